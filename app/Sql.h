@@ -1,0 +1,75 @@
+#pragma once
+// Bound statements in one line: prepare, bind (through Bind, so booleans and date-times take
+// their stored forms), run, and report what went wrong. Every screen and data function uses
+// these instead of its own prepare/bind/exec loop.
+#include "DataModule.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace Sql {
+
+// Named values for the placeholders of one statement: {{":id", 5}, {":name", "x"}}.
+using Binds = std::vector<std::pair<QString, QVariant>>;
+
+// What a failed statement said, and what kind of failure it was, so that a lost connection
+// is never reported as "already exists".
+struct Error {
+    enum Kind { None, Unique, Busy, Connection, Other };
+    Kind kind = None;
+    QString text; // the database's own text, for the log and for tests
+
+    bool failed() const { return kind != None; }
+    bool isUnique() const { return kind == Unique; }
+    bool isBusy() const { return kind == Busy; }
+    explicit operator bool() const { return failed(); }
+};
+
+// Classifies a query's last error (unique-key refusal, busy database, lost connection, other).
+Error errorOf(const QSqlQuery& q);
+
+// Prepares sql on q, binds the values and runs it. On failure fills err (when given), logs
+// the database's text and gives false.
+bool run(QSqlQuery& q, const QString& sql, const Binds& binds = {}, Error* err = nullptr);
+
+// Runs a statement that returns no rows; false on failure.
+bool exec(const QSqlDatabase& db, const QString& sql, const Binds& binds = {}, Error* err = nullptr);
+// Runs a statement and gives the number of rows it changed; nothing on failure.
+std::optional<int> execCount(const QSqlDatabase& db, const QString& sql, const Binds& binds = {},
+                             Error* err = nullptr);
+// The first column of the first row; an invalid QVariant when there is no row, nothing on failure.
+std::optional<QVariant> scalar(const QSqlDatabase& db, const QString& sql, const Binds& binds = {},
+                               Error* err = nullptr);
+// Every row of the result (small results only: lists that may grow use the streamed list).
+std::optional<std::vector<QSqlRecord>> rows(const QSqlDatabase& db, const QString& sql,
+                                            const Binds& binds = {}, Error* err = nullptr);
+// The first row, if any; nothing on failure, an empty record when there is no row.
+std::optional<QSqlRecord> firstRow(const QSqlDatabase& db, const QString& sql, const Binds& binds = {},
+                                   Error* err = nullptr);
+// Whether the statement returns at least one row; nothing on failure.
+std::optional<bool> hasRow(const QSqlDatabase& db, const QString& sql, const Binds& binds = {},
+                           Error* err = nullptr);
+
+// A row of another table that still names the key ("still in use").
+struct Reference {
+    QString table;
+    QString column;
+};
+
+enum class DeleteOutcome { Deleted, InUse, NotFound, Failed };
+
+// Deletes the row of table whose keyColumn equals key, unless a row of one of the references
+// still names that key. Callers that must not race a concurrent insert run it inside their
+// Transaction.
+DeleteOutcome DeleteIfUnreferenced(const QSqlDatabase& db, const QString& table, const QString& keyColumn,
+                                   const QVariant& key, const std::vector<Reference>& references,
+                                   Error* err = nullptr);
+
+} // namespace Sql
