@@ -10,7 +10,7 @@
 #include "app/DataModule.h"
 #include "app/Msg.h"
 #include "app/PinyinCodes.h"
-#include "app/ScreenRegistry.h"
+#include "app/shell/ScreenRegistry.h"
 
 #include <QCheckBox>
 #include <QComboBox>

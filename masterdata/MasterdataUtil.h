@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers that the master-data screens and their write rules share.
 #include "app/DataModule.h"
-#include "app/ScreenRegistry.h"
+#include "app/shell/ScreenRegistry.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -2,7 +2,7 @@
 #include "DrugDict.h"
 #include "OperCabinet.h"
 
-#include "app/ScreenRegistry.h"
+#include "app/shell/ScreenRegistry.h"
 
 // Registers this folder's screens and hooks with the shell.
 void register_masterdata_screens()

@@ -1,4 +1,4 @@
-#include "app/ScreenRegistry.h"
+#include "app/shell/ScreenRegistry.h"
 
 // Registers this folder's screens and hooks with the shell.
 void register_quality_screens()

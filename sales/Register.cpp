@@ -1,4 +1,4 @@
-#include "app/ScreenRegistry.h"
+#include "app/shell/ScreenRegistry.h"
 #include "sales/CustomerDisplay.h"
 #include "sales/Sale.h"
 

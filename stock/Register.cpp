@@ -1,6 +1,6 @@
 #include "StockCheck.h"
 #include "StockIn.h"
-#include "app/ScreenRegistry.h"
+#include "app/shell/ScreenRegistry.h"
 
 // Registers this folder's screens and hooks with the shell.
 void register_stock_screens()

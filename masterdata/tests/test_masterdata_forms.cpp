@@ -12,7 +12,7 @@
 #include "app/Msg.h"
 #include "app/Report.h"
 #include "app/ReportPreview.h"
-#include "app/ScreenRegistry.h"
+#include "app/shell/ScreenRegistry.h"
 
 #include <QCheckBox>
 #include <QComboBox>

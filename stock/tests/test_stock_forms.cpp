@@ -7,8 +7,8 @@
 
 #include "Common.h"
 #include "Config.h"
-#include "MainWindow.h"
-#include "ScreenRegistry.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/ScreenRegistry.h"
 #include "Msg.h"
 #include "Password.h"
 #include "TestSupport.h"
