@@ -2,6 +2,7 @@
 
 #include "Config.h"
 #include "DataModule.h"
+#include "Settings.h"
 
 #include <QComboBox>
 #include <QSqlQuery>
@@ -32,22 +33,7 @@ QString ReadDrugIni(const QString& section, const QString& key)
 
 QString ReadVersionInfo(const QString& name)
 {
-    QSqlQuery& q = DM().InitQuery();
-    q.finish();
-    if (!q.prepare(QStringLiteral("select Content from VersionInfo where Name=:Name"))) {
-        DM().reportError(q);
-        return {};
-    }
-    q.bindValue(QStringLiteral(":Name"), name);
-    if (!q.exec()) {
-        DM().reportError(q);
-        return {};
-    }
-    // Finish the statement: a SQLite statement left on a row keeps a read lock on the file,
-    // and other workstations could then never write.
-    const QString content = q.next() ? q.value(0).toString() : QString();
-    q.finish();
-    return content;
+    return SettingRow::value(name);
 }
 
 int FindComboItem(const QComboBox* combo, const QString& text)

@@ -3,6 +3,7 @@
 #include "app/Common.h"
 #include "app/DataModule.h"
 #include "app/Msg.h"
+#include "app/Settings.h"
 #include "sales/Charge.h"
 #include "sales/CustomerDisplay.h"
 #include "sales/SaleSession.h"
@@ -139,7 +140,7 @@ TfrmCharge1::TfrmCharge1(QWidget* parent)
 
 void TfrmCharge1::FormCreate()
 {
-    m_twoStep = ReadDrugIni(QStringLiteral("Config"), QStringLiteral("ChargeMode")) == QLatin1String("1");
+    m_twoStep = Settings().chargeMode();
 }
 
 bool TfrmCharge1::eventFilter(QObject* watched, QEvent* event)

@@ -1,8 +1,8 @@
 #include "sales/CustomerDisplay.h"
 
 #include "app/Common.h"
-#include "app/Config.h"
 #include "app/Gbk.h"
+#include "app/Settings.h"
 
 #include <QSerialPort>
 
@@ -93,18 +93,18 @@ bool OpenCustomerDisplay(const QString& port, int rate)
 
 bool CustomerDisplayConfigured()
 {
-    return !DisplayDevicePath(DrugIni().read(QStringLiteral("Display"), QStringLiteral("Com"), QStringLiteral("1"))).isEmpty();
+    return !DisplayDevicePath(Settings().displayCom()).isEmpty();
 }
 
 void OpenCustomerDisplayFromIni()
 {
-    DrugIni ini;
-    QString com = ini.read(QStringLiteral("Display"), QStringLiteral("Com"));
-    if (com == QLatin1String("null"))
+    const Settings s;
+    if (s.displayOff())
         return;
+    QString com = s.displayCom();
     if (com.trimmed().isEmpty())
         com = QStringLiteral("1");
-    OpenCustomerDisplay(com, ini.readInt(QStringLiteral("Display"), QStringLiteral("Rate"), 2400));
+    OpenCustomerDisplay(com, s.displayRate());
 }
 
 int ShowOnCustomerDisplay(const QString& lamp, const QString& text)
@@ -121,7 +121,7 @@ void SendToCustomerDisplay(const QString& lampKey, const QString& text)
 {
     if (!CustomerDisplayConfigured())
         return;
-    ShowOnCustomerDisplay(ReadDrugIni(QStringLiteral("Display"), lampKey), text);
+    ShowOnCustomerDisplay(Settings().displayLamp(lampKey), text);
 }
 
 void CloseCustomerDisplay()

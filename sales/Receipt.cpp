@@ -1,11 +1,11 @@
 #include "sales/Receipt.h"
 
 #include "app/Common.h"
-#include "app/Config.h"
 #include "app/DataModule.h"
 #include "app/Gbk.h"
 #include "app/PrintHelpers.h"
 #include "app/Report.h"
+#include "app/Settings.h"
 #include "sales/RawPort.h"
 
 #include <QFont>
@@ -66,21 +66,6 @@ QString thisTimeText(const TPrntInfo& info, const char* fmt, const char* negFmt)
     return Format(QLatin1String(negFmt), {"-", f(info.ReceiveNow)});
 }
 
-// Reads a [Print] number; a missing or empty key is written back with its default, and a
-// value that is not a number prints with the default.
-int printKey(DrugIni& ini, const char* key, int def, bool* wrote)
-{
-    const QString section = QStringLiteral("Print");
-    const QString k = QLatin1String(key);
-    const QString v = ini.read(section, k).trimmed();
-    if (v.isEmpty()) {
-        ini.write(section, k, QString::number(def));
-        *wrote = true;
-        return def;
-    }
-    return ParseInt(v).value_or(def);
-}
-
 using CupsPrintFile = int (*)(const char*, const char*, const char*, int, void*);
 using CupsLastErrorString = const char* (*)();
 
@@ -137,7 +122,7 @@ bool cupsRawJob(const QString& printerName, const QByteArray& bytes, QString* er
 
 ReceiptFooter CurrentReceiptFooter()
 {
-    return {CurStoreTel, CurStoreAddress, ReadDrugIni(QStringLiteral("Store"), QStringLiteral("Memo"))};
+    return {CurStoreTel, CurStoreAddress, Settings().storeMemo()};
 }
 
 // ---- Raw receipt ----------------------------------------------------------------------------
@@ -208,18 +193,18 @@ QByteArray Pos58ReceiptBytes(const TPrntInfo& info, const QString& ticket, Recei
 
 WindowsReceiptSettings ReadWindowsReceiptSettings()
 {
-    DrugIni ini;
+    Settings ini;
     WindowsReceiptSettings s;
-    bool wrote = false;
-    s.left = printKey(ini, "Left", 200, &wrote);
-    s.size = printKey(ini, "Size", 60, &wrote);
-    s.fontSize = printKey(ini, "FontSize", 7, &wrote);
-    s.pageHeight = printKey(ini, "PageHeight", 50, &wrote);
-    s.pageWidth = printKey(ini, "PageWidth", 1000, &wrote);
-    if (wrote)
+    using L = Settings::Layout;
+    s.left = ini.receiptLayout(L::Left, 200);
+    s.size = ini.receiptLayout(L::Size, 60);
+    s.fontSize = ini.receiptLayout(L::FontSize, 7);
+    s.pageHeight = ini.receiptLayout(L::PageHeight, 50);
+    s.pageWidth = ini.receiptLayout(L::PageWidth, 1000);
+    if (ini.changed())
         ini.save();
-    s.printMode = ini.read(QStringLiteral("Print"), QStringLiteral("PrintMode"));
-    s.printerType = ini.read(QStringLiteral("Print"), QStringLiteral("PrinterType"));
+    s.printMode = ini.printMode();
+    s.printerType = ini.printerType();
     return s;
 }
 
@@ -335,11 +320,9 @@ bool SendRawPrintJob(const QString& printerName, const QByteArray& bytes, QStrin
 bool PrintReceipt(const TPrntInfo& info, const QString& ticket, ReceiptVariant variant, QString* error)
 {
     const ReceiptFooter footer = CurrentReceiptFooter();
-    const QString type = ReadDrugIni(QStringLiteral("Print"), QStringLiteral("PrinterType"));
-    if (type == QLatin1String("Pos58")) {
-        QString port = ReadDrugIni(QStringLiteral("Pos58"), QStringLiteral("Connection"));
-        if (port.isEmpty())
-            port = QStringLiteral("LPT1");
+    const Settings ini;
+    if (ini.printerType() == QLatin1String("Pos58")) {
+        const QString port = ini.pos58Connection();
         if (PrintRawBytesToPort(Pos58ReceiptBytes(info, ticket, variant, footer), port) != 0) {
             if (error)
                 *error = port;

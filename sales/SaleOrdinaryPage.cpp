@@ -3,6 +3,7 @@
 #include "app/Common.h"
 #include "app/DataModule.h"
 #include "app/Msg.h"
+#include "app/Settings.h"
 #include "app/Widgets.h"
 #include "sales/CustomerDisplay.h"
 #include "sales/GridLayout.h"
@@ -290,14 +291,14 @@ void TSaleOrdinaryPage::clearEntry()
 void TSaleOrdinaryPage::formShow()
 {
     // Price editing: allowed by the setting, or for the owner.
-    const bool editable = ReadDrugIni(QStringLiteral("Config"), QStringLiteral("ModifySalePrice")) != QLatin1String("0")
+    const bool editable = !Settings().salePriceLocked()
                           || CurrentOperator.OperLevel;
     edtPrice->setReadOnly(!editable);
     QPalette pal = edtPrice->palette();
     pal.setColor(QPalette::Base, editable ? palette().color(QPalette::Base) : palette().color(QPalette::Button));
     edtPrice->setPalette(pal);
     // The cashier is the salesperson.
-    CB_Saler->setEnabled(ReadDrugIni(QStringLiteral("Config"), QStringLiteral("UniteSalerOper")) != QLatin1String("1"));
+    CB_Saler->setEnabled(!Settings().uniteSalerOper());
     loadGridLayout();
     showCustomer();
     showTotal();
@@ -312,7 +313,7 @@ void TSaleOrdinaryPage::SearchSaleStock()
     SaleStockSearch s;
     s.text = edtPY->text();
     s.operId = CurrentOperator.Oper_ID;
-    s.countersOnly = ReadDrugIni(QStringLiteral("config"), QStringLiteral("Cabinet")) == QLatin1String("1");
+    s.countersOnly = Settings().cabinetSplit();
     s.ordinaryPage = true;
     const bool byName = SaleStockSearchByName(DM().db(), s);
     wwDBGrid1->setQuery(SaleStockSearchSql(DM().dialect(), s, byName), SaleStockSearchBinds(s, byName), SaleStockSearchOrder(byName));
@@ -416,13 +417,13 @@ bool TSaleOrdinaryPage::CheckSaleStock(bool addAtOnce)
         Msg::error(QStringLiteral("库存不够"));
         return false;
     }
-    const bool priceLocked = ReadDrugIni(QStringLiteral("Config"), QStringLiteral("ModifySalePrice")) == QLatin1String("0")
+    const bool priceLocked = Settings().salePriceLocked()
                              && !CurrentOperator.OperLevel;
     if (priceLocked && addAtOnce)
         AddSaleLine();
     else if (addAtOnce)
         edtPrice->setFocus(Qt::OtherFocusReason);
-    else if (ReadDrugIni(QStringLiteral("Config"), QStringLiteral("JumpToPrice")) == QLatin1String("1"))
+    else if (Settings().jumpToPrice())
         edtPrice->setFocus(Qt::OtherFocusReason);
     return true;
 }
@@ -505,7 +506,7 @@ bool TSaleOrdinaryPage::AddSaleLine()
 
 void TSaleOrdinaryPage::edtAmountKeyDown()
 {
-    if (ReadDrugIni(QStringLiteral("Config"), QStringLiteral("UniteSalerOper")) != QLatin1String("0"))
+    if (!Settings().uniteSalerOperOff())
         CheckSaleStock(true);
     else
         CB_Saler->setFocus(Qt::OtherFocusReason);

@@ -1,9 +1,9 @@
 #include "sales/SaleSession.h"
 
 #include "app/Common.h"
-#include "app/Config.h"
 #include "app/DataModule.h"
 #include "app/Msg.h"
+#include "app/Settings.h"
 #include "sales/SaleData.h"
 
 #include <QSqlError>
@@ -237,8 +237,8 @@ void SaleSession::selectOperatorAsSaler()
 
 void SaleSession::loadPrintBox()
 {
-    DrugIni ini;
-    const QString mode = ini.read(QStringLiteral("Config"), QStringLiteral("Print"));
+    const Settings settings;
+    const QString mode = settings.receiptMode();
     PrintBoxState p;
     if (mode == QLatin1String("InVoice")) {
         p.printCaption = QStringLiteral("打印发票");
@@ -252,7 +252,7 @@ void SaleSession::loadPrintBox()
         p.printCaption = QStringLiteral("打印销售单");
         p.doubleVisible = false;
     }
-    const bool checked = ini.readBool(QStringLiteral("Config"), QStringLiteral("PrintIsChecked"), false);
+    const bool checked = settings.printIsChecked();
     if (p.printVisible)
         p.printChecked = checked;
     if (p.doubleVisible)
@@ -264,9 +264,9 @@ void SaleSession::loadPrintBox()
 namespace {
 void storePrintIsChecked(bool checked)
 {
-    DrugIni ini;
-    ini.writeBool(QStringLiteral("Config"), QStringLiteral("PrintIsChecked"), checked);
-    ini.save();
+    Settings s;
+    s.setPrintIsChecked(checked);
+    s.save();
 }
 } // namespace
 
@@ -301,7 +301,7 @@ void SaleSession::setPage(int page)
 
 bool SaleSession::deliveryNoteMode() const
 {
-    return m_page == OrdinaryPage && ReadDrugIni(QStringLiteral("Config"), QStringLiteral("Print")) == QLatin1String(DeliveryNoteSite);
+    return m_page == OrdinaryPage && Settings().receiptMode() == QLatin1String(DeliveryNoteSite);
 }
 
 bool SaleSession::refresh()

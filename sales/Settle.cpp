@@ -2,6 +2,7 @@
 
 #include "app/Common.h"
 #include "app/Msg.h"
+#include "app/Settings.h"
 #include "sales/Charge.h"
 #include "sales/Charge1.h"
 #include "sales/SaleSession.h"
@@ -56,7 +57,7 @@ bool CompleteSettlement(SaleSession& session, const SettleResult& result, Receip
     }
 
     PrntInfo() = result.print;
-    const PrintForm form = ChoosePrintForm(variant, session.printBox(), ReadDrugIni(QStringLiteral("Config"), QStringLiteral("Print")));
+    const PrintForm form = ChoosePrintForm(variant, session.printBox(), Settings().receiptMode());
     QString error;
     if (!PrintSettlementForm(form, PrntInfo(), result.ticket, variant, &error)) {
         // The sale is stored: say that the paper is missing, then carry on with the next sale.

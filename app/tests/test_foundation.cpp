@@ -7,6 +7,7 @@
 #include "Gbk.h"
 #include "Msg.h"
 #include "Password.h"
+#include "Settings.h"
 #include "TestSupport.h"
 
 #include <QComboBox>
@@ -252,6 +253,87 @@ private Q_SLOTS:
         QVERIFY(text.contains("Cabinet=1"));
         QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
         Q_UNUSED(dir);
+    }
+
+    // Typed keys: defaults with no file, the stored forms each getter tests, sections and keys
+    // in either casing, write-back of receipt layout defaults, setters saved with save().
+    void settingsFile()
+    {
+        tempDir();
+        const QString path = WorkPath(QStringLiteral("Drug.ini"));
+        QFile::remove(path);
+        {
+            const Settings s;
+            QVERIFY(!s.cabinetSplit());
+            QVERIFY(!s.salePriceLocked());
+            QVERIFY(!s.uniteSalerOper());
+            QVERIFY(!s.uniteSalerOperOff());
+            QVERIFY(!s.displayOff());
+            QCOMPARE(s.displayCom(), QStringLiteral("1"));
+            QCOMPARE(s.displayPort(), 1);
+            QCOMPARE(s.displayRate(), 2400);
+            QCOMPARE(s.pos58Connection(), QStringLiteral("LPT1"));
+            QCOMPARE(s.validTimeDays(), std::nullopt);
+            QVERIFY(!s.printIsChecked());
+        }
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[config]\ncabinet=1\nModifySalePrice=0\nUniteSalerOper=0\nPrint=InVoice\nChainClient=2\n"
+                    "[Display]\nCom=null\nRate=9600\nSum=S\n[Print]\nLeft=abc\nSize=\n[Invoice]\nDrugIDl=7\n"
+                    "[Pact]\nLB13=最后\n[ValidTime]\nValidTime=30\n[UserLocation]\nLocation=Merrisk\n");
+        }
+        {
+            Settings s;
+            QVERIFY(s.cabinetSplit());
+            QVERIFY(s.salePriceLocked());
+            QVERIFY(s.uniteSalerOperOff());
+            QVERIFY(!s.uniteSalerOper());
+            QVERIFY(s.chainClient()); // any non-zero number is true
+            QCOMPARE(s.receiptMode(), QStringLiteral("InVoice"));
+            QVERIFY(s.displayOff());
+            QCOMPARE(s.displayPort(), 1);
+            QCOMPARE(s.displayRate(), 9600);
+            QCOMPARE(s.displayLamp(QStringLiteral("Sum")), QStringLiteral("S"));
+            QCOMPARE(s.invoice(Settings::Invoice::DrugIDl), QStringLiteral("7"));
+            QCOMPARE(s.pactClause(13), QStringLiteral("最后"));
+            QCOMPARE(s.validTimeDays(), std::optional<int>(30));
+            QCOMPARE(s.userLocation(), QStringLiteral("Merrisk"));
+            QVERIFY(!s.changed());
+            QCOMPARE(s.receiptLayout(Settings::Layout::Left, 200), 200);  // not a number: default, kept
+            QCOMPARE(s.receiptLayout(Settings::Layout::Size, 60), 60);    // empty: default, written
+            QVERIFY(s.changed());
+            s.setPrintIsChecked(true);
+            s.setCabinetSplit(false);
+            QVERIFY(s.save());
+        }
+        const Settings s;
+        QVERIFY(s.printIsChecked());
+        QVERIFY(!s.cabinetSplit());
+        QCOMPARE(ReadDrugIni(QStringLiteral("Print"), QStringLiteral("Size")), QStringLiteral("60"));
+        QCOMPARE(ReadDrugIni(QStringLiteral("Print"), QStringLiteral("Left")), QStringLiteral("abc"));
+        QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    }
+
+    // Settings rows: read, update-only (a missing row stays missing) and upsert.
+    void settingRows_data() { addEngineRows(); }
+    void settingRows()
+    {
+        QVERIFY(connectFresh(currentEngine()));
+        const QSqlDatabase db = DM().db();
+        QCOMPARE(SettingRow::read(db, QStringLiteral("NoSuchRow")), std::optional<QString>(QString()));
+        QCOMPARE(SettingRow::exists(db, QStringLiteral("NoSuchRow")), std::optional<bool>(false));
+        QCOMPARE(SettingRow::update(db, QStringLiteral("NoSuchRow"), QStringLiteral("x")), std::optional<int>(0));
+        QCOMPARE(SettingRow::exists(db, QStringLiteral("NoSuchRow")), std::optional<bool>(false));
+        QVERIFY(SettingRow::upsert(db, QStringLiteral("NoSuchRow"), QStringLiteral("a'b")));
+        QCOMPARE(SettingRow::read(db, QStringLiteral("NoSuchRow")), std::optional<QString>(QStringLiteral("a'b")));
+        QVERIFY(SettingRow::upsert(db, QStringLiteral("NoSuchRow"), QStringLiteral("c")));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM VersionInfo WHERE Name='NoSuchRow'")).toInt(), 1);
+        QCOMPARE(SettingRow::setButtonBar(db, false), std::optional<int>(1));
+        QVERIFY(!SettingRow::buttonBar());
+        QVERIFY(exec(QStringLiteral("DELETE FROM VersionInfo WHERE Name='ButtonBar'")));
+        QCOMPARE(SettingRow::setButtonBar(db, true), std::optional<int>(0));
+        QVERIFY(!SettingRow::buttonBar());
     }
 
     void findComboItem()
