@@ -146,6 +146,5 @@ PriceLogQuery PriceLogListQuery(const QDate& from, const QDate& to, std::optiona
         q.sql += QStringLiteral(" and CP.Oper_ID=:OperID");
         q.binds.push_back({QStringLiteral(":OperID"), operId});
     }
-    q.sql += QStringLiteral(" order by CP.ChangeDate");
     return q;
 }

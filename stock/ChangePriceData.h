@@ -59,9 +59,10 @@ double LoggedStock(double stock);
 PriceChangeOutcome ChangeBatchPrices(const QSqlDatabase& db, const PriceChangeInput& in, QString* error = nullptr);
 
 // The log of price changes between two days, optionally of one drug and one operator,
-// ordered by date; operators outer-joined.
+// ordered by date (its ORDER BY text in order); operators outer-joined.
 struct PriceLogQuery {
-    QString sql; // with ORDER BY
+    QString sql; // no ORDER BY
     Sql::Binds binds;
+    QString order = QStringLiteral("CP.ChangeDate");
 };
 PriceLogQuery PriceLogListQuery(const QDate& from, const QDate& to, std::optional<int> drugId, const QString& operId);

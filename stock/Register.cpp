@@ -1,5 +1,8 @@
+#include "CabinetChange.h"
+#include "ChangePrice.h"
 #include "StockCheck.h"
 #include "StockIn.h"
+#include "StockOut.h"
 #include "app/shell/ScreenRegistry.h"
 
 // Registers this folder's screens and hooks with the shell.
@@ -9,4 +12,10 @@ void register_stock_screens()
     r.add(ScreenInfo{QStringLiteral("TfrmStockIn"), [] { return static_cast<QWidget*>(frmStockIn()); }, QStringLiteral("药品入库"), {}});
     // Not embedded: the receiving screen's "验收" button shows it as a window of its own.
     r.add(ScreenInfo{QStringLiteral("Tfrm_StockCheck"), [] { return static_cast<QWidget*>(frm_StockCheck()); }, QStringLiteral("入库验收"), {}});
+    r.add(ScreenInfo{QStringLiteral("TfrmStockOut"), [] { return static_cast<QWidget*>(frmStockOut()); }, QStringLiteral("药品出库"), {}});
+    r.add(ScreenInfo{QStringLiteral("Tfrm_CabinetChange"), [] { return static_cast<QWidget*>(frm_CabinetChange()); },
+                     QStringLiteral("库存调整"),
+                     {QStringLiteral("库存调整"), QStringLiteral("库存校正"), QStringLiteral("库存校正查询"), QStringLiteral("库存调整查询")}});
+    r.add(ScreenInfo{QStringLiteral("Tfrm_ChangePrice"), [] { return static_cast<QWidget*>(frm_ChangePrice()); }, QStringLiteral("药品调价"),
+                     {QStringLiteral("药品调价"), QStringLiteral("调价查询")}});
 }

@@ -1,0 +1,104 @@
+#pragma once
+// The price-change screen: new sale prices for one batch in every place, the price list print,
+// and the log of past changes.
+#include "ChangePriceData.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class EnterChain;
+class OperatorCombo;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QueryList;
+class SearchEdit;
+
+class Tfrm_ChangePrice : public QWidget {
+    Q_OBJECT
+public:
+    explicit Tfrm_ChangePrice(QWidget* parent = nullptr);
+
+    struct TakenRow {
+        int autoIndex = 0;
+        QString stockIndex;
+        int drugId = 0;
+        double priceBefore = 0;
+    };
+    const std::optional<TakenRow>& takenRow() const { return m_row; }
+    PriceOrder order() const { return m_order; }
+    // The drug taken on the log page (none: every drug).
+    std::optional<int> logDrug() const { return m_logDrug; }
+
+    QTabWidget* PC1;
+    // 药品调价
+    SearchEdit* edtPY;
+    QLineEdit* edtName;
+    QLineEdit* edtSpec;
+    QLineEdit* edtAmount;
+    QLineEdit* edtInprice;
+    QLineEdit* edtStockDate;
+    QLabel* lblCabinet;
+    QComboBox* CB_Cabinet;
+    QComboBox* cbbDrugType;
+    QLineEdit* edtPrice;
+    QLineEdit* edt_Price1;
+    QLineEdit* edt_Price2;
+    QLineEdit* edt_Price3;
+    QLineEdit* edt_Price4;
+    QLineEdit* edt_PFPrice;
+    QPushButton* BtnOK;
+    QPushButton* Btn_Print;
+    QWidget* Panel1;
+    QRadioButton* RB_Cabinet1;
+    QRadioButton* RB_Cabinet2;
+    QRadioButton* rb1;
+    QRadioButton* rb2;
+    QueryList* wwDBGrid1;
+    // 调价查询
+    SearchEdit* edtPy1;
+    QLineEdit* edtName1;
+    QDateEdit* DateTimePicker1;
+    QDateEdit* DateTimePicker2;
+    OperatorCombo* CbbOperator;
+    QueryList* wwDBGrid2;
+    QueryList* wwDBGrid3;
+
+public slots:
+    void FormShow();
+    void RunList();
+    void TakeRow();
+    void ProfitTitleClick();
+    void BtnOKClick();
+    void Btn_PrintClick();
+    void RunDrugSearch();
+    void TakeLogDrug();
+    void RunLog();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void buildUi();
+    QWidget* buildPricePage();
+    QWidget* buildLogPage();
+    bool CheckRetailPrice();
+    void ClearEntry();
+    void PlaceClick();
+    PricePlaces places() const;
+
+    std::optional<TakenRow> m_row;
+    int m_savedKey = 0; // the list position, by row key
+    PriceOrder m_order = PriceOrder::MarginDesc;
+    std::optional<int> m_logDrug;
+    EnterChain* m_chain = nullptr;
+};
+
+// The single price-change screen.
+Tfrm_ChangePrice* frm_ChangePrice();
