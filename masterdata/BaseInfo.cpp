@@ -11,6 +11,8 @@
 #include "app/Msg.h"
 #include "app/PinyinCodes.h"
 #include "app/shell/ScreenRegistry.h"
+#include "app/ui/EnterChain.h"
+#include "app/ui/Named.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

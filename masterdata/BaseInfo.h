@@ -1,7 +1,9 @@
 #pragma once
 // The basic-lists screen: suppliers, manufacturers, customers, drug types and sub-types,
 // kinds, units, dosage forms and storage places, one page each.
-#include "app/Widgets.h"
+#include "app/ui/LookupListPage.h"
+#include "app/ui/QueryList.h"
+#include "app/ui/SearchEdit.h"
 
 #include <QVariant>
 #include <QWidget>

@@ -1,7 +1,9 @@
 #pragma once
 // The drug dictionary screen, page "药品字典": the list of ordinary drugs with its search,
 // the entry fields, add, modify, delete, title sorting, row navigation and print.
-#include "app/Widgets.h"
+#include "app/ui/NamePicker.h"
+#include "app/ui/QueryList.h"
+#include "app/ui/SearchEdit.h"
 
 #include <QVariant>
 #include <QWidget>

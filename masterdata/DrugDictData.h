@@ -2,7 +2,7 @@
 // The drug dictionary's list statement and write rules.
 #include "BaseInfoData.h"
 #include "app/DataModule.h"
-#include "app/Widgets.h"
+#include "app/ui/ListColumn.h"
 
 #include <QSqlDatabase>
 #include <QString>

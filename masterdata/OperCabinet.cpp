@@ -1,6 +1,6 @@
 #include "OperCabinet.h"
 
-#include "app/Widgets.h"
+#include "app/ui/Named.h"
 
 #include "BaseInfoData.h"
 

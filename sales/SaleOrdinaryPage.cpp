@@ -4,7 +4,7 @@
 #include "app/DataModule.h"
 #include "app/Msg.h"
 #include "app/Settings.h"
-#include "app/Widgets.h"
+#include "app/ui/QueryList.h"
 #include "sales/CustomerDisplay.h"
 #include "sales/GridLayout.h"
 #include "sales/SaleLines.h"

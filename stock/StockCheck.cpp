@@ -7,7 +7,10 @@
 #include "app/DataModule.h"
 #include "app/Msg.h"
 #include "app/Operators.h"
-#include "app/Widgets.h"
+#include "app/ui/EnterChain.h"
+#include "app/ui/NamePicker.h"
+#include "app/ui/OperatorCombo.h"
+#include "app/ui/QueryList.h"
 
 #include <QComboBox>
 #include <QDateEdit>

@@ -5,7 +5,10 @@
 #include "app/Common.h"
 #include "app/DataModule.h"
 #include "app/Msg.h"
-#include "app/Widgets.h"
+#include "app/ui/EnterChain.h"
+#include "app/ui/NamePicker.h"
+#include "app/ui/QueryList.h"
+#include "app/ui/SearchEdit.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,7 +2,13 @@
 #include "DataModule.h"
 #include "Msg.h"
 #include "TestSupport.h"
-#include "Widgets.h"
+#include "EnterChain.h"
+#include "LookupListPage.h"
+#include "NameCombo.h"
+#include "NamePicker.h"
+#include "OperatorCombo.h"
+#include "QueryList.h"
+#include "SearchEdit.h"
 
 #include <QHeaderView>
 #include <QLabel>

@@ -6,7 +6,7 @@
 #include "Msg.h"
 #include "SaleFixture.h"
 #include "TestSupport.h"
-#include "Widgets.h"
+#include "QueryList.h"
 #include "sales/GridLayout.h"
 #include "sales/Sale.h"
 #include "sales/SaleLines.h"

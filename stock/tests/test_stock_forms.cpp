@@ -12,7 +12,10 @@
 #include "Msg.h"
 #include "Password.h"
 #include "TestSupport.h"
-#include "Widgets.h"
+#include "NamePicker.h"
+#include "OperatorCombo.h"
+#include "QueryList.h"
+#include "SearchEdit.h"
 
 #include <QApplication>
 #include <QCheckBox>

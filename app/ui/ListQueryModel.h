@@ -1,0 +1,33 @@
+#pragma once
+#include "ListColumn.h"
+
+#include <QHash>
+#include <QSqlQueryModel>
+
+#include <vector>
+
+// The model behind QueryList: the declared columns of a query's rows, formatted.
+class ListQueryModel : public QSqlQueryModel {
+    Q_OBJECT
+public:
+    explicit ListQueryModel(QObject* parent = nullptr);
+    void setColumns(const std::vector<ListColumn>& cols);
+    const std::vector<ListColumn>& columns() const { return m_cols; }
+    // Index of a result field in the record (case-insensitive); -1 when absent.
+    int fieldIndex(const QString& field) const;
+    QVariant rawValue(int row, const QString& field) const;
+
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    void rebuildFieldCache() const;
+
+    std::vector<ListColumn> m_cols;
+    // Result field positions, rebuilt after each reset (painting asks for them per cell).
+    mutable bool m_cacheValid = false;
+    mutable QHash<QString, int> m_fieldPos;
+    mutable std::vector<int> m_colSource;
+};

@@ -1,0 +1,62 @@
+#include "OperatorCombo.h"
+
+#include "DataModule.h"
+#include "Sql.h"
+#include "UiHelpers.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+using Ui::rtrim;
+
+OperatorCombo::OperatorCombo(QWidget* parent)
+    : QComboBox(parent)
+{
+}
+
+bool OperatorCombo::load(const QString& sql, const BindList& binds, const QString& allText)
+{
+    const QString keep = currentOperId();
+    clear();
+    m_ops.clear();
+    if (!allText.isNull()) {
+        m_ops.push_back({allText, QString()});
+        addItem(allText, QString());
+    }
+    QSqlQuery q(DM().db());
+    q.setForwardOnly(true);
+    if (!Sql::run(q, sql.isEmpty() ? QStringLiteral("select Oper_ID, OperName from OperInfo order by Oper_ID") : sql, binds)) {
+        DM().reportError(q);
+        return false;
+    }
+    const QSqlRecord rec = q.record();
+    const int idCol = rec.indexOf(QStringLiteral("Oper_ID")) >= 0 ? rec.indexOf(QStringLiteral("Oper_ID")) : 0;
+    const int nameCol = rec.indexOf(QStringLiteral("OperName")) >= 0 ? rec.indexOf(QStringLiteral("OperName")) : 1;
+    while (q.next()) {
+        TOperator op{rtrim(q.value(nameCol).toString()), rtrim(q.value(idCol).toString())};
+        m_ops.push_back(op);
+        addItem(op.Name, op.Oper_ID);
+    }
+    if (keep.isEmpty() || !setCurrentOperId(keep))
+        setCurrentIndex(allText.isNull() ? -1 : 0);
+    return true;
+}
+
+TOperator OperatorCombo::currentOperator() const
+{
+    const int i = currentIndex();
+    if (i < 0 || i >= static_cast<int>(m_ops.size()))
+        return {};
+    return m_ops[static_cast<size_t>(i)];
+}
+
+bool OperatorCombo::setCurrentOperId(const QString& operId)
+{
+    for (size_t i = 0; i < m_ops.size(); ++i) {
+        if (!m_ops[i].Oper_ID.isEmpty() && m_ops[i].Oper_ID == operId) {
+            setCurrentIndex(static_cast<int>(i));
+            return true;
+        }
+    }
+    return false;
+}

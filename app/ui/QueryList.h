@@ -1,0 +1,112 @@
+#pragma once
+// A read-only list on a query model. Columns are declared in a short table:
+//     list->setColumns({{"Name", "名称", 160},
+//                       {"Pay", "应付", 70, ColFmt::Money},
+//                       {"IsSpecial", "特殊药品", 60, ColFmt::Tick}});
+// and the statement is given without ORDER BY, its user values bound:
+//     list->setQuery("select * from SupplyerInfo where " + DM().dialect().ciLike("py_code", ":py"),
+//                    {{":py", text + "%"}}, "Name");
+// A title click keeps (column, direction) as state (first ascending, then alternating) and
+// re-runs the same statement with that order; refresh() re-runs it as it stands.
+// rowChosen(row, byEnter) fires on a mouse press or Enter (row -1 on an empty list);
+// value("Field") reads the current row. setFirstRows(n) keeps long lists quick on PostgreSQL
+// (first n rows, the rest when scrolled to); statement()/binds() give the rows to a print.
+// Failures are reported through DM().reportError unless setReportErrors(false).
+#include "ListQueryModel.h"
+
+#include <QPointer>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QVariant>
+
+class QueryList : public QTableView {
+    Q_OBJECT
+public:
+    explicit QueryList(QWidget* parent = nullptr);
+
+    void setColumns(const std::vector<ListColumn>& cols);
+    // Sets the statement (no ORDER BY) and its bound values, then runs it. defaultOrder is the
+    // ORDER BY text used until a title is clicked (empty: unsorted). Returns false, after
+    // reporting, when the statement fails; the list is then empty.
+    bool setQuery(const QString& sql, const BindList& binds = {}, const QString& defaultOrder = QString());
+    // Runs the current statement again with the current order.
+    bool refresh();
+    // Empties the list and forgets the statement.
+    void clearQuery();
+    // Reporting of failures: on by default (DM().reportError); off leaves it to the caller.
+    void setReportErrors(bool on) { m_reportErrors = on; }
+    QString lastError() const { return m_lastError; }
+
+    // Sort state: the clicked column (-1 = the default order) and its direction.
+    int sortColumn() const { return m_sortColumn; }
+    Qt::SortOrder sortDirection() const { return m_sortOrder; }
+    // Sorts as a title click would (column of the declared table); runs the statement.
+    bool sortBy(int column, Qt::SortOrder order);
+    // The ORDER BY text now in force (empty when unsorted).
+    QString orderClause() const;
+    // The statement as last run (with its ORDER BY) and its bound values, e.g. for a print
+    // of the same rows in the same order.
+    QString statement() const;
+    const BindList& binds() const { return m_binds; }
+
+    ListQueryModel* listModel() const { return m_model; }
+    // All rows of the result, fetched as needed (use for counts of small lists only).
+    int rowCountAll();
+    bool isEmpty() const { return m_model->rowCount() == 0; }
+    int currentRowIndex() const;
+    // Value of a result field in the current row (invalid when there is none).
+    QVariant value(const QString& field) const;
+    QVariant valueAt(int row, const QString& field) const;
+    QSqlRecord currentRecord() const;
+    // Moves the current row to the first row whose field equals value; false when none.
+    bool locate(const QString& field, const QVariant& value);
+    // Makes a row current (fetching rows up to it as needed); ignored beyond the last row.
+    void selectRowIndex(int row);
+
+    // Editing keys typed in the list go back to this field.
+    void setSearchField(QWidget* field) { m_searchField = field; }
+
+    // Long lists on an engine that sends a whole result at once (PostgreSQL): the statement
+    // first returns n rows and runs again for all of them when the user scrolls to the end,
+    // moves beyond them or asks for every row (0, the default: all rows at once). Engines that
+    // hand rows over as they are read (SQLite) always run the whole statement.
+    void setFirstRows(int n) { m_firstRows = n; }
+    // True while only the first rows of a longer result are shown.
+    bool partial() const { return m_partial; }
+    // Runs the statement again for every row, keeping the current row.
+    void fetchAll();
+
+signals:
+    // A mouse press on the list or Enter in it: the current row (-1: the list is empty).
+    void rowChosen(int row, bool byEnter);
+    // The current row changed (keys, clicks, locate, refresh).
+    void currentRowChanged(int row);
+    // The statement ran again (new rows).
+    void refreshed();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+
+private:
+    bool run();
+    void onHeaderClicked(int section);
+
+    ListQueryModel* m_model;
+    QString m_sql;
+    BindList m_binds;
+    QString m_defaultOrder;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    bool m_reportErrors = true;
+    QString m_lastError;
+    QPointer<QWidget> m_searchField;
+    int m_firstRows = 0;
+    bool m_partial = false;
+    bool m_limitRun = false;
+    // Reads the rest of a SQLite result in small steps while the user works: an unfinished
+    // statement keeps the file read-locked and other workstations could not write.
+    void drainStep();
+    int m_drainGeneration = 0;
+};
