@@ -4,7 +4,11 @@
 #include "app/Money.h"
 #include "app/Msg.h"
 #include "app/Report.h"
-#include "app/Widgets.h"
+#include "app/ui/EnterChain.h"
+#include "app/ui/Named.h"
+#include "app/ui/OperatorCombo.h"
+#include "app/ui/QueryList.h"
+#include "app/ui/SearchEdit.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

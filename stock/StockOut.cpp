@@ -4,7 +4,11 @@
 #include "StockOutKit.h"
 #include "app/Money.h"
 #include "app/Msg.h"
-#include "app/Widgets.h"
+#include "app/ui/EnterChain.h"
+#include "app/ui/Named.h"
+#include "app/ui/NamePicker.h"
+#include "app/ui/QueryList.h"
+#include "app/ui/SearchEdit.h"
 
 #include <QComboBox>
 #include <QGroupBox>

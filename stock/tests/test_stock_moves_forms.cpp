@@ -10,7 +10,10 @@
 #include "Msg.h"
 #include "ReportPreview.h"
 #include "TestSupport.h"
-#include "Widgets.h"
+#include "NamePicker.h"
+#include "OperatorCombo.h"
+#include "QueryList.h"
+#include "SearchEdit.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/ScreenRegistry.h"
 
