@@ -5,10 +5,13 @@
 #include "maintenance/DatabaseFile.h"
 #include "FileUtil.h"
 #include "maintenance/MainWindow.h"
-#include "maintenance/RowCopy.h"
+#include "maintenance/LocatePage.h"
+#include "maintenance/PromotePage.h"
+#include "maintenance/WholeFilePage.h"
+#include "RowCopy.h"
 #include "Msg.h"
 #include "Password.h"
-#include "maintenance/TableFile.h"
+#include "TableFile.h"
 #include "TestSupport.h"
 #include "maintenance/Upgrade.h"
 
@@ -180,11 +183,11 @@ private Q_SLOTS:
         TfrmMain w;
         w.locateDatabase(p.sqlitePath);
         QCOMPARE(w.DBFileName, p.sqlitePath);
-        QCOMPARE(w.edtPackFile->text(), p.sqlitePath);
+        QCOMPARE(w.wholeFile->edtPackFile->text(), p.sqlitePath);
 
         // A missing target folder is refused before anything is copied.
-        w.edtBackUpFile->setText(QDir(tempDir()).filePath(QStringLiteral("no/such/folder/b.db")));
-        w.bbtnDBBackUpClick();
+        w.wholeFile->edtBackUpFile->setText(QDir(tempDir()).filePath(QStringLiteral("no/such/folder/b.db")));
+        w.wholeFile->bbtnDBBackUpClick();
         QCOMPARE(rec.last(), QStringLiteral("指定的位置文件夹不存在, 请创建文件夹或指定其它位置"));
         QVERIFY(!w.IsBackedUp);
 
@@ -193,8 +196,8 @@ private Q_SLOTS:
         {
             Conn open(p);
             QVERIFY(exec(open.db(), QStringLiteral("SELECT count(*) FROM DrugInfo")));
-            w.edtBackUpFile->setText(p.sqlitePath);
-            w.bbtnDBBackUpClick();
+            w.wholeFile->edtBackUpFile->setText(p.sqlitePath);
+            w.wholeFile->bbtnDBBackUpClick();
             QCOMPARE(rec.last(), QStringLiteral("数据库备份失败!"));
             QVERIFY(!w.IsBackedUp);
             QVERIFY(exec(open.db(), QStringLiteral("INSERT INTO DrugInfo (Drug_ID, DrugName) VALUES (3, '同一文件')")));
@@ -206,8 +209,8 @@ private Q_SLOTS:
         }
 
         const QString backup = QDir(newFolder(QStringLiteral("bk"))).filePath(QStringLiteral("DrugDB(09-12-10).db"));
-        w.edtBackUpFile->setText(backup);
-        w.bbtnDBBackUpClick();
+        w.wholeFile->edtBackUpFile->setText(backup);
+        w.wholeFile->bbtnDBBackUpClick();
         QCOMPARE(rec.last(), QStringLiteral("数据库备份成功"));
         QVERIFY(w.IsBackedUp);
         QCOMPARE(QFile::permissions(backup) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
@@ -224,8 +227,8 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("not a database");
         }
-        w.edtRestoreFile->setText(junk);
-        w.bbtnDBRestoreClick();
+        w.wholeFile->edtRestoreFile->setText(junk);
+        w.wholeFile->bbtnDBRestoreClick();
         QCOMPARE(rec.last(), QStringLiteral("数据库恢复失败!"));
         QVERIFY(FileUtil::IsValidDatabase(p.sqlitePath));
 
@@ -240,8 +243,8 @@ private Q_SLOTS:
         }
         QVERIFY(!FileUtil::IsValidDatabase(p.sqlitePath));
 
-        w.edtRestoreFile->setText(backup);
-        w.bbtnDBRestoreClick();
+        w.wholeFile->edtRestoreFile->setText(backup);
+        w.wholeFile->bbtnDBRestoreClick();
         QCOMPARE(rec.last(), QStringLiteral("数据库恢复成功"));
         QVERIFY(!QFile::exists(p.sqlitePath + QStringLiteral("-journal")));
         Conn c(p);
@@ -264,18 +267,18 @@ private Q_SLOTS:
         w.IsBackedUp = true;
 
         // A backup copies a database in use safely, so it is allowed.
-        w.edtBackUpFile->setText(backup);
-        w.bbtnDBBackUpClick();
+        w.wholeFile->edtBackUpFile->setText(backup);
+        w.wholeFile->bbtnDBBackUpClick();
         QCOMPARE(rec.last(), QStringLiteral("数据库备份成功"));
 
-        w.edtRestoreFile->setText(backup);
-        w.bbtnDBRestoreClick();
+        w.wholeFile->edtRestoreFile->setText(backup);
+        w.wholeFile->bbtnDBRestoreClick();
         QCOMPARE(rec.last(), QStringLiteral("数据库恢复失败!"));
         w.showPage(TfrmMain::PageWholeFile);
-        w.bbtnPackClick();
+        w.wholeFile->bbtnPackClick();
         QVERIFY(rec.last().startsWith(QStringLiteral("数据库压缩失败！\n")));
         w.showPage(TfrmMain::PagePromote);
-        w.BitBtnPromoteClick();
+        w.promote->BitBtnPromoteClick();
         QCOMPARE(rec.last(), QStringLiteral("此数据库当前以独占方式打开，无法进行升级! 请先关闭本程序，然后重新启动本程序"));
 
         QCOMPARE(fileHash(p.sqlitePath), before);
@@ -284,7 +287,7 @@ private Q_SLOTS:
 
         // Once the main program has gone, the same restore goes through; the lock file stays.
         mainProgram.release();
-        w.bbtnDBRestoreClick();
+        w.wholeFile->bbtnDBRestoreClick();
         QCOMPARE(rec.last(), QStringLiteral("数据库恢复成功"));
         QVERIFY(QFile::exists(AppLock::lockPathFor(p.sqlitePath)));
     }
@@ -301,19 +304,19 @@ private Q_SLOTS:
         QVERIFY(DatabaseFile::Backup(file.sqlitePath, backup).ok());
         TfrmMain w;
         w.locateDatabase(file.sqlitePath);
-        w.Rb_SQLServer->setChecked(true);
-        w.Rb_SQLServerClick();
-        w.edt_ServerName->setText(server.host);
-        w.edt_DbName->setText(server.database);
-        w.edt_UserName->setText(server.user);
-        w.edt_Psw->setText(server.password);
-        w.Button1Click();
+        w.locate->Rb_SQLServer->setChecked(true);
+        w.locate->Rb_SQLServerClick();
+        w.locate->edt_ServerName->setText(server.host);
+        w.locate->edt_DbName->setText(server.database);
+        w.locate->edt_UserName->setText(server.user);
+        w.locate->edt_Psw->setText(server.password);
+        w.locate->Button1Click();
         QCOMPARE(rec.last(), QStringLiteral("SQLServer数据库连接成功！"));
-        w.edtRestoreFile->setText(backup);
-        w.bbtnDBRestoreClick();
+        w.wholeFile->edtRestoreFile->setText(backup);
+        w.wholeFile->bbtnDBRestoreClick();
         QCOMPARE(rec.last(), QStringLiteral("数据库恢复成功"));
         w.showPage(TfrmMain::PageWholeFile);
-        w.bbtnPackClick();
+        w.wholeFile->bbtnPackClick();
         QCOMPARE(rec.last(), QStringLiteral("提示：数据库压缩成功！"));
         QVERIFY(w.adoConnected());
     }
@@ -402,17 +405,17 @@ private Q_SLOTS:
         TfrmMain w;
         w.locateDatabase(p.sqlitePath);
         w.showPage(TfrmMain::PagePromote);
-        QCOMPARE(w.EditDBPathName->text(), p.sqlitePath);
+        QCOMPARE(w.promote->EditDBPathName->text(), p.sqlitePath);
 
         // "Back up first?" answered yes: the backup page, nothing touched.
         rec.answer(QMessageBox::Yes);
-        w.BitBtnPromoteClick();
+        w.promote->BitBtnPromoteClick();
         QCOMPARE(w.PageControl1->currentIndex(), int(TfrmMain::PageWholeFile));
         QCOMPARE(fileHash(p.sqlitePath), before);
 
         rec.answer(QMessageBox::No);
         w.showPage(TfrmMain::PagePromote);
-        w.BitBtnPromoteClick();
+        w.promote->BitBtnPromoteClick();
         QCOMPARE(rec.last(), QStringLiteral("升级完成\n已复制 %1 行，拒绝 1 行").arg(exported - 1));
         QVERIFY(w.PageControl1->isEnabled());
         QVERIFY(!QFileInfo::exists(WorkPath(QStringLiteral("temp"))));
