@@ -1,0 +1,515 @@
+// Customer returns and their inspection, on the data functions: the returnable-lines search,
+// the return transaction, the three inspection outcomes and the inspected-returns totals, on
+// both engines, with injected failures and two workstations at once.
+#include "Common.h"
+#include "DataModule.h"
+#include "TestSupport.h"
+
+#include "sales/ReturnCheckData.h"
+#include "sales/ReturnData.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+#include <functional>
+#include <latch>
+#include <thread>
+
+using namespace TestSupport;
+
+namespace {
+
+const QDateTime Now(QDate(2024, 3, 15), QTime(15, 30, 0));
+
+// Drugs 1 and 2 (both received from supplier 1, 华康医药, which the store owes 10), drug 3
+// never received from a supplier. Sale ticket 20240315101010: line 1 of drug 1 (3 at 10.00,
+// discount 100) and line 2 of drug 2 (1 at 5.00); ticket 20240314090000 of customer 7 (line 3,
+// drug 1); line 4 sold by the built-in account "admin" (no OperInfo row) on 20240313.
+// Storage row 1 of drug 1 holds 5.
+bool seed()
+{
+    const char* stmts[] = {
+        "insert into OperInfo (Oper_ID,OperName,IsActive) values ('01','张三','1')",
+        "insert into OperInfo (Oper_ID,OperName,IsActive) values ('02','李四','1')",
+        "insert into DrugInfo (Drug_ID,DrugName,DrugSpec,DrugUnit,Manufacturer,IsChecked,IsHerbal,IsRecipe) values"
+        " (1,'阿莫西林胶囊','0.25g*24粒','盒','华北制药',1,0,0)",
+        "insert into DrugInfo (Drug_ID,DrugName,DrugSpec,DrugUnit,Manufacturer,IsChecked,IsHerbal,IsRecipe) values"
+        " (2,'维生素C片','100片','瓶','养生堂',1,0,1)",
+        "insert into DrugInfo (Drug_ID,DrugName,DrugSpec,DrugUnit,Manufacturer,IsChecked,IsHerbal,IsRecipe) values"
+        " (3,'板蓝根颗粒','10g*20袋','袋','白云山',1,0,0)",
+        "insert into SupplyerInfo (Supplyer_ID,Name,Receive,Pay) values (1,'华康医药',0,10)",
+        "insert into StockInfo (Stock_Index,Drug_ID,Supplyer_ID,StockPrice,ProductNo,ValidTime,Conclusion) values"
+        " ('20240101080000001',1,1,3.5,'B01','202612','合格')",
+        "insert into StockInfo (Stock_Index,Drug_ID,Supplyer_ID,StockPrice,ProductNo,ValidTime,Conclusion) values"
+        " ('20240101080000002',1,1,3.6,'B02','202612','合格')",
+        "insert into StockInfo (Stock_Index,Drug_ID,Supplyer_ID,StockPrice,ProductNo,ValidTime,Conclusion) values"
+        " ('20240101080000003',2,1,2,'B03','202612','合格')",
+        "insert into StorageInfo (AutoIndex,Stock_Index,Cabinet,StockAmount,OutPrice,IsActive) values"
+        " (1,'20240101080000001','柜台',5,10,1)",
+        "insert into StorageInfo (AutoIndex,Stock_Index,Cabinet,StockAmount,OutPrice,IsActive) values"
+        " (2,'20240101080000002','药库',8,10,1)",
+        "insert into Customer (Customer_ID,Name) values (7,'王大妈')",
+        "insert into SaleDetail (AutoIndex,TicketNo,SaleTime,Drug_ID,ProductNo,SaleAmount,SaleOnce,InPrice,OutPrice,Oper_ID,"
+        "Sale_ID,Discount) values (1,'20240315101010','2024-03-15 00:00:00',1,'B01',3,1,3.5,10,'01','01',100)",
+        "insert into SaleDetail (AutoIndex,TicketNo,SaleTime,Drug_ID,ProductNo,SaleAmount,SaleOnce,InPrice,OutPrice,Oper_ID,"
+        "Sale_ID,Discount) values (2,'20240315101010','2024-03-15 00:00:00',2,'B03',1,1,2,5,'01','01',100)",
+        "insert into SaleDetail (AutoIndex,TicketNo,SaleTime,Drug_ID,ProductNo,SaleAmount,SaleOnce,InPrice,OutPrice,Oper_ID,"
+        "Sale_ID,Discount,Customer_ID) values (3,'20240314090000','2024-03-14 00:00:00',1,'B01',2,1,3.5,10,'02','02',90,7)",
+        "insert into SaleDetail (AutoIndex,TicketNo,SaleTime,Drug_ID,ProductNo,SaleAmount,SaleOnce,InPrice,OutPrice,Oper_ID,"
+        "Sale_ID,Discount) values (4,'20240313080000','2024-03-13 00:00:00',1,'B01',1,1,3.5,10,'admin','admin',100)",
+    };
+    for (const char* s : stmts)
+        if (!exec(QString::fromUtf8(s)))
+            return false;
+    // Rows inserted with their keys leave PostgreSQL's counters behind.
+    if (DM().dialect().isPostgres())
+        for (const char* table : {"saledetail", "storageinfo"})
+            if (!exec(QStringLiteral("select setval(pg_get_serial_sequence('%1','autoindex'),100)").arg(QLatin1String(table))))
+                return false;
+    return true;
+}
+
+double num(const QString& sql)
+{
+    return scalar(sql).toDouble();
+}
+
+int count(const QString& sql)
+{
+    return scalar(sql).toInt();
+}
+
+// Sale line numbers (AutoIndex) that the search finds, in order.
+QList<int> search(const QString& ticket, int customer = 0)
+{
+    const ReturnableSearch s = ReturnableLinesQuery(DM().dialect(), ticket, customer);
+    QList<int> out;
+    const auto rows = Sql::rows(DM().db(), s.sql + QStringLiteral(" order by ") + ReturnableLinesOrder(), s.binds);
+    if (!rows)
+        return {-1};
+    for (const QSqlRecord& r : *rows)
+        out << r.value(QStringLiteral("AutoIndex")).toInt();
+    return out;
+}
+
+ReturnLine line(int saleIndex, double quantity, double price, double discount)
+{
+    const auto r = Sql::firstRow(DM().db(), QStringLiteral("select TicketNo,Drug_ID,ProductNo,InPrice from SaleDetail where AutoIndex=:a"),
+                                 {{QStringLiteral(":a"), saleIndex}});
+    ReturnLine l;
+    l.saleIndex = saleIndex;
+    l.ticketNo = r->value(0).toString();
+    l.drugId = r->value(1).toInt();
+    l.productNo = r->value(2).toString();
+    l.inPrice = r->value(3).toDouble();
+    l.quantity = quantity;
+    l.price = price;
+    l.discount = discount;
+    return l;
+}
+
+// A trigger that makes a statement of the table fail when the condition holds for the row.
+bool failOn(const QString& event, const QString& table, const QString& condition)
+{
+    if (DM().dialect().isPostgres())
+        return exec(QStringLiteral("create function kt_fail() returns trigger as $$ begin if %1 then raise exception 'injected';"
+                                   " end if; return new; end $$ language plpgsql")
+                        .arg(QString(condition).replace(QLatin1String("new."), QLatin1String("NEW."))))
+               && exec(QStringLiteral("create trigger kt_fail before %1 on %2 for each row execute function kt_fail()").arg(event, table));
+    return exec(QStringLiteral("create trigger kt_fail before %1 on %2 when %3 begin select raise(abort,'injected'); end")
+                    .arg(event, table, condition));
+}
+
+bool dropFailure(const QString& table)
+{
+    if (DM().dialect().isPostgres())
+        return exec(QStringLiteral("drop trigger kt_fail on %1").arg(table)) && exec(QStringLiteral("drop function kt_fail()"));
+    return exec(QStringLiteral("drop trigger kt_fail"));
+}
+
+// Runs job(db) on two fresh connections in two threads that start together.
+template <typename R>
+void twoAtOnce(const std::function<R(const QSqlDatabase&, int)>& job, R results[2])
+{
+    const ConnectionParams params = DM().params();
+    std::latch ready(2);
+    auto run = [&](int n) {
+        const QString name = QStringLiteral("ws%1").arg(n);
+        {
+            QString err;
+            const bool open = OpenConnection(name, params, &err);
+            ready.arrive_and_wait();
+            if (open)
+                results[n] = job(QSqlDatabase::database(name), n);
+            QSqlDatabase::database(name).close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    };
+    std::thread a(run, 0);
+    std::thread b(run, 1);
+    a.join();
+    b.join();
+}
+
+InspectInput inspect(int returnIndex, InspectOutcome outcome)
+{
+    InspectInput in;
+    in.returnIndex = returnIndex;
+    in.outcome = outcome;
+    in.inspectorId = QStringLiteral("02");
+    in.operId = QStringLiteral("01");
+    return in;
+}
+
+int addReturn(int drug, double amount, double inPrice, const QString& conclusion = QString(), const QString& oper = QString(),
+              const QString& time = QStringLiteral("2024-03-15 12:00:00"), double returnPrice = 10)
+{
+    Sql::exec(DM().db(),
+              QStringLiteral("insert into ReturnDrug (Drug_ID,inPrice,Amount,ReturnTime,ReturnPrice,Discount,Conclusion,Oper_ID)"
+                             " values (:d,:i,:a,:t,:r,100,:c,:o)"),
+              {{QStringLiteral(":d"), drug}, {QStringLiteral(":i"), inPrice}, {QStringLiteral(":a"), amount},
+               {QStringLiteral(":t"), time}, {QStringLiteral(":r"), returnPrice},
+               {QStringLiteral(":c"), conclusion.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(conclusion)},
+               {QStringLiteral(":o"), oper.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(oper)}});
+    return scalar(QStringLiteral("select max(AutoIndex) from ReturnDrug")).toInt();
+}
+
+} // namespace
+
+class TestReturnData : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { tempDir(); }
+    void init();
+
+    void returnsPartOfATicket_data() { addEngineRows(); }
+    void returnsPartOfATicket();
+    void searchFindsWhatCanBeReturned_data() { addEngineRows(); }
+    void searchFindsWhatCanBeReturned();
+    void eachRowKeepsItsOwnPrice_data() { addEngineRows(); }
+    void eachRowKeepsItsOwnPrice();
+    void refusesBadLines_data() { addEngineRows(); }
+    void refusesBadLines();
+    void failureLeavesNothing_data() { addEngineRows(); }
+    void failureLeavesNothing();
+    void twoTillsReturnTheSameLine_data() { addEngineRows(); }
+    void twoTillsReturnTheSameLine();
+
+    void backToStock_data() { addEngineRows(); }
+    void backToStock();
+    void toSupplierMovesTheAccount_data() { addEngineRows(); }
+    void toSupplierMovesTheAccount();
+    void unknownSupplierAndDestroy_data() { addEngineRows(); }
+    void unknownSupplierAndDestroy();
+    void failureAfterStockChangesNothing_data() { addEngineRows(); }
+    void failureAfterStockChangesNothing();
+    void twoInspectorsGiveOneOutcome_data() { addEngineRows(); }
+    void twoInspectorsGiveOneOutcome();
+    void inspectedTotalsMatchTheList_data() { addEngineRows(); }
+    void inspectedTotalsMatchTheList();
+};
+
+void TestReturnData::init()
+{
+    QVERIFY(connectFresh(currentEngine()));
+    QVERIFY(seed());
+}
+
+// 2 of a line sold at 10.00, refunded at discount 90: 9 a unit, 18.00 in all.
+void TestReturnData::returnsPartOfATicket()
+{
+    QCOMPARE(search(QStringLiteral("20240315")), (QList<int>{1, 2}));
+    const ReturnLine l = line(1, 2, 10, 90);
+    QCOMPARE(l.discountedPrice(), 9.0);
+    QCOMPARE(l.refund(), 18.0);
+
+    const ReturnResult r = ConfirmReturn(DM().db(), {l}, 0, QStringLiteral("02"), Now);
+    QCOMPARE(int(r.status), int(ReturnStatus::Returned));
+    QCOMPARE(r.ticket, QStringLiteral("20240315153000"));
+
+    // The negative sale line.
+    const auto row = Sql::firstRow(DM().db(), QStringLiteral("select SaleAmount,OutPrice,Discount,SaleOnce,SaleTime,Oper_ID,Sale_ID,"
+                                                             "Customer_ID,Drug_ID,ProductNo,InPrice from SaleDetail where TicketNo=:t"),
+                                   {{QStringLiteral(":t"), r.ticket}});
+    QVERIFY(row && !row->isEmpty());
+    QCOMPARE(row->value(0).toDouble(), -2.0);
+    QCOMPARE(row->value(1).toDouble(), 9.0);
+    QCOMPARE(row->value(2).toDouble(), 90.0);
+    QCOMPARE(row->value(3).toInt(), 1);
+    QCOMPARE(DbValue::toDateTime(row->value(4)), QDateTime(QDate(2024, 3, 15), QTime(0, 0)));
+    QCOMPARE(row->value(5).toString(), QStringLiteral("02"));
+    QCOMPARE(row->value(6).toString(), QStringLiteral("02"));
+    QVERIFY(row->value(7).isNull());
+    QCOMPARE(row->value(8).toInt(), 1);
+    QCOMPARE(row->value(9).toString(), QStringLiteral("B01"));
+    QCOMPARE(row->value(10).toDouble(), 3.5);
+    // The returned line behind a "9"; the other line untouched.
+    QCOMPARE(scalar(QStringLiteral("select TicketNo from SaleDetail where AutoIndex=1")).toString(), QStringLiteral("920240315101010"));
+    QCOMPARE(scalar(QStringLiteral("select TicketNo from SaleDetail where AutoIndex=2")).toString(), QStringLiteral("20240315101010"));
+    // The return awaiting inspection, its own price before discount and its discount.
+    QCOMPARE(count(QStringLiteral("select count(*) from ReturnDrug where Drug_ID=1 and Amount=2 and ReturnPrice=10 and Discount=90"
+                                  " and inPrice=3.5 and Conclusion is null and Oper_ID is null")),
+             1);
+    QCOMPARE(DbValue::toDateTime(scalar(QStringLiteral("select ReturnTime from ReturnDrug"))), Now);
+    // No stock moved.
+    QCOMPARE(num(QStringLiteral("select StockAmount from StorageInfo where AutoIndex=1")), 5.0);
+    // Found again: only the other line.
+    QCOMPARE(search(QStringLiteral("20240315101010")), QList<int>{2});
+}
+
+void TestReturnData::searchFindsWhatCanBeReturned()
+{
+    // A day's digits; the whole ticket; a line of the built-in account (no operator row).
+    QCOMPARE(search(QStringLiteral("20240313")), QList<int>{4});
+    QCOMPARE(search(QString()), (QList<int>{4, 3, 1, 2}));
+    const ReturnableSearch s = ReturnableLinesQuery(DM().dialect(), QStringLiteral("20240313"), 0);
+    const auto rows = Sql::rows(DM().db(), s.sql, s.binds);
+    QVERIFY(rows && rows->size() == 1);
+    QVERIFY(rows->front().value(QStringLiteral("OperName")).isNull());
+    QCOMPARE(rows->front().value(QStringLiteral("TotalAmount")).toDouble(), 1.0);
+    // A quote or a wildcard is searched as typed (nothing is found, nothing fails).
+    QCOMPARE(search(QStringLiteral("2024'")), QList<int>{});
+    QCOMPARE(search(QStringLiteral("2024_0315")), QList<int>{});
+    // A customer's lines only.
+    QCOMPARE(search(QStringLiteral("2024"), 7), QList<int>{3});
+
+    // A customer's return carries the customer's number.
+    const ReturnResult r = ConfirmReturn(DM().db(), {line(3, 1, 10, 90)}, 7, QStringLiteral("01"), Now);
+    QCOMPARE(int(r.status), int(ReturnStatus::Returned));
+    QCOMPARE(count(QStringLiteral("select count(*) from SaleDetail where SaleAmount<0 and Customer_ID=7")), 1);
+    QCOMPARE(search(QStringLiteral("2024"), 7), QList<int>{});
+    // The return row itself is never offered.
+    QCOMPARE(search(QStringLiteral("20240315153000")), QList<int>{});
+}
+
+void TestReturnData::eachRowKeepsItsOwnPrice()
+{
+    const ReturnResult r = ConfirmReturn(DM().db(), {line(1, 1, 10, 90), line(2, 1, 4.5, 80)}, 0, QStringLiteral("01"), Now);
+    QCOMPARE(int(r.status), int(ReturnStatus::Returned));
+    QCOMPARE(count(QStringLiteral("select count(*) from ReturnDrug where Drug_ID=1 and ReturnPrice=10 and Discount=90")), 1);
+    QCOMPARE(count(QStringLiteral("select count(*) from ReturnDrug where Drug_ID=2 and ReturnPrice=4.5 and Discount=80")), 1);
+    // One ticket for the whole return, never the ticket of the sale.
+    QCOMPARE(count(QStringLiteral("select count(*) from SaleDetail where SaleAmount<0 and TicketNo='20240315153000'")), 2);
+    QCOMPARE(num(QStringLiteral("select OutPrice from SaleDetail where SaleAmount<0 and Drug_ID=2")), 3.6);
+    // The next return in the same second takes the next free second.
+    const ReturnResult next = ConfirmReturn(DM().db(), {line(4, 1, 10, 100)}, 0, QStringLiteral("01"), Now);
+    QCOMPARE(next.ticket, QStringLiteral("20240315153001"));
+}
+
+void TestReturnData::refusesBadLines()
+{
+    for (const ReturnLine& bad : {line(1, 0, 10, 100), line(1, -1, 10, 100), line(1, 1, -1, 100), line(1, 1, 10, -5)}) {
+        const ReturnResult r = ConfirmReturn(DM().db(), {line(2, 1, 5, 100), bad}, 0, QStringLiteral("01"), Now);
+        QCOMPARE(int(r.status), int(ReturnStatus::Invalid));
+    }
+    QCOMPARE(int(ConfirmReturn(DM().db(), {}, 0, QStringLiteral("01"), Now).status), int(ReturnStatus::Invalid));
+    QCOMPARE(count(QStringLiteral("select count(*) from SaleDetail")), 4);
+    QCOMPARE(count(QStringLiteral("select count(*) from ReturnDrug")), 0);
+}
+
+// The second row's ReturnDrug insert fails: the first row's three statements go too, and a
+// second press returns each line once.
+void TestReturnData::failureLeavesNothing()
+{
+    QVERIFY(failOn(QStringLiteral("insert"), QStringLiteral("ReturnDrug"), QStringLiteral("new.Drug_ID=2")));
+    const std::vector<ReturnLine> lines{line(1, 2, 10, 90), line(2, 1, 5, 100)};
+    const ReturnResult r = ConfirmReturn(DM().db(), lines, 0, QStringLiteral("01"), Now);
+    QCOMPARE(int(r.status), int(ReturnStatus::Failed));
+    QVERIFY(!r.error.isEmpty());
+    QCOMPARE(count(QStringLiteral("select count(*) from SaleDetail")), 4);
+    QCOMPARE(count(QStringLiteral("select count(*) from SaleDetail where TicketNo like '9%'")), 0);
+    QCOMPARE(count(QStringLiteral("select count(*) from ReturnDrug")), 0);
+
+    QVERIFY(dropFailure(QStringLiteral("ReturnDrug")));
+    QCOMPARE(int(ConfirmReturn(DM().db(), lines, 0, QStringLiteral("01"), Now).status), int(ReturnStatus::Returned));
+    const ReturnResult again = ConfirmReturn(DM().db(), lines, 0, QStringLiteral("01"), Now);
+    QCOMPARE(int(again.status), int(ReturnStatus::AlreadyReturned));
+    QCOMPARE(again.returnedIndex, 1);
+    QCOMPARE(count(QStringLiteral("select count(*) from SaleDetail where SaleAmount<0")), 2);
+    QCOMPARE(count(QStringLiteral("select count(*) from ReturnDrug")), 2);
+}
+
+void TestReturnData::twoTillsReturnTheSameLine()
+{
+    ReturnResult results[2];
+    const ReturnLine l = line(1, 1, 10, 100);
+    twoAtOnce<ReturnResult>([&](const QSqlDatabase& db, int n) { return ConfirmReturn(db, {l}, 0, QStringLiteral("0%1").arg(n + 1), Now); },
+                            results);
+    const int returned = (results[0].status == ReturnStatus::Returned) + (results[1].status == ReturnStatus::Returned);
+    QCOMPARE(returned, 1);
+    const int loser = results[0].status == ReturnStatus::Returned ? 1 : 0;
+    QCOMPARE(int(results[loser].status), int(ReturnStatus::AlreadyReturned));
+    QCOMPARE(count(QStringLiteral("select count(*) from SaleDetail where SaleAmount<0")), 1);
+    QCOMPARE(count(QStringLiteral("select count(*) from ReturnDrug")), 1);
+}
+
+void TestReturnData::backToStock()
+{
+    const int ret = addReturn(1, 2, 3.5);
+    const ReturnListQuery list = UninspectedReturnsQuery(QDate(2024, 3, 16), QDate(2024, 3, 20));
+    QCOMPARE(Sql::rows(DM().db(), list.sql, list.binds)->size(), size_t(1)); // start - 1 day still lists it
+    const ReturnListQuery later = UninspectedReturnsQuery(QDate(2024, 3, 17), QDate(2024, 3, 20));
+    QCOMPARE(Sql::rows(DM().db(), later.sql, later.binds)->size(), size_t(0));
+
+    // A storage row must be taken.
+    QCOMPARE(int(InspectReturn(DM().db(), inspect(ret, InspectOutcome::BackToStock), Now).status), int(InspectStatus::NoStorageRow));
+    InspectInput in = inspect(ret, InspectOutcome::BackToStock);
+    in.storageRow = 1;
+    QCOMPARE(int(InspectReturn(DM().db(), in, Now).status), int(InspectStatus::Done));
+    QCOMPARE(num(QStringLiteral("select StockAmount from StorageInfo where AutoIndex=1")), 7.0);
+    QCOMPARE(count(QStringLiteral("select count(*) from ReturnDrug where Conclusion='退货入库' and Oper_ID='02'")), 1);
+    QCOMPARE(DbValue::toDateTime(scalar(QStringLiteral("select ReturnTime from ReturnDrug"))), Now);
+    QCOMPARE(Sql::rows(DM().db(), list.sql, list.binds)->size(), size_t(0));
+    // Inspected already: nothing more.
+    QCOMPARE(int(InspectReturn(DM().db(), in, Now).status), int(InspectStatus::AlreadyInspected));
+    QCOMPARE(num(QStringLiteral("select StockAmount from StorageInfo where AutoIndex=1")), 7.0);
+
+    // The return's own quantity, not a two-decimal text of it; a storage row that is gone.
+    const int third = addReturn(1, 1.0 / 3.0, 3.5);
+    in.returnIndex = third;
+    in.storageRow = 99;
+    QCOMPARE(int(InspectReturn(DM().db(), in, Now).status), int(InspectStatus::StorageFailed));
+    QVERIFY(scalar(QStringLiteral("select Conclusion from ReturnDrug where AutoIndex=%1").arg(third)).isNull());
+    in.storageRow = 2;
+    QCOMPARE(int(InspectReturn(DM().db(), in, Now).status), int(InspectStatus::Done));
+    QCOMPARE(num(QStringLiteral("select StockAmount from StorageInfo where AutoIndex=2")), 8.0 + 1.0 / 3.0);
+}
+
+// 2 at 3.50 to a supplier owed 10: net 0 + 7 - 10, so the store owes 3; one movement of -7.00.
+void TestReturnData::toSupplierMovesTheAccount()
+{
+    const int ret = addReturn(1, 2, 3.5);
+    const auto suppliers = SuppliersOfDrug(DM().db(), 1);
+    QVERIFY(suppliers);
+    QCOMPARE(suppliers->size(), size_t(1)); // two receipt lines of the same supplier: listed once
+    QCOMPARE(suppliers->front().id, 1);
+    QCOMPARE(suppliers->front().name, QStringLiteral("华康医药"));
+
+    InspectInput in = inspect(ret, InspectOutcome::ToSupplier);
+    in.supplierId = 1;
+    in.supplierName = QStringLiteral("华康医药");
+    in.price = qQNaN();
+    QCOMPARE(int(InspectReturn(DM().db(), in, Now).status), int(InspectStatus::BadPrice));
+    in.price = 3.5;
+    const InspectResult r = InspectReturn(DM().db(), in, Now);
+    QCOMPARE(int(r.status), int(InspectStatus::Done));
+    QCOMPARE(r.amount, 7.0);
+    QCOMPARE(num(QStringLiteral("select Receive from SupplyerInfo where Supplyer_ID=1")), 0.0);
+    QCOMPARE(num(QStringLiteral("select Pay from SupplyerInfo where Supplyer_ID=1")), 3.0);
+    QCOMPARE(count(QStringLiteral("select count(*) from SupplyerDetail where Supplyer_ID=1 and AmountTotal=-7 and Discount=100"
+                                  " and Cash=0 and ActionMemo='华康医药' and Oper_ID='01' and StockDate is not null")),
+             1);
+    QCOMPARE(count(QStringLiteral("select count(*) from ReturnDrug where Conclusion='退还厂商' and Oper_ID='02'")), 1);
+
+    // The account moves from what it holds now: another 2 at 3.50 leaves the supplier owing 4.
+    const int second = addReturn(1, 2, 3.5);
+    in.returnIndex = second;
+    QCOMPARE(int(InspectReturn(DM().db(), in, Now).status), int(InspectStatus::Done));
+    QCOMPARE(num(QStringLiteral("select Receive from SupplyerInfo where Supplyer_ID=1")), 4.0);
+    QCOMPARE(num(QStringLiteral("select Pay from SupplyerInfo where Supplyer_ID=1")), 0.0);
+
+    // A supplier that is gone: nothing is written.
+    const int third = addReturn(1, 1, 3.5);
+    in.returnIndex = third;
+    in.supplierId = 42;
+    QCOMPARE(int(InspectReturn(DM().db(), in, Now).status), int(InspectStatus::Failed));
+    QVERIFY(scalar(QStringLiteral("select Conclusion from ReturnDrug where AutoIndex=%1").arg(third)).isNull());
+    QCOMPARE(count(QStringLiteral("select count(*) from SupplyerDetail")), 2);
+}
+
+void TestReturnData::unknownSupplierAndDestroy()
+{
+    const int ret = addReturn(3, 1, 2);
+    QVERIFY(SuppliersOfDrug(DM().db(), 3)->empty()); // the screen offers "未知"
+    QCOMPARE(int(InspectReturn(DM().db(), inspect(ret, InspectOutcome::ToSupplier), Now).status), int(InspectStatus::NoSupplier));
+    QCOMPARE(int(InspectReturn(DM().db(), inspect(ret, InspectOutcome::Destroy), Now).status), int(InspectStatus::Done));
+    QCOMPARE(count(QStringLiteral("select count(*) from ReturnDrug where Conclusion='销毁' and Oper_ID='02'")), 1);
+    QCOMPARE(num(QStringLiteral("select sum(StockAmount) from StorageInfo")), 13.0);
+    QCOMPARE(count(QStringLiteral("select count(*) from SupplyerDetail")), 0);
+
+    // Every storage row of a drug is offered, whatever its supplier.
+    QVERIFY(exec(QStringLiteral("update StockInfo set Supplyer_ID=null where Stock_Index='20240101080000002'")));
+    const auto rows = Sql::rows(DM().db(), StorageRowsOfDrugSql() + QStringLiteral(" order by S.AutoIndex"), {{QStringLiteral(":Drug_ID"), 1}});
+    QVERIFY(rows);
+    QCOMPARE(rows->size(), size_t(2));
+    QCOMPARE(rows->at(0).value(QStringLiteral("Name")).toString(), QStringLiteral("华康医药"));
+    QVERIFY(rows->at(1).value(QStringLiteral("Name")).isNull());
+}
+
+// The mark fails after the storage row was raised, and the movement after the mark:
+// neither the stock, the account nor the return change.
+void TestReturnData::failureAfterStockChangesNothing()
+{
+    const int ret = addReturn(1, 2, 3.5);
+    InspectInput in = inspect(ret, InspectOutcome::BackToStock);
+    in.storageRow = 1;
+    QVERIFY(failOn(QStringLiteral("update"), QStringLiteral("ReturnDrug"), QStringLiteral("1=1")));
+    QCOMPARE(int(InspectReturn(DM().db(), in, Now).status), int(InspectStatus::Failed));
+    QVERIFY(dropFailure(QStringLiteral("ReturnDrug")));
+    QCOMPARE(num(QStringLiteral("select StockAmount from StorageInfo where AutoIndex=1")), 5.0);
+    QVERIFY(scalar(QStringLiteral("select Conclusion from ReturnDrug")).isNull());
+
+    in.outcome = InspectOutcome::ToSupplier;
+    in.supplierId = 1;
+    in.supplierName = QStringLiteral("华康医药");
+    in.price = 3.5;
+    QVERIFY(failOn(QStringLiteral("update"), QStringLiteral("SupplyerInfo"), QStringLiteral("1=1")));
+    QCOMPARE(int(InspectReturn(DM().db(), in, Now).status), int(InspectStatus::Failed));
+    QVERIFY(dropFailure(QStringLiteral("SupplyerInfo")));
+    QVERIFY(scalar(QStringLiteral("select Conclusion from ReturnDrug")).isNull());
+    QCOMPARE(count(QStringLiteral("select count(*) from SupplyerDetail")), 0);
+    QCOMPARE(num(QStringLiteral("select Pay from SupplyerInfo where Supplyer_ID=1")), 10.0);
+}
+
+void TestReturnData::twoInspectorsGiveOneOutcome()
+{
+    const int ret = addReturn(1, 2, 3.5);
+    InspectResult results[2];
+    twoAtOnce<InspectResult>(
+        [&](const QSqlDatabase& db, int n) {
+            InspectInput in = inspect(ret, n == 0 ? InspectOutcome::BackToStock : InspectOutcome::Destroy);
+            in.storageRow = 1;
+            return InspectReturn(db, in, Now);
+        },
+        results);
+    const int done = (results[0].status == InspectStatus::Done) + (results[1].status == InspectStatus::Done);
+    QCOMPARE(done, 1);
+    const int winner = results[0].status == InspectStatus::Done ? 0 : 1;
+    QCOMPARE(int(results[1 - winner].status), int(InspectStatus::AlreadyInspected));
+    QCOMPARE(num(QStringLiteral("select StockAmount from StorageInfo where AutoIndex=1")), winner == 0 ? 7.0 : 5.0);
+    QCOMPARE(scalar(QStringLiteral("select Conclusion from ReturnDrug")).toString(),
+             QString::fromUtf8(winner == 0 ? ReturnBackToStock : ReturnDestroyed));
+}
+
+// The totals cover exactly the listed rows, also one inspected by an operator who is gone.
+void TestReturnData::inspectedTotalsMatchTheList()
+{
+    addReturn(1, 2, 3.5, QStringLiteral("销毁"), QStringLiteral("01"), QStringLiteral("2024-03-01 09:00:00"), 10);
+    addReturn(2, 1.5, 2, QStringLiteral("退货入库"), QStringLiteral("gone"), QStringLiteral("2024-03-10 23:59:59"), 5);
+    addReturn(1, 1, 3.5, QStringLiteral("退还厂商"), QStringLiteral("02"), QStringLiteral("2024-03-11 00:00:00"), 10); // after the period
+    addReturn(1, 4, 3.5, QString(), QString(), QStringLiteral("2024-03-05 10:00:00"), 10);                            // not inspected
+    const ReturnListQuery list = InspectedReturnsQuery(QDate(2024, 3, 1), QDate(2024, 3, 10));
+    const auto rows = Sql::rows(DM().db(), list.sql + QStringLiteral(" order by ") + InspectedReturnsOrder(), list.binds);
+    QVERIFY(rows);
+    QCOMPARE(rows->size(), size_t(2));
+    QCOMPARE(rows->at(0).value(QStringLiteral("OperName")).toString(), QStringLiteral("张三"));
+    QVERIFY(rows->at(1).value(QStringLiteral("OperName")).isNull());
+    QCOMPARE(rows->at(1).value(QStringLiteral("RSum")).toDouble(), 7.5);
+    QCOMPARE(rows->at(1).value(QStringLiteral("cPrice")).toDouble(), 3.0);
+    double rsum = 0;
+    double insum = 0;
+    for (const QSqlRecord& r : *rows) {
+        rsum += r.value(QStringLiteral("RSum")).toDouble();
+        insum += r.value(QStringLiteral("Amount")).toDouble() * r.value(QStringLiteral("inPrice")).toDouble();
+    }
+    const auto totals = ReadInspectedTotals(DM().db(), list);
+    QVERIFY(totals);
+    QCOMPARE(totals->count, 2);
+    QCOMPARE(totals->returnSum, rsum);
+    QCOMPARE(totals->inSum, insum);
+    QCOMPARE(totals->cSum, rsum - insum);
+}
+
+QTEST_MAIN(TestReturnData)
+#include "test_return_data.moc"
