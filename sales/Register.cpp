@@ -1,5 +1,7 @@
 #include "app/shell/ScreenRegistry.h"
 #include "sales/CustomerDisplay.h"
+#include "sales/Return.h"
+#include "sales/ReturnCheck.h"
 #include "sales/Sale.h"
 
 #include <QVariant>
@@ -16,6 +18,9 @@ void register_sales_screens()
     reg.add(ScreenInfo{QStringLiteral("TfrmSale"), [] { return static_cast<QWidget*>(frmSale()); }, QStringLiteral("药品零售"),
                        {QStringLiteral("普通药品"), QStringLiteral("中草药"), QStringLiteral("拆零销售"), QStringLiteral("药品拆零"),
                         QStringLiteral("处方登记")}});
+    reg.add(ScreenInfo{QStringLiteral("TfrmReturn"), [] { return static_cast<QWidget*>(frmReturn()); }, QStringLiteral("退货处理"), {}});
+    reg.add(ScreenInfo{QStringLiteral("Tfrm_ReturnCheck"), [] { return static_cast<QWidget*>(frm_ReturnCheck()); },
+                       QStringLiteral("退货验收"), {QStringLiteral("退货验收"), QStringLiteral("退货验收查询")}});
     // Start-up opens the display once. The port and rate are read from Drug.ini here (the
     // start-up's map carries the same keys, but only as numbers, and [Display] Com may name a
     // device path). A display that is missing or fails to open is not reported: no error text.
