@@ -33,16 +33,6 @@ void setDateQuiet(QDateEdit* d, const QDate& date)
     d->setDate(date);
 }
 
-// The rows a list shows, in its order, for a print of exactly those rows.
-std::optional<Rpt::DataSet> listedRows(const QueryList* list)
-{
-    QVariantMap binds;
-    for (const auto& [name, value] : list->binds())
-        binds.insert(name, value);
-    QString err;
-    return Rpt::DataSet::fromSql(DM().db(), list->statement(), binds, &err);
-}
-
 } // namespace
 
 Tfrm_CabinetChange* frm_CabinetChange()
@@ -127,18 +117,7 @@ QWidget* Tfrm_CabinetChange::buildMovePage()
     v->addLayout(row);
 
     wwDBGrid1 = named(new QueryList(page), "wwDBGrid1");
-    wwDBGrid1->setColumns({{QStringLiteral("DrugName"), QStringLiteral("药品通用名"), 140},
-                           {QStringLiteral("SecondName"), QStringLiteral("商品名"), 100},
-                           {QStringLiteral("DrugSpec"), QStringLiteral("规格"), 90},
-                           {QStringLiteral("DrugKind"), QStringLiteral("类型"), 60},
-                           {QStringLiteral("Manufacturer"), QStringLiteral("生产企业"), 140},
-                           {QStringLiteral("StockDate"), QStringLiteral("进货时间"), 80, ColFmt::Date},
-                           {QStringLiteral("StockPrice"), QStringLiteral("进价"), 70, ColFmt::Price4},
-                           {QStringLiteral("OutPrice"), QStringLiteral("零售价"), 70, ColFmt::Price4},
-                           {QStringLiteral("StockAmount"), QStringLiteral("库存量"), 60, ColFmt::Money},
-                           {QStringLiteral("ValidTime"), QStringLiteral("有效期至"), 60},
-                           {QStringLiteral("Cabinet"), QStringLiteral("存放货柜"), 70},
-                           {QStringLiteral("SPName"), QStringLiteral("供应商"), 120}});
+    wwDBGrid1->setColumns(BatchListColumns(QStringLiteral("商品名")));
     wwDBGrid1->setFirstRows(200);
     v->addWidget(wwDBGrid1, 1);
     edtPY->setList(wwDBGrid1);
@@ -595,6 +574,22 @@ void Tfrm_CabinetChange::BitBtn3Click()
         DM().reportError();
         return;
     }
+    Rpt::Report(CorrectionReportDef(), std::move(*rows)).preview(this);
+}
+
+void Tfrm_CabinetChange::BitBtn4Click()
+{
+    auto rows = listedRows(wwDBGrid4);
+    if (!rows) {
+        DM().reportError();
+        return;
+    }
+    const Rpt::ReportDef def = MoveReportDef(m_separated && cb_Cabinet->isChecked(), DateTimePicker3->date(), DateTimePicker4->date());
+    Rpt::Report(def, std::move(*rows)).preview(this);
+}
+
+Rpt::ReportDef CorrectionReportDef()
+{
     Rpt::ReportDef def;
     def.caption = QStringLiteral("库存校正记录");
     def.title = ReportStoreName + QStringLiteral("库存校正记录");
@@ -605,23 +600,17 @@ void Tfrm_CabinetChange::BitBtn3Click()
     def.column(QStringLiteral("生产批号"), QStringLiteral("ProductNo"), 20);
     def.column(QStringLiteral("调整说明"), QStringLiteral("ActionMemo"), 40);
     def.column(QStringLiteral("操作员"), QStringLiteral("OperName"), 18);
-    Rpt::Report(def, std::move(*rows)).preview(this);
+    return def;
 }
 
-void Tfrm_CabinetChange::BitBtn4Click()
+Rpt::ReportDef MoveReportDef(bool toCounter, const QDate& from, const QDate& to)
 {
-    auto rows = listedRows(wwDBGrid4);
-    if (!rows) {
-        DM().reportError();
-        return;
-    }
-    const bool toCounter = m_separated && cb_Cabinet->isChecked();
     const QString what = toCounter ? QStringLiteral("药品从仓库调拨到货柜记录") : QStringLiteral("库存调整记录");
     Rpt::ReportDef def;
     def.caption = what;
     def.title = ReportStoreName + what;
-    def.line(DateTimePicker3->date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 至 ")
-             + DateTimePicker4->date().toString(QStringLiteral("yyyy-MM-dd")));
+    def.line(from.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 至 ")
+             + to.toString(QStringLiteral("yyyy-MM-dd")));
     def.column(QStringLiteral("药品通用名"), QStringLiteral("DrugName"), 30);
     def.column(QStringLiteral("规格"), QStringLiteral("DrugSpec"), 18);
     def.column(QStringLiteral("批号"), QStringLiteral("ProductNo"), 16);
@@ -634,5 +623,5 @@ void Tfrm_CabinetChange::BitBtn4Click()
     def.column(QStringLiteral("调整金额"), QStringLiteral("Total"), 18).fmt(QStringLiteral("#0.00")).right();
     def.column(QStringLiteral("备注"), [](const Rpt::Record&) { return QVariant(QString()); }, 16);
     def.landscape();
-    Rpt::Report(def, std::move(*rows)).preview(this);
+    return def;
 }

@@ -20,6 +20,9 @@ class QRadioButton;
 class QTabWidget;
 class QueryList;
 class SearchEdit;
+namespace Rpt {
+struct ReportDef;
+}
 
 class Tfrm_CabinetChange : public QWidget {
     Q_OBJECT
@@ -129,3 +132,8 @@ private:
 
 // The single move and correction screen.
 Tfrm_CabinetChange* frm_CabinetChange();
+
+// The print of the correction list: 库存校正记录 under the store's name.
+Rpt::ReportDef CorrectionReportDef();
+// The print of the move list, titled for store room to counter moves only or for all moves.
+Rpt::ReportDef MoveReportDef(bool toCounter, const QDate& from, const QDate& to);

@@ -164,7 +164,9 @@ QWidget* Tfrm_ChangePrice::buildPricePage()
     connect(edtPY, &SearchEdit::searchRequested, this, &Tfrm_ChangePrice::RunList);
     connect(wwDBGrid1, &QueryList::rowChosen, this, [this](int, bool) { TakeRow(); });
     connect(cbbDrugType, &QComboBox::activated, this, [this] {
+        // The emptied fields no longer show the row taken: nothing is left to change.
         ClearEntry();
+        m_row.reset();
         RunList();
     });
     connect(BtnOK, &QPushButton::clicked, this, &Tfrm_ChangePrice::BtnOKClick);
@@ -428,26 +430,12 @@ void Tfrm_ChangePrice::BtnOKClick()
 
 void Tfrm_ChangePrice::Btn_PrintClick()
 {
-    QVariantMap binds;
-    for (const auto& [name, value] : wwDBGrid1->binds())
-        binds.insert(name, value);
-    QString err;
-    auto rows = Rpt::DataSet::fromSql(DM().db(), wwDBGrid1->statement(), binds, &err);
+    auto rows = listedRows(wwDBGrid1);
     if (!rows) {
         DM().reportError();
         return;
     }
-    Rpt::ReportDef def;
-    def.caption = QStringLiteral("药 品 列 表");
-    def.title = QStringLiteral("药 品 列 表");
-    def.column(QStringLiteral("药品通用名"), QStringLiteral("drugname"), 44);
-    def.column(QStringLiteral("规格"), QStringLiteral("drugspec"), 28);
-    def.column(QStringLiteral("存放货柜"), QStringLiteral("cabinet"), 22);
-    def.column(QStringLiteral("库存量"), QStringLiteral("stockamount"), 18).fmt(QStringLiteral("#0.00")).right();
-    def.column(QStringLiteral("进价"), QStringLiteral("inprice"), 20).fmt(QStringLiteral("#0.0000")).right();
-    def.column(QStringLiteral("零售价"), QStringLiteral("outprice"), 20).fmt(QStringLiteral("#0.0000")).right();
-    def.column(QStringLiteral("有效期至"), QStringLiteral("validtime"), 18);
-    Rpt::Report(def, std::move(*rows)).preview(this);
+    Rpt::Report(PriceListReportDef(), std::move(*rows)).preview(this);
 }
 
 void Tfrm_ChangePrice::RunDrugSearch()
@@ -482,4 +470,19 @@ void Tfrm_ChangePrice::RunLog()
         m_logDrug.reset();
     const PriceLogQuery q = PriceLogListQuery(DateTimePicker1->date(), DateTimePicker2->date(), m_logDrug, CbbOperator->currentOperId());
     wwDBGrid3->setQuery(q.sql, q.binds, q.order);
+}
+
+Rpt::ReportDef PriceListReportDef()
+{
+    Rpt::ReportDef def;
+    def.caption = QStringLiteral("药 品 列 表");
+    def.title = QStringLiteral("药 品 列 表");
+    def.column(QStringLiteral("药品通用名"), QStringLiteral("drugname"), 44);
+    def.column(QStringLiteral("规格"), QStringLiteral("drugspec"), 28);
+    def.column(QStringLiteral("存放货柜"), QStringLiteral("cabinet"), 22);
+    def.column(QStringLiteral("库存量"), QStringLiteral("stockamount"), 18).fmt(QStringLiteral("#0.00")).right();
+    def.column(QStringLiteral("进价"), QStringLiteral("inprice"), 20).fmt(QStringLiteral("#0.0000")).right();
+    def.column(QStringLiteral("零售价"), QStringLiteral("outprice"), 20).fmt(QStringLiteral("#0.0000")).right();
+    def.column(QStringLiteral("有效期至"), QStringLiteral("validtime"), 18);
+    return def;
 }

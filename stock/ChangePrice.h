@@ -18,6 +18,9 @@ class QRadioButton;
 class QTabWidget;
 class QueryList;
 class SearchEdit;
+namespace Rpt {
+struct ReportDef;
+}
 
 class Tfrm_ChangePrice : public QWidget {
     Q_OBJECT
@@ -102,3 +105,6 @@ private:
 
 // The single price-change screen.
 Tfrm_ChangePrice* frm_ChangePrice();
+
+// The print of the price list: 药 品 列 表, A4 portrait.
+Rpt::ReportDef PriceListReportDef();

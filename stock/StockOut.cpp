@@ -83,18 +83,7 @@ void TfrmStockOut::buildUi()
     top->addWidget(sgroup);
 
     wwDBGrid1 = named(new QueryList(this), "wwDBGrid1");
-    wwDBGrid1->setColumns({{QStringLiteral("DrugName"), QStringLiteral("药品通用名"), 140},
-                           {QStringLiteral("SecondName"), QStringLiteral("简称"), 100},
-                           {QStringLiteral("DrugSpec"), QStringLiteral("规格"), 90},
-                           {QStringLiteral("DrugKind"), QStringLiteral("类型"), 60},
-                           {QStringLiteral("Manufacturer"), QStringLiteral("生产企业"), 140},
-                           {QStringLiteral("StockDate"), QStringLiteral("进货时间"), 80, ColFmt::Date},
-                           {QStringLiteral("StockPrice"), QStringLiteral("进价"), 70, ColFmt::Price4},
-                           {QStringLiteral("OutPrice"), QStringLiteral("零售价"), 70, ColFmt::Price4},
-                           {QStringLiteral("StockAmount"), QStringLiteral("库存量"), 60, ColFmt::Money},
-                           {QStringLiteral("ValidTime"), QStringLiteral("有效期至"), 60},
-                           {QStringLiteral("Cabinet"), QStringLiteral("存放货柜"), 70},
-                           {QStringLiteral("SPName"), QStringLiteral("供应商"), 120}});
+    wwDBGrid1->setColumns(BatchListColumns(QStringLiteral("简称")));
     wwDBGrid1->setFirstRows(200);
     top->addWidget(wwDBGrid1, 3);
     edtPY->setList(wwDBGrid1);
@@ -150,7 +139,7 @@ bool TfrmStockOut::storeRoomsOnly() const
 
 void TfrmStockOut::FormShow()
 {
-    m_location = ReadDrugIni(QStringLiteral("UserLocation"), QStringLiteral("Location"));
+    m_location = Settings().userLocation();
     fillNames(CB_Cabinet, QStringLiteral("select Name from Cabinet order by Cabinet_ID"), {});
     CBType->clear();
     m_kinds.clear();

@@ -2,7 +2,11 @@
 // Small pieces that the stock-out, move and price-change screens share.
 #include "app/Common.h"
 #include "app/DataModule.h"
+#include "app/Report.h"
+#include "app/Settings.h"
 #include "app/Sql.h"
+#include "app/ui/ListColumn.h"
+#include "app/ui/QueryList.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -65,7 +69,35 @@ inline bool fillNames(QComboBox* box, const QString& sql, const Sql::Binds& bind
 // [Config] Cabinet "1": the store separates store rooms from counters.
 inline bool separatesStoreRooms()
 {
-    return ReadDrugIni(QStringLiteral("Config"), QStringLiteral("Cabinet")) == QLatin1String("1");
+    return Settings().cabinetSplit();
+}
+
+// The columns of the lists of storage rows that stock out and moves take a row from.
+inline std::vector<ListColumn> BatchListColumns(const QString& secondNameTitle)
+{
+    return {{QStringLiteral("DrugName"), QStringLiteral("药品通用名"), 140},
+            {QStringLiteral("SecondName"), secondNameTitle, 100},
+            {QStringLiteral("DrugSpec"), QStringLiteral("规格"), 90},
+            {QStringLiteral("DrugKind"), QStringLiteral("类型"), 60},
+            {QStringLiteral("Manufacturer"), QStringLiteral("生产企业"), 140},
+            {QStringLiteral("StockDate"), QStringLiteral("进货时间"), 80, ColFmt::Date},
+            {QStringLiteral("StockPrice"), QStringLiteral("进价"), 70, ColFmt::Price4},
+            {QStringLiteral("OutPrice"), QStringLiteral("零售价"), 70, ColFmt::Price4},
+            {QStringLiteral("StockAmount"), QStringLiteral("库存量"), 60, ColFmt::Money},
+            {QStringLiteral("ValidTime"), QStringLiteral("有效期至"), 60},
+            {QStringLiteral("Cabinet"), QStringLiteral("存放货柜"), 70},
+            {QStringLiteral("SPName"), QStringLiteral("供应商"), 120}};
+}
+
+// The rows a list shows, in its order, for a print of exactly those rows (all of them, also
+// when the list has shown only its first rows so far).
+inline std::optional<Rpt::DataSet> listedRows(const QueryList* list)
+{
+    QVariantMap binds;
+    for (const auto& [name, value] : list->binds())
+        binds.insert(name, value);
+    QString err;
+    return Rpt::DataSet::fromSql(DM().db(), list->statement(), binds, &err);
 }
 
 } // namespace StockKit
