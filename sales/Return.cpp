@@ -8,6 +8,8 @@
 #include "app/Sql.h"
 #include "app/ui/Named.h"
 #include "app/ui/QueryList.h"
+#include "app/ui/UiHelpers.h"
+#include "sales/ReturnUi.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -21,10 +23,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QSqlField>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+using namespace ReturnUi;
 
 namespace {
 
@@ -36,21 +39,6 @@ enum ListColumn {
     ColName, ColSpec, ColMaker, ColUnit, ColQuantity, ColPrice, ColRefund, ColBatch, ColDrug, ColSalePrice,
     ColDiscount, ColInPrice, ColSaleIndex, ColTicket, ColumnCount
 };
-
-QLineEdit* readOnlyEdit(QWidget* parent)
-{
-    auto* e = new QLineEdit(parent);
-    e->setReadOnly(true);
-    return e;
-}
-
-void addField(QGridLayout* g, int row, int col, const QString& label, QWidget* field)
-{
-    auto* l = new QLabel(label);
-    l->setBuddy(field);
-    g->addWidget(l, row, col * 2);
-    g->addWidget(field, row, col * 2 + 1);
-}
 
 // A number as typed back into a field: up to four decimals, no trailing zeros.
 QString numberText(double v)
@@ -65,10 +53,7 @@ QString refundText(double v)
 
 bool isEnter(QEvent* e)
 {
-    if (e->type() != QEvent::KeyPress)
-        return false;
-    const int key = static_cast<QKeyEvent*>(e)->key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
+    return e->type() == QEvent::KeyPress && Ui::isEnterKey(static_cast<QKeyEvent*>(e)->key());
 }
 
 } // namespace
@@ -276,7 +261,7 @@ void TfrmReturn::ChooseLine(int row, bool byEnter)
         return;
     // The line taken is remembered: the grid's cursor may move before the quantity is entered.
     wwDBGrid1->selectRowIndex(row);
-    m_chosen = ListRowRecord(wwDBGrid1, row,
+    m_chosen = rowRecord(wwDBGrid1, row,
                              {QStringLiteral("AutoIndex"), QStringLiteral("TicketNo"), QStringLiteral("Drug_ID"),
                               QStringLiteral("DrugName"), QStringLiteral("DrugSpec"), QStringLiteral("Manufacturer"),
                               QStringLiteral("DrugUnit"), QStringLiteral("ProductNo"), QStringLiteral("OutPrice"),
@@ -439,16 +424,6 @@ void TfrmReturn::BtnReturnClick()
     edtNo->clear();
     clearEntry();
     edtNo->setFocus(Qt::OtherFocusReason);
-}
-
-QSqlRecord ListRowRecord(const QueryList* list, int row, const QStringList& fields)
-{
-    QSqlRecord r;
-    for (const QString& f : fields) {
-        r.append(QSqlField(f));
-        r.setValue(f, list->valueAt(row, f));
-    }
-    return r;
 }
 
 TfrmReturn* frmReturn()

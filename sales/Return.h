@@ -84,7 +84,3 @@ private:
 
 // The single return screen.
 TfrmReturn* frmReturn();
-
-// The stored values of the named fields of a list row (the list's own record of a row holds
-// its display texts in the declared columns' places).
-QSqlRecord ListRowRecord(const QueryList* list, int row, const QStringList& fields);

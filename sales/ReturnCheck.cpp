@@ -9,7 +9,7 @@
 #include "app/ui/Named.h"
 #include "app/ui/OperatorCombo.h"
 #include "app/ui/QueryList.h"
-#include "sales/Return.h"
+#include "sales/ReturnUi.h"
 #include "sales/ReturnCheckData.h"
 
 #include <QComboBox>
@@ -26,6 +26,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+using namespace ReturnUi;
+
 namespace {
 
 const QString Qualified = QStringLiteral("合格");
@@ -34,22 +36,6 @@ const QString DestroyText = QStringLiteral("销毁");
 const QString ToSupplierText = QStringLiteral("退回厂商");
 const QString UnknownSupplier = QStringLiteral("未知");
 const QString BadPriceText = QStringLiteral("输入有错误,请重新输入");
-
-QLineEdit* readOnlyEdit(QWidget* parent)
-{
-    auto* e = new QLineEdit(parent);
-    e->setReadOnly(true);
-    return e;
-}
-
-QLabel* addField(QGridLayout* g, int row, int col, const QString& label, QWidget* field)
-{
-    auto* l = new QLabel(label);
-    l->setBuddy(field);
-    g->addWidget(l, row, col * 2);
-    g->addWidget(field, row, col * 2 + 1);
-    return l;
-}
 
 QDateEdit* datePicker(QWidget* parent, const char* name)
 {
@@ -207,7 +193,7 @@ void Tfrm_ReturnCheck::buildUi()
         m_storage = QSqlRecord();
         if (row >= 0) {
             wwDBGrid2->selectRowIndex(row);
-            m_storage = ListRowRecord(wwDBGrid2, row,
+            m_storage = rowRecord(wwDBGrid2, row,
                                       {QStringLiteral("AutoIndex"), QStringLiteral("DrugName"), QStringLiteral("Name"),
                                        QStringLiteral("StockPrice"), QStringLiteral("OutPrice")});
         }
@@ -295,7 +281,7 @@ void Tfrm_ReturnCheck::wwDBGrid1MouseDown(int row)
     if (row < 0)
         return;
     wwDBGrid1->selectRowIndex(row);
-    const QSqlRecord r = ListRowRecord(wwDBGrid1, row,
+    const QSqlRecord r = rowRecord(wwDBGrid1, row,
                                        {QStringLiteral("AutoIndex"), QStringLiteral("Drug_ID"), QStringLiteral("DrugName"),
                                         QStringLiteral("DrugSpec"), QStringLiteral("DrugUnit"), QStringLiteral("Manufacturer"),
                                         QStringLiteral("ReturnTime"), QStringLiteral("Amount"), QStringLiteral("inPrice")});
