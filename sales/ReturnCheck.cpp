@@ -253,8 +253,8 @@ void Tfrm_ReturnCheck::DateTimePicker2Change()
 
 void Tfrm_ReturnCheck::loadList()
 {
+    // The return taken stays taken: its detail still shows, whatever period is listed.
     const ReturnListQuery q = UninspectedReturnsQuery(DateTimePicker1->date(), DateTimePicker2->date());
-    m_return = QSqlRecord();
     wwDBGrid1->setQuery(q.sql, q.binds, UninspectedReturnsOrder());
 }
 
