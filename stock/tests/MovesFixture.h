@@ -6,6 +6,11 @@
 
 namespace MovesFixture {
 
+// A batch of drug 1 (purchase price 2.5, supplier 1) and the two places of the fixture.
+inline const QString B1 = QStringLiteral("20080301100000001");
+inline const QString Store = QStringLiteral("药库");
+inline const QString Counter = QStringLiteral("柜台");
+
 // An accepted batch of a drug (purchase price, batch number, expiry, supplier or none).
 inline bool batch(const QString& stockIndex, int drugId, double stockPrice, const QVariant& supplierId = QVariant(),
                   const QString& conclusion = QStringLiteral("合格"))

@@ -17,10 +17,7 @@ using namespace MovesFixture;
 
 namespace {
 
-const QString B1 = QStringLiteral("20080301100000001");
 const QString B2 = QStringLiteral("20080301100000002");
-const QString Store = QStringLiteral("药库");
-const QString Counter = QStringLiteral("柜台");
 
 bool seedAll()
 {

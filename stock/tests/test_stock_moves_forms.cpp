@@ -36,9 +36,6 @@ using namespace MovesFixture;
 
 namespace {
 
-const QString B1 = QStringLiteral("20080301100000001");
-const QString Store = QStringLiteral("药库");
-const QString Counter = QStringLiteral("柜台");
 
 void writeIni(const QString& section, const QString& key, const QString& value)
 {
