@@ -33,6 +33,7 @@ int main(int argc, char** argv)
     register_stock_screens();
     register_sales_screens();
     register_quality_screens();
+    register_admin_screens();
 
     TfrmMain* w = frmMain();
     QObject::connect(w, &TfrmMain::firstShown, w, [w] {

@@ -1,6 +1,5 @@
 #include "BaseInfo.h"
 #include "DrugDict.h"
-#include "OperCabinet.h"
 
 #include "app/shell/ScreenRegistry.h"
 
@@ -14,8 +13,6 @@ void register_masterdata_screens()
              {QStringLiteral("供应商基本信息"), QStringLiteral("生产厂商基本信息"), QStringLiteral("客户基本信息"),
               QStringLiteral("药品种类"), QStringLiteral("药品类型"), QStringLiteral("药品单位"), QStringLiteral("剂型"),
               QStringLiteral("货柜信息")}});
-    reg.add({QStringLiteral("Tfrm_OperCabinet"), []() -> QWidget* { return frm_OperCabinet(); }, QStringLiteral("仓库授权"), {}});
-    reg.add({QStringLiteral("Tfrm_PowerSet"), []() -> QWidget* { return frm_PowerSet(); }, QStringLiteral("权限设置"), {}});
     // Chain-client branches take their master data from head office: no editing all run.
     reg.setHook(QStringLiteral("LockMasterDataEditing"), [](const QVariant&) {
         frmDrugDict()->LockEditing();

@@ -3,19 +3,26 @@
 #include "sales/Return.h"
 #include "sales/ReturnCheck.h"
 #include "sales/Sale.h"
+#include "sales/Settle.h"
 
 #include <QVariant>
 
-#if __has_include("sales/Settle.h")
-#include "sales/Settle.h"
-#define KELVARO_HAVE_SETTLEMENT 1
-#endif
+namespace {
+
+// The sale screen with its pages. The ordinary page is part of the screen; every further page
+// is installed here (TfrmSale::installPage) and its tab stays disabled until it is.
+QWidget* saleScreen()
+{
+    return frmSale();
+}
+
+} // namespace
 
 // Registers this folder's screens and hooks with the shell.
 void register_sales_screens()
 {
     ScreenRegistry& reg = ScreenRegistry::instance();
-    reg.add(ScreenInfo{QStringLiteral("TfrmSale"), [] { return static_cast<QWidget*>(frmSale()); }, QStringLiteral("药品零售"),
+    reg.add(ScreenInfo{QStringLiteral("TfrmSale"), saleScreen, QStringLiteral("药品零售"),
                        {QStringLiteral("普通药品"), QStringLiteral("中草药"), QStringLiteral("拆零销售"), QStringLiteral("药品拆零"),
                         QStringLiteral("处方登记")}});
     reg.add(ScreenInfo{QStringLiteral("TfrmReturn"), [] { return static_cast<QWidget*>(frmReturn()); }, QStringLiteral("退货处理"), {}});
@@ -33,7 +40,6 @@ void register_sales_screens()
         frmSale()->ctrlKey(key.toInt());
         return QVariant();
     });
-#ifdef KELVARO_HAVE_SETTLEMENT
+    // The till settles through the walk-in and named-customer dialogs.
     install_settlement();
-#endif
 }

@@ -3,7 +3,8 @@
 #include "Config.h"
 #include "DataModule.h"
 #include "FileUtil.h"
-#include "MainWindow.h"
+#include "MenuHost.h"
+#include "MenuTable.h"
 #include "Msg.h"
 #include "Operators.h"
 #include "ScreenRegistry.h"
@@ -26,6 +27,33 @@ namespace {
 const QString BuiltInNumber = QStringLiteral("yjj");
 // True while one of the built-in accounts is logged in (it may change the inspector password).
 bool g_builtInLogin = false;
+// The inspector password dialog, while it exists (logout closes it).
+QPointer<Tfrm_YJJ> g_yjj;
+
+// The main window as login sees it; nullptr when there is none.
+MenuHost* host()
+{
+    return MenuHost::current();
+}
+
+QWidget* hostWidget()
+{
+    return host() ? host()->hostWidget() : nullptr;
+}
+
+void setItemShown(const QString& name, bool visible, bool enabled)
+{
+    if (MenuHost* h = host()) {
+        h->setItemVisible(name, visible);
+        h->setItemEnabled(name, enabled);
+    }
+}
+
+void setStatusText(const QString& text)
+{
+    if (MenuHost* h = host())
+        h->SetOperatorStatusText(text);
+}
 
 QLineEdit* passwordEdit(QWidget* parent)
 {
@@ -124,8 +152,8 @@ void TfrmLogin::Edt_OperIDChange()
 
 void TfrmLogin::BitBtn1Click()
 {
-    TfrmMain* w = frmMain();
-    w->item(QStringLiteral("N14"))->setVisible(false);
+    if (MenuHost* h = host())
+        h->setItemVisible(QStringLiteral("N14"), false);
     const QString number = Edt_OperID->text();
     const QString password = Edt_Pwd->text();
     const QSqlDatabase db = DM().db();
@@ -149,11 +177,10 @@ void TfrmLogin::BitBtn1Click()
         u.A.fill(true);
         CurrentOperator = u;
         g_builtInLogin = true;
-        w->item(QStringLiteral("N14"))->setVisible(true);
-        w->item(QStringLiteral("N14"))->setEnabled(true);
+        setItemShown(QStringLiteral("N14"), true, true);
         ApplyOperatorRights(u);
         accept();
-        w->SetOperatorStatusText(QStringLiteral("系统管理员:") + u.OperName);
+        setStatusText(QStringLiteral("系统管理员:") + u.OperName);
         return;
     }
 
@@ -173,7 +200,7 @@ void TfrmLogin::BitBtn1Click()
     g_builtInLogin = false;
     ApplyOperatorRights(u);
     accept();
-    w->SetOperatorStatusText((u.OperLevel ? QStringLiteral("系统管理员:") : QStringLiteral("普通操作员:")) + u.OperName);
+    setStatusText((u.OperLevel ? QStringLiteral("系统管理员:") : QStringLiteral("普通操作员:")) + u.OperName);
 
     // Open sale lines left from an earlier run of this operator are dropped.
     QSqlQuery q(db);
@@ -194,7 +221,7 @@ TfrmLogin* frmLogin()
 {
     static QPointer<TfrmLogin> dlg;
     if (!dlg)
-        dlg = new TfrmLogin(frmMain());
+        dlg = new TfrmLogin(hostWidget());
     return dlg;
 }
 
@@ -202,27 +229,8 @@ TfrmLogin* frmLogin()
 
 void ApplyOperatorRights(const TUserInfo& user)
 {
-    TfrmMain* w = frmMain();
-    w->item(QStringLiteral("N101"))->setEnabled(false);
-    // The report menu also needs a logged-in operator.
-    for (const char* name : {"N102", "N103", "N200", "N300", "N400", "N202", "N600"})
-        w->setItemEnabled(QString::fromLatin1(name), true);
-    w->setItemEnabled(QStringLiteral("N33"), user.OperLevel);
-
-    const struct { const char* item; int right; } byRight[] = {
-        {"N201", 1}, {"N16", 1}, {"N203", 13}, {"N301", 3}, {"N7", 4}, {"N6", 5}, {"N604", 5},
-        {"N1", 6}, {"N616", 6}, {"N304", 7}, {"N606", 7}, {"N607", 7}, {"N608", 7}, {"N609", 7},
-        {"N610", 7}, {"N305", 8}, {"N611", 8}, {"N5", 9}, {"N612", 9}, {"N613", 9}, {"N614", 9},
-        {"N8", 10}, {"N615", 10}, {"N401", 11}, {"N618", 11}, {"N621", 11}, {"N402", 12},
-        {"N302", 14}, {"N605", 14}, {"N306", 15}, {"N307", 16}, {"N617", 16},
-    };
-    for (const auto& r : byRight)
-        w->setItemEnabled(QString::fromLatin1(r.item), user.OperLevel || user.right(r.right));
-    for (const char* name : {"N403", "N404", "N405", "N_OperCabinet", "N_S", "N620"})
-        w->setItemEnabled(QString::fromLatin1(name), user.OperLevel);
-    // Staff records cannot be kept from a client of a server database.
-    if (IsSQLServer && IsClientMode)
-        w->setItemEnabled(QStringLiteral("N403"), false);
+    if (MenuHost* h = host())
+        Menu::applyRights(*h, user);
 }
 
 // ---- Logout ----------------------------------------------------------------
@@ -252,7 +260,6 @@ void AutoBackupDatabase()
 
 bool Logout()
 {
-    TfrmMain* w = frmMain();
     if (!CurrentOperator.Oper_ID.isEmpty()) {
         QSqlQuery q(DM().db());
         bool open = false;
@@ -273,14 +280,18 @@ bool Logout()
         }
         AutoBackupDatabase();
     }
-    w->CloseEmbeddedForms();
+    MenuHost* h = host();
+    if (h)
+        h->CloseEmbeddedForms();
     ClearCurrentOperator();
-    w->SetLoggedOutMenus();
-    // N14 stays visible until the next login attempt, but does nothing without a built-in login.
-    w->item(QStringLiteral("N14"))->setEnabled(false);
-    if (QDialog* yjj = w->findChild<Tfrm_YJJ*>())
-        yjj->close();
-    w->SetOperatorStatusText(QString());
+    if (h) {
+        Menu::applyLoggedOut(*h);
+        // N14 stays visible until the next login attempt, but does nothing without a built-in login.
+        h->setItemEnabled(QStringLiteral("N14"), false);
+    }
+    if (g_yjj)
+        g_yjj->close();
+    setStatusText(QString());
     return true;
 }
 
@@ -361,7 +372,7 @@ Tfrm_MdPwd* frm_MdPwd()
 {
     static QPointer<Tfrm_MdPwd> dlg;
     if (!dlg)
-        dlg = new Tfrm_MdPwd(frmMain());
+        dlg = new Tfrm_MdPwd(hostWidget());
     return dlg;
 }
 
@@ -410,8 +421,7 @@ void Tfrm_YJJ::BitBtn1Click()
 
 Tfrm_YJJ* frm_YJJ()
 {
-    static QPointer<Tfrm_YJJ> dlg;
-    if (!dlg)
-        dlg = new Tfrm_YJJ(frmMain());
-    return dlg;
+    if (!g_yjj)
+        g_yjj = new Tfrm_YJJ(hostWidget());
+    return g_yjj;
 }

@@ -4,6 +4,7 @@
 #include "Config.h"
 #include "DataModule.h"
 #include "Login.h"
+#include "MenuTable.h"
 #include "Msg.h"
 #include "ScreenRegistry.h"
 
@@ -39,45 +40,9 @@ TfrmMain*& instanceStore()
     return w;
 }
 
-// Items that need a logged-in operator: disabled at start and again at every logout.
-const char* const LoggedInItems[] = {
-    "N102", "N103", "N200", "N300", "N400", "N600", "N201", "N202", "N203", "N16", "N301", "N302",
-    "N306", "N307", "N7", "N6", "N1", "N304", "N305", "N5", "N8", "N401", "N402", "N403", "N404",
-    "N405", "N_OperCabinet", "N_S", "N604", "N605", "N606", "N607", "N608", "N609", "N610", "N611",
-    "N612", "N613", "N614", "N615", "N616", "N617", "N618", "N620", "N621",
-};
-
 const QString SaleStaScreen = QStringLiteral("Tfrm_SaleSta");
 
 } // namespace
-
-const std::vector<MenuScreen>& MenuScreens()
-{
-    static const std::vector<MenuScreen> screens = {
-        {"N201", "TfrmSale"}, {"N203", "TfrmReturn"}, {"N16", "Tfrm_ReturnCheck"},
-        {"N202", "Tfrm_SaleSta"}, {"N601", "Tfrm_SaleSta"}, {"N602", "Tfrm_SaleSta"},
-        {"N619", "Tfrm_SaleSta"}, {"N603", "Tfrm_SaleSta"},
-        {"N301", "TfrmStockIn"}, {"N7", "TfrmStockOut"}, {"N6", "Tfrm_ChangePrice"},
-        {"N604", "Tfrm_ChangePrice"}, {"N306", "Tfrm_CabinetChange"}, {"N307", "TFrm_Environment"},
-        {"N617", "TFrm_Environment"}, {"N302", "Tfrm_StorageCheck"}, {"N605", "Tfrm_StorageCheck"},
-        {"N28", "Tfrm_StorageCheck"}, {"N304", "TfrmStorageQuery"}, {"N606", "TfrmStorageQuery"},
-        {"N607", "TfrmStorageQuery"}, {"N608", "TfrmStorageQuery"}, {"N609", "TfrmStorageQuery"},
-        {"N610", "TfrmStorageQuery"}, {"N305", "TfrmValidQuery"}, {"N611", "TfrmValidQuery"},
-        {"N5", "TfrmStockQuery"}, {"N612", "TfrmStockQuery"}, {"N613", "TfrmStockQuery"},
-        {"N614", "TfrmStockQuery"}, {"N8", "TfrmStockOutQuery"}, {"N615", "TfrmStockOutQuery"},
-        {"N1", "TfrmPack"}, {"N616", "TfrmPack"}, {"N19", "TfrmStockChange"}, {"NN", "TfrmPack1"},
-        {"N401", "TfrmDrugDict"}, {"N618", "TfrmDrugDict"}, {"N621", "TfrmDrugDict"},
-        {"N402", "TfrmBaseInfo"}, {"N403", "TfrmOperManage"}, {"N620", "TfrmOperManage"},
-        {"N405", "TFrm_Backup"}, {"N17", "TFrm_DrugRecord"}, {"N25", "Tfrm_MedicalHickey"},
-        {"N24", "Tfrm_QualityQry"}, {"N_Device", "TFrm_DeviceRecord"}, {"N_MeasureDev", "TFrm_MeasureDev"},
-        {"N27", "TFrm_ReportInfo"}, {"N30", "Tfrm_KickBackDrug"}, {"N31", "Tfrm_HerbCheck"},
-        {"N32", "TFrm_Refuse"}, {"N15", "Tfrm_PactQuery"}, {"N13", "Tfrm_RecipeMNG"},
-        {"N23", "Tfrm_RecipeSaleSta"}, {"N21", "TFrm_PartSaleQry"}, {"N29", "Tfrm_DrugDestroy"},
-        {"N106", "Tfrm_DBConfig"}, {"N_OperCabinet", "Tfrm_OperCabinet"}, {"N_S", "TFrm_SysSet"},
-        {"N404", "TfrmSysInitial"},
-    };
-    return screens;
-}
 
 // ---- Client panel ----------------------------------------------------------
 
@@ -127,6 +92,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     : QMainWindow(parent)
 {
     instanceStore() = this;
+    setCurrent(this);
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Kelvaro"));
     LoginShown = true;
@@ -149,14 +115,16 @@ TfrmMain::TfrmMain(QWidget* parent)
     m_splitter->setSizes({121, 900});
     setCentralWidget(m_splitter);
 
-    // Items whose screens no folder has registered stay present but disabled.
-    for (const auto& [name, screen] : m_itemScreen)
-        if (!ScreenRegistry::instance().has(screen))
-            m_items[name]->setEnabled(false);
-    item(QStringLiteral("N33"))->setEnabled(false);
-    item(QStringLiteral("N14"))->setVisible(false);
-    item(QStringLiteral("N18"))->setVisible(false);
-    item(QStringLiteral("N19"))->setVisible(false);
+    // Items whose screens no folder has registered stay present but disabled; so does every
+    // item that needs a right until login applies the rights.
+    for (const Menu::Item& it : Menu::items()) {
+        QAction* a = item(QString::fromLatin1(it.name));
+        if ((it.screen && !ScreenRegistry::instance().has(QString::fromLatin1(it.screen)))
+            || (it.access != Menu::Access::Free && it.access != Menu::Access::LoggedOut))
+            a->setEnabled(false);
+        if (it.hidden)
+            a->setVisible(false);
+    }
     SetLoggedOutMenus();
 
     Timer1 = new QTimer(this);
@@ -178,6 +146,8 @@ TfrmMain::~TfrmMain()
     }
     if (instanceStore() == this)
         instanceStore() = nullptr;
+    if (current() == this)
+        setCurrent(nullptr);
 }
 
 QAction* TfrmMain::item(const QString& name) const
@@ -195,6 +165,12 @@ void TfrmMain::setItemEnabled(const QString& name, bool enabled)
     if (it != m_itemScreen.end() && !ScreenRegistry::instance().has(it->second))
         enabled = false;
     a->setEnabled(enabled);
+}
+
+void TfrmMain::setItemVisible(const QString& name, bool visible)
+{
+    if (QAction* a = item(name))
+        a->setVisible(visible);
 }
 
 bool TfrmMain::itemEnabled(const QString& name) const
@@ -230,32 +206,22 @@ QAction* TfrmMain::addItem(QMenu* menu, const char* name, const QString& caption
     return a;
 }
 
-void TfrmMain::wire(const char* itemName, const char* screen, const QString& suffix, int page)
+void TfrmMain::runItem(const Menu::Item& it)
 {
-    const QString s = QString::fromLatin1(screen);
-    m_itemScreen[QString::fromLatin1(itemName)] = s;
-    connect(item(QString::fromLatin1(itemName)), &QAction::triggered, this, [this, s, suffix, page] {
-        EmbedScreen(s, suffix, page);
-    });
-}
-
-void TfrmMain::wireTested(const char* itemName, const char* tested, const char* screen, const QString& suffix, int page)
-{
-    const QString s = QString::fromLatin1(screen);
-    const QString t = QString::fromLatin1(tested);
-    m_itemScreen[QString::fromLatin1(itemName)] = s;
-    connect(item(QString::fromLatin1(itemName)), &QAction::triggered, this, [this, s, t, suffix, page] {
-        if (itemEnabled(t))
-            EmbedScreen(s, suffix, page);
-    });
-}
-
-void TfrmMain::wireDialog(const char* itemName, const char* screen)
-{
-    const QString s = QString::fromLatin1(screen);
-    m_itemScreen[QString::fromLatin1(itemName)] = s;
-    connect(item(QString::fromLatin1(itemName)), &QAction::triggered, this, [s] {
-        const ScreenInfo* info = ScreenRegistry::instance().find(s);
+    const QString screen = QString::fromLatin1(it.screen);
+    switch (it.act) {
+    case Menu::Act::Embed:
+        if (it.tested && !itemEnabled(QString::fromLatin1(it.tested)))
+            return;
+        if (it.hook) {
+            if (CurrentOperator.Oper_ID.isEmpty())
+                return;
+            ScreenRegistry::instance().callHook(QString::fromLatin1(it.hook));
+        }
+        EmbedScreen(screen, QString::fromUtf8(it.suffix), it.page);
+        return;
+    case Menu::Act::Dialog: {
+        const ScreenInfo* info = ScreenRegistry::instance().find(screen);
         if (!info || !info->factory)
             return;
         QWidget* w = info->factory();
@@ -263,200 +229,60 @@ void TfrmMain::wireDialog(const char* itemName, const char* screen)
             Msg::execModal(dlg);
         else if (w)
             w->show();
-    });
+        return;
+    }
+    case Menu::Act::SaleSta:
+        // F4 applies the date-picker rule; the report items do not.
+        ShowSaleSta(it.page, qstrcmp(it.name, "N202") == 0);
+        return;
+    case Menu::Act::Submenu:
+    case Menu::Act::Command:
+        return;
+    }
 }
 
 void TfrmMain::buildMenus()
 {
-    // 系统
-    QMenu* m = addSubmenu("N100", QStringLiteral("系统"));
-    connect(addItem(m, "N101", QStringLiteral("员工登录"), QStringLiteral("Ctrl+L")), &QAction::triggered, this,
-            [] { Msg::execModal(frmLogin()); });
-    connect(addItem(m, "N102", QStringLiteral("员工注销"), QStringLiteral("Ctrl+O")), &QAction::triggered, this,
-            [] { Logout(); });
-    connect(addItem(m, "N103", QStringLiteral("修改密码")), &QAction::triggered, this,
-            [] { Msg::execModal(frm_MdPwd()); });
-    m->addSeparator();
-    addItem(m, "N106", QStringLiteral("数据库设置"));
-    wireDialog("N106", "Tfrm_DBConfig");
-    addItem(m, "N33", QStringLiteral("系统设置")); // no action of its own
-    QAction* bar = addItem(m, "N105", QStringLiteral("显示导航栏"));
+    std::map<QString, QMenu*> menus;
+    for (const Menu::Item& it : Menu::items()) {
+        const QString name = QString::fromLatin1(it.name);
+        if (it.act == Menu::Act::Submenu) {
+            menus[name] = addSubmenu(it.name, QString::fromUtf8(it.caption));
+            continue;
+        }
+        QMenu* m = it.menu ? menus.at(QString::fromLatin1(it.menu)) : nullptr;
+        if (m && it.separatorBefore)
+            m->addSeparator();
+        QAction* a = addItem(m, it.name, QString::fromUtf8(it.caption), QString::fromLatin1(it.shortcut));
+        if (!m)
+            addAction(a);
+        if (it.screen)
+            m_itemScreen[name] = QString::fromLatin1(it.screen);
+        if (it.act != Menu::Act::Command)
+            connect(a, &QAction::triggered, this, [this, &it] { runItem(it); });
+    }
+
+    // The window's own commands.
+    auto command = [this](const char* name, auto slot) {
+        connect(item(QString::fromLatin1(name)), &QAction::triggered, this, slot);
+    };
+    command("N101", [] { Msg::execModal(frmLogin()); });
+    command("N102", [] { Logout(); });
+    command("N103", [] { Msg::execModal(frm_MdPwd()); });
+    QAction* bar = item(QStringLiteral("N105"));
     bar->setCheckable(true);
     bar->setChecked(true);
-    connect(bar, &QAction::triggered, this, &TfrmMain::toggleNavigationBar);
-    m->addSeparator();
-    // Ctrl+E stays with the sale screen's customer-number field.
-    connect(addItem(m, "N104", QStringLiteral("退出"), QStringLiteral("Alt+X")), &QAction::triggered, this,
-            [this] { close(); });
-
-    // 零售业务
-    m = addSubmenu("N200", QStringLiteral("零售业务"));
-    addItem(m, "N202", QStringLiteral("销售统计"), QStringLiteral("F4"));
-    m_itemScreen[QStringLiteral("N202")] = SaleStaScreen;
-    connect(item(QStringLiteral("N202")), &QAction::triggered, this, [this] { ShowSaleSta(-1, true); });
-    addItem(m, "N201", QStringLiteral("零售业务"), QStringLiteral("F3"));
-    wire("N201", "TfrmSale", QStringLiteral("_药品零售"));
-    addItem(m, "N18", QStringLiteral("医保销售"));
-    m->addSeparator();
-    addItem(m, "N203", QStringLiteral("退货处理"));
-    wire("N203", "TfrmReturn", QStringLiteral("_零售退货"));
-    addItem(m, "N16", QStringLiteral("退货验收"));
-    wire("N16", "Tfrm_ReturnCheck", QStringLiteral("_退货验收"));
-
-    // 库存管理
-    m = addSubmenu("N300", QStringLiteral("库存管理"));
-    addItem(m, "N301", QStringLiteral("药品入库"), QStringLiteral("F5"));
-    wire("N301", "TfrmStockIn", QStringLiteral("_药品入库"));
-    addItem(m, "N7", QStringLiteral("药品出库"));
-    wire("N7", "TfrmStockOut", QStringLiteral("_药品出库"));
-    addItem(m, "N6", QStringLiteral("药品调价"), QStringLiteral("F6"));
-    wire("N6", "Tfrm_ChangePrice", QStringLiteral("_药品调价"));
-    addItem(m, "N306", QStringLiteral("库存调整"));
-    wire("N306", "Tfrm_CabinetChange", QStringLiteral("_库存调整"));
-    addItem(m, "N307", QStringLiteral("库房温湿度纪录"));
-    wire("N307", "TFrm_Environment", QStringLiteral("_库存温湿度纪录"));
-    addItem(m, "N302", QStringLiteral("药品养护"));
-    wire("N302", "Tfrm_StorageCheck", QStringLiteral("_库存养护"));
-    m->addSeparator();
-    addItem(m, "N304", QStringLiteral("药品库存量查询"), QStringLiteral("F7"));
-    wire("N304", "TfrmStorageQuery", QStringLiteral("_药品库存查询"));
-    addItem(m, "N305", QStringLiteral("药品有效期查询"), QStringLiteral("F8"));
-    wire("N305", "TfrmValidQuery", QStringLiteral("_有效期查询"));
-    addItem(m, "N5", QStringLiteral("药品入库记录查询"), QStringLiteral("F9"));
-    wire("N5", "TfrmStockQuery", QStringLiteral("_入库记录查询"));
-    addItem(m, "N8", QStringLiteral("药品出库记录查询"));
-    wire("N8", "TfrmStockOutQuery", QStringLiteral("_出库记录查询"));
-    addItem(m, "N1", QStringLiteral("药品进出明细查询"));
-    wire("N1", "TfrmPack", QStringLiteral("_进出明细查询"));
-    addItem(m, "N19", QStringLiteral("入库信息修改"));
-    wire("N19", "TfrmStockChange", QStringLiteral("_入库信息修改"));
-
-    // 系统维护
-    m = addSubmenu("N400", QStringLiteral("系统维护"));
-    addItem(m, "N401", QStringLiteral("药品字典管理"), QStringLiteral("F10"));
-    wire("N401", "TfrmDrugDict", QStringLiteral("_药品字典管理"));
-    addItem(m, "N402", QStringLiteral("基本信息管理"));
-    wire("N402", "TfrmBaseInfo", QStringLiteral("_基本信息维护"));
-    addItem(m, "N403", QStringLiteral("人员管理"), QStringLiteral("F11"));
-    wire("N403", "TfrmOperManage", QStringLiteral("_员工管理"));
-    addItem(m, "N405", QStringLiteral("数据备份"));
-    wire("N405", "TFrm_Backup", QStringLiteral("_历史数据备份"));
-    addItem(m, "N_OperCabinet", QStringLiteral("仓库授权"));
-    wireDialog("N_OperCabinet", "Tfrm_OperCabinet");
-    addItem(m, "N_S", QStringLiteral("系统设置"));
-    wireDialog("N_S", "TFrm_SysSet");
-    addItem(m, "N404", QStringLiteral("系统初始化"));
-    wireDialog("N404", "TfrmSysInitial");
-    connect(addItem(m, "N14", QStringLiteral("药监局密码修改")), &QAction::triggered, this, [] {
+    command("N105", [this] { toggleNavigationBar(); });
+    command("N104", [this] { close(); });
+    command("N14", [] {
         Tfrm_YJJ* d = frm_YJJ();
         d->show();
         d->raise();
         d->activateWindow();
     });
-    m->addSeparator();
-    addItem(m, "N17", QStringLiteral("药品档案"));
-    wire("N17", "TFrm_DrugRecord", QStringLiteral("_药品档案"));
-    addItem(m, "N25", QStringLiteral("医疗器械质量验收"));
-    wire("N25", "Tfrm_MedicalHickey", QStringLiteral("_医疗器械质量验收记录"));
-    addItem(m, "N24", QStringLiteral("药品质量查询登记"));
-    wire("N24", "Tfrm_QualityQry", QStringLiteral("_药品质量查询登记"));
-    addItem(m, "N_Device", QStringLiteral("设施,设备档案"));
-    wire("N_Device", "TFrm_DeviceRecord", QStringLiteral("_设备档案"));
-    addItem(m, "N_MeasureDev", QStringLiteral("计量器管理"));
-    wire("N_MeasureDev", "TFrm_MeasureDev", QStringLiteral("_计量器管理"));
-    addItem(m, "N27", QStringLiteral("客户意见及投诉受理"));
-    wire("N27", "TFrm_ReportInfo", QStringLiteral("_客户意见及投诉受理"));
-    addItem(m, "N30", QStringLiteral("药品不良情况反应表"));
-    wire("N30", "Tfrm_KickBackDrug", QStringLiteral("_药品不良反应登记表"));
-    addItem(m, "N31", QStringLiteral("中药调配复核记录"));
-    wire("N31", "Tfrm_HerbCheck", QStringLiteral("_中药调配复核记录"));
-    addItem(m, "N32", QStringLiteral("药品拒收报告单"));
-    wire("N32", "TFrm_Refuse", QStringLiteral("_药品拒收报告单"));
-
-    // GSP报表
-    m = addSubmenu("N600", QStringLiteral("GSP报表"));
-    addItem(m, "N15", QStringLiteral("采购合同"));
-    wire("N15", "Tfrm_PactQuery", QStringLiteral("_合同查询"));
-    addItem(m, "N13", QStringLiteral("处方查询"));
-    wire("N13", "Tfrm_RecipeMNG", QStringLiteral("_处方查询"));
-    m->addSeparator();
-    const struct { const char* name; const char* caption; int page; } saleSta[] = {
-        {"N601", "销售统计（按药品）", -1}, {"N602", "销售统计（按销售员）", -1},
-    };
-    for (const auto& s : saleSta) {
-        addItem(m, s.name, QString::fromUtf8(s.caption));
-        m_itemScreen[QString::fromLatin1(s.name)] = SaleStaScreen;
-        connect(item(QString::fromLatin1(s.name)), &QAction::triggered, this, [this, p = s.page] { ShowSaleSta(p, false); });
-    }
-    addItem(m, "N23", QStringLiteral("处方药调配销售记录"));
-    wire("N23", "Tfrm_RecipeSaleSta", QStringLiteral("_处方药调配销售记录"));
-    addItem(m, "N619", QStringLiteral("销售明细"));
-    m_itemScreen[QStringLiteral("N619")] = SaleStaScreen;
-    connect(item(QStringLiteral("N619")), &QAction::triggered, this, [this] { ShowSaleSta(1, false); });
-    addItem(m, "N21", QStringLiteral("拆零销售明细"));
-    wire("N21", "TFrm_PartSaleQry", QStringLiteral("_拆零销售明细"));
-    addItem(m, "N603", QStringLiteral("客户应收应付"));
-    m_itemScreen[QStringLiteral("N603")] = SaleStaScreen;
-    connect(item(QStringLiteral("N603")), &QAction::triggered, this, [this] { ShowSaleSta(2, false); });
-    m->addSeparator();
-    addItem(m, "N604", QStringLiteral("药品调价"));
-    wireTested("N604", "N6", "Tfrm_ChangePrice", QStringLiteral("_药品调价"), 0);
-    addItem(m, "N605", QStringLiteral("库房养护"));
-    wireTested("N605", "N302", "Tfrm_StorageCheck", QStringLiteral("_库存药品养护"), 1);
-    addItem(m, "N606", QStringLiteral("库存量查询"));
-    wireTested("N606", "N304", "TfrmStorageQuery", QStringLiteral("_药品库存查询"), 0);
-    addItem(m, "N607", QStringLiteral("库存明细"));
-    wireTested("N607", "N304", "TfrmStorageQuery", QStringLiteral("_药品库存查询"), 1);
-    addItem(m, "N609", QStringLiteral("拆零库存明细"));
-    wireTested("N609", "N304", "TfrmStorageQuery", QStringLiteral("_药品库存查询"), 2);
-    addItem(m, "N608", QStringLiteral("库存盘点"));
-    wireTested("N608", "N304", "TfrmStorageQuery", QStringLiteral("_药品库存查询"), 1);
-    addItem(m, "N610", QStringLiteral("拆零库存盘点"));
-    wireTested("N610", "N304", "TfrmStorageQuery", QStringLiteral("_药品库存查询"), 2);
-    addItem(m, "N611", QStringLiteral("库存药品有效期报表"));
-    wireTested("N611", "N305", "TfrmValidQuery", QStringLiteral("_有效期查询"));
-    addItem(m, "N617", QStringLiteral("库房温湿度纪录"));
-    wireTested("N617", "N307", "TFrm_Environment", QStringLiteral("_库存温湿度纪录"), 1);
-    addItem(m, "N28", QStringLiteral("不合格药品记录"));
-    m_itemScreen[QStringLiteral("N28")] = QStringLiteral("Tfrm_StorageCheck");
-    connect(item(QStringLiteral("N28")), &QAction::triggered, this, [this] {
-        if (CurrentOperator.Oper_ID.isEmpty())
-            return;
-        ScreenRegistry::instance().callHook(QStringLiteral("StorageCheckUnqualified"));
-        EmbedScreen(QStringLiteral("Tfrm_StorageCheck"), QStringLiteral("_不合格药品记录"), 1);
-    });
-    addItem(m, "N29", QStringLiteral("不合格药品销毁记录"));
-    wire("N29", "Tfrm_DrugDestroy", QStringLiteral("_不合格药品销毁记录"));
-    addItem(m, "NN", QStringLiteral("仓库变动表"));
-    wire("NN", "TfrmPack1", QStringLiteral("_仓库变动表"));
-    m->addSeparator();
-    addItem(m, "N612", QStringLiteral("药品购进纪录"));
-    wireTested("N612", "N5", "TfrmStockQuery", QStringLiteral("_入库记录查询"), 1);
-    addItem(m, "N613", QStringLiteral("入库验收纪录"));
-    wireTested("N613", "N5", "TfrmStockQuery", QStringLiteral("_入库记录查询"), 1);
-    addItem(m, "N614", QStringLiteral("供应商应收应付"));
-    wireTested("N614", "N5", "TfrmStockQuery", QStringLiteral("_入库记录查询"), 2);
-    addItem(m, "N615", QStringLiteral("出库清单"));
-    wireTested("N615", "N8", "TfrmStockOutQuery", QStringLiteral("_出库记录查询"));
-    addItem(m, "N616", QStringLiteral("药品进出明细"));
-    wireTested("N616", "N1", "TfrmPack", QStringLiteral("_药品进出明细"));
-    addItem(m, "N618", QStringLiteral("经营药品明细"));
-    wireTested("N618", "N401", "TfrmDrugDict", QStringLiteral("_药品字典管理"));
-    addItem(m, "N621", QStringLiteral("首营药品纪录"));
-    wireTested("N621", "N401", "TfrmDrugDict", QStringLiteral("_药品字典管理"));
-    addItem(m, "N620", QStringLiteral("员工信息"));
-    wireTested("N620", "N403", "TfrmOperManage", QStringLiteral("_用户管理"));
-
-    // 帮助
-    m = addSubmenu("N500", QStringLiteral("帮助"));
-    connect(addItem(m, "N501", QStringLiteral("内容"), QStringLiteral("F1")), &QAction::triggered, this,
-            &TfrmMain::showHelp);
-    connect(addItem(m, "N504", QStringLiteral("关于...")), &QAction::triggered, this, &TfrmMain::showAbout);
-
-    // F2 lives on the window, not in a menu: a hidden action would not answer its shortcut.
-    QAction* f2 = addItem(nullptr, "F21", QStringLiteral("F2"), QStringLiteral("F2"));
-    addAction(f2);
-    connect(f2, &QAction::triggered, this, &TfrmMain::F21Click);
+    command("N501", [this] { showHelp(); });
+    command("N504", [this] { showAbout(); });
+    command("F21", [this] { F21Click(); });
 }
 
 void TfrmMain::buildToolBar()
@@ -612,9 +438,7 @@ void TfrmMain::buildStatusBar()
 
 void TfrmMain::SetLoggedOutMenus()
 {
-    item(QStringLiteral("N101"))->setEnabled(true);
-    for (const char* name : LoggedInItems)
-        item(QString::fromLatin1(name))->setEnabled(false);
+    Menu::applyLoggedOut(*this);
 }
 
 QString TfrmMain::inputModeText() const

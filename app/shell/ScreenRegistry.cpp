@@ -17,6 +17,14 @@ const ScreenInfo* ScreenRegistry::find(const QString& name) const
     return it == m_screens.end() ? nullptr : &it->second;
 }
 
+QStringList ScreenRegistry::names() const
+{
+    QStringList out;
+    for (const auto& [name, info] : m_screens)
+        out << name;
+    return out;
+}
+
 void ScreenRegistry::setHook(const QString& name, Hook hook)
 {
     m_hooks[name] = std::move(hook);

@@ -24,6 +24,7 @@ public:
     void add(const ScreenInfo& info);
     const ScreenInfo* find(const QString& name) const;
     bool has(const QString& name) const { return find(name) != nullptr; }
+    QStringList names() const;
 
     // Named hooks (for example the chain-client lock); a missing hook does nothing.
     using Hook = std::function<QVariant(const QVariant&)>;
@@ -41,3 +42,4 @@ void register_masterdata_screens();
 void register_stock_screens();
 void register_sales_screens();
 void register_quality_screens();
+void register_admin_screens();

@@ -1,1 +1,1 @@
-kelvaro_add_test(test_shell SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/test_shell.cpp LIBS kelvaro_app quillane)
+kelvaro_add_test(test_shell SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/test_shell.cpp LIBS kelvaro_app)

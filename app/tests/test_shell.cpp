@@ -7,6 +7,7 @@
 #include "FileUtil.h"
 #include "Login.h"
 #include "MainWindow.h"
+#include "MenuTable.h"
 #include "Msg.h"
 #include "Operators.h"
 #include "Password.h"
@@ -284,12 +285,11 @@ private Q_SLOTS:
         qputenv("ODBCINI", odbcUserFile().toUtf8());
 
         ScreenRegistry& reg = ScreenRegistry::instance();
-        for (const MenuScreen& m : MenuScreens()) {
+        for (const Menu::Item& m : Menu::items()) {
             const QString name = QString::fromLatin1(m.screen);
-            if (name == UnregisteredScreen || reg.has(name))
+            if (!m.screen || name == UnregisteredScreen || reg.has(name))
                 continue;
-            const bool dialog = name == QLatin1String("Tfrm_DBConfig") || name == QLatin1String("Tfrm_OperCabinet")
-                                || name == QLatin1String("TFrm_SysSet") || name == QLatin1String("TfrmSysInitial");
+            const bool dialog = m.act == Menu::Act::Dialog;
             reg.add({name, [name, dialog]() -> QWidget* {
                          QPointer<QWidget>& p = instances()[name];
                          if (!p)
@@ -697,15 +697,22 @@ private Q_SLOTS:
         QVERIFY(connectFresh(Engine::SQLite));
         QVERIFY(seedOperators());
         // 0: any logged-in operator; -1: owner only; n: right An (or owner).
-        const std::map<QString, int> table = {
-            {"N102", 0}, {"N103", 0}, {"N200", 0}, {"N300", 0}, {"N400", 0}, {"N202", 0}, {"N600", 0},
-            {"N33", -1}, {"N201", 1}, {"N16", 1}, {"N203", 13}, {"N301", 3}, {"N7", 4}, {"N6", 5},
-            {"N604", 5}, {"N1", 6}, {"N616", 6}, {"N304", 7}, {"N606", 7}, {"N607", 7}, {"N608", 7},
-            {"N609", 7}, {"N610", 7}, {"N305", 8}, {"N611", 8}, {"N5", 9}, {"N612", 9}, {"N613", 9},
-            {"N614", 9}, {"N8", 10}, {"N615", 10}, {"N401", 11}, {"N618", 11}, {"N621", 11},
-            {"N402", 12}, {"N302", 14}, {"N605", 14}, {"N306", 15}, {"N307", 16}, {"N617", 16},
-            {"N403", -1}, {"N404", -1}, {"N405", -1}, {"N_OperCabinet", -1}, {"N_S", -1}, {"N620", -1},
-        };
+        std::map<QString, int> table;
+        for (const Menu::Item& i : Menu::items()) {
+            if (i.access == Menu::Access::Operator)
+                table[QString::fromLatin1(i.name)] = 0;
+            else if (i.access == Menu::Access::Owner)
+                table[QString::fromLatin1(i.name)] = -1;
+            else if (const int n = Menu::rightNumber(i.access))
+                table[QString::fromLatin1(i.name)] = n;
+        }
+        // A few rows as the rights list gives them, so a wrong row in the table shows here.
+        QCOMPARE(table.at(QStringLiteral("N203")), 13);
+        QCOMPARE(table.at(QStringLiteral("N616")), 6);
+        QCOMPARE(table.at(QStringLiteral("N33")), -1);
+        QCOMPARE(table.at(QStringLiteral("N_OperCabinet")), -1);
+        QCOMPARE(table.at(QStringLiteral("N600")), 0);
+        QCOMPARE(table.size(), size_t(46));
         QVERIFY(!w->itemEnabled(QStringLiteral("N600"))); // reports need a logged-in operator
         QVERIFY(doLogin(number, password));
         const Oper* o = nullptr;

@@ -1,12 +1,10 @@
 #pragma once
 // Storage-place authorisation ("仓库授权"): which store rooms and counters each operator may
-// use, and the department rights templates ("权限设置") that the staff screen applies.
+// use.
 #include <QDialog>
 
-#include <array>
 #include <optional>
 
-class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -49,27 +47,5 @@ private:
     bool m_split = false;
 };
 
-class Tfrm_PowerSet : public QDialog {
-    Q_OBJECT
-public:
-    explicit Tfrm_PowerSet(QWidget* parent = nullptr);
-
-    void LoadDepart();
-
-    QComboBox* CB_Depart;
-    // A1..A16 in the order of the rights table.
-    std::array<QCheckBox*, 16> boxes{};
-    QCheckBox* CB_All;
-    QCheckBox* CB_None;
-    QPushButton* BtnOK;
-
-public slots:
-    void BtnOKClick();
-
-protected:
-    void showEvent(QShowEvent* e) override;
-};
-
-// The single instances, created on first use.
+// The single instance, created on first use.
 Tfrm_OperCabinet* frm_OperCabinet();
-Tfrm_PowerSet* frm_PowerSet();

@@ -1,0 +1,12 @@
+#include "OperCabinet.h"
+#include "PowerSet.h"
+
+#include "app/shell/ScreenRegistry.h"
+
+// Registers this folder's screens with the shell.
+void register_admin_screens()
+{
+    ScreenRegistry& reg = ScreenRegistry::instance();
+    reg.add({QStringLiteral("Tfrm_OperCabinet"), []() -> QWidget* { return frm_OperCabinet(); }, QStringLiteral("仓库授权"), {}});
+    reg.add({QStringLiteral("Tfrm_PowerSet"), []() -> QWidget* { return frm_PowerSet(); }, QStringLiteral("权限设置"), {}});
+}
