@@ -9,13 +9,13 @@
 
 // Screens with a menu row that no folder registers yet. Remove a name when its screen is built.
 const QStringList PendingScreens = {
-    "TfrmReturn", "Tfrm_ReturnCheck", "Tfrm_SaleSta", "TfrmStockOut", "Tfrm_ChangePrice",
-    "Tfrm_CabinetChange", "TFrm_Environment", "Tfrm_StorageCheck", "TfrmStorageQuery", "TfrmValidQuery",
-    "TfrmStockQuery", "TfrmStockOutQuery", "TfrmPack", "TfrmStockChange", "TfrmOperManage",
-    "TFrm_Backup", "TFrm_SysSet", "TfrmSysInitial", "TFrm_DrugRecord", "Tfrm_MedicalHickey",
-    "Tfrm_QualityQry", "TFrm_DeviceRecord", "TFrm_MeasureDev", "TFrm_ReportInfo", "Tfrm_KickBackDrug",
-    "Tfrm_HerbCheck", "TFrm_Refuse", "Tfrm_PactQuery", "Tfrm_RecipeMNG", "Tfrm_RecipeSaleSta",
-    "TFrm_PartSaleQry", "Tfrm_DrugDestroy", "TfrmPack1", "Tfrm_DBConfig",
+    "TfrmReturn", "Tfrm_ReturnCheck", "Tfrm_SaleSta", "TFrm_Environment", "Tfrm_StorageCheck",
+    "TfrmStorageQuery", "TfrmValidQuery", "TfrmStockQuery", "TfrmStockOutQuery", "TfrmPack",
+    "TfrmStockChange", "TfrmOperManage", "TFrm_Backup", "TFrm_SysSet", "TfrmSysInitial",
+    "TFrm_DrugRecord", "Tfrm_MedicalHickey", "Tfrm_QualityQry", "TFrm_DeviceRecord", "TFrm_MeasureDev",
+    "TFrm_ReportInfo", "Tfrm_KickBackDrug", "Tfrm_HerbCheck", "TFrm_Refuse", "Tfrm_PactQuery",
+    "Tfrm_RecipeMNG", "Tfrm_RecipeSaleSta", "TFrm_PartSaleQry", "Tfrm_DrugDestroy", "TfrmPack1",
+    "Tfrm_DBConfig",
 };
 
 class TestMenuTable : public QObject {
