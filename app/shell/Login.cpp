@@ -7,6 +7,7 @@
 #include "MenuTable.h"
 #include "Msg.h"
 #include "Operators.h"
+#include "Settings.h"
 #include "ScreenRegistry.h"
 
 #include <QFormLayout>
@@ -213,7 +214,7 @@ void TfrmLogin::BitBtn1Click()
         DM().reportError(q);
         return;
     }
-    if (ReadDrugIni(QStringLiteral("Config"), QStringLiteral("Alarm")) == QLatin1String("1"))
+    if (Settings().alarm())
         ScreenRegistry::instance().callHook(QStringLiteral("ShowAlarm"));
 }
 

@@ -7,6 +7,7 @@
 #include "MenuTable.h"
 #include "Msg.h"
 #include "ScreenRegistry.h"
+#include "Settings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -613,7 +614,7 @@ void TfrmMain::ShowSaleSta(int page, bool fromN202, bool viaButton)
     const bool a2 = CurrentOperator.right(2);
     reg.callHook(QStringLiteral("SaleStaMaskProfit"), !a2);
     if (fromN202 && !a2)
-        reg.callHook(QStringLiteral("SaleStaDatePickers"), ReadDrugIni(QStringLiteral("Config"), QStringLiteral("SaleStaVisual")) != QLatin1String("1"));
+        reg.callHook(QStringLiteral("SaleStaDatePickers"), !Settings().saleStaVisual());
     if (a1 || (viaButton && a2))
         finishEmbed(w, QStringLiteral("_销售统计"), page);
 }

@@ -7,6 +7,7 @@
 #include "MainWindow.h"
 #include "Msg.h"
 #include "ScreenRegistry.h"
+#include "Settings.h"
 
 #include "odbcsetup/Quillane.h"
 
@@ -67,13 +68,13 @@ void ReleaseDatabaseLock()
 
 Result Run(TfrmMain& w)
 {
-    DrugIni ini;
-    if (ini.readBool(QStringLiteral("Config"), QStringLiteral("ChainClient"), false))
+    const Settings ini;
+    if (ini.chainClient())
         w.LockMasterDataEditing();
-    if (ini.readBool(QStringLiteral("Config"), QStringLiteral("ModifyStockInfo"), false))
+    if (ini.modifyStockInfo())
         w.item(QStringLiteral("N19"))->setVisible(true);
 
-    IsSQLServer = ini.readBool(QStringLiteral("SQLServer"), QStringLiteral("SQLServer"), false);
+    IsSQLServer = ini.sqlServer();
     SqlToday = Dialect(IsSQLServer ? Engine::PostgreSQL : Engine::SQLite).today();
     CurLocation.clear();
 
@@ -81,14 +82,14 @@ Result Run(TfrmMain& w)
     bool local = false;
     if (IsSQLServer) {
         params.engine = Engine::PostgreSQL;
-        params.host = ini.read(QStringLiteral("SQLServer"), QStringLiteral("ServerName"));
-        params.database = ini.read(QStringLiteral("SQLServer"), QStringLiteral("DatabaseName"));
-        params.user = ini.read(QStringLiteral("SQLServer"), QStringLiteral("UserName"));
-        params.password = ini.read(QStringLiteral("SQLServer"), QStringLiteral("Password"));
-        IsClientMode = ini.readBool(QStringLiteral("Client"), QStringLiteral("IsClient"), false);
+        params.host = ini.serverName();
+        params.database = ini.databaseName();
+        params.user = ini.userName();
+        params.password = ini.password();
+        IsClientMode = ini.isClient();
         w.setItemEnabled(QStringLiteral("N106"), false);
     } else {
-        IsClientMode = ini.readBool(QStringLiteral("Client"), QStringLiteral("IsClient"), false);
+        IsClientMode = ini.isClient();
         params.engine = Engine::SQLite;
         if (IsClientMode) {
             params.sqlitePath = ClientDatabasePath();
@@ -121,7 +122,7 @@ Result Run(TfrmMain& w)
     }
 
     CurStoreName = ReadVersionInfo(QStringLiteral("StoreName"));
-    ReportStoreName = ini.read(QStringLiteral("Config"), QStringLiteral("showStoreName")) == QLatin1String("1")
+    ReportStoreName = ini.showStoreName()
                           ? ReadVersionInfo(QStringLiteral("StoreName"))
                           : QString();
     CurStoreAddress = ReadVersionInfo(QStringLiteral("Address"));
@@ -139,17 +140,17 @@ Result Run(TfrmMain& w)
 
     LoginShown = false;
 
-    if (ReadDrugIni(QStringLiteral("Display"), QStringLiteral("Com")) != QLatin1String("null")) {
+    if (!ini.displayOff()) {
         ScreenRegistry& reg = ScreenRegistry::instance();
         if (reg.hasHook(QStringLiteral("OpenCustomerDisplay"))) {
             QVariantMap port;
-            port.insert(QStringLiteral("port"), ini.readInt(QStringLiteral("Display"), QStringLiteral("Com"), 1));
-            port.insert(QStringLiteral("rate"), ini.readInt(QStringLiteral("Display"), QStringLiteral("Rate"), 2400));
+            port.insert(QStringLiteral("port"), ini.displayPort());
+            port.insert(QStringLiteral("rate"), ini.displayRate());
             const QVariant r = reg.callHook(QStringLiteral("OpenCustomerDisplay"), port);
             if (r.typeId() == QMetaType::QString && !r.toString().isEmpty())
                 Msg::warning(QStringLiteral("打开端口失败！"));
         }
-        CurLocation = ReadDrugIni(QStringLiteral("UserLocation"), QStringLiteral("Location"));
+        CurLocation = ini.userLocation();
         const bool velmark = CurLocation == QLatin1String("Velmark");
         w.item(QStringLiteral("N31"))->setVisible(velmark);
         w.item(QStringLiteral("N32"))->setVisible(velmark);
