@@ -27,13 +27,26 @@ bool CopyText(char* buf, std::size_t size, const char* text)
 }
 
 // Writes the data source in the installer's current mode (system or user); replaces any
-// section of the same name. Returns whether the write failed.
+// section of the same name. The SQLite driver reads Database and ignores the rest; the other
+// keys serve readers of the data source that look for the file under DBQ and for the usual
+// settings of a desktop-database source. Returns whether the write failed.
 bool WriteDataSource(const char* dsn, const char* driverPath, const char* dbPath,
                      const char* description)
 {
-    return !(SQLWriteDSNToIni(dsn, driverPath)
-             && SQLWritePrivateProfileString(dsn, "Description", description, "odbc.ini")
-             && SQLWritePrivateProfileString(dsn, "Database", dbPath, "odbc.ini"));
+    static const char* const fixed[][2] = {
+        {"DRIVERID", "25"}, {"FIL", "MS Access;"}, {"MAXBUFFERSIZE", "2048"},
+        {"PAGETIMEOUT", "5"}, {"THREADS", "3"},   {"USERCOMMITSYNC", "YES"},
+    };
+    if (!(SQLWriteDSNToIni(dsn, driverPath)
+          && SQLWritePrivateProfileString(dsn, "Description", description, "odbc.ini")
+          && SQLWritePrivateProfileString(dsn, "DBQ", dbPath, "odbc.ini")
+          && SQLWritePrivateProfileString(dsn, "Database", dbPath, "odbc.ini")))
+        return true;
+    for (const auto& kv : fixed) {
+        if (!SQLWritePrivateProfileString(dsn, kv[0], kv[1], "odbc.ini"))
+            return true;
+    }
+    return false;
 }
 
 // Writes the system data source, else (an ordinary account) the user data source of the

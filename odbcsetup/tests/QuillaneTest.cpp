@@ -73,7 +73,10 @@ QList<QByteArray> entryLines(const QByteArray& driverPath, int usageCount)
 QList<QByteArray> dsnLines(const QByteArray& driverPath, const QByteArray& dbPath)
 {
     return {"Driver=" + driverPath, "Description=Norvane Access Data Source",
-            "Database=" + dbPath};
+            "DBQ=" + dbPath,        "Database=" + dbPath,
+            "DRIVERID=25",          "FIL=MS Access;",
+            "MAXBUFFERSIZE=2048",   "PAGETIMEOUT=5",
+            "THREADS=3",            "USERCOMMITSYNC=YES"};
 }
 
 // Runs fn in a child process that cannot write the system folder: as nobody when we are
@@ -106,10 +109,10 @@ int runCommand(const char* program)
     return WEXITSTATUS(status);
 }
 
-QByteArray readBack(const char* dsn)
+QByteArray readBack(const char* dsn, const char* key = "Database")
 {
     char value[1024] = {};
-    SQLGetPrivateProfileString(dsn, "Database", "", value, sizeof value, "odbc.ini");
+    SQLGetPrivateProfileString(dsn, key, "", value, sizeof value, "odbc.ini");
     return value;
 }
 
@@ -245,6 +248,9 @@ private slots:
                  (Sections{{"DrugDB", dsnLines(m_driverPath, db("b.db"))},
                            {"DrugDBClient", dsnLines(m_driverPath, db("client.db"))}}));
         QCOMPARE(readBack("DrugDB"), db("b.db"));
+        // Readers that look for the file under DBQ find the same one; ';' is no comment there.
+        QCOMPARE(readBack("DrugDB", "DBQ"), db("b.db"));
+        QCOMPARE(readBack("DrugDB", "FIL"), QByteArray("MS Access;"));
         QCOMPARE(queryThroughDataSource("DrugDB"), QByteArray("b"));
         // Every registration counts, as the installer does.
         QCOMPARE(parseIni(readFile(sysFile("odbcinst.ini"))),
