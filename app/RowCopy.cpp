@@ -1,6 +1,7 @@
 #include "RowCopy.h"
 
 #include "DataModule.h"
+#include "Sql.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -125,6 +126,13 @@ Result CopyRows(const QSqlDatabase& db, const QString& table, TableFile::Reader&
         return q;
     };
 
+    int renameTarget = -1;
+    if (options.renameKey) {
+        for (int t = 0; t < targets.size(); ++t) {
+            if (targets.at(t).name.compare(options.renameColumn, Qt::CaseInsensitive) == 0)
+                renameTarget = t;
+        }
+    }
     const bool useSavepoints = pg || keyTarget >= 0;
     QSqlQuery savepoint(db);
     QSqlQuery remove(db);
@@ -138,6 +146,21 @@ Result CopyRows(const QSqlDatabase& db, const QString& table, TableFile::Reader&
         }
         return {};
     };
+    // Binds the row's values (the renamed key in place of the file's when given) and inserts it.
+    const auto insertRow = [&](QSqlQuery& ins, const QByteArray& mask, const std::optional<QVariant>& newKey) {
+        int pos = 0;
+        for (int t = 0; t < targets.size(); ++t) {
+            if (!mask.at(t))
+                continue;
+            QVariant v = rows.value(targets.at(t).fileColumn);
+            if (options.convert)
+                v = options.convert(targets.at(t).name, v, rowValue);
+            if (t == renameTarget && newKey)
+                v = *newKey;
+            ins.bindValue(pos++, forTarget(v, targets.at(t).type, pg));
+        }
+        return ins.exec();
+    };
     const qint64 total = rows.rowCount();
     qint64 done = 0;
     QByteArray mask(targets.size(), 0);
@@ -150,10 +173,13 @@ Result CopyRows(const QSqlDatabase& db, const QString& table, TableFile::Reader&
         const std::shared_ptr<QSqlQuery> ins = empty ? nullptr : insertFor(mask);
         bool ok = false;
         QString rowError;
+        QString reason;
         if (empty) {
             rowError = QStringLiteral("a row without values for ") + table;
+            reason = QString::fromUtf8(EmptyRowReason);
         } else if (!ins) {
             rowError = QStringLiteral("cannot prepare the insert into ") + table;
+            reason = rowError;
         } else {
             if (useSavepoints)
                 savepoint.exec(QStringLiteral("SAVEPOINT rowcopy"));
@@ -165,18 +191,26 @@ Result CopyRows(const QSqlDatabase& db, const QString& table, TableFile::Reader&
                     rowError = remove.lastError().text();
             }
             if (ok) {
-                int pos = 0;
-                for (int t = 0; t < targets.size(); ++t) {
-                    if (!mask.at(t))
-                        continue;
-                    QVariant v = rows.value(targets.at(t).fileColumn);
-                    if (options.convert)
-                        v = options.convert(targets.at(t).name, v, rowValue);
-                    ins->bindValue(pos++, forTarget(v, targets.at(t).type, pg));
+                ok = insertRow(*ins, mask, std::nullopt);
+                if (!ok) {
+                    Sql::Error e = Sql::errorOf(*ins);
+                    // A duplicate clock key that nothing else names: the row takes a free key.
+                    if (e.isUnique() && renameTarget >= 0 && keyTarget < 0 && mask.at(renameTarget)) {
+                        if (const auto fresh = options.renameKey(rows.value(targets.at(renameTarget).fileColumn))) {
+                            if (useSavepoints)
+                                savepoint.exec(QStringLiteral("ROLLBACK TO SAVEPOINT rowcopy"));
+                            ok = insertRow(*ins, mask, fresh);
+                            if (ok)
+                                ++r.renamed;
+                            else
+                                e = Sql::errorOf(*ins);
+                        }
+                    }
+                    if (!ok) {
+                        rowError = e.text;
+                        reason = e.isUnique() ? QString::fromUtf8(DuplicateKeyReason) : e.text.section(QLatin1Char('\n'), 0, 0);
+                    }
                 }
-                ok = ins->exec();
-                if (!ok)
-                    rowError = ins->lastError().text();
             }
             if (useSavepoints)
                 savepoint.exec(ok ? QStringLiteral("RELEASE SAVEPOINT rowcopy") : QStringLiteral("ROLLBACK TO SAVEPOINT rowcopy"));
@@ -184,9 +218,19 @@ Result CopyRows(const QSqlDatabase& db, const QString& table, TableFile::Reader&
         if (ok) {
             ++r.copied;
         } else {
+            if (reason.isEmpty())
+                reason = rowError.section(QLatin1Char('\n'), 0, 0);
             ++r.refused;
+            ++r.reasons[reason];
             if (options.rowRefused)
                 options.rowRefused(rowError);
+            if (options.keepRefused) {
+                QVariantList all;
+                all.reserve(columns.size());
+                for (int i = 0; i < columns.size(); ++i)
+                    all << rows.value(i);
+                options.keepRefused(all, reason);
+            }
         }
         ++done;
         if (options.progress && done % ProgressEvery == 0)

@@ -11,11 +11,13 @@
 // past the imported keys.
 #include "TableFile.h"
 
+#include <QMap>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace RowCopy {
 
@@ -27,17 +29,32 @@ struct Options {
     std::function<void(qint64 done, qint64 total)> progress;
     // Called with the database's text for each refused row.
     std::function<void(const QString& error)> rowRefused;
+    // Called for each refused row with all of the file's values in the file's column order
+    // (columns the table lacks included) and the reason, so that the row can be kept.
+    std::function<void(const QVariantList& fileRow, const QString& reason)> keepRefused;
     // When set: the value to store for a column of the current row, given the file's value and
     // a look-up of the row's other values by column name.
-    std::function<QVariant(const QString& column, const QVariant& value,
-                           const std::function<QVariant(const QString&)>& rowValue)> convert;
+    TableFile::RowConvert convert;
+    // When set: a row that a unique key refuses for its value in renameColumn is inserted
+    // again with the value renameKey gives for the refused one; nothing keeps it refused.
+    QString renameColumn;
+    std::function<std::optional<QVariant>(const QVariant& refused)> renameKey;
 };
+
+// Why rows were refused: the reason and how many rows it refused.
+using Reasons = QMap<QString, qint64>;
+
+// The reason given for rows a unique key refuses, and for rows without any value.
+inline const char* const DuplicateKeyReason = "重复的键";
+inline const char* const EmptyRowReason = "没有数据";
 
 struct Result {
     bool ok = true;        // false: the table could not be written at all (see error)
     QString error;
     qint64 copied = 0;
     qint64 refused = 0;
+    qint64 renamed = 0;    // rows inserted with a new key in renameColumn
+    Reasons reasons;       // of the refused rows
     QStringList droppedColumns; // columns of the file that the table does not have
 };
 

@@ -381,7 +381,8 @@ QHash<QString, QString> DeclaredTypes(const QSqlDatabase& db, const QString& tab
     return out;
 }
 
-bool ExportTable(const QSqlDatabase& db, const QString& table, const QString& path, QString* error, const Progress& progress)
+bool ExportTable(const QSqlDatabase& db, const QString& table, const QString& path, QString* error, const Progress& progress,
+                 const RowConvert& convert)
 {
     auto failed = [error](const QString& text) {
         if (error)
@@ -405,10 +406,11 @@ bool ExportTable(const QSqlDatabase& db, const QString& table, const QString& pa
     const int n = rec.count();
     QVariantList row;
     row.reserve(n);
+    const auto rowValue = [&q, &rec](const QString& name) { return q.value(rec.indexOf(name)); };
     while (q.next()) {
         row.clear();
         for (int i = 0; i < n; ++i)
-            row << q.value(i);
+            row << (convert ? convert(rec.fieldName(i), q.value(i), rowValue) : q.value(i));
         if (!w.addRow(row))
             return failed(w.lastError());
         if (progress && w.rowCount() % ProgressEvery == 0)

@@ -31,6 +31,11 @@ struct Column {
 // Called now and then while rows are written or read: rows done so far.
 using Progress = std::function<void(qint64 rows)>;
 
+// A conversion of one value on its way into or out of a file: given the column, the value and
+// a look-up of the row's other values by column name, the value to keep.
+using RowConvert = std::function<QVariant(const QString& column, const QVariant& value,
+                                          const std::function<QVariant(const QString&)>& rowValue)>;
+
 class Writer {
 public:
     Writer() = default;
@@ -92,10 +97,11 @@ private:
 // Declared types of a table's columns (lower-case names as keys), for the table file header.
 QHash<QString, QString> DeclaredTypes(const QSqlDatabase& db, const QString& table);
 
-// Saves every row of "select * from <table>" on db to a table file. table is one of the
-// program's own table names, never user input.
+// Saves every row of "select * from <table>" on db to a table file, each value through
+// convert when given. table is one of the program's own table names, never user input.
+// A failure leaves no half-written file behind.
 bool ExportTable(const QSqlDatabase& db, const QString& table, const QString& path,
-                 QString* error = nullptr, const Progress& progress = {});
+                 QString* error = nullptr, const Progress& progress = {}, const RowConvert& convert = {});
 
 // Whether a table exists on the connection (case-insensitive).
 bool TableExists(const QSqlDatabase& db, const QString& table);

@@ -1,6 +1,6 @@
 // Times the maintenance program's heavy operations on a local database of realistic size:
-// the upgrade of 1,000,000 rows (mostly sale lines), then backup and compaction of a file
-// of about 500 MB. Usage: bench_maintenance [work folder] (default: a temporary folder).
+// the upgrade of 1,000,000 rows (mostly sale lines, and duplicate receipt-line keys to account
+// for), then backup and compaction of a file of about 500 MB. Usage: bench_maintenance [work folder] (default: a temporary folder).
 #include "Config.h"
 #include "maintenance/DatabaseFile.h"
 #include "maintenance/Upgrade.h"
@@ -143,15 +143,42 @@ int main(int argc, char** argv)
     }
     std::printf("built %lld rows, %.0f MB in %.1f s\n", static_cast<long long>(drugs + 2 * receipts + sales), mb(db), t.elapsed() / 1000.0);
 
+    // An older database's duplicate receipt-line keys: 500 that stock rows name (refused and
+    // kept in a file) and 500 that nothing names (given the next free key).
+    {
+        sqlite3* h = nullptr;
+        sqlite3_open(QFile::encodeName(db).constData(), &h);
+        const bool ok = run(h, "DROP INDEX ux_StockInfo_Stock_Index")
+            && run(h, "INSERT INTO StockInfo (Stock_Index, Drug_ID, StockAmount) "
+                      "SELECT Stock_Index, Drug_ID, 7 FROM StockInfo WHERE AutoIndex <= 500")
+            && run(h, "INSERT INTO StockInfo (Stock_Index, Drug_ID, StockAmount) "
+                      "SELECT '2010010109' || substr(Stock_Index, 11), Drug_ID, 3 FROM StockInfo WHERE AutoIndex <= 500")
+            && run(h, "INSERT INTO StockInfo (Stock_Index, Drug_ID, StockAmount) "
+                      "SELECT '2010010109' || substr(Stock_Index, 11), Drug_ID, 4 FROM StockInfo WHERE AutoIndex <= 500");
+        sqlite3_close(h);
+        if (!ok)
+            return 1;
+    }
     t.restart();
-    const auto up = Upgrade::UpgradeLocalFile(db, templ, QDir(dir).filePath(QStringLiteral("temp")));
+    Upgrade::LocalOptions options;
+    options.backupFolder = QDir(dir).filePath(QStringLiteral("BackupDB"));
+    qint64 asked = 0;
+    options.goOn = [&asked](const Upgrade::Refusals& r) {
+        for (const auto& x : r)
+            asked += x.rows;
+        return true;
+    };
+    const auto up = Upgrade::UpgradeLocalFile(db, templ, QDir(dir).filePath(QStringLiteral("temp")), {}, options);
     const double upgradeSeconds = t.elapsed() / 1000.0;
     if (up.status != Upgrade::Status::Ok) {
         std::fprintf(stderr, "upgrade failed: %s %s\n", qPrintable(up.table), qPrintable(up.error));
         return 1;
     }
-    std::printf("upgrade: %.1f s (%lld rows copied, %lld refused; target under 60 s)\n", upgradeSeconds,
-                static_cast<long long>(up.copied), static_cast<long long>(up.refused));
+    std::printf("upgrade: %.1f s (%lld rows copied, %lld of them with a new clock key, %lld refused and kept, %lld shown "
+                "before replacing; target under 60 s)\n",
+                upgradeSeconds, static_cast<long long>(up.copied), static_cast<long long>(up.renamed),
+                static_cast<long long>(up.refused), static_cast<long long>(asked));
+    QDir(options.backupFolder).removeRecursively();
 
     // Grow the file to about 500 MB of sale lines, then free a tenth of it for compaction.
     t.restart();

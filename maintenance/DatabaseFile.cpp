@@ -5,6 +5,7 @@
 #include "FileUtil.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -108,16 +109,61 @@ Result Backup(const QString& database, const QString& target)
     return {};
 }
 
-Result Restore(const QString& backup, const QString& database)
+QStringList CoreTables()
+{
+    return {QStringLiteral("VersionInfo"), QStringLiteral("DrugInfo"), QStringLiteral("StorageInfo")};
+}
+
+bool IsSystemDatabase(const QString& path, QString* error)
+{
+    QString e;
+    if (!QFileInfo(path).isFile() || !FileUtil::IsValidDatabase(path, &e)) {
+        if (error)
+            *error = e.isEmpty() ? QStringLiteral("missing: ") + path : e;
+        return false;
+    }
+    sqlite3* db = nullptr;
+    sqlite3_stmt* st = nullptr;
+    QStringList missing = CoreTables();
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type='table'", -1, &st, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            missing.removeIf([&name](const QString& t) { return t.compare(name, Qt::CaseInsensitive) == 0; });
+        }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    if (missing.isEmpty())
+        return true;
+    if (error)
+        *error = QStringLiteral("not a database of this system (no %1): ").arg(missing.join(QLatin1Char(','))) + path;
+    return false;
+}
+
+QString StampedCopyPath(const QString& folder, const QString& what)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QDir dir(folder);
+    QString path = dir.filePath(QStringLiteral("DrugDB(%1%2).db").arg(what, stamp));
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = dir.filePath(QStringLiteral("DrugDB(%1%2-%3).db").arg(what, stamp).arg(n));
+    return path;
+}
+
+Result Restore(const QString& backup, const QString& database, const QString& safetyFolder)
 {
     AppLock lock;
     if (!lock.acquire(database, AppLock::Mode::Exclusive))
         return failed(Status::Locked, QStringLiteral("the database is in use"));
     QString error;
-    if (!QFileInfo(backup).isFile() || !FileUtil::IsValidDatabase(backup, &error))
-        return failed(Status::Invalid, error.isEmpty() ? QStringLiteral("missing: ") + backup : error);
+    // Any SQLite file, an empty one included, passes the integrity check: only a database of
+    // this system may take the place of the database.
+    if (!IsSystemDatabase(backup, &error))
+        return failed(Status::Invalid, error);
     bool damaged = false;
-    if (QFileInfo::exists(database) && !settle(database, &error, &damaged)) {
+    const bool exists = QFileInfo::exists(database);
+    if (exists && !settle(database, &error, &damaged)) {
         // A damaged database is what a restore is for; whatever journal it left behind
         // belongs to the old file and must not be played back into the restored one.
         if (!damaged)
@@ -125,12 +171,25 @@ Result Restore(const QString& backup, const QString& database)
         for (const char* leftover : {"-journal", "-wal", "-shm"})
             QFile::remove(database + QLatin1String(leftover));
     }
+    // The database being replaced is kept, damaged or not: it may hold the only copy of rows
+    // written since the backup.
+    Result r;
+    if (exists) {
+        QDir().mkpath(safetyFolder);
+        r.safetyCopy = StampedCopyPath(safetyFolder, QStringLiteral("恢复前"));
+        const bool kept = damaged ? QFile::copy(database, r.safetyCopy) : FileUtil::CopyLiveDatabase(database, r.safetyCopy, &error);
+        if (!kept) {
+            QFile::remove(r.safetyCopy);
+            return failed(Status::Failed, QStringLiteral("cannot keep a safety copy: ") + error);
+        }
+        QFile::setPermissions(r.safetyCopy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
     const QFileDevice::Permissions perms = QFile::permissions(database);
     if (!FileUtil::ReplaceFile(backup, database, &error))
         return failed(Status::Failed, error);
     if (perms)
         QFile::setPermissions(database, perms);
-    return {};
+    return r;
 }
 
 QString SafetyCopyPath(const QString& workDir)

@@ -1,12 +1,15 @@
 #include "PromotePage.h"
 
 #include "AppLock.h"
+#include "Config.h"
 #include "DatabaseFile.h"
 #include "MainWindow.h"
 #include "Msg.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -134,9 +137,14 @@ void PromotePage::resetProgress()
     ProgressBar1->setValue(0);
 }
 
-void PromotePage::showCounts(qint64 copied, qint64 refused)
+void PromotePage::showCounts(qint64 copied, qint64 refused, const QString& refusedFolder, const QString& safetyCopy)
 {
-    Msg::info(QStringLiteral("升级完成\n已复制 %1 行，拒绝 %2 行").arg(copied).arg(refused));
+    QString text = QStringLiteral("升级完成\n已复制 %1 行，拒绝 %2 行").arg(copied).arg(refused);
+    if (!refusedFolder.isEmpty())
+        text += QStringLiteral("\n被拒绝的行保存在 ") + refusedFolder;
+    if (!safetyCopy.isEmpty())
+        text += QStringLiteral("\n原数据库保存为 ") + safetyCopy;
+    Msg::info(text);
 }
 
 void PromotePage::RB_DestClick()
@@ -171,16 +179,26 @@ void PromotePage::BitBtnPromoteClick()
     {
         TfrmMain::Busy busy(m_main);
         m_main.releaseDatabaseFile();
-        r = Upgrade::UpgradeLocalFile(m_main.DBFileName, DatabaseFile::TemplatePath(), m_main.workFolder(), progress());
+        Upgrade::LocalOptions o;
+        o.backupFolder = m_main.BackUpPath;
+        o.goOn = [](const Upgrade::Refusals& refusals) {
+            return Msg::askYesNo(QStringLiteral("以下数据行无法写入新数据库：\n") + Upgrade::RefusalsText(refusals)
+                                 + QStringLiteral("\n\n单击'是'，继续升级：这些数据行和原数据库都保存在备份目录中，以后可以再导入；"
+                                                  "\n单击'否'，停止升级：数据库保持原样。"));
+        };
+        r = Upgrade::UpgradeLocalFile(m_main.DBFileName, DatabaseFile::TemplatePath(), m_main.workFolder(), progress(), o);
         LCurrentTable->clear();
         resetProgress();
     }
     switch (r.status) {
     case Upgrade::Status::Ok:
-        showCounts(r.copied, r.refused);
+        showCounts(r.copied, r.refused, r.refusedFolder, r.safetyCopy);
         // The work files hold operator data: a folder left behind is worth knowing about.
         if (!r.clearError.isEmpty())
             Msg::error(r.clearError);
+        break;
+    case Upgrade::Status::Stopped:
+        Msg::info(QStringLiteral("升级已停止，数据库保持原样。"));
         break;
     case Upgrade::Status::Locked:
         Msg::info(QString::fromUtf8(UpgradeLockedText));
@@ -252,10 +270,7 @@ void PromotePage::BitBtn2Click()
     if (!m_main.checkWorkFolder())
         return;
     const QString work = m_main.workFolder();
-    bool anyWorkFile = false;
-    for (const QString& t : Upgrade::PromoteTables())
-        anyWorkFile = anyWorkFile || QFileInfo(Upgrade::WorkFile(work, t)).isFile();
-    if (!anyWorkFile) {
+    if (!QFileInfo(Upgrade::ManifestPath(work)).isFile()) {
         // Nothing was exported: an import now would report an empty upgrade as done.
         Msg::error(QString::fromUtf8(UpgradeFailedText) + QStringLiteral("\n第一步：将源数据库数据备份出来。"));
         return;
@@ -264,18 +279,23 @@ void PromotePage::BitBtn2Click()
         return;
     const QSqlDatabase target = QSqlDatabase::database(QString::fromLatin1(DBSQLServerName), false);
     Upgrade::ImportResult r;
+    QString refusedFolder;
     bool corrected = false;
     QString error;
     {
         TfrmMain::Busy busy(m_main);
         Upgrade::ImportOptions o;
         o.stopOnTableError = false;
+        // The server database takes the rows table by table: refused rows are kept at once.
+        o.refusedFolder = QDir(m_main.BackUpPath.isEmpty() ? WorkDir() : m_main.BackUpPath)
+                              .filePath(QStringLiteral("升级拒绝的行") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
         o.tableFailed = [](const QString& table, const QString& e) { Msg::error(tableFailureText(table, e)); };
         const bool echo = cb_Msg->isChecked();
         o.rowRefused = [echo](const QString& table, const QString& e) {
             if (echo)
                 Msg::error(QStringLiteral("升级表格") + table + QStringLiteral("出现异常  ") + e);
         };
+        refusedFolder = o.refusedFolder;
         r = Upgrade::TempToPromote(target, work, progress(), o);
         if (r.ok) {
             LCurrentTable->setText(QStringLiteral("OK"));
@@ -288,7 +308,9 @@ void PromotePage::BitBtn2Click()
         LCurrentTable->clear();
         return;
     }
-    showCounts(r.copied, r.refused);
+    showCounts(r.copied, r.refused, r.refusedFiles.isEmpty() ? QString() : refusedFolder, QString());
+    if (!r.refusals.isEmpty())
+        Msg::info(QStringLiteral("以下数据行无法写入新数据库：\n") + Upgrade::RefusalsText(r.refusals));
     if (!corrected) {
         LCurrentTable->clear();
         Msg::error(QString::fromUtf8(UpgradeFailedText) + QLatin1Char('\n') + error);

@@ -52,7 +52,7 @@ public Q_SLOTS:
 private:
     Upgrade::Progress progress();
     void resetProgress();
-    void showCounts(qint64 copied, qint64 refused);
+    void showCounts(qint64 copied, qint64 refused, const QString& refusedFolder, const QString& safetyCopy);
 
     TfrmMain& m_main;
     ServerFields m_dest{};

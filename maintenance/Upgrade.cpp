@@ -1,17 +1,25 @@
 #include "Upgrade.h"
 
 #include "AppLock.h"
+#include "DatabaseFile.h"
 #include "FileUtil.h"
 #include "Password.h"
 #include "RowCopy.h"
 #include "Schema.h"
+#include "Sql.h"
 #include "TableFile.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QSaveFile>
+#include <QSet>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <memory>
+#include <optional>
 
 namespace Upgrade {
 namespace {
@@ -31,13 +39,224 @@ const char* const PromoteTableList[] = {
 
 const char* const WorkFolderTemplate = "NewDrugDB.db";
 
+const char* const ManifestName = "tables.lst";
+const char* const RefusedFolderName = "refused";
+
 void say(const Progress& p, const QString& text)
 {
     if (p.status)
         p.status(text);
 }
 
+// Keys built from the clock that one row carries: a later row with the same key in an older
+// database is a second row written in the same second, not a copy.
+struct ClockKey {
+    const char* table;
+    const char* column;
+    // Rows of other tables that name the key under another column name.
+    QList<QPair<const char*, const char*>> alsoNamedBy;
+};
+
+const ClockKey ClockKeys[] = {
+    {"StockInfo", "Stock_Index", {{"QualityRecord", "RecordID"}}},
+    {"Pact", "PactNo", {}},
+    {"RecipeLog", "TicketNo", {}},
+};
+
+const ClockKey* clockKeyOf(const QString& table)
+{
+    for (const ClockKey& k : ClockKeys) {
+        if (table.compare(QLatin1String(k.table), Qt::CaseInsensitive) == 0)
+            return &k;
+    }
+    return nullptr;
+}
+
+// The next key after key in its own format: "yyyyMMddhhmmss" one second later; with a line
+// number behind it ("...001"), the next line number of the same second while there is one.
+std::optional<QString> nextClockKey(const QString& key)
+{
+    if (key.size() < 14)
+        return std::nullopt;
+    for (const QChar c : key) {
+        if (!c.isDigit())
+            return std::nullopt;
+    }
+    const QDate d = QDate::fromString(key.left(8), QStringLiteral("yyyyMMdd"));
+    const QTime t = QTime::fromString(key.mid(8, 6), QStringLiteral("HHmmss"));
+    if (!d.isValid() || !t.isValid())
+        return std::nullopt;
+    const QDateTime when(d, t, Qt::UTC);
+    const QString line = key.mid(14);
+    if (!line.isEmpty()) {
+        const QString next = QString::number(line.toLongLong() + 1).rightJustified(line.size(), QLatin1Char('0'));
+        if (next.size() == line.size())
+            return key.left(14) + next;
+        return when.addSecs(1).toString(QStringLiteral("yyyyMMddHHmmss")) + QString::number(1).rightJustified(line.size(), QLatin1Char('0'));
+    }
+    return when.addSecs(1).toString(QStringLiteral("yyyyMMddHHmmss"));
+}
+
+// Values of one column of a work file, added to out; false when the file has no such column.
+bool collectColumn(const QString& file, const QString& column, QSet<QString>* out)
+{
+    TableFile::Reader r;
+    if (!r.open(file))
+        return false;
+    int index = -1;
+    for (int i = 0; i < r.columns().size(); ++i) {
+        if (r.columns().at(i).name.compare(column, Qt::CaseInsensitive) == 0)
+            index = i;
+    }
+    if (index < 0)
+        return false;
+    while (r.next()) {
+        if (!r.isNull(index))
+            out->insert(r.value(index).toString());
+    }
+    return true;
+}
+
+// Hands out free keys for rows whose clock key a unique key refused. A key that any other
+// exported row names stays refused: which of the two rows it meant cannot be told.
+class FreeClockKeys {
+public:
+    FreeClockKeys(const QSqlDatabase& target, const QString& workFolder, const ClockKey& key, const QStringList& exported)
+        : m_target(target)
+        , m_work(workFolder)
+        , m_key(key)
+        , m_exported(exported)
+    {
+    }
+
+    std::optional<QVariant> operator()(const QVariant& refused)
+    {
+        load();
+        const QString key = refused.toString();
+        if (m_named.contains(key))
+            return std::nullopt;
+        std::optional<QString> candidate = nextClockKey(key);
+        for (int tries = 0; candidate && tries < 100000; ++tries) {
+            if (!m_taken.contains(*candidate) && !m_named.contains(*candidate)) {
+                const auto used = Sql::hasRow(m_target, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :k").arg(QLatin1String(m_key.table), QLatin1String(m_key.column)),
+                                              {{QStringLiteral(":k"), *candidate}});
+                if (!used)
+                    return std::nullopt;
+                if (!*used) {
+                    m_taken.insert(*candidate);
+                    return QVariant(*candidate);
+                }
+            }
+            candidate = nextClockKey(*candidate);
+        }
+        return std::nullopt;
+    }
+
+private:
+    void load()
+    {
+        if (m_loaded)
+            return;
+        m_loaded = true;
+        const QString table = QLatin1String(m_key.table);
+        const QString column = QLatin1String(m_key.column);
+        collectColumn(WorkFile(m_work, table), column, &m_taken);
+        for (const QString& other : m_exported) {
+            if (other.compare(table, Qt::CaseInsensitive) != 0)
+                collectColumn(WorkFile(m_work, other), column, &m_named);
+        }
+        for (const auto& also : m_key.alsoNamedBy) {
+            if (m_exported.contains(QLatin1String(also.first), Qt::CaseInsensitive))
+                collectColumn(WorkFile(m_work, QLatin1String(also.first)), QLatin1String(also.second), &m_named);
+        }
+    }
+
+    QSqlDatabase m_target;
+    QString m_work;
+    const ClockKey& m_key;
+    QStringList m_exported;
+    bool m_loaded = false;
+    QSet<QString> m_taken; // every key of the table's own work file, and the keys handed out
+    QSet<QString> m_named; // keys that rows of other tables name
+};
+
+// Reads the export's list of tables; nothing when there is none.
+std::optional<QStringList> readManifest(const QString& workFolder)
+{
+    QFile f(ManifestPath(workFolder));
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    QStringList tables;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QString t = QString::fromUtf8(line).trimmed();
+        if (!t.isEmpty())
+            tables << t;
+    }
+    return tables;
+}
+
+bool writeManifest(const QString& workFolder, const QStringList& tables, QString* error)
+{
+    QSaveFile f(ManifestPath(workFolder));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        *error = f.errorString();
+        return false;
+    }
+    f.write(tables.join(QLatin1Char('\n')).toUtf8() + '\n');
+    if (!f.commit()) {
+        *error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+void removeFolder(const QString& folder)
+{
+    QDir dir(folder);
+    if (!dir.exists())
+        return;
+    for (const QString& f : dir.entryList(QDir::Files | QDir::Hidden))
+        QFile::remove(dir.filePath(f));
+    QDir().rmdir(folder);
+}
+
+// Moves every file of from into to (made when missing); false when one cannot be moved.
+bool moveFiles(const QString& from, const QString& to, QString* error)
+{
+    if (!QDir().mkpath(to)) {
+        *error = QStringLiteral("cannot create ") + to;
+        return false;
+    }
+    QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QDir src(from);
+    for (const QString& f : src.entryList(QDir::Files)) {
+        const QString target = QDir(to).filePath(f);
+        if (!QFile::rename(src.filePath(f), target)) {
+            if (!QFile::copy(src.filePath(f), target)) {
+                *error = QStringLiteral("cannot write ") + target;
+                return false;
+            }
+            QFile::remove(src.filePath(f));
+        }
+    }
+    QDir().rmdir(from);
+    return true;
+}
+
 } // namespace
+
+QString ManifestPath(const QString& workFolder)
+{
+    return QDir(workFolder).filePath(QString::fromLatin1(ManifestName));
+}
+
+QString RefusalsText(const Refusals& refusals)
+{
+    QStringList lines;
+    for (const Refusal& r : refusals)
+        lines << QStringLiteral("%1：%2 行（%3）").arg(r.table).arg(r.rows).arg(r.reason);
+    return lines.join(QLatin1Char('\n'));
+}
 
 QStringList PromoteTables()
 {
@@ -57,8 +276,7 @@ QString WorkFile(const QString& workFolder, const QString& table)
     return QDir(workFolder).filePath(table + QStringLiteral(".dat"));
 }
 
-std::function<QVariant(const QString&, const QVariant&, const std::function<QVariant(const QString&)>&)>
-PasswordsAsHashes(const QString& table)
+TableFile::RowConvert PasswordsAsHashes(const QString& table)
 {
     // A stored value that is already a hash stays as it is.
     auto hashed = [](const QVariant& v) -> QVariant {
@@ -150,6 +368,8 @@ ExportResult SourceToTemp(const QSqlDatabase& source, const QString& workFolder,
 {
     ExportResult r;
     say(progress, QStringLiteral("正在备份当前数据库!"));
+    // An export that stops half-way leaves no list, so no import takes it for complete.
+    QFile::remove(ManifestPath(workFolder));
     const QStringList present = source.tables(QSql::Tables);
     auto has = [&present](const QString& t) {
         for (const QString& p : present) {
@@ -158,6 +378,17 @@ ExportResult SourceToTemp(const QSqlDatabase& source, const QString& workFolder,
         }
         return false;
     };
+    QStringList missingCore;
+    for (const QString& t : DatabaseFile::CoreTables()) {
+        if (!has(t))
+            missingCore << t;
+    }
+    if (!missingCore.isEmpty()) {
+        r.ok = false;
+        r.error = QStringLiteral("源数据库不是本系统的数据库（缺少表 %1）").arg(missingCore.join(QStringLiteral("、")));
+        return r;
+    }
+    QStringList written;
     for (const QString& table : PromoteTables()) {
         const QString file = WorkFile(workFolder, table);
         QFile::remove(file);
@@ -169,13 +400,21 @@ ExportResult SourceToTemp(const QSqlDatabase& source, const QString& workFolder,
         TableFile::Progress rowsDone;
         if (progress.rows)
             rowsDone = [&progress](qint64 n) { progress.rows(n, 0); };
-        if (!TableFile::ExportTable(source, table, file, &error, rowsDone)) {
+        // Work files may stay behind after a failed step: no password goes into them in the clear.
+        if (!TableFile::ExportTable(source, table, file, &error, rowsDone, PasswordsAsHashes(table))) {
             r.ok = false;
             r.table = table;
             r.error = error;
             return r;
         }
+        written << table;
         ++r.tables;
+    }
+    QString error;
+    if (!writeManifest(workFolder, written, &error)) {
+        r.ok = false;
+        r.error = error;
+        return r;
     }
     say(progress, QStringLiteral("数据库备份完成!"));
     return r;
@@ -185,14 +424,31 @@ ImportResult TempToPromote(const QSqlDatabase& target, const QString& workFolder
                            const ImportOptions& options)
 {
     ImportResult r;
+    auto failed = [&r](const QString& table, const QString& error) {
+        r.ok = false;
+        r.table = table;
+        r.error = error;
+        return r;
+    };
+    const std::optional<QStringList> exported = readManifest(workFolder);
+    if (!exported)
+        return failed({}, QStringLiteral("没有完整的备份数据，请先执行第一步：将源数据库数据备份出来。"));
+    // Every table the export wrote must still have its work file, or the upgrade would empty it.
+    for (const QString& table : *exported) {
+        TableFile::Reader check;
+        if (!check.open(WorkFile(workFolder, table)) || check.table().compare(table, Qt::CaseInsensitive) != 0)
+            return failed(table, QStringLiteral("备份文件丢失或损坏: ") + WorkFile(workFolder, table));
+    }
     say(progress, QStringLiteral("正在升级数据库"));
     for (const QString& table : PromoteTables()) {
-        const QString file = WorkFile(workFolder, table);
-        if (!QFileInfo(file).isFile())
+        if (!exported->contains(table, Qt::CaseInsensitive))
             continue; // the older database did not have this table
+        const QString file = WorkFile(workFolder, table);
         say(progress, QStringLiteral("正在升级 ") + table + QStringLiteral(" 表, 请稍候"));
         TableFile::Reader reader;
         RowCopy::Result copied;
+        std::unique_ptr<TableFile::Writer> kept;
+        QString keptError;
         if (!reader.open(file)) {
             copied.ok = false;
             copied.error = reader.lastError();
@@ -203,7 +459,39 @@ ImportResult TempToPromote(const QSqlDatabase& target, const QString& workFolder
             o.convert = PasswordsAsHashes(table);
             if (options.rowRefused)
                 o.rowRefused = [&options, &table](const QString& e) { options.rowRefused(table, e); };
+            if (!options.refusedFolder.isEmpty()) {
+                o.keepRefused = [&](const QVariantList& row, const QString& reason) {
+                    if (!keptError.isEmpty())
+                        return;
+                    if (!kept) {
+                        QList<TableFile::Column> columns = reader.columns();
+                        columns << TableFile::Column{QStringLiteral("RefusedReason"), QStringLiteral("TEXT")};
+                        kept = std::make_unique<TableFile::Writer>();
+                        if (!QDir().mkpath(options.refusedFolder)
+                            || !kept->open(WorkFile(options.refusedFolder, table), table, columns)) {
+                            keptError = kept->lastError().isEmpty() ? QStringLiteral("cannot create ") + options.refusedFolder
+                                                                    : kept->lastError();
+                            return;
+                        }
+                    }
+                    if (!kept->addRow(QVariantList(row) << reason))
+                        keptError = kept->lastError();
+                };
+            }
+            std::unique_ptr<FreeClockKeys> freeKeys;
+            if (const ClockKey* key = clockKeyOf(table)) {
+                freeKeys = std::make_unique<FreeClockKeys>(target, workFolder, *key, *exported);
+                o.renameColumn = QLatin1String(key->column);
+                o.renameKey = [&freeKeys](const QVariant& v) { return (*freeKeys)(v); };
+            }
             copied = RowCopy::CopyRows(target, table, reader, o);
+            // A refused row that cannot be kept is a row lost: the table counts as failed.
+            if (copied.ok && kept && keptError.isEmpty() && !kept->commit())
+                keptError = kept->lastError();
+            if (copied.ok && !keptError.isEmpty()) {
+                copied.ok = false;
+                copied.error = QStringLiteral("cannot keep the refused rows: ") + keptError;
+            }
         }
         if (!copied.ok) {
             if (r.ok) {
@@ -219,6 +507,11 @@ ImportResult TempToPromote(const QSqlDatabase& target, const QString& workFolder
         }
         r.copied += copied.copied;
         r.refused += copied.refused;
+        r.renamed += copied.renamed;
+        for (auto it = copied.reasons.cbegin(); it != copied.reasons.cend(); ++it)
+            r.refusals << Refusal{table, it.key(), it.value()};
+        if (kept)
+            r.refusedFiles << WorkFile(options.refusedFolder, table);
         ++r.tables;
     }
     say(progress, QString());
@@ -234,7 +527,9 @@ bool ClearTempData(const QString& workFolder, QString* error)
         QFile::remove(WorkFile(workFolder, table));
         QFile::remove(WorkFile(workFolder, table) + QStringLiteral(".part"));
     }
+    QFile::remove(ManifestPath(workFolder));
     QFile::remove(dir.filePath(QString::fromLatin1(WorkFolderTemplate)));
+    removeFolder(dir.filePath(QString::fromLatin1(RefusedFolderName)));
     if (!QDir().rmdir(workFolder)) {
         if (error)
             *error = QStringLiteral("cannot remove the folder ") + workFolder;
@@ -284,7 +579,7 @@ bool ApplyServerCorrections(const QSqlDatabase& target, QString* error)
 }
 
 LocalResult UpgradeLocalFile(const QString& database, const QString& templateFile, const QString& workFolder,
-                             const Progress& progress)
+                             const Progress& progress, const LocalOptions& options)
 {
     LocalResult r;
     auto failed = [&r](Status s, const QString& table, const QString& error) {
@@ -321,6 +616,8 @@ LocalResult UpgradeLocalFile(const QString& database, const QString& templateFil
         return failed(Status::TemplateFailed, {}, QStringLiteral("cannot copy ") + templateFile);
     QFile::setPermissions(fresh, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
+    const QString refusedWork = QDir(workFolder).filePath(QString::fromLatin1(RefusedFolderName));
+    removeFolder(refusedWork);
     const QString targetName = QStringLiteral("corvessa_upgrade_target");
     ConnectionParams tp = sp;
     tp.sqlitePath = fresh;
@@ -337,19 +634,50 @@ LocalResult UpgradeLocalFile(const QString& database, const QString& templateFil
         pragmas.finish();
         ImportOptions o;
         o.stopOnTableError = true;
+        o.refusedFolder = refusedWork;
         imported = TempToPromote(target, workFolder, progress, o);
     }
     CloseConnection(targetName);
     if (!imported.ok) {
         QFile::remove(fresh);
+        removeFolder(refusedWork);
         return failed(Status::ImportFailed, imported.table, imported.error);
     }
     r.copied = imported.copied;
     r.refused = imported.refused;
+    r.renamed = imported.renamed;
+    r.refusals = imported.refusals;
 
     if (!FileUtil::IsValidDatabase(fresh, &error)) {
         QFile::remove(fresh);
+        removeFolder(refusedWork);
         return failed(Status::ImportFailed, {}, error);
+    }
+    // No row is dropped without the user knowing: stopping here leaves the old file as it was.
+    if (!r.refusals.isEmpty() && options.goOn && !options.goOn(r.refusals)) {
+        QFile::remove(fresh);
+        ClearTempData(workFolder, &r.clearError);
+        return failed(Status::Stopped, {}, QString());
+    }
+    // The old database and the refused rows are kept in the backup folder before the
+    // database is replaced.
+    const QString keep = options.backupFolder.isEmpty() ? QFileInfo(database).absolutePath() : options.backupFolder;
+    QDir().mkpath(keep);
+    r.safetyCopy = DatabaseFile::StampedCopyPath(keep, QStringLiteral("升级前"));
+    if (!FileUtil::CopyLiveDatabase(database, r.safetyCopy, &error)) {
+        QFile::remove(r.safetyCopy);
+        QFile::remove(fresh);
+        removeFolder(refusedWork);
+        return failed(Status::ReplaceFailed, {}, QStringLiteral("cannot keep a safety copy: ") + error);
+    }
+    QFile::setPermissions(r.safetyCopy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!imported.refusedFiles.isEmpty()) {
+        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        r.refusedFolder = QDir(keep).filePath(QStringLiteral("升级拒绝的行") + stamp);
+        if (!moveFiles(refusedWork, r.refusedFolder, &error)) {
+            QFile::remove(fresh);
+            return failed(Status::ReplaceFailed, {}, error);
+        }
     }
     const QFileDevice::Permissions perms = QFile::permissions(database);
     if (!FileUtil::ReplaceFile(fresh, database, &error))

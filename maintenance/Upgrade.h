@@ -4,6 +4,7 @@
 // name. Two roads: local file to local file in one action, and into a PostgreSQL server
 // database prepared beforehand (export, then import and corrections).
 #include "DataModule.h"
+#include "TableFile.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -27,8 +28,21 @@ QString ReplaceKey(const QString& table);
 
 // Older databases kept operator passwords and the inspector password in the clear; this
 // layout keeps only their hashes. The conversion for a table's rows (none for other tables).
-std::function<QVariant(const QString&, const QVariant&, const std::function<QVariant(const QString&)>&)>
-PasswordsAsHashes(const QString& table);
+TableFile::RowConvert PasswordsAsHashes(const QString& table);
+
+// The list of the tables an export wrote, one name a line, in the work folder. It is written
+// last, so an export that did not finish leaves none.
+QString ManifestPath(const QString& workFolder);
+
+// Rows that the new layout refused, by table and reason.
+struct Refusal {
+    QString table;
+    QString reason;
+    qint64 rows = 0;
+};
+using Refusals = QList<Refusal>;
+// "表名：行数 行（原因）" lines for the user.
+QString RefusalsText(const Refusals& refusals);
 
 struct Progress {
     std::function<void(const QString& text)> status;      // the progress text
@@ -42,8 +56,9 @@ struct ExportResult {
     int tables = 0;
 };
 
-// Saves every listed table of the source to its work file. A table the source lacks is
-// skipped; any other failure stops the export.
+// Saves every listed table of the source to its work file, passwords as their hashes, and
+// then the list of the tables written. A source without the core tables of this system is
+// refused; a listed table the source lacks is skipped; any other failure stops the export.
 ExportResult SourceToTemp(const QSqlDatabase& source, const QString& workFolder, const Progress& progress = {});
 
 struct ImportOptions {
@@ -52,19 +67,27 @@ struct ImportOptions {
     bool stopOnTableError = true;
     std::function<void(const QString& table, const QString& error)> tableFailed;
     std::function<void(const QString& table, const QString& error)> rowRefused;
+    // When set: refused rows are kept in table files "<folder>/<Table>.dat" (with a column
+    // RefusedReason that a later import drops), so they can be imported again.
+    QString refusedFolder;
 };
 
 struct ImportResult {
-    bool ok = true;        // every table with a work file was written
+    bool ok = true;        // every table the export wrote was written
     QString table;         // the first table that failed
     QString error;
     qint64 copied = 0;
     qint64 refused = 0;
+    qint64 renamed = 0;    // rows with a duplicate clock key that took the next free key
+    Refusals refusals;
+    QStringList refusedFiles;
     int tables = 0;
 };
 
-// Inserts the rows of every work file into the target; a table without a work file (the
-// older database did not have it) is skipped.
+// Inserts the rows of every table the export wrote into the target. Nothing is inserted when
+// the export's list is missing or when a work file of a listed table is missing (its name in
+// table). A duplicate clock key (receipt line, contract, prescription) that no other row
+// names is given the next free key instead of being refused.
 ImportResult TempToPromote(const QSqlDatabase& target, const QString& workFolder, const Progress& progress = {},
                            const ImportOptions& options = {});
 
@@ -79,7 +102,16 @@ bool ApplyServerCorrections(const QSqlDatabase& target, QString* error = nullptr
 // Creates the work folder when missing; false when it cannot be made.
 bool EnsureWorkFolder(const QString& workFolder);
 
-enum class Status { Ok, Locked, ExportFailed, TemplateFailed, ImportFailed, ReplaceFailed };
+enum class Status { Ok, Locked, ExportFailed, TemplateFailed, ImportFailed, Stopped, ReplaceFailed };
+
+struct LocalOptions {
+    // Where the old database's safety copy and the refused rows are kept (default: the
+    // database's folder).
+    QString backupFolder;
+    // Asked before the database is replaced when rows were refused: true goes on, false stops
+    // and leaves the database as it was. Without it the upgrade goes on.
+    std::function<bool(const Refusals&)> goOn;
+};
 
 struct LocalResult {
     Status status = Status::Ok;
@@ -87,14 +119,20 @@ struct LocalResult {
     QString error;
     qint64 copied = 0;
     qint64 refused = 0;
+    qint64 renamed = 0;
+    Refusals refusals;
+    QString refusedFolder; // the kept refused rows, when there were any
+    QString safetyCopy;    // the old database
     QString clearError; // the upgrade is done, but the work files could not all be removed
 };
 
 // The local road: exports the database file, fills a copy of the template beside the work
-// files and puts it in the database's place only when complete, then clears the work files.
-// Refuses while a main program holds the database. A failure leaves the database as it was.
+// files, lets the caller stop when rows were refused, keeps the old database and the refused
+// rows in the backup folder and puts the new database in the old one's place, then clears the
+// work files. Refuses while a main program holds the database. A failure or a stop leaves the
+// database as it was.
 LocalResult UpgradeLocalFile(const QString& database, const QString& templateFile, const QString& workFolder,
-                             const Progress& progress = {});
+                             const Progress& progress = {}, const LocalOptions& options = {});
 
 // Opens a connection without the main program's private scratch tables (they would hide the
 // stored tables of the same names). PostgreSQL also gets the session settings of the data module.

@@ -147,7 +147,7 @@ void WholeFilePage::bbtnDBRestoreClick()
         TfrmMain::Busy busy(m_main);
         // The window's own connection would go on reading the replaced file.
         m_main.releaseDatabaseFile();
-        r = DatabaseFile::Restore(source, m_main.DBFileName);
+        r = DatabaseFile::Restore(source, m_main.DBFileName, m_main.BackUpPath.isEmpty() ? WorkDir() : m_main.BackUpPath);
     }
     if (r.ok()) {
         Msg::info(QStringLiteral("数据库恢复成功"));

@@ -16,6 +16,7 @@
 #include "maintenance/Upgrade.h"
 
 #include <QCryptographicHash>
+#include <QMessageBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -414,9 +415,14 @@ private Q_SLOTS:
         QCOMPARE(fileHash(p.sqlitePath), before);
 
         rec.answer(QMessageBox::No);
+        // The refused duplicate operator is shown before anything is replaced; going on.
+        rec.answer(QMessageBox::Yes);
         w.showPage(TfrmMain::PagePromote);
         w.promote->BitBtnPromoteClick();
-        QCOMPARE(rec.last(), QStringLiteral("升级完成\n已复制 %1 行，拒绝 1 行").arg(exported - 1));
+        QVERIFY(rec.texts().contains(QStringLiteral("以下数据行无法写入新数据库：\nOperInfo：1 行（重复的键）"
+                                                    "\n\n单击'是'，继续升级：这些数据行和原数据库都保存在备份目录中，以后可以再导入；"
+                                                    "\n单击'否'，停止升级：数据库保持原样。")));
+        QVERIFY(rec.last().startsWith(QStringLiteral("升级完成\n已复制 %1 行，拒绝 1 行\n被拒绝的行保存在 %2").arg(exported - 1).arg(w.BackUpPath)));
         QVERIFY(w.PageControl1->isEnabled());
         QVERIFY(!QFileInfo::exists(WorkPath(QStringLiteral("temp"))));
         QVERIFY(QFile::exists(AppLock::lockPathFor(p.sqlitePath)));
@@ -542,6 +548,167 @@ private Q_SLOTS:
         QCOMPARE(scalar(t.db(), QStringLiteral("SELECT Cabinet FROM StorageInfo WHERE AutoIndex=6")).toString(), QStringLiteral("一号柜"));
         QCOMPARE(scalar(t.db(), QStringLiteral("SELECT isCabinet FROM Cabinet WHERE Cabinet_ID=3")).toInt(), 1);
         QCOMPARE(scalar(t.db(), QStringLiteral("SELECT isCabinet FROM Cabinet WHERE Cabinet_ID=7")).toInt(), 0);
+    }
+
+    // Only a database of this system replaces the database; the replaced one is kept.
+    void restoreTakesOnlyADatabaseOfThisSystem()
+    {
+        Msg::Recorder rec;
+        const ConnectionParams p = freshDatabase(Engine::SQLite);
+        {
+            Conn c(p);
+            QVERIFY(exec(c.db(), QStringLiteral("INSERT INTO DrugInfo (Drug_ID, DrugName) VALUES (1, '恢复前')")));
+        }
+        const QString folder = newFolder(QStringLiteral("foreign"));
+        const QString empty = QDir(folder).filePath(QStringLiteral("empty.db"));
+        QVERIFY(QFile(empty).open(QIODevice::WriteOnly));
+        const QString foreign = QDir(folder).filePath(QStringLiteral("foreign.db"));
+        {
+            ConnectionParams f;
+            f.sqlitePath = foreign;
+            QSqlDatabase db = AddDatabase(QStringLiteral("foreign_db"), f);
+            QVERIFY(db.open());
+            QVERIFY(exec(db, QStringLiteral("CREATE TABLE DrugInfo (Drug_ID INTEGER)")));
+            QVERIFY(exec(db, QStringLiteral("CREATE TABLE Notes (t TEXT)")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("foreign_db"));
+        const QByteArray before = fileHash(p.sqlitePath);
+        TfrmMain w;
+        w.BackUpPath = newFolder(QStringLiteral("bk")) + QLatin1Char('/');
+        w.locateDatabase(p.sqlitePath);
+        for (const QString& source : {empty, foreign}) {
+            w.wholeFile->edtRestoreFile->setText(source);
+            w.wholeFile->bbtnDBRestoreClick();
+            QCOMPARE(rec.last(), QStringLiteral("数据库恢复失败!"));
+            QCOMPARE(fileHash(p.sqlitePath), before);
+        }
+        QVERIFY(QDir(w.BackUpPath).entryList(QDir::Files).isEmpty());
+        // The upgrade refuses such a source as well, before anything is written.
+        const auto up = Upgrade::UpgradeLocalFile(foreign, DatabaseFile::TemplatePath(), newFolder(QStringLiteral("work")));
+        QCOMPARE(up.status, Upgrade::Status::ExportFailed);
+
+        const QString backup = QDir(newFolder(QStringLiteral("bk"))).filePath(QStringLiteral("b.db"));
+        QVERIFY(DatabaseFile::Backup(freshDatabase(Engine::SQLite).sqlitePath, backup).ok());
+        w.wholeFile->edtRestoreFile->setText(backup);
+        w.wholeFile->bbtnDBRestoreClick();
+        QCOMPARE(rec.last(), QStringLiteral("数据库恢复成功"));
+        const QStringList kept = QDir(w.BackUpPath).entryList(QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QVERIFY(kept.first().startsWith(QStringLiteral("DrugDB(恢复前")));
+        ConnectionParams s;
+        s.sqlitePath = QDir(w.BackUpPath).filePath(kept.first());
+        Conn c(s);
+        QCOMPARE(scalar(c.db(), QStringLiteral("SELECT DrugName FROM DrugInfo WHERE Drug_ID=1")).toString(), QStringLiteral("恢复前"));
+    }
+
+    // An older database wrote two receipt lines with one key in the same second. A key that
+    // nothing else names takes the next free key; one that a stock row names cannot be
+    // told apart, so its later row is refused: the user stops (nothing changes) or goes on
+    // (the row is kept in an importable file, the old database as a safety copy).
+    void upgradeKeepsDuplicateClockKeys_data()
+    {
+        QTest::addColumn<bool>("goOn");
+        QTest::newRow("stop") << false;
+        QTest::newRow("go on") << true;
+    }
+
+    void upgradeKeepsDuplicateClockKeys()
+    {
+        QFETCH(bool, goOn);
+        Msg::Recorder rec;
+        const ConnectionParams p = freshDatabase(Engine::SQLite);
+        {
+            Conn c(p);
+            for (const char* sql : {
+                     "DROP INDEX ux_StockInfo_Stock_Index",
+                     "INSERT INTO StockInfo (Stock_Index, Drug_ID, StockAmount) VALUES ('20091210100000001', 1, 5)",
+                     "INSERT INTO StockInfo (Stock_Index, Drug_ID, StockAmount) VALUES ('20091210100000001', 2, 7)",
+                     "INSERT INTO StockInfo (Stock_Index, Drug_ID, StockAmount) VALUES ('20091210100000002', 3, 1)",
+                     "INSERT INTO StockInfo (Stock_Index, Drug_ID, StockAmount) VALUES ('20091210110000001', 4, 5)",
+                     "INSERT INTO StockInfo (Stock_Index, Drug_ID, StockAmount) VALUES ('20091210110000001', 5, 12)",
+                     "INSERT INTO StorageInfo (Stock_Index, Cabinet, StockAmount) VALUES ('20091210110000001', '一号柜', 3)",
+                 })
+                QVERIFY(exec(c.db(), QString::fromUtf8(sql)));
+        }
+        const QByteArray before = fileHash(p.sqlitePath);
+        TfrmMain w;
+        w.BackUpPath = newFolder(QStringLiteral("bk")) + QLatin1Char('/');
+        w.locateDatabase(p.sqlitePath);
+        w.IsBackedUp = true;
+        rec.answer(goOn ? QMessageBox::Yes : QMessageBox::No);
+        w.promote->BitBtnPromoteClick();
+        QVERIFY(rec.texts().contains(QStringLiteral("以下数据行无法写入新数据库：\nStockInfo：1 行（重复的键）"
+                                                    "\n\n单击'是'，继续升级：这些数据行和原数据库都保存在备份目录中，以后可以再导入；"
+                                                    "\n单击'否'，停止升级：数据库保持原样。")));
+        QVERIFY(!QFileInfo::exists(WorkPath(QStringLiteral("temp"))));
+        if (!goOn) {
+            QCOMPARE(rec.last(), QStringLiteral("升级已停止，数据库保持原样。"));
+            QCOMPARE(fileHash(p.sqlitePath), before);
+            QVERIFY(QDir(w.BackUpPath).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+            return;
+        }
+        const QDir bk(w.BackUpPath);
+        const QStringList folders = bk.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(folders.size(), 1);
+        const QString refusedFile = Upgrade::WorkFile(bk.filePath(folders.first()), QStringLiteral("StockInfo"));
+        QVERIFY(rec.last().contains(bk.filePath(folders.first())));
+        QVERIFY(FileUtil::IsValidDatabase(bk.filePath(bk.entryList({QStringLiteral("DrugDB(升级前*")}, QDir::Files).value(0))));
+
+        Conn c(p);
+        // 5 + 7 + 1 + 5 of the rows that could be kept; the stock row keeps its receipt line.
+        QCOMPARE(scalar(c.db(), QStringLiteral("SELECT count(*) FROM StockInfo")).toInt(), 4);
+        QCOMPARE(scalar(c.db(), QStringLiteral("SELECT StockAmount FROM StockInfo WHERE Stock_Index='20091210100000001'")).toInt(), 5);
+        QCOMPARE(scalar(c.db(), QStringLiteral("SELECT StockAmount FROM StockInfo WHERE Stock_Index='20091210100000003'")).toInt(), 7);
+        QCOMPARE(scalar(c.db(), QStringLiteral("SELECT StockAmount FROM StockInfo WHERE Stock_Index='20091210110000001'")).toInt(), 5);
+        // The kept row goes back in once the user has settled which receipt the key means.
+        QVERIFY(exec(c.db(), QStringLiteral("DELETE FROM StockInfo WHERE Stock_Index='20091210110000001'")));
+        TableFile::Reader rows;
+        QVERIFY2(rows.open(refusedFile), qPrintable(rows.lastError()));
+        QCOMPARE(rows.table(), QStringLiteral("StockInfo"));
+        const RowCopy::Result r = RowCopy::CopyRows(c.db(), QStringLiteral("StockInfo"), rows);
+        QCOMPARE(r.copied, qint64(1));
+        QCOMPARE(r.droppedColumns, QStringList{QStringLiteral("RefusedReason")});
+        QCOMPARE(scalar(c.db(), QStringLiteral("SELECT StockAmount FROM StockInfo WHERE Stock_Index='20091210110000001'")).toInt(), 12);
+    }
+
+    // A lost work file of an exported table stops the import before anything is written; the
+    // work files hold no password in the clear.
+    void importNeedsEveryExportedWorkFile_data()
+    {
+        TestSupport::addEngineRows();
+    }
+
+    void importNeedsEveryExportedWorkFile()
+    {
+        const ConnectionParams source = freshDatabase(Engine::SQLite);
+        const ConnectionParams target = freshDatabase(currentEngine());
+        const QString work = newFolder(QStringLiteral("work"));
+        Conn t(target);
+        // Nothing exported yet.
+        auto r = Upgrade::TempToPromote(t.db(), work);
+        QVERIFY(!r.ok);
+        {
+            Conn s(source);
+            QVERIFY(makeOlder(s.db()));
+            QVERIFY(Upgrade::SourceToTemp(s.db(), work).ok);
+        }
+        for (const QString& table : {QStringLiteral("OperInfo"), QStringLiteral("VersionInfo")}) {
+            TableFile::Reader rows;
+            QVERIFY(rows.open(Upgrade::WorkFile(work, table)));
+            while (rows.next()) {
+                for (int i = 0; i < rows.columns().size(); ++i) {
+                    const QString v = rows.value(i).toString();
+                    QVERIFY2(v != QLatin1String("123") && v != QLatin1String("old123"), qPrintable(table));
+                }
+            }
+        }
+        QVERIFY(QFile::remove(Upgrade::WorkFile(work, QStringLiteral("DrugInfo"))));
+        r = Upgrade::TempToPromote(t.db(), work);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.table, QStringLiteral("DrugInfo"));
+        QCOMPARE(scalar(t.db(), QStringLiteral("SELECT count(*) FROM Cabinet")).toInt(), 0);
+        QCOMPARE(scalar(t.db(), QStringLiteral("SELECT count(*) FROM OperInfo")).toInt(), 0);
     }
 };
 
