@@ -150,11 +150,11 @@ int main(int argc, char** argv)
         sqlite3_open(QFile::encodeName(db).constData(), &h);
         const bool ok = run(h, "DROP INDEX ux_StockInfo_Stock_Index")
             && run(h, "INSERT INTO StockInfo (Stock_Index, Drug_ID, StockAmount) "
-                      "SELECT Stock_Index, Drug_ID, 7 FROM StockInfo WHERE AutoIndex <= 500")
+                      "SELECT Stock_Index, Drug_ID, 7 FROM StockInfo WHERE rowid <= 500")
             && run(h, "INSERT INTO StockInfo (Stock_Index, Drug_ID, StockAmount) "
-                      "SELECT '2010010109' || substr(Stock_Index, 11), Drug_ID, 3 FROM StockInfo WHERE AutoIndex <= 500")
+                      "SELECT '2010010109' || substr(Stock_Index, 11), Drug_ID, 3 FROM StockInfo WHERE rowid <= 500")
             && run(h, "INSERT INTO StockInfo (Stock_Index, Drug_ID, StockAmount) "
-                      "SELECT '2010010109' || substr(Stock_Index, 11), Drug_ID, 4 FROM StockInfo WHERE AutoIndex <= 500");
+                      "SELECT '2010010109' || substr(Stock_Index, 11), Drug_ID, 4 FROM StockInfo WHERE rowid <= 500");
         sqlite3_close(h);
         if (!ok)
             return 1;
