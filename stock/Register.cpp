@@ -3,6 +3,7 @@
 #include "StockCheck.h"
 #include "StockIn.h"
 #include "StockOut.h"
+#include "ValidQuery.h"
 #include "app/shell/ScreenRegistry.h"
 
 // Registers this folder's screens and hooks with the shell.
@@ -18,4 +19,6 @@ void register_stock_screens()
                      {QStringLiteral("库存调整"), QStringLiteral("库存校正"), QStringLiteral("库存校正查询"), QStringLiteral("库存调整查询")}});
     r.add(ScreenInfo{QStringLiteral("Tfrm_ChangePrice"), [] { return static_cast<QWidget*>(frm_ChangePrice()); }, QStringLiteral("药品调价"),
                      {QStringLiteral("药品调价"), QStringLiteral("调价查询")}});
+    r.add(ScreenInfo{QStringLiteral("TfrmValidQuery"), [] { return static_cast<QWidget*>(frmValidQuery()); }, QStringLiteral("有效期查询"),
+                     {QStringLiteral("近效期药品"), QStringLiteral("失效期药品"), QStringLiteral("过期查询")}});
 }
