@@ -2,8 +2,10 @@
 
 #include "Msg.h"
 #include "Schema.h"
+#include "Sql.h"
 
 #include <QFile>
+#include <QHash>
 #include <QLocale>
 
 #include <cmath>
@@ -155,6 +157,21 @@ std::optional<int> ParseInt(const QString& text)
 
 // ---- Transaction -----------------------------------------------------------
 
+namespace {
+// Open transactions per connection name: one connection runs one transaction at a time, and
+// a nested begin would either fail (SQLite) or be folded into the outer one (PostgreSQL).
+QHash<QString, int>& openTransactions()
+{
+    static QHash<QString, int> open;
+    return open;
+}
+} // namespace
+
+bool InTransaction(const QSqlDatabase& db)
+{
+    return openTransactions().value(db.connectionName()) > 0;
+}
+
 Transaction::Transaction(const QSqlDatabase& db)
     : m_db(db)
 {
@@ -168,13 +185,20 @@ Transaction::~Transaction()
 
 bool Transaction::begin()
 {
+    if (m_active || InTransaction(m_db)) {
+        m_error = QStringLiteral("a transaction is already open on this connection");
+        qWarning("%s (use a Savepoint inside it)", qPrintable(m_error));
+        return false;
+    }
     QSqlQuery q(m_db);
     const bool pg = Dialect::of(m_db).isPostgres();
     if (!q.exec(pg ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"))) {
         m_error = q.lastError().text();
+        m_busy = Sql::errorOf(q).isBusy();
         return false;
     }
     m_active = true;
+    ++openTransactions()[m_db.connectionName()];
     return true;
 }
 
@@ -185,10 +209,11 @@ bool Transaction::commit()
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("COMMIT"))) {
         m_error = q.lastError().text();
+        m_busy = Sql::errorOf(q).isBusy();
         rollback();
         return false;
     }
-    m_active = false;
+    finished();
     return true;
 }
 
@@ -198,6 +223,71 @@ void Transaction::rollback()
         return;
     QSqlQuery q(m_db);
     q.exec(QStringLiteral("ROLLBACK"));
+    finished();
+}
+
+void Transaction::finished()
+{
+    m_active = false;
+    auto& open = openTransactions();
+    const QString name = m_db.connectionName();
+    if (--open[name] <= 0)
+        open.remove(name);
+}
+
+// ---- Savepoint -------------------------------------------------------------
+
+Savepoint::Savepoint(const QSqlDatabase& db)
+    : m_db(db)
+{
+    static int counter = 0;
+    m_name = QStringLiteral("sp_%1").arg(++counter);
+}
+
+Savepoint::~Savepoint()
+{
+    if (m_active)
+        rollback();
+}
+
+bool Savepoint::begin()
+{
+    if (m_active || !InTransaction(m_db)) {
+        m_error = QStringLiteral("a savepoint needs an open transaction");
+        qWarning("%s", qPrintable(m_error));
+        return false;
+    }
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("SAVEPOINT ") + m_name)) {
+        m_error = q.lastError().text();
+        return false;
+    }
+    m_active = true;
+    return true;
+}
+
+bool Savepoint::release()
+{
+    if (!m_active)
+        return false;
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_name)) {
+        m_error = q.lastError().text();
+        rollback();
+        return false;
+    }
+    m_active = false;
+    return true;
+}
+
+void Savepoint::rollback()
+{
+    if (!m_active)
+        return;
+    QSqlQuery q(m_db);
+    // Back to the savepoint, then forget it: the outer transaction goes on.
+    if (q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_name))
+        q.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_name);
     m_active = false;
 }
 

@@ -61,7 +61,8 @@ std::optional<double> ParseNumber(const QString& text);
 std::optional<int> ParseInt(const QString& text);
 
 // A writing transaction that rolls back unless committed. On SQLite it starts IMMEDIATE so
-// that two writers wait for each other instead of failing at once.
+// that two writers wait for each other instead of failing at once. One connection holds one
+// transaction at a time: begin() refuses while another is open on it (use a Savepoint there).
 class Transaction {
 public:
     explicit Transaction(const QSqlDatabase& db);
@@ -74,9 +75,39 @@ public:
     void rollback();
     bool active() const { return m_active; }
     QString lastError() const { return m_error; }
+    // The begin or commit failed because the database stayed busy (nothing was written).
+    bool busy() const { return m_busy; }
+
+private:
+    void finished();
+
+    QSqlDatabase m_db;
+    bool m_active = false;
+    bool m_busy = false;
+    QString m_error;
+};
+
+// Whether a Transaction is open on the connection.
+bool InTransaction(const QSqlDatabase& db);
+
+// A part of an open transaction that can be undone alone: rolls back to where it began
+// unless released.
+class Savepoint {
+public:
+    explicit Savepoint(const QSqlDatabase& db);
+    ~Savepoint();
+    Savepoint(const Savepoint&) = delete;
+    Savepoint& operator=(const Savepoint&) = delete;
+
+    bool begin(); // false when no transaction is open
+    bool release();
+    void rollback();
+    bool active() const { return m_active; }
+    QString lastError() const { return m_error; }
 
 private:
     QSqlDatabase m_db;
+    QString m_name;
     bool m_active = false;
     QString m_error;
 };

@@ -4,6 +4,7 @@
 #include "Msg.h"
 #include "PrintHelpers.h"
 #include "ReportPreview.h"
+#include "Sql.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -114,17 +115,15 @@ DataSet DataSet::fromRecords(const QList<QVariantMap>& records)
 
 std::optional<DataSet> DataSet::fromSql(const QSqlDatabase& db, const QString& sql, const QVariantMap& binds, QString* error)
 {
+    Sql::Binds named;
+    for (auto it = binds.constBegin(); it != binds.constEnd(); ++it)
+        named.emplace_back(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(), it.value());
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    bool ok = q.prepare(sql);
-    if (ok) {
-        for (auto it = binds.constBegin(); it != binds.constEnd(); ++it)
-            Bind(q, it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(), it.value());
-        ok = q.exec();
-    }
-    if (!ok) {
+    Sql::Error err;
+    if (!Sql::run(q, sql, named, &err)) {
         if (error)
-            *error = q.lastError().text();
+            *error = err.text;
         return std::nullopt;
     }
     return fromQuery(q);

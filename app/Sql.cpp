@@ -32,6 +32,17 @@ Error errorOf(const QSqlQuery& q)
     return out;
 }
 
+QString errorText(const QSqlQuery& q)
+{
+    return q.lastError().text();
+}
+
+void setError(QString* out, const QSqlQuery& q)
+{
+    if (out)
+        *out = errorText(q);
+}
+
 bool run(QSqlQuery& q, const QString& sql, const Binds& binds, Error* err)
 {
     bool ok = q.prepare(sql);
@@ -119,9 +130,23 @@ std::optional<bool> hasRow(const QSqlDatabase& db, const QString& sql, const Bin
 DeleteOutcome DeleteIfUnreferenced(const QSqlDatabase& db, const QString& table, const QString& keyColumn,
                                    const QVariant& key, const std::vector<Reference>& references, Error* err)
 {
+    // Check and delete in one transaction, so that no row naming the key slips in between;
+    // a caller's open transaction already covers both.
+    std::optional<Transaction> tx;
+    if (!InTransaction(db)) {
+        tx.emplace(db);
+        if (!tx->begin()) {
+            if (err) {
+                err->kind = tx->busy() ? Error::Busy : Error::Other;
+                err->text = tx->lastError();
+            }
+            return DeleteOutcome::Failed;
+        }
+    }
     // Table and column names come from the program's own declarations, never from input.
     for (const Reference& r : references) {
-        const auto used = hasRow(db, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :k").arg(r.table, r.column),
+        const auto used = hasRow(db, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :k").arg(r.table, r.column)
+                                         + Dialect::of(db).limit(1),
                                  {{QStringLiteral(":k"), key}}, err);
         if (!used)
             return DeleteOutcome::Failed;
@@ -132,7 +157,16 @@ DeleteOutcome DeleteIfUnreferenced(const QSqlDatabase& db, const QString& table,
                              {{QStringLiteral(":k"), key}}, err);
     if (!n)
         return DeleteOutcome::Failed;
-    return *n > 0 ? DeleteOutcome::Deleted : DeleteOutcome::NotFound;
+    if (*n == 0)
+        return DeleteOutcome::NotFound;
+    if (tx && !tx->commit()) {
+        if (err) {
+            err->kind = tx->busy() ? Error::Busy : Error::Other;
+            err->text = tx->lastError();
+        }
+        return DeleteOutcome::Failed;
+    }
+    return DeleteOutcome::Deleted;
 }
 
 } // namespace Sql

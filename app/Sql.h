@@ -34,6 +34,10 @@ struct Error {
 
 // Classifies a query's last error (unique-key refusal, busy database, lost connection, other).
 Error errorOf(const QSqlQuery& q);
+// The database's text of a query's last error, for logs and error out-parameters.
+QString errorText(const QSqlQuery& q);
+// Puts that text into *out when out is given.
+void setError(QString* out, const QSqlQuery& q);
 
 // Prepares sql on q, binds the values and runs it. On failure fills err (when given), logs
 // the database's text and gives false.
@@ -66,8 +70,8 @@ struct Reference {
 enum class DeleteOutcome { Deleted, InUse, NotFound, Failed };
 
 // Deletes the row of table whose keyColumn equals key, unless a row of one of the references
-// still names that key. Callers that must not race a concurrent insert run it inside their
-// Transaction.
+// still names that key. Check and delete run in one transaction: the caller's when one is
+// open, else their own.
 DeleteOutcome DeleteIfUnreferenced(const QSqlDatabase& db, const QString& table, const QString& keyColumn,
                                    const QVariant& key, const std::vector<Reference>& references,
                                    Error* err = nullptr);

@@ -4,6 +4,7 @@
 #include "app/Common.h"
 #include "app/DataModule.h"
 #include "app/PinyinCodes.h"
+#include "app/Sql.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -18,14 +19,13 @@ namespace {
 using Binds = std::vector<std::pair<QString, QVariant>>;
 
 using masterdata::rtrim;
-const auto run = masterdata::runBound;
 
 // Whether the statement returns a row; nothing when it fails.
 std::optional<bool> hasRow(const QSqlDatabase& db, const QString& sql, const Binds& binds)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!run(q, sql, binds))
+    if (!Sql::run(q, sql, binds))
         return std::nullopt;
     return q.next();
 }
@@ -35,7 +35,7 @@ std::optional<QString> textByKey(const QSqlDatabase& db, const QString& sql, con
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!run(q, sql, {{QStringLiteral(":id"), key}}) || !q.next())
+    if (!Sql::run(q, sql, {{QStringLiteral(":id"), key}}) || !q.next())
         return std::nullopt;
     const QString text = q.value(0).toString();
     q.finish(); // writes follow: leave no statement open on the row
@@ -80,7 +80,7 @@ DataResult checkedDelete(const QSqlDatabase& db, const std::vector<std::pair<con
     if (*inUse)
         return DataResult::InUse;
     QSqlQuery q(db);
-    if (!run(q, deleteSql, {{QStringLiteral(":key"), key}}))
+    if (!Sql::run(q, deleteSql, {{QStringLiteral(":key"), key}}))
         return DataResult::Failed;
     if (q.numRowsAffected() <= 0)
         return DataResult::Failed;
@@ -217,7 +217,7 @@ DataResult SupplierAdd(const QSqlDatabase& db, const SupplierFields& f, QVariant
                          ":L_Busiscope,:L_ValidTime,:L_DepartMent,:L_Image, :SL_No,:SL_SaleMode,:SL_ValidTime,"
                          ":SL_Department,:SL_Image)");
     QSqlQuery q(db);
-    if (!run(q, sql, b))
+    if (!Sql::run(q, sql, b))
         return DataResult::Failed;
     if (newId)
         *newId = q.lastInsertId();
@@ -249,7 +249,7 @@ DataResult SupplierModify(const QSqlDatabase& db, const QVariant& id, const Supp
                          "SL_SaleMode=:SL_SaleMode,SL_ValidTime=:SL_ValidTime, SL_Department=:SL_Department,"
                          "SL_Image=:SL_Image where Supplyer_ID = :Supplyer_ID");
     QSqlQuery q(db);
-    if (!run(q, sql, b))
+    if (!Sql::run(q, sql, b))
         return DataResult::Failed;
     return q.numRowsAffected() > 0 ? DataResult::Ok : DataResult::Failed;
 }
@@ -274,7 +274,7 @@ DataResult ManufacturerAdd(const QSqlDatabase& db, const ManufacturerFields& f, 
     QString py, wb;
     GetPyAndWbCode(db, f.Manu_Name, py, wb);
     QSqlQuery q(db);
-    if (!run(q,
+    if (!Sql::run(q,
              QStringLiteral("insert into ManufactureInfo (manu_name,zip_code,address,tel,py_code,d_code,product_range,comment,MftPassNo) "
                             "Values(:manu_name,:zip_code,:address,:tel,:py_code,:d_code,:product_range,:comment,:MftPassNo)"),
              {{QStringLiteral(":manu_name"), rtrim(f.Manu_Name)},
@@ -301,7 +301,7 @@ DataResult ManufacturerModify(const QSqlDatabase& db, const QVariant& id, const 
     // Modify has always written an empty text as one blank; the pickers trim names anyway.
     const auto blank = [](const QString& s) { return s.isEmpty() ? QStringLiteral(" ") : s; };
     QSqlQuery q(db);
-    if (!run(q,
+    if (!Sql::run(q,
              QStringLiteral("update ManufactureInfo set manu_name=:manu_name,zip_code=:zip_code, address=:address,tel=:tel,"
                             "py_code=:py_code,d_code=:d_code,product_range=:product_range,comment=:comment,MftPassNo=:MftPassNo "
                             "where manu_ID = :manu_ID"),
@@ -400,7 +400,7 @@ DataResult CustomerAdd(const QSqlDatabase& db, const CustomerFields& f, QVariant
     b.push_back({QStringLiteral(":Receive"), *ParseNumber(f.Receive)});
     b.push_back({QStringLiteral(":Pay"), *ParseNumber(f.Pay)});
     QSqlQuery q(db);
-    if (!run(q,
+    if (!Sql::run(q,
              QStringLiteral("insert into Customer (Name,Discount,py_code,d_code,Tel,Address,Receive,Pay,Credit,type,type1) "
                             "Values(:Name,:Discount,:py_code,:d_code,:Tel,:Address,:Receive,:Pay,:Credit,:type,:type1)"),
              b))
@@ -417,7 +417,7 @@ DataResult CustomerModify(const QSqlDatabase& db, const QVariant& id, const Cust
     Binds b = customerBinds(db, f);
     b.push_back({QStringLiteral(":Customer_ID"), id});
     QSqlQuery q(db);
-    if (!run(q,
+    if (!Sql::run(q,
              QStringLiteral("update Customer Set  Name=:Name,py_code=:py_code,d_code=:d_code,Discount=:Discount,Tel=:Tel,"
                             "Address=:Address,Credit=:Credit,type=:type,type1=:type1 where Customer_ID = :Customer_ID"),
              b))
@@ -435,7 +435,7 @@ DataResult CustomerDelete(const QSqlDatabase& db, const QVariant& id)
 std::optional<int> CustomerCount(const QSqlDatabase& db)
 {
     QSqlQuery q(db);
-    if (!run(q, QStringLiteral("select Count(Customer_ID) AS Amount from Customer "), {}) || !q.next())
+    if (!Sql::run(q, QStringLiteral("select Count(Customer_ID) AS Amount from Customer "), {}) || !q.next())
         return std::nullopt;
     return q.value(0).toInt();
 }
@@ -461,7 +461,7 @@ DataResult PlaceAdd(const QSqlDatabase& db, const QString& nameIn, const QString
     if (*taken)
         return DataResult::Duplicate;
     QSqlQuery q(db);
-    if (!run(q, QStringLiteral("insert into Cabinet (Name,CType,isCabinet) Values(:Name,:CType,:isCabinet)"),
+    if (!Sql::run(q, QStringLiteral("insert into Cabinet (Name,CType,isCabinet) Values(:Name,:CType,:isCabinet)"),
              {{QStringLiteral(":Name"), name}, {QStringLiteral(":CType"), ctype}, {QStringLiteral(":isCabinet"), isCabinet ? 1 : 0}}))
         return DataResult::Failed;
     return DataResult::Ok;
@@ -495,7 +495,7 @@ DataResult PlaceRename(const QSqlDatabase& db, const QVariant& id, const QString
     }
     sql += QStringLiteral(" where Cabinet_ID = :Cabinet_ID");
     QSqlQuery q(db);
-    if (!run(q, sql, b))
+    if (!Sql::run(q, sql, b))
         return DataResult::Failed;
     if (name != oldName) {
         static const char* const carry[][2] = {
@@ -505,7 +505,7 @@ DataResult PlaceRename(const QSqlDatabase& db, const QVariant& id, const QString
         };
         for (const auto& tc : carry) {
             const QString s = QStringLiteral("update %1 Set %2=:Name where %2 =:Name1").arg(QLatin1String(tc[0]), QLatin1String(tc[1]));
-            if (!run(q, s, {{QStringLiteral(":Name"), name}, {QStringLiteral(":Name1"), oldName}}))
+            if (!Sql::run(q, s, {{QStringLiteral(":Name"), name}, {QStringLiteral(":Name1"), oldName}}))
                 return DataResult::Failed;
         }
     }
@@ -534,9 +534,9 @@ DataResult PlaceDelete(const QSqlDatabase& db, const QVariant& id)
             return DataResult::InUse;
     }
     QSqlQuery q(db);
-    if (!run(q, QStringLiteral("delete from Cabinet where Cabinet_ID = :Cabinet_ID"), {{QStringLiteral(":Cabinet_ID"), id}}))
+    if (!Sql::run(q, QStringLiteral("delete from Cabinet where Cabinet_ID = :Cabinet_ID"), {{QStringLiteral(":Cabinet_ID"), id}}))
         return DataResult::Failed;
-    if (!run(q, QStringLiteral("delete from operCabinet where Cabinet_Name = :n"), {{QStringLiteral(":n"), name}}))
+    if (!Sql::run(q, QStringLiteral("delete from operCabinet where Cabinet_Name = :n"), {{QStringLiteral(":n"), name}}))
         return DataResult::Failed;
     return t.commit() ? DataResult::Ok : DataResult::Failed;
 }
@@ -565,7 +565,7 @@ GrantResult GrantPlace(const QSqlDatabase& db, const QString& operId, const QStr
     if (*found)
         return GrantResult::Exists;
     QSqlQuery q(db);
-    if (!run(q, QStringLiteral("insert into OperCabinet (Oper_ID,Cabinet_Name) values(:Oper_ID,:C_name)"),
+    if (!Sql::run(q, QStringLiteral("insert into OperCabinet (Oper_ID,Cabinet_Name) values(:Oper_ID,:C_name)"),
              {{QStringLiteral(":Oper_ID"), operId}, {QStringLiteral(":C_name"), place}}))
         return GrantResult::Failed;
     return GrantResult::Ok;
@@ -574,7 +574,7 @@ GrantResult GrantPlace(const QSqlDatabase& db, const QString& operId, const QStr
 bool RevokePlace(const QSqlDatabase& db, const QString& operId, const QString& place)
 {
     QSqlQuery q(db);
-    return run(q, QStringLiteral("delete from OperCabinet where Oper_ID=:OI and Cabinet_Name =:CN "),
+    return Sql::run(q, QStringLiteral("delete from OperCabinet where Oper_ID=:OI and Cabinet_Name =:CN "),
                {{QStringLiteral(":OI"), operId}, {QStringLiteral(":CN"), place}});
 }
 
@@ -585,7 +585,7 @@ std::optional<QStringList> firstColumn(const QSqlDatabase& db, const QString& sq
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!run(q, sql, binds))
+    if (!Sql::run(q, sql, binds))
         return std::nullopt;
     QStringList out;
     while (q.next())
@@ -624,7 +624,7 @@ std::optional<RightFlags> LoadPowerSet(const QSqlDatabase& db, const QString& de
     if (failed)
         *failed = false;
     QSqlQuery q(db);
-    if (!run(q, QStringLiteral("select * from PowerSet where Depart=:Depart"), {{QStringLiteral(":Depart"), depart}})) {
+    if (!Sql::run(q, QStringLiteral("select * from PowerSet where Depart=:Depart"), {{QStringLiteral(":Depart"), depart}})) {
         if (failed)
             *failed = true;
         return std::nullopt;
@@ -653,7 +653,7 @@ bool SavePowerSet(const QSqlDatabase& db, const QString& depart, const RightFlag
     }
     b.push_back({QStringLiteral(":DePart"), depart});
     QSqlQuery q(db);
-    if (!run(q, QStringLiteral("Update PowerSet set ") + sets.join(QLatin1Char(',')) + QStringLiteral(" where Depart=:DePart"), b)) {
+    if (!Sql::run(q, QStringLiteral("Update PowerSet set ") + sets.join(QLatin1Char(',')) + QStringLiteral(" where Depart=:DePart"), b)) {
         if (failed)
             *failed = true;
         return false;

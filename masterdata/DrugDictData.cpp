@@ -2,6 +2,7 @@
 #include "MasterdataUtil.h"
 
 #include "app/PinyinCodes.h"
+#include "app/Sql.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -16,7 +17,6 @@ QString txt(const QString& s)
     return s.isNull() ? QStringLiteral("") : s;
 }
 
-const auto run = masterdata::runBound;
 
 QString whereClause(const Dialect& d, const DrugDictSearch& s, BindList& binds, bool scanByName = false)
 {
@@ -133,7 +133,7 @@ DataResult DrugAdd(const QSqlDatabase& db, const DrugFields& f, QVariant* newId)
     if (CheckDrug(f, true))
         return DataResult::Failed;
     QSqlQuery q(db);
-    if (!run(q,
+    if (!Sql::run(q,
              QStringLiteral("select * from  DrugInfo where DrugName=:DrugName and DrugSpec=:DrugSpec and Manufacturer=:M and PassNo=:passno"),
              {{QStringLiteral(":DrugName"), txt(f.DrugName)},
               {QStringLiteral(":DrugSpec"), txt(f.DrugSpec)},
@@ -145,7 +145,7 @@ DataResult DrugAdd(const QSqlDatabase& db, const DrugFields& f, QVariant* newId)
     q.finish();
     BindList b = drugBinds(db, f);
     b.push_back({QStringLiteral(":isChecked"), !f.frmMft});
-    if (!run(q,
+    if (!Sql::run(q,
              QStringLiteral("insert into DrugInfo (DrugName,DrugSpec,Manufacturer,MedicamentType, DrugUnit,DrugType,DrugType1,"
                             "DrugApply,IsRecipe,DrugNation,IsNew, IsPoison,PY_code,d_code,item_code,LowLevel,PassNo,RegisterNo,"
                             "AllowNo,Bacteria,ValidTime, SecondName,PY_Code_Sec,DrugKind,HaveRegBand,IsQualified,IsSpecial,"
@@ -179,7 +179,7 @@ DataResult DrugModify(const QSqlDatabase& db, const QVariant& id, const DrugFiel
     }
     sql += QStringLiteral(" where Drug_ID = :theIndex");
     QSqlQuery q(db);
-    if (!run(q, sql, b))
+    if (!Sql::run(q, sql, b))
         return DataResult::Failed;
     return q.numRowsAffected() > 0 ? DataResult::Ok : DataResult::Failed;
 }
@@ -188,33 +188,37 @@ DataResult DrugDelete(const QSqlDatabase& db, const QVariant& id)
 {
     if (!id.isValid())
         return DataResult::Failed;
-    static const char* const refs[][2] = {
-        {"StockInfo", "Drug_ID"},       {"SaleTemp", "Drug_ID"},         {"SaleDetail", "Drug_ID"},
-        {"ReturnDrug", "Drug_ID"},      {"RecipeLogDetail", "Drug_ID"},  {"DrugCheck", "Drug_ID"},
-        {"Mixture", "Drug_ID"},         {"Mixture", "Herbal_ID"},        {"DrugPart", "Drug_ID"},
-        {"StockPlan", "Drug_ID"},       {"PactDrug", "Drug_ID"},         {"InferiorStockInfo", "Drug_ID"},
-        {"CabinetChangeInfo", "Drug_ID"}, {"StorageCheck", "Drug_ID"},   {"ChangePriceLog", "Drug_ID"},
-        {"DestroyInfo", "Drug_ID"},     {"KickBackDrug", "Drug_ID"},     {"QualityQry", "Drug_ID"},
-        {"QualityRecord", "Drug_ID"},
+    static const std::vector<Sql::Reference> refs = {
+        {QStringLiteral("StockInfo"), QStringLiteral("Drug_ID")},
+        {QStringLiteral("SaleTemp"), QStringLiteral("Drug_ID")},
+        {QStringLiteral("SaleDetail"), QStringLiteral("Drug_ID")},
+        {QStringLiteral("ReturnDrug"), QStringLiteral("Drug_ID")},
+        {QStringLiteral("RecipeLogDetail"), QStringLiteral("Drug_ID")},
+        {QStringLiteral("DrugCheck"), QStringLiteral("Drug_ID")},
+        {QStringLiteral("Mixture"), QStringLiteral("Drug_ID")},
+        {QStringLiteral("Mixture"), QStringLiteral("Herbal_ID")},
+        {QStringLiteral("DrugPart"), QStringLiteral("Drug_ID")},
+        {QStringLiteral("StockPlan"), QStringLiteral("Drug_ID")},
+        {QStringLiteral("PactDrug"), QStringLiteral("Drug_ID")},
+        {QStringLiteral("InferiorStockInfo"), QStringLiteral("Drug_ID")},
+        {QStringLiteral("CabinetChangeInfo"), QStringLiteral("Drug_ID")},
+        {QStringLiteral("StorageCheck"), QStringLiteral("Drug_ID")},
+        {QStringLiteral("ChangePriceLog"), QStringLiteral("Drug_ID")},
+        {QStringLiteral("DestroyInfo"), QStringLiteral("Drug_ID")},
+        {QStringLiteral("KickBackDrug"), QStringLiteral("Drug_ID")},
+        {QStringLiteral("QualityQry"), QStringLiteral("Drug_ID")},
+        {QStringLiteral("QualityRecord"), QStringLiteral("Drug_ID")},
     };
-    Transaction t(db);
-    if (!t.begin())
-        return DataResult::Failed;
-    const QString lim = Dialect::of(db).limit(1);
-    QSqlQuery q(db);
-    for (const auto& r : refs) {
-        if (!run(q, QStringLiteral("select 1 from %1 where %2 = :id").arg(QLatin1String(r[0]), QLatin1String(r[1])) + lim,
-                 {{QStringLiteral(":id"), id}}))
-            return DataResult::Failed;
-        if (q.next())
-            return DataResult::InUse;
-        q.finish();
+    switch (Sql::DeleteIfUnreferenced(db, QStringLiteral("DrugInfo"), QStringLiteral("Drug_ID"), id, refs)) {
+    case Sql::DeleteOutcome::Deleted:
+        return DataResult::Ok;
+    case Sql::DeleteOutcome::InUse:
+        return DataResult::InUse;
+    case Sql::DeleteOutcome::NotFound:
+    case Sql::DeleteOutcome::Failed:
+        break;
     }
-    if (!run(q, QStringLiteral("delete from DrugInfo where Drug_ID = :theIndex"), {{QStringLiteral(":theIndex"), id}}))
-        return DataResult::Failed;
-    if (q.numRowsAffected() <= 0)
-        return DataResult::Failed;
-    return t.commit() ? DataResult::Ok : DataResult::Failed;
+    return DataResult::Failed;
 }
 
 int RowNumberTarget(int typed, int rowCount)

@@ -3,14 +3,8 @@
 #include "app/DataModule.h"
 #include "app/shell/ScreenRegistry.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QString>
-#include <QVariant>
 #include <QWidget>
-
-#include <utility>
-#include <vector>
 
 namespace masterdata {
 
@@ -22,22 +16,6 @@ inline QString rtrim(QString s)
         --n;
     s.truncate(n);
     return s;
-}
-
-// Prepares, binds and runs one statement; a failure is logged and gives false.
-inline bool runBound(QSqlQuery& q, const QString& sql, const std::vector<std::pair<QString, QVariant>>& binds)
-{
-    if (!q.prepare(sql)) {
-        qWarning("prepare failed: %s", qPrintable(q.lastError().text()));
-        return false;
-    }
-    for (const auto& [name, value] : binds)
-        Bind(q, name, value);
-    if (!q.exec()) {
-        qWarning("statement failed: %s", qPrintable(q.lastError().text()));
-        return false;
-    }
-    return true;
 }
 
 // Shows a screen of another subsystem, modeless, when that subsystem has registered it.

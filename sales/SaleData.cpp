@@ -1,6 +1,7 @@
 #include "sales/SaleData.h"
 
 #include "app/DataModule.h"
+#include "app/Sql.h"
 #include "stock/StockModel.h"
 
 #include <QSqlError>
@@ -10,12 +11,6 @@
 #include <cmath>
 
 namespace {
-
-void setError(QString* error, const QSqlQuery& q)
-{
-    if (error)
-        *error = q.lastError().text();
-}
 
 // The columns of the search list after QryType, in the list's order.
 const char* const StockColumns =
@@ -207,7 +202,7 @@ std::optional<std::vector<SaleStockRow>> SaleStockRows(const QSqlDatabase& db, c
 {
     QSqlQuery q(db);
     if (!RunSaleStockSearch(db, q, s)) {
-        setError(error, q);
+        Sql::setError(error, q);
         return std::nullopt;
     }
     std::vector<SaleStockRow> rows;
@@ -227,13 +222,13 @@ std::optional<double> FreeSaleStock(const QSqlDatabase& db, int storageIndex, in
             "select S.StockAmount - coalesce((select sum(T.SaleAmount*T.SaleOnce) from SaleTemp T"
             " where T.Storage_Index=S.AutoIndex and T.IsPart=0 and T.Drug_ID=:Drug_ID),0)"
             " from StorageInfo S where S.AutoIndex=:AutoIndex"))) {
-        setError(error, q);
+        Sql::setError(error, q);
         return std::nullopt;
     }
     q.bindValue(QStringLiteral(":Drug_ID"), drugId);
     q.bindValue(QStringLiteral(":AutoIndex"), storageIndex);
     if (!q.exec()) {
-        setError(error, q);
+        Sql::setError(error, q);
         return std::nullopt;
     }
     if (!q.next())
@@ -274,7 +269,7 @@ AddLineResult AddSaleLineToTemp(const QSqlDatabase& db, const NewSaleLine& line,
         q.prepare(QStringLiteral("select pg_advisory_xact_lock(21345,:AutoIndex)"));
         q.bindValue(QStringLiteral(":AutoIndex"), line.row.AutoIndex);
         if (!q.exec()) {
-            setError(error, q);
+            Sql::setError(error, q);
             return AddLineResult::Failed;
         }
     }
@@ -290,7 +285,7 @@ AddLineResult AddSaleLineToTemp(const QSqlDatabase& db, const NewSaleLine& line,
             "OutPrice,SaleTime,Oper_ID,Sale_ID,IsPart,Cabinet,OutPrice1) values (:Storage_Index,:Drug_ID,"
             ":Manufacturer,:ProductNo,:SaleAmount,:SaleOnce,:InPrice,:OutPrice,:SaleTime,:Oper_ID,:Sale_ID,"
             ":IsPart,:Cabinet,:OutPrice1)"))) {
-        setError(error, q);
+        Sql::setError(error, q);
         return AddLineResult::Failed;
     }
     Bind(q, QStringLiteral(":Storage_Index"), line.row.AutoIndex);
@@ -309,7 +304,7 @@ AddLineResult AddSaleLineToTemp(const QSqlDatabase& db, const NewSaleLine& line,
     Bind(q, QStringLiteral(":Cabinet"), line.row.CabinetName);
     Bind(q, QStringLiteral(":OutPrice1"), line.row.OutPrice);
     if (!q.exec()) {
-        setError(error, q);
+        Sql::setError(error, q);
         return AddLineResult::Failed;
     }
     if (!t.commit()) {
@@ -352,12 +347,12 @@ std::optional<std::vector<SaleLine>> LoadSaleLines(const QSqlDatabase& db, const
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sql)) {
-        setError(error, q);
+        Sql::setError(error, q);
         return std::nullopt;
     }
     q.bindValue(QStringLiteral(":Oper_ID"), operId);
     if (!q.exec()) {
-        setError(error, q);
+        Sql::setError(error, q);
         return std::nullopt;
     }
     std::vector<SaleLine> lines;
@@ -404,12 +399,12 @@ std::optional<double> SaleTempTotal(const QSqlDatabase& db, const QString& operI
     q.setForwardOnly(true);
     if (!q.prepare(QStringLiteral("select sum(S.SaleAmount*S.SaleOnce*S.OutPrice) as SaleSum from SaleTemp S"
                                   " where S.Oper_ID=:Oper_ID"))) {
-        setError(error, q);
+        Sql::setError(error, q);
         return std::nullopt;
     }
     q.bindValue(QStringLiteral(":Oper_ID"), operId);
     if (!q.exec() || !q.next()) {
-        setError(error, q);
+        Sql::setError(error, q);
         return std::nullopt;
     }
     return q.value(0).toDouble();
@@ -419,13 +414,13 @@ bool DeleteSaleLine(const QSqlDatabase& db, int autoIndex, const QString& operId
 {
     QSqlQuery q(db);
     if (!q.prepare(QStringLiteral("delete from SaleTemp where AutoIndex=:AutoIndex and Oper_ID=:Oper_ID"))) {
-        setError(error, q);
+        Sql::setError(error, q);
         return false;
     }
     q.bindValue(QStringLiteral(":AutoIndex"), autoIndex);
     q.bindValue(QStringLiteral(":Oper_ID"), operId);
     if (!q.exec()) {
-        setError(error, q);
+        Sql::setError(error, q);
         return false;
     }
     return q.numRowsAffected() == 1;
@@ -440,7 +435,7 @@ bool DeleteEmptyPartStorageRows(const QSqlDatabase& db, QString* error)
 {
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("delete from PartStorageInfo where StockAmount<=0"))) {
-        setError(error, q);
+        Sql::setError(error, q);
         return false;
     }
     return true;

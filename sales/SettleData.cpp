@@ -1,6 +1,7 @@
 #include "sales/SettleData.h"
 
 #include "app/DataModule.h"
+#include "app/Sql.h"
 #include "sales/SaleData.h"
 
 #include <QSqlError>
@@ -13,11 +14,6 @@ namespace {
 // A stock row may be emptied exactly although the quantities of its lines add up a hair
 // above what it holds (0.1 + 0.2 of a row holding 0.3).
 constexpr double StockSlack = 1e-9;
-
-QString errorOf(const QSqlQuery& q)
-{
-    return q.lastError().text();
-}
 
 // The statement that lowers one stock row by a quantity, relative to what it holds now, and
 // only when it holds enough; a hair below zero is stored as zero.
@@ -38,7 +34,7 @@ Decrement decrement(QSqlQuery& q, int row, double amount, QString* error)
     Bind(q, QStringLiteral(":slack"), -StockSlack);
     Bind(q, QStringLiteral(":AutoIndex"), row);
     if (!q.exec()) {
-        *error = errorOf(q);
+        *error = Sql::errorText(q);
         return Decrement::Failed;
     }
     // No row: it holds too little, or it has gone since the line was taken.
@@ -77,7 +73,7 @@ std::optional<QString> ClaimSaleTicket(const QSqlDatabase& db, const QDateTime& 
     if (Dialect::of(db).isPostgres()) {
         if (!q.exec(QStringLiteral("select pg_advisory_xact_lock(%1)").arg(SaleTicketLock))) {
             if (error)
-                *error = errorOf(q);
+                *error = Sql::errorText(q);
             return std::nullopt;
         }
         q.finish();
@@ -86,7 +82,7 @@ std::optional<QString> ClaimSaleTicket(const QSqlDatabase& db, const QDateTime& 
     if (!q.prepare(QStringLiteral("select (select count(*) from SaleDetail where TicketNo in (:t1,:t9))"
                                   "+(select count(*) from PartSaleDetail where TicketNo=:t2)"))) {
         if (error)
-            *error = errorOf(q);
+            *error = Sql::errorText(q);
         return std::nullopt;
     }
     QDateTime moment(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
@@ -97,7 +93,7 @@ std::optional<QString> ClaimSaleTicket(const QSqlDatabase& db, const QDateTime& 
         q.bindValue(QStringLiteral(":t2"), ticket);
         if (!q.exec() || !q.next()) {
             if (error)
-                *error = errorOf(q);
+                *error = Sql::errorText(q);
             return std::nullopt;
         }
         const bool used = q.value(0).toLongLong() > 0;
@@ -206,15 +202,15 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
     const QString cust = withCustomer ? QStringLiteral(",Customer_ID") : QString();
     const QString custParam = withCustomer ? QStringLiteral(",:Customer_ID") : QString();
     if (!decStorage.prepare(decrementSql("StorageInfo")))
-        return fail(errorOf(decStorage));
+        return fail(Sql::errorText(decStorage));
     if (!decPart.prepare(decrementSql("PartStorageInfo")))
-        return fail(errorOf(decPart));
+        return fail(Sql::errorText(decPart));
     if (!insSale.prepare(QStringLiteral("insert into SaleDetail (TicketNo,SaleTime,Drug_ID,ProductNo,SaleAmount,SaleOnce,"
                                         "InPrice,OutPrice,OutPrice1,Oper_ID,Discount,Cabinet,Sale_ID%1) values (:TicketNo,"
                                         ":SaleTime,:Drug_ID,:ProductNo,:SaleAmount,:SaleOnce,:InPrice,:OutPrice,:OutPrice1,"
                                         ":Oper_ID,:Discount,:Cabinet,:Sale_ID%2)")
                              .arg(cust, custParam)))
-        return fail(errorOf(insSale));
+        return fail(Sql::errorText(insSale));
     // The named-customer lines of opened packs carry no list price.
     const QString partList = named ? QString() : QStringLiteral(",OutPrice1");
     const QString partListParam = named ? QString() : QStringLiteral(",:OutPrice1");
@@ -222,9 +218,9 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
                                         "InPrice,OutPrice%1,Oper_ID,Discount,Sale_ID%2) values (:TicketNo,:SaleTime,:Part_ID,"
                                         ":ProductNo,:SaleAmount,:SaleOnce,:InPrice,:OutPrice%3,:Oper_ID,:Discount,:Sale_ID%4)")
                              .arg(partList, cust, partListParam, custParam)))
-        return fail(errorOf(insPart));
+        return fail(Sql::errorText(insPart));
     if (!delTemp.prepare(QStringLiteral("delete from SaleTemp where AutoIndex=:AutoIndex and Oper_ID=:Oper_ID")))
-        return fail(errorOf(delTemp));
+        return fail(Sql::errorText(delTemp));
 
     QString memo;
     auto shortOf = [&res](int row) {
@@ -280,7 +276,7 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
         if (withCustomer)
             Bind(ins, QStringLiteral(":Customer_ID"), r.customerId);
         if (!ins.exec())
-            return fail(errorOf(ins));
+            return fail(Sql::errorText(ins));
 
         // The print line.
         TPrntDrugDetail d;
@@ -307,7 +303,7 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
         Bind(delTemp, QStringLiteral(":AutoIndex"), l.AutoIndex);
         Bind(delTemp, QStringLiteral(":Oper_ID"), r.operId);
         if (!delTemp.exec())
-            return fail(errorOf(delTemp));
+            return fail(Sql::errorText(delTemp));
         if (delTemp.numRowsAffected() != 1)
             return fail(QStringLiteral("open line %1 has gone").arg(l.AutoIndex));
     }
@@ -318,7 +314,7 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
                                       " values (")
                        + Dialect::of(db).today()
                        + QStringLiteral(",:Customer_ID,:AmountTotal,:Discount,:Cash,:ActionMemo,:Oper_ID)")))
-            return fail(errorOf(q));
+            return fail(Sql::errorText(q));
         Bind(q, QStringLiteral(":Customer_ID"), r.customerId);
         Bind(q, QStringLiteral(":AmountTotal"), r.memberPrices ? res.due : res.total);
         Bind(q, QStringLiteral(":Discount"), discount);
@@ -326,7 +322,7 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
         Bind(q, QStringLiteral(":ActionMemo"), memo.isEmpty() ? QStringLiteral("应收交款") : memo);
         Bind(q, QStringLiteral(":Oper_ID"), r.operId);
         if (!q.exec())
-            return fail(errorOf(q));
+            return fail(Sql::errorText(q));
 
         // The new balance from what the account holds now: at most one side non-zero.
         QSqlQuery& u = updCustomer;
@@ -335,13 +331,13 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
                                       "Pay=case when %3>=0 then 0 else -%4 end where Customer_ID=:Customer_ID")
                            .arg(net.arg(QStringLiteral("n1")), net.arg(QStringLiteral("n2")), net.arg(QStringLiteral("n3")),
                                 net.arg(QStringLiteral("n4")))))
-            return fail(errorOf(u));
+            return fail(Sql::errorText(u));
         const double change = res.receiveNow - res.payNow;
         for (const char* n : {":n1", ":n2", ":n3", ":n4"})
             Bind(u, QLatin1String(n), change);
         Bind(u, QStringLiteral(":Customer_ID"), r.customerId);
         if (!u.exec())
-            return fail(errorOf(u));
+            return fail(Sql::errorText(u));
         if (u.numRowsAffected() != 1)
             return fail(QStringLiteral("customer %1 not found").arg(r.customerId));
     }

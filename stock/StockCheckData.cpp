@@ -3,19 +3,10 @@
 #include "StockInData.h"
 #include "StockModel.h"
 #include "app/DataModule.h"
+#include "app/Sql.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
-
-namespace {
-
-void setError(QString* error, const QSqlQuery& q)
-{
-    if (error)
-        *error = q.lastError().text();
-}
-
-} // namespace
 
 QString AwaitingLinesSql(bool supplierFilter)
 {
@@ -71,7 +62,7 @@ AcceptOutcome AcceptLine(const QSqlDatabase& db, const AcceptInput& in, QString*
         up.bindValue(QStringLiteral(":Oper_ID2"), *in.secondInspector);
     up.bindValue(QStringLiteral(":Stock_Index"), in.stockIndex);
     if (!up.exec()) {
-        setError(error, up);
+        Sql::setError(error, up);
         return AcceptOutcome::Failed;
     }
     if (up.numRowsAffected() != 1)
@@ -86,7 +77,7 @@ AcceptOutcome AcceptLine(const QSqlDatabase& db, const AcceptInput& in, QString*
     ins.bindValue(QStringLiteral(":Cabinet"), in.cabinet);
     ins.bindValue(QStringLiteral(":Stock_Index"), in.stockIndex);
     if (!ins.exec() || ins.numRowsAffected() != 1) {
-        setError(error, ins);
+        Sql::setError(error, ins);
         return AcceptOutcome::Failed;
     }
     if (!tx.commit()) {

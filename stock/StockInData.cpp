@@ -2,6 +2,7 @@
 
 #include "StockModel.h"
 #include "app/DataModule.h"
+#include "app/Sql.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -13,7 +14,7 @@ namespace {
 ReceiptResult fail(ReceiptResult r, const QSqlQuery& q)
 {
     r.ok = false;
-    r.error = q.lastError().text();
+    r.error = Sql::errorText(q);
     return r;
 }
 

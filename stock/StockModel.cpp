@@ -1,6 +1,7 @@
 #include "StockModel.h"
 
 #include "app/DataModule.h"
+#include "app/Sql.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -9,12 +10,6 @@ namespace {
 
 // Advisory lock key under which PostgreSQL receipt commits claim their keys one at a time.
 constexpr qint64 ReceiptKeyLock = 0x4B52454354; // "KRECT"
-
-void setError(QString* error, const QSqlQuery& q)
-{
-    if (error)
-        *error = q.lastError().text();
-}
 
 } // namespace
 
@@ -33,14 +28,14 @@ std::optional<QDateTime> ClaimReceiptMoment(const QSqlDatabase& db, const QDateT
     QSqlQuery q(db);
     if (Dialect::of(db).isPostgres()) {
         if (!q.exec(QStringLiteral("select pg_advisory_xact_lock(%1)").arg(ReceiptKeyLock))) {
-            setError(error, q);
+            Sql::setError(error, q);
             return std::nullopt;
         }
     }
     // Keys are 17 digits, so the range of one prefix is prefix+"000" .. prefix+"999" in any
     // collation, and the unique index on Stock_Index answers it.
     if (!q.prepare(QStringLiteral("select count(*) from StockInfo where Stock_Index >= :lo and Stock_Index <= :hi"))) {
-        setError(error, q);
+        Sql::setError(error, q);
         return std::nullopt;
     }
     QDateTime moment(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
@@ -49,7 +44,7 @@ std::optional<QDateTime> ClaimReceiptMoment(const QSqlDatabase& db, const QDateT
         q.bindValue(QStringLiteral(":lo"), prefix + QStringLiteral("000"));
         q.bindValue(QStringLiteral(":hi"), prefix + QStringLiteral("999"));
         if (!q.exec() || !q.next()) {
-            setError(error, q);
+            Sql::setError(error, q);
             return std::nullopt;
         }
         const bool used = q.value(0).toLongLong() > 0;
@@ -110,7 +105,7 @@ bool RecordSupplierMovement(const QSqlDatabase& db, const SupplierMovement& m, Q
     if (!q.prepare(QStringLiteral("insert into SupplyerDetail (StockDate,Supplyer_ID,AmountTotal,Discount,Cash,ActionMemo,Oper_ID) Values(")
                    + Dialect::of(db).today()
                    + QStringLiteral(",:Supplyer_ID,:AmountTotal,:Discount,:Cash,:ActionMemo,:Oper_ID)"))) {
-        setError(error, q);
+        Sql::setError(error, q);
         return false;
     }
     q.bindValue(QStringLiteral(":Supplyer_ID"), m.supplierId);
@@ -120,7 +115,7 @@ bool RecordSupplierMovement(const QSqlDatabase& db, const SupplierMovement& m, Q
     q.bindValue(QStringLiteral(":ActionMemo"), m.actionMemo);
     q.bindValue(QStringLiteral(":Oper_ID"), m.operId);
     if (!q.exec()) {
-        setError(error, q);
+        Sql::setError(error, q);
         return false;
     }
     return ChangeSupplierBalance(db, m.supplierId, m.netChange, error);
@@ -136,14 +131,14 @@ bool ChangeSupplierBalance(const QSqlDatabase& db, int supplierId, double netCha
                                   " Pay = case when %3 >= 0 then 0 else -%4 end where Supplyer_ID=:Supplyer_ID")
                        .arg(net.arg(QStringLiteral(":d1")), net.arg(QStringLiteral(":d2")),
                             net.arg(QStringLiteral(":d3")), net.arg(QStringLiteral(":d4"))))) {
-        setError(error, q);
+        Sql::setError(error, q);
         return false;
     }
     for (const char* p : {":d1", ":d2", ":d3", ":d4"})
         q.bindValue(QString::fromLatin1(p), netChange);
     q.bindValue(QStringLiteral(":Supplyer_ID"), supplierId);
     if (!q.exec()) {
-        setError(error, q);
+        Sql::setError(error, q);
         return false;
     }
     if (q.numRowsAffected() != 1) {
@@ -158,12 +153,12 @@ std::optional<SupplierBalance> ReadSupplierBalance(const QSqlDatabase& db, int s
 {
     QSqlQuery q(db);
     if (!q.prepare(QStringLiteral("select Receive,Pay from SupplyerInfo where Supplyer_ID=:Supplyer_ID"))) {
-        setError(error, q);
+        Sql::setError(error, q);
         return std::nullopt;
     }
     q.bindValue(QStringLiteral(":Supplyer_ID"), supplierId);
     if (!q.exec()) {
-        setError(error, q);
+        Sql::setError(error, q);
         return std::nullopt;
     }
     if (!q.next()) {
@@ -204,7 +199,7 @@ bool RemoveExhaustedStorage(const QSqlDatabase& db, ExhaustedRows mode, QString*
     }
     QSqlQuery q(db);
     if (!q.exec(sql)) {
-        setError(error, q);
+        Sql::setError(error, q);
         return false;
     }
     return true;

@@ -8,6 +8,7 @@
 #include "Msg.h"
 #include "Password.h"
 #include "Settings.h"
+#include "Sql.h"
 #include "TestSupport.h"
 
 #include <QComboBox>
@@ -195,6 +196,63 @@ private Q_SLOTS:
             QVERIFY(tx.commit());
         }
         QCOMPARE(scalar(QStringLiteral("SELECT Content FROM VersionInfo WHERE Name='T2'")).toString(), QStringLiteral("b"));
+    }
+
+    // Bound helpers: a unique refusal is told apart from other failures; a delete is refused
+    // while a reference names the key; one transaction per connection, savepoints inside it.
+    void sqlHelpers_data() { addEngineRows(); }
+    void sqlHelpers()
+    {
+        QVERIFY(connectFresh(currentEngine()));
+        const QSqlDatabase db = DM().db();
+        Sql::Error err;
+        QVERIFY(!Sql::exec(db, QStringLiteral("INSERT INTO VersionInfo (Name, Content) VALUES (:n, 'x')"),
+                           {{QStringLiteral(":n"), QStringLiteral("StoreName")}}, &err));
+        QVERIFY(err.isUnique());
+        QVERIFY(!Sql::exec(db, QStringLiteral("SELECT nosuchcolumn FROM VersionInfo"), {}, &err));
+        QVERIFY(err.failed() && !err.isUnique() && !err.isBusy());
+        QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT Content FROM VersionInfo WHERE Name=:n"),
+                             {{QStringLiteral(":n"), QStringLiteral("none")}})->isValid(), false);
+
+        QVERIFY(exec(QStringLiteral("INSERT INTO DrugType (Name) VALUES ('T1')")));
+        QVERIFY(exec(QStringLiteral("INSERT INTO DrugType (Name) VALUES ('T2')")));
+        QVERIFY(exec(QStringLiteral("INSERT INTO DrugInfo (Drug_ID, DrugName, DrugType) VALUES (1, 'a', 'T1')")));
+        const std::vector<Sql::Reference> refs = {{QStringLiteral("DrugInfo"), QStringLiteral("DrugType")}};
+        const auto del = [&](const char* name) {
+            return Sql::DeleteIfUnreferenced(db, QStringLiteral("DrugType"), QStringLiteral("Name"),
+                                             QString::fromLatin1(name), refs);
+        };
+        QVERIFY(del("T1") == Sql::DeleteOutcome::InUse);
+        QVERIFY(del("T2") == Sql::DeleteOutcome::Deleted);
+        QVERIFY(del("T2") == Sql::DeleteOutcome::NotFound);
+        QVERIFY(!InTransaction(db)); // its own transaction is closed again
+        {
+            Transaction tx(db);
+            QVERIFY(tx.begin());
+            QVERIFY(InTransaction(db));
+            Transaction nested(db);
+            QVERIFY(!nested.begin()); // refused, the outer one goes on
+            QVERIFY(exec(QStringLiteral("INSERT INTO DrugType (Name) VALUES ('T3')")));
+            {
+                Savepoint sp(db);
+                QVERIFY(sp.begin());
+                QVERIFY(exec(QStringLiteral("INSERT INTO DrugType (Name) VALUES ('T4')")));
+                QVERIFY(del("T3") == Sql::DeleteOutcome::Deleted); // inside the caller's transaction
+                // leaving the scope undoes T4 and the delete of T3
+            }
+            {
+                Savepoint sp(db);
+                QVERIFY(sp.begin());
+                QVERIFY(exec(QStringLiteral("INSERT INTO DrugType (Name) VALUES ('T5')")));
+                QVERIFY(sp.release());
+            }
+            QVERIFY(tx.commit());
+        }
+        QVERIFY(!InTransaction(db));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM DrugType WHERE Name IN ('T3','T5')")).toInt(), 2);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM DrugType WHERE Name='T4'")).toInt(), 0);
+        Savepoint outside(db);
+        QVERIFY(!outside.begin());
     }
 
     // Two connections: the second writer waits for the first instead of failing.

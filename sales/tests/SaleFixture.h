@@ -3,6 +3,7 @@
 // authorisation, drugs, receipt lines and storage rows, inserted directly.
 #include "Config.h"
 #include "DataModule.h"
+#include "Sql.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -22,20 +23,9 @@ inline void writeDrugIni(const QString& text)
     f.write(text.toUtf8());
 }
 
-inline bool run(const QString& sql, const std::vector<std::pair<QString, QVariant>>& binds)
+inline bool run(const QString& sql, const Sql::Binds& binds)
 {
-    QSqlQuery q(DM().db());
-    if (!q.prepare(sql)) {
-        qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-        return false;
-    }
-    for (const auto& [k, v] : binds)
-        q.bindValue(k, v);
-    if (!q.exec()) {
-        qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-        return false;
-    }
-    return true;
+    return Sql::exec(DM().db(), sql, binds);
 }
 
 inline bool addOperator(const QString& id, const QString& name)
