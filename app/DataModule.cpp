@@ -1,11 +1,13 @@
 #include "DataModule.h"
 
+#include "Money.h"
 #include "Msg.h"
 #include "Schema.h"
 #include "Sql.h"
 
 #include <QFile>
 #include <QHash>
+#include <QMutex>
 #include <QLocale>
 
 #include <cmath>
@@ -37,9 +39,18 @@ QString Dialect::ciLike(const QString& column, const QString& param) const
 {
     // SQLite's LIKE ignores ASCII case and uses COLLATE NOCASE indexes; PostgreSQL's ILIKE
     // never uses an index, so compare upper-cased texts against upper(col) indexes.
+    // PostgreSQL takes a backslash as escape character unless told otherwise: ESCAPE '' keeps
+    // a typed backslash literal, as SQLite's LIKE (which has no escape character) does.
     if (isPostgres())
-        return QStringLiteral("upper(%1) LIKE upper(%2)").arg(column, param);
+        return QStringLiteral("upper(%1) LIKE upper(%2) ESCAPE ''").arg(column, param);
     return QStringLiteral("%1 LIKE %2").arg(column, param);
+}
+
+QString Dialect::round(const QString& expr, int decimals) const
+{
+    if (isPostgres())
+        return QStringLiteral("cast(round(cast(%1 as numeric),%2) as double precision)").arg(expr).arg(decimals);
+    return QStringLiteral("round(%1,%2)").arg(expr).arg(decimals);
 }
 
 QString Dialect::concat(const QStringList& parts) const
@@ -141,7 +152,9 @@ std::optional<double> ParseNumber(const QString& text)
         return std::nullopt;
     bool ok = false;
     const double v = QLocale::c().toDouble(t, &ok);
-    if (!ok || !std::isfinite(v))
+    // Nothing typed anywhere is as large as the largest amount (1e308 would make balances
+    // infinite).
+    if (!ok || !Money::validAmount(v))
         return std::nullopt;
     return v;
 }
@@ -160,6 +173,8 @@ std::optional<int> ParseInt(const QString& text)
 namespace {
 // Open transactions per connection name: one connection runs one transaction at a time, and
 // a nested begin would either fail (SQLite) or be folded into the outer one (PostgreSQL).
+// Connections of other threads (other tills in tests, workers) count too: guarded.
+QMutex openTransactionsLock;
 QHash<QString, int>& openTransactions()
 {
     static QHash<QString, int> open;
@@ -169,6 +184,7 @@ QHash<QString, int>& openTransactions()
 
 bool InTransaction(const QSqlDatabase& db)
 {
+    const QMutexLocker lock(&openTransactionsLock);
     return openTransactions().value(db.connectionName()) > 0;
 }
 
@@ -198,6 +214,7 @@ bool Transaction::begin()
         return false;
     }
     m_active = true;
+    const QMutexLocker lock(&openTransactionsLock);
     ++openTransactions()[m_db.connectionName()];
     return true;
 }
@@ -229,6 +246,7 @@ void Transaction::rollback()
 void Transaction::finished()
 {
     m_active = false;
+    const QMutexLocker lock(&openTransactionsLock);
     auto& open = openTransactions();
     const QString name = m_db.connectionName();
     if (--open[name] <= 0)
@@ -304,7 +322,7 @@ QSqlDatabase AddDatabase(const QString& name, const ConnectionParams& p)
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(p.sqlitePath);
         // Other workstations may hold the file briefly: wait instead of failing.
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
     } else {
         db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
         QString host = p.host;
@@ -425,8 +443,15 @@ QSqlQuery& TDM::InitQuery()
 
 void TDM::reportError(const QSqlQuery& failed) const
 {
-    qWarning("database error: %s", qPrintable(failed.lastError().text()));
-    reportError();
+    reportError(Sql::errorOf(failed));
+}
+
+void TDM::reportError(const Sql::Error& e) const
+{
+    qWarning("database error: %s", qPrintable(e.text));
+    // A writer that waited its full time for another workstation wrote nothing: say so
+    // instead of a connection failure.
+    Msg::error(QString::fromUtf8(e.isBusy() ? DbBusyText : DbErrorText));
 }
 
 void TDM::reportError() const

@@ -13,6 +13,10 @@
 
 enum class Engine { SQLite, PostgreSQL };
 
+namespace Sql {
+struct Error;
+}
+
 // The few places where the two engines' SQL differs.
 class Dialect {
 public:
@@ -24,8 +28,11 @@ public:
     bool isPostgres() const { return m_engine == Engine::PostgreSQL; }
     // Today's date as the database sees it (the text that statements embed).
     QString today() const;
-    // Case-insensitive "starts with" match of a column against a bound pattern.
+    // Case-insensitive LIKE of a column against a bound pattern: % and _ are wildcards, a
+    // backslash is an ordinary character on both engines.
     QString ciLike(const QString& column, const QString& param) const;
+    // A numeric expression rounded to a number of decimals (a double on both engines).
+    QString round(const QString& expr, int decimals) const;
     // String concatenation of SQL expressions.
     QString concat(const QStringList& parts) const;
     // Row limit clause, placed at the end of a SELECT.
@@ -56,7 +63,8 @@ void Bind(QSqlQuery& q, const QString& placeholder, const QVariant& value);
 // Binds a day range: from the first day's 00:00:00 to the last day's 23:59:59.
 void BindDayRange(QSqlQuery& q, const QString& startParam, const QString& endParam, const QDate& first, const QDate& last);
 
-// Parses a number typed by a user; nothing for a text that is not a plain number.
+// Parses a number typed by a user; nothing for a text that is not a plain number or is not
+// within the bounds of Money::validAmount.
 std::optional<double> ParseNumber(const QString& text);
 std::optional<int> ParseInt(const QString& text);
 
@@ -145,7 +153,9 @@ public:
     QSqlQuery query() const { return QSqlQuery(db()); }
 
     // The standard failure report "数据库连接出错,请检查!" (caption "错误", error icon).
+    // When the database stayed busy past the wait, "数据库忙,数据未保存,请稍后重试!" instead.
     void reportError(const QSqlQuery& failed) const;
+    void reportError(const Sql::Error& failed) const;
     void reportError() const;
 
 private:
@@ -158,4 +168,5 @@ private:
 TDM& DM();
 
 inline const char* const DbErrorText = "数据库连接出错,请检查!";
+inline const char* const DbBusyText = "数据库忙,数据未保存,请稍后重试!";
 inline const char* const BadInputText = "输入有误,请检查!";

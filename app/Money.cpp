@@ -24,7 +24,27 @@ double roundQuantity(double q)
 
 bool exhausted(double q)
 {
-    return roundQuantity(q) <= 0.0;
+    return !(q >= QuantityHalfStep);
+}
+
+static QString halfStepText()
+{
+    return QString::number(QuantityHalfStep, 'f', QuantityDecimals + 1);
+}
+
+QString sqlHasStock(const QString& expr)
+{
+    return QStringLiteral("%1>=%2").arg(expr, halfStepText());
+}
+
+QString sqlExhausted(const QString& expr)
+{
+    return QStringLiteral("%1<%2").arg(expr, halfStepText());
+}
+
+QString sqlIsZero(const QString& expr)
+{
+    return QStringLiteral("%1<%2 and %1>-%2").arg(expr, halfStepText());
 }
 
 bool finite(double v)
@@ -40,6 +60,22 @@ bool validAmount(double v)
 bool validQuantity(double v)
 {
     return std::isfinite(v) && std::fabs(v) < MaxQuantity;
+}
+
+bool validAmounts(std::initializer_list<double> values)
+{
+    for (double v : values)
+        if (!validAmount(v))
+            return false;
+    return true;
+}
+
+bool validQuantities(std::initializer_list<double> values)
+{
+    for (double v : values)
+        if (!validQuantity(v))
+            return false;
+    return true;
 }
 
 static std::optional<double> parsePlain(const QString& text)

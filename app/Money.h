@@ -2,6 +2,7 @@
 // Money, prices and quantities: one rounding rule, one set of bounds and one way to show them.
 #include <QString>
 
+#include <initializer_list>
 #include <optional>
 
 namespace Money {
@@ -14,6 +15,9 @@ inline constexpr double MaxQuantity = 1000000.0;
 // step counts as nothing left.
 inline constexpr int QuantityDecimals = 4;
 
+// Half of the smallest stored quantity step: a stored quantity below it is nothing left.
+inline constexpr double QuantityHalfStep = 0.00005;
+
 // Rounds to cents, half away from zero, on the decimal text (1.005 gives 1.01 although it is
 // stored a hair below). Non-finite values pass through unchanged.
 double round(double amount);
@@ -21,11 +25,22 @@ double round(double amount);
 double roundQuantity(double q);
 // True when a stored quantity is, after rounding, nothing (or less).
 bool exhausted(double q);
+// The same rule as SQL conditions on a stored quantity expression: the sellable test and the
+// exhausted-row clean-up use these and nothing else.
+QString sqlHasStock(const QString& expr);  // something left
+QString sqlExhausted(const QString& expr); // nothing left (zero, a remainder, or below)
+QString sqlIsZero(const QString& expr);    // nothing left but not below zero
+
+// The error of a data function handed a value outside the bounds (nothing written).
+inline constexpr const char* OutOfRange = "amount or quantity out of range";
 
 // Finite and within the bounds.
 bool validAmount(double v);
 bool validQuantity(double v);
 bool finite(double v);
+// Every value valid (for checking a data function's inputs at once).
+bool validAmounts(std::initializer_list<double> values);
+bool validQuantities(std::initializer_list<double> values);
 
 // Checked parsing of typed text (a plain decimal number, no exponent, within the bounds);
 // nothing for anything else.

@@ -2,6 +2,7 @@
 
 #include "app/Common.h"
 #include "app/DataModule.h"
+#include "app/Money.h"
 #include "app/Msg.h"
 #include "sales/CustomerDisplay.h"
 #include "sales/SaleSession.h"
@@ -153,7 +154,7 @@ void TfrmCharge::edtChargeKeyDown()
     }
     const float change = static_cast<float>(*paid - *due);
     if (change >= 0) {
-        edtBack->setText(QString::asprintf("%4.2f", static_cast<double>(change)));
+        edtBack->setText(Money::fixed(change, 4));
         BitBtn1->setFocus();
     } else {
         Msg::error(QStringLiteral("应收不够！"));
@@ -195,7 +196,7 @@ void TfrmCharge::BitBtn1Click()
     const bool settled = m_last.status == SettleStatus::Settled;
     if (settled)
         // The change of the amount stored, also when "确定" came before Enter.
-        edtBack->setText(QString::asprintf("%4.2f", m_last.change));
+        edtBack->setText(Money::fixed(m_last.change, 4));
     CompleteSettlement(*m_session, m_last, ReceiptVariant::WalkIn);
     m_settling = false;
     if (settled) {

@@ -2,6 +2,7 @@
 
 #include "app/Common.h"
 #include "app/DataModule.h"
+#include "app/Money.h"
 #include "app/Msg.h"
 #include "app/Settings.h"
 #include "sales/Charge.h"
@@ -26,7 +27,7 @@ const char* const Confirmed = ".确定.";
 
 QString money(double v)
 {
-    return QString::asprintf("%5.2f", v);
+    return Money::fixed(v, 5);
 }
 
 QLabel* bigLabel(const QString& text, QWidget* parent)
@@ -210,7 +211,7 @@ bool TfrmCharge1::FormShow()
             Msg::error(QStringLiteral("错误S_ST"));
             return false;
         }
-        totalText = QString::asprintf("%.2f", s.value(0).toDouble());
+        totalText = Money::text(s.value(0).toDouble());
     }
 
     GroupBox1->setTitle(customer.Name);
@@ -292,12 +293,13 @@ void TfrmCharge1::edtBackKeyDown()
     }
     // Change withheld goes on the customer's account; change beyond what was due is owed.
     const double e = *change - (*cash - *due);
+    const Money::Split s = Money::splitNet(e);
     if (e >= 0) {
-        edtNA->setText(money(e));
+        edtNA->setText(money(s.receivable));
         edtNP->setText(QStringLiteral("0"));
     } else {
         edtNA->setText(QStringLiteral("0"));
-        edtNP->setText(money(-e));
+        edtNP->setText(money(s.payable));
     }
     BitBtn1->setFocus();
 }

@@ -1,6 +1,8 @@
 #include "sales/SaleData.h"
 
 #include "app/DataModule.h"
+#include "app/LockKeys.h"
+#include "app/Money.h"
 #include "app/Sql.h"
 #include "stock/StockModel.h"
 
@@ -25,7 +27,8 @@ const char* const StockColumns =
 // the places' storage rows, some 350 ms at 200,000 rows, whatever the code typed.
 QString stockBody(const SaleStockSearch& s, const QString& half, const QString& from)
 {
-    QString sql = from + QStringLiteral(" where S.Stock_Index=ST.Stock_Index and S.IsActive=1 and S.StockAmount>0");
+    QString sql = from + QStringLiteral(" where S.Stock_Index=ST.Stock_Index and S.IsActive=1 and ")
+                  + Money::sqlHasStock(QStringLiteral("S.StockAmount"));
     if (s.countersOnly)
         sql += QStringLiteral(" and exists (select 1 from OperCabinet O,Cabinet C where O.Oper_ID=:OperID%1"
                               " and O.Cabinet_Name=S.Cabinet and C.Name=O.Cabinet_Name and C.isCabinet=0)")
@@ -252,9 +255,9 @@ double MemberPrice(const SaleStockRow& row, int memberLevel)
 
 AddLineResult AddSaleLineToTemp(const QSqlDatabase& db, const NewSaleLine& line, QString* error)
 {
-    if (!(line.amount > 0) || line.once <= 0 || !std::isfinite(line.amount))
+    if (!(line.amount > 0) || line.once <= 0 || !Money::validQuantity(line.amount * line.once))
         return AddLineResult::BadQuantity;
-    if (!(line.outPrice > 0) || !std::isfinite(line.outPrice))
+    if (!(line.outPrice > 0) || !Money::validAmount(line.outPrice))
         return AddLineResult::BadPrice;
 
     Transaction t(db);
@@ -266,7 +269,7 @@ AddLineResult AddSaleLineToTemp(const QSqlDatabase& db, const NewSaleLine& line,
     QSqlQuery q(db);
     if (Dialect::of(db).isPostgres()) {
         // Two tills adding to the same row test and insert one after the other.
-        q.prepare(QStringLiteral("select pg_advisory_xact_lock(21345,:AutoIndex)"));
+        q.prepare(QStringLiteral("select pg_advisory_xact_lock(%1,:AutoIndex)").arg(LockKey::SaleRowClass));
         q.bindValue(QStringLiteral(":AutoIndex"), line.row.AutoIndex);
         if (!q.exec()) {
             Sql::setError(error, q);
@@ -276,8 +279,8 @@ AddLineResult AddSaleLineToTemp(const QSqlDatabase& db, const NewSaleLine& line,
     const auto free = FreeSaleStock(db, line.row.AutoIndex, line.row.Drug_ID, error);
     if (!free)
         return AddLineResult::Failed;
-    // A little slack so that 0.1 + 0.2 of a row holding 0.3 still fits.
-    if (line.amount * line.once > *free + 1e-9)
+    // Compared as stored, so that 0.1 + 0.2 of a row holding 0.3 still fits.
+    if (Money::roundQuantity(line.amount * line.once) > Money::roundQuantity(*free))
         return AddLineResult::NotEnoughStock;
 
     if (!q.prepare(QStringLiteral(
@@ -292,7 +295,7 @@ AddLineResult AddSaleLineToTemp(const QSqlDatabase& db, const NewSaleLine& line,
     Bind(q, QStringLiteral(":Drug_ID"), line.row.Drug_ID);
     Bind(q, QStringLiteral(":Manufacturer"), line.row.Manufacturer);
     Bind(q, QStringLiteral(":ProductNo"), line.row.ProductNo);
-    Bind(q, QStringLiteral(":SaleAmount"), line.amount);
+    Bind(q, QStringLiteral(":SaleAmount"), Money::roundQuantity(line.amount));
     Bind(q, QStringLiteral(":SaleOnce"), line.once);
     Bind(q, QStringLiteral(":InPrice"), line.row.InPrice);
     Bind(q, QStringLiteral(":OutPrice"), line.outPrice);
@@ -434,7 +437,7 @@ bool DeleteEmptyStorageRows(const QSqlDatabase& db, QString* error)
 bool DeleteEmptyPartStorageRows(const QSqlDatabase& db, QString* error)
 {
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("delete from PartStorageInfo where StockAmount<=0"))) {
+    if (!q.exec(QStringLiteral("delete from PartStorageInfo where ") + Money::sqlExhausted(QStringLiteral("StockAmount")))) {
         Sql::setError(error, q);
         return false;
     }
@@ -443,10 +446,10 @@ bool DeleteEmptyPartStorageRows(const QSqlDatabase& db, QString* error)
 
 QString SaleTotalText(double total)
 {
-    return QString::asprintf("%4.2f", total);
+    return Money::fixed(total, 4);
 }
 
 QString SalePriceText(double price)
 {
-    return QString::asprintf("%.4f", price);
+    return Money::priceText(price);
 }

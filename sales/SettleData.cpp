@@ -1,6 +1,10 @@
 #include "sales/SettleData.h"
 
+#include "app/Account.h"
+#include "app/ClockKey.h"
 #include "app/DataModule.h"
+#include "app/LockKeys.h"
+#include "app/Money.h"
 #include "app/Sql.h"
 #include "sales/SaleData.h"
 
@@ -11,27 +15,26 @@
 
 namespace {
 
-// A stock row may be emptied exactly although the quantities of its lines add up a hair
-// above what it holds (0.1 + 0.2 of a row holding 0.3).
-constexpr double StockSlack = 1e-9;
-
 // The statement that lowers one stock row by a quantity, relative to what it holds now, and
-// only when it holds enough; a hair below zero is stored as zero.
-QString decrementSql(const char* table)
+// only when it holds enough. The rest is stored rounded to the quantity decimals, and a rest
+// below half of the smallest step is stored as zero (0.1 + 0.2 sold out of 0.3 leaves 0).
+QString decrementSql(const Dialect& d, const char* table)
 {
-    return QStringLiteral("update %1 set StockAmount=case when StockAmount-:q1<0 then 0 else StockAmount-:q2 end"
-                          " where AutoIndex=:AutoIndex and StockAmount-:q3>=:slack")
-        .arg(QLatin1String(table));
+    return QStringLiteral("update %1 set StockAmount=case when %2 then 0 else %3 end where AutoIndex=:AutoIndex and %4")
+        .arg(QLatin1String(table), Money::sqlExhausted(QStringLiteral("StockAmount-:q1")),
+             d.round(QStringLiteral("StockAmount-:q2"), Money::QuantityDecimals),
+             // what the sale takes beyond the stock is nothing
+             Money::sqlExhausted(QStringLiteral("(:q3-StockAmount)")));
 }
 
 enum class Decrement { Done, Short, Failed };
 
 Decrement decrement(QSqlQuery& q, int row, double amount, QString* error)
 {
-    Bind(q, QStringLiteral(":q1"), amount);
-    Bind(q, QStringLiteral(":q2"), amount);
-    Bind(q, QStringLiteral(":q3"), amount);
-    Bind(q, QStringLiteral(":slack"), -StockSlack);
+    const double rounded = Money::roundQuantity(amount);
+    Bind(q, QStringLiteral(":q1"), rounded);
+    Bind(q, QStringLiteral(":q2"), rounded);
+    Bind(q, QStringLiteral(":q3"), rounded);
     Bind(q, QStringLiteral(":AutoIndex"), row);
     if (!q.exec()) {
         *error = Sql::errorText(q);
@@ -55,55 +58,25 @@ QVariant intOrNull(int v)
 
 QString SaleTicketText(const QDateTime& moment)
 {
-    return moment.toString(QStringLiteral("yyyyMMddHHmmss"));
-}
-
-double RoundCents(double amount)
-{
-    if (!std::isfinite(amount))
-        return amount;
-    // Rounded on the decimal text so that 1.005 (stored a hair below) still gives 1.01.
-    const double cents = std::round(QString::number(amount * 100.0, 'f', 6).toDouble());
-    return cents / 100.0;
+    return ClockKey::text(moment);
 }
 
 std::optional<QString> ClaimSaleTicket(const QSqlDatabase& db, const QDateTime& now, QString* error)
 {
-    QSqlQuery q(db);
-    if (Dialect::of(db).isPostgres()) {
-        if (!q.exec(QStringLiteral("select pg_advisory_xact_lock(%1)").arg(SaleTicketLock))) {
-            if (error)
-                *error = Sql::errorText(q);
-            return std::nullopt;
-        }
-        q.finish();
-    }
     // A returned line keeps its ticket behind a "9": that ticket is still taken.
-    if (!q.prepare(QStringLiteral("select (select count(*) from SaleDetail where TicketNo in (:t1,:t9))"
-                                  "+(select count(*) from PartSaleDetail where TicketNo=:t2)"))) {
+    const QString ticketNo = QStringLiteral("TicketNo");
+    Sql::Error err;
+    const auto moment = ClockKey::claim(db, now,
+                                        {{QStringLiteral("SaleDetail"), ticketNo},
+                                         {QStringLiteral("SaleDetail"), ticketNo, QStringLiteral("9")},
+                                         {QStringLiteral("PartSaleDetail"), ticketNo}},
+                                        LockKey::SaleTicket, &err);
+    if (!moment) {
         if (error)
-            *error = Sql::errorText(q);
+            *error = err.text;
         return std::nullopt;
     }
-    QDateTime moment(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
-    for (int tries = 0; tries < 86400; ++tries, moment = moment.addSecs(1)) {
-        const QString ticket = SaleTicketText(moment);
-        q.bindValue(QStringLiteral(":t1"), ticket);
-        q.bindValue(QStringLiteral(":t9"), QStringLiteral("9") + ticket);
-        q.bindValue(QStringLiteral(":t2"), ticket);
-        if (!q.exec() || !q.next()) {
-            if (error)
-                *error = Sql::errorText(q);
-            return std::nullopt;
-        }
-        const bool used = q.value(0).toLongLong() > 0;
-        q.finish();
-        if (!used)
-            return ticket;
-    }
-    if (error)
-        *error = QStringLiteral("no free ticket number");
-    return std::nullopt;
+    return SaleTicketText(*moment);
 }
 
 SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TPrntInfo& base)
@@ -115,6 +88,8 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
         res.error = error;
         return res;
     };
+    if (!Money::validAmounts({r.cash, r.discount, r.change, r.creditShown, r.receiveShown, r.payShown}))
+        return fail(QString::fromLatin1(Money::OutOfRange));
 
     // The statements outlive the transaction: on PostgreSQL a failed statement aborts it, and
     // prepared statements can only be released after the rollback.
@@ -124,7 +99,6 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
     QSqlQuery insPart(db);
     QSqlQuery delTemp(db);
     QSqlQuery insDetail(db);
-    QSqlQuery updCustomer(db);
     Transaction t(db);
     if (!t.begin())
         return fail(t.lastError());
@@ -154,29 +128,32 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
         return res;
     }
     if (!named) {
-        res.due = RoundCents(retail);
+        res.due = Money::round(retail);
         res.total = res.due;
         if (static_cast<float>(r.cash - res.due) < 0) {
             res.status = SettleStatus::ShortPaid;
             return res;
         }
-        res.change = RoundCents(r.cash - res.due);
+        res.change = Money::round(r.cash - res.due);
     } else if (r.memberPrices) {
-        res.due = RoundCents(retail);
-        res.total = RoundCents(list);
+        res.due = Money::round(retail);
+        res.total = Money::round(list);
         res.change = r.change;
     } else {
-        res.total = RoundCents(retail);
-        res.due = RoundCents(res.total * r.discount / 100.0);
+        res.total = Money::round(retail);
+        res.due = Money::round(res.total * r.discount / 100.0);
         res.change = r.change;
     }
     if (named) {
         // Change given beyond cash - due is owed to the customer; change withheld, or cash
         // short of the due, goes on the customer's account.
-        const double e = RoundCents(r.change - (r.cash - res.due));
-        res.receiveNow = e >= 0 ? e : 0;
-        res.payNow = e < 0 ? -e : 0;
+        const Money::Split s = Money::splitNet(r.change - (r.cash - res.due));
+        res.receiveNow = s.receivable;
+        res.payNow = s.payable;
     }
+    // Lines stored before the bounds existed could still add up to nonsense: never commit it.
+    if (!Money::validAmounts({res.due, res.total, res.change, res.receiveNow, res.payNow}))
+        return fail(QString::fromLatin1(Money::OutOfRange));
 
     TPrntInfo& p = res.print;
     p = base;
@@ -201,9 +178,9 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
     const bool withCustomer = r.customerId != 0;
     const QString cust = withCustomer ? QStringLiteral(",Customer_ID") : QString();
     const QString custParam = withCustomer ? QStringLiteral(",:Customer_ID") : QString();
-    if (!decStorage.prepare(decrementSql("StorageInfo")))
+    if (!decStorage.prepare(decrementSql(Dialect::of(db), "StorageInfo")))
         return fail(Sql::errorText(decStorage));
-    if (!decPart.prepare(decrementSql("PartStorageInfo")))
+    if (!decPart.prepare(decrementSql(Dialect::of(db), "PartStorageInfo")))
         return fail(Sql::errorText(decPart));
     if (!insSale.prepare(QStringLiteral("insert into SaleDetail (TicketNo,SaleTime,Drug_ID,ProductNo,SaleAmount,SaleOnce,"
                                         "InPrice,OutPrice,OutPrice1,Oper_ID,Discount,Cabinet,Sale_ID%1) values (:TicketNo,"
@@ -325,25 +302,13 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
             return fail(Sql::errorText(q));
 
         // The new balance from what the account holds now: at most one side non-zero.
-        QSqlQuery& u = updCustomer;
-        const QString net = QStringLiteral("(coalesce(Receive,0)-coalesce(Pay,0)+:%1)");
-        if (!u.prepare(QStringLiteral("update Customer set Receive=case when %1>=0 then %2 else 0 end,"
-                                      "Pay=case when %3>=0 then 0 else -%4 end where Customer_ID=:Customer_ID")
-                           .arg(net.arg(QStringLiteral("n1")), net.arg(QStringLiteral("n2")), net.arg(QStringLiteral("n3")),
-                                net.arg(QStringLiteral("n4")))))
-            return fail(Sql::errorText(u));
-        const double change = res.receiveNow - res.payNow;
-        for (const char* n : {":n1", ":n2", ":n3", ":n4"})
-            Bind(u, QLatin1String(n), change);
-        Bind(u, QStringLiteral(":Customer_ID"), r.customerId);
-        if (!u.exec())
-            return fail(Sql::errorText(u));
-        if (u.numRowsAffected() != 1)
-            return fail(QStringLiteral("customer %1 not found").arg(r.customerId));
+        QString accountError;
+        if (!Account::change(db, Account::Holder::Customer, r.customerId, res.receiveNow - res.payNow, &accountError))
+            return fail(accountError);
     }
 
     // Statements must be finished before the commit on SQLite.
-    for (QSqlQuery* q : {&decStorage, &decPart, &insSale, &insPart, &delTemp, &insDetail, &updCustomer})
+    for (QSqlQuery* q : {&decStorage, &decPart, &insSale, &insPart, &delTemp, &insDetail})
         q->finish();
     if (!t.commit())
         return fail(t.lastError());

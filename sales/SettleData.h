@@ -13,15 +13,11 @@
 
 #include <optional>
 
-// Advisory lock key under which PostgreSQL writers of sale tickets claim them one at a time
-// (SQLite's IMMEDIATE transaction already serialises writers).
-constexpr qint64 SaleTicketLock = 0x4B5449434B; // "KTICK"
-
 // A ticket number: the moment as "yyyymmddhhnnss".
 QString SaleTicketText(const QDateTime& moment);
 
-// Inside the caller's writing transaction: the ticket of `now`, or of the next second that no
-// sale line, opened-pack sale line or returned line ("9" + ticket) uses yet. On PostgreSQL it
+// Inside the caller's writing transaction: the ticket of `now`, or one second after the newest
+// ticket at or after now of a sale line, opened-pack sale line or returned line ("9" + ticket). On PostgreSQL it
 // first takes the transaction-scoped advisory lock. Nothing on failure.
 std::optional<QString> ClaimSaleTicket(const QSqlDatabase& db, const QDateTime& now, QString* error = nullptr);
 
@@ -75,5 +71,3 @@ struct SettleResult {
 // settlement does not set (a walk-in sale keeps the last named customer's figures).
 SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& request, const TPrntInfo& base = TPrntInfo());
 
-// Money rounded to cents, half away from zero.
-double RoundCents(double amount);

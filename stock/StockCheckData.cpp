@@ -3,6 +3,7 @@
 #include "StockInData.h"
 #include "StockModel.h"
 #include "app/DataModule.h"
+#include "app/Money.h"
 #include "app/Sql.h"
 
 #include <QSqlError>
@@ -42,6 +43,11 @@ bool LastRetailPrice(const QSqlDatabase& db, int drugId, std::optional<double>* 
 
 AcceptOutcome AcceptLine(const QSqlDatabase& db, const AcceptInput& in, QString* error)
 {
+    if (!Money::validAmounts({in.outPrice, in.outPrice1})) {
+        if (error)
+            *error = QString::fromLatin1(Money::OutOfRange);
+        return AcceptOutcome::Failed;
+    }
     Transaction tx(db);
     if (!tx.begin()) {
         if (error)
@@ -90,11 +96,16 @@ AcceptOutcome AcceptLine(const QSqlDatabase& db, const AcceptInput& in, QString*
 
 double ReturnAmount(double amount, double unitPrice, double discount)
 {
-    return RoundMoney(amount * (unitPrice * discount / 100.0));
+    return Money::round(amount * (unitPrice * discount / 100.0));
 }
 
 bool ReturnToSupplier(const QSqlDatabase& db, const ReturnInput& in, QString* error)
 {
+    if (!Money::validAmounts({in.returnAmount, in.discount, in.cash, in.returnAmount - in.cash})) {
+        if (error)
+            *error = QString::fromLatin1(Money::OutOfRange);
+        return false;
+    }
     Transaction tx(db);
     if (!tx.begin()) {
         if (error)

@@ -2,6 +2,7 @@
 
 #include "StockModel.h"
 #include "app/DataModule.h"
+#include "app/Money.h"
 #include "app/Sql.h"
 
 #include <QSqlError>
@@ -20,14 +21,9 @@ ReceiptResult fail(ReceiptResult r, const QSqlQuery& q)
 
 } // namespace
 
-double RoundMoney(double v)
-{
-    return std::round(v * 100.0) / 100.0;
-}
-
 QString MoneyText(double v)
 {
-    return QString::asprintf("%4.2f", v);
+    return Money::fixed(v, 4);
 }
 
 QString PlainNumberText(double v)
@@ -47,7 +43,7 @@ double ReceiptTotal(const QList<TStockInInfo>& lines)
     double total = 0;
     for (const TStockInInfo& l : lines)
         total += l.amount * l.stockPrice;
-    return RoundMoney(total);
+    return Money::round(total);
 }
 
 ReceiptResult CommitReceipt(const QSqlDatabase& db, const ReceiptCommit& c)
@@ -55,6 +51,17 @@ ReceiptResult CommitReceipt(const QSqlDatabase& db, const ReceiptCommit& c)
     ReceiptResult r;
     if (c.lines.size() > MaxReceiptLines) {
         r.error = QStringLiteral("more than %1 lines").arg(MaxReceiptLines);
+        return r;
+    }
+    for (const TStockInInfo& l : c.lines) {
+        if (!Money::validQuantity(l.amount)
+            || !Money::validAmounts({l.stockPrice, l.outPrice, l.outPrice1, l.outPrice2, l.outPrice3, l.outPrice4, l.pfPrice})) {
+            r.error = QString::fromLatin1(Money::OutOfRange);
+            return r;
+        }
+    }
+    if (!Money::validAmounts({c.cash, ReceiptTotal(c.lines)})) {
+        r.error = QString::fromLatin1(Money::OutOfRange);
         return r;
     }
     Transaction tx(db);
@@ -91,7 +98,7 @@ ReceiptResult CommitReceipt(const QSqlDatabase& db, const ReceiptCommit& c)
             ins.bindValue(QStringLiteral(":StockDate"), StockDateText(l.stockDate, commitTime));
             ins.bindValue(QStringLiteral(":Drug_ID"), l.drugId);
             ins.bindValue(QStringLiteral(":Oper_ID"), c.operId);
-            ins.bindValue(QStringLiteral(":StockAmount"), l.amount);
+            ins.bindValue(QStringLiteral(":StockAmount"), Money::roundQuantity(l.amount));
             ins.bindValue(QStringLiteral(":ProductDate"), ProductDateText(l.productDate));
             ins.bindValue(QStringLiteral(":StockPrice"), l.stockPrice);
             ins.bindValue(QStringLiteral(":ProductNo"), l.productNo);
@@ -126,7 +133,7 @@ ReceiptResult CommitReceipt(const QSqlDatabase& db, const ReceiptCommit& c)
                 st.bindValue(QStringLiteral(":OutPrice3"), l.outPrice3);
                 st.bindValue(QStringLiteral(":OutPrice4"), l.outPrice4);
                 st.bindValue(QStringLiteral(":PFPrice"), l.pfPrice);
-                st.bindValue(QStringLiteral(":StockAmount"), l.amount);
+                st.bindValue(QStringLiteral(":StockAmount"), Money::roundQuantity(l.amount));
                 st.bindValue(QStringLiteral(":Cabinet"), l.cabinet);
                 if (!st.exec())
                     return fail(r, st);

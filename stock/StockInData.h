@@ -63,9 +63,7 @@ struct ReceiptResult {
     QString error;
 };
 
-// Money as the screens show it: rounded to cents.
-double RoundMoney(double v);
-// A money box's text: "%4.2f".
+// A money box's text: cents, at least four wide (Money::fixed).
 QString MoneyText(double v);
 // A number as plain text: no exponent, no trailing zeros ("15", "2.5", "1.2345").
 QString PlainNumberText(double v);

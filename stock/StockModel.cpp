@@ -1,6 +1,10 @@
 #include "StockModel.h"
 
+#include "app/Account.h"
+#include "app/ClockKey.h"
 #include "app/DataModule.h"
+#include "app/LockKeys.h"
+#include "app/Money.h"
 #include "app/Sql.h"
 
 #include <QSqlError>
@@ -8,14 +12,11 @@
 
 namespace {
 
-// Advisory lock key under which PostgreSQL receipt commits claim their keys one at a time.
-constexpr qint64 ReceiptKeyLock = 0x4B52454354; // "KRECT"
-
 } // namespace
 
 QString ReceiptKeyPrefix(const QDateTime& moment)
 {
-    return moment.toString(QStringLiteral("yyyyMMddHHmmss"));
+    return ClockKey::text(moment);
 }
 
 QString ReceiptLineKey(const QString& prefix, int lineNo)
@@ -25,36 +26,12 @@ QString ReceiptLineKey(const QString& prefix, int lineNo)
 
 std::optional<QDateTime> ClaimReceiptMoment(const QSqlDatabase& db, const QDateTime& now, QString* error)
 {
-    QSqlQuery q(db);
-    if (Dialect::of(db).isPostgres()) {
-        if (!q.exec(QStringLiteral("select pg_advisory_xact_lock(%1)").arg(ReceiptKeyLock))) {
-            Sql::setError(error, q);
-            return std::nullopt;
-        }
-    }
-    // Keys are 17 digits, so the range of one prefix is prefix+"000" .. prefix+"999" in any
-    // collation, and the unique index on Stock_Index answers it.
-    if (!q.prepare(QStringLiteral("select count(*) from StockInfo where Stock_Index >= :lo and Stock_Index <= :hi"))) {
-        Sql::setError(error, q);
-        return std::nullopt;
-    }
-    QDateTime moment(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
-    for (int tries = 0; tries < 86400; ++tries, moment = moment.addSecs(1)) {
-        const QString prefix = ReceiptKeyPrefix(moment);
-        q.bindValue(QStringLiteral(":lo"), prefix + QStringLiteral("000"));
-        q.bindValue(QStringLiteral(":hi"), prefix + QStringLiteral("999"));
-        if (!q.exec() || !q.next()) {
-            Sql::setError(error, q);
-            return std::nullopt;
-        }
-        const bool used = q.value(0).toLongLong() > 0;
-        q.finish();
-        if (!used)
-            return moment;
-    }
-    if (error)
-        *error = QStringLiteral("no free receipt key");
-    return std::nullopt;
+    Sql::Error err;
+    const auto moment = ClockKey::claim(db, now, {{QStringLiteral("StockInfo"), QStringLiteral("Stock_Index")}},
+                                        LockKey::ReceiptKey, &err);
+    if (!moment && error)
+        *error = err.text;
+    return moment;
 }
 
 QString ProductDateText(const QDate& production)
@@ -91,16 +68,17 @@ QString StockDateText(const QDate& receiptDate, const QTime& commitTime)
 
 SupplierBalance BalanceOfNet(double net)
 {
-    SupplierBalance b;
-    if (net >= 0)
-        b.receive = net;
-    else
-        b.pay = -net;
-    return b;
+    const Money::Split s = Money::splitNet(net);
+    return {s.receivable, s.payable};
 }
 
 bool RecordSupplierMovement(const QSqlDatabase& db, const SupplierMovement& m, QString* error)
 {
+    if (!Money::validAmounts({m.amountTotal, m.discount, m.cash, m.netChange})) {
+        if (error)
+            *error = QString::fromLatin1(Money::OutOfRange);
+        return false;
+    }
     QSqlQuery q(db);
     if (!q.prepare(QStringLiteral("insert into SupplyerDetail (StockDate,Supplyer_ID,AmountTotal,Discount,Cash,ActionMemo,Oper_ID) Values(")
                    + Dialect::of(db).today()
@@ -123,30 +101,7 @@ bool RecordSupplierMovement(const QSqlDatabase& db, const SupplierMovement& m, Q
 
 bool ChangeSupplierBalance(const QSqlDatabase& db, int supplierId, double netChange, QString* error)
 {
-    // Both right-hand sides see the row as it was, so the rule is applied to the balance the
-    // database holds at this moment (the row lock makes a concurrent writer wait).
-    const QString net = QStringLiteral("(coalesce(Receive,0) - coalesce(Pay,0) + %1)");
-    QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral("update SupplyerInfo set Receive = case when %1 >= 0 then %2 else 0 end,"
-                                  " Pay = case when %3 >= 0 then 0 else -%4 end where Supplyer_ID=:Supplyer_ID")
-                       .arg(net.arg(QStringLiteral(":d1")), net.arg(QStringLiteral(":d2")),
-                            net.arg(QStringLiteral(":d3")), net.arg(QStringLiteral(":d4"))))) {
-        Sql::setError(error, q);
-        return false;
-    }
-    for (const char* p : {":d1", ":d2", ":d3", ":d4"})
-        q.bindValue(QString::fromLatin1(p), netChange);
-    q.bindValue(QStringLiteral(":Supplyer_ID"), supplierId);
-    if (!q.exec()) {
-        Sql::setError(error, q);
-        return false;
-    }
-    if (q.numRowsAffected() != 1) {
-        if (error)
-            *error = QStringLiteral("supplier %1 not found").arg(supplierId);
-        return false;
-    }
-    return true;
+    return Account::change(db, Account::Holder::Supplier, supplierId, netChange, error);
 }
 
 std::optional<SupplierBalance> ReadSupplierBalance(const QSqlDatabase& db, int supplierId, QString* error)
@@ -171,7 +126,9 @@ std::optional<SupplierBalance> ReadSupplierBalance(const QSqlDatabase& db, int s
 
 bool RemoveExhaustedStorage(const QSqlDatabase& db, ExhaustedRows mode, QString* error)
 {
-    const QString cond = mode == ExhaustedRows::Zero ? QStringLiteral("StockAmount=0") : QStringLiteral("StockAmount<=0");
+    const auto cond = [mode](const QString& column) {
+        return mode == ExhaustedRows::Zero ? Money::sqlIsZero(column) : Money::sqlExhausted(column);
+    };
     QString sql;
     if (Dialect::of(db).isPostgres()) {
         // Most exhausted rows are the kept last rows of sold-out drugs, so nearly every check
@@ -182,20 +139,21 @@ bool RemoveExhaustedStorage(const QSqlDatabase& db, ExhaustedRows mode, QString*
         sql = QStringLiteral("delete from StorageInfo where %1 and AutoIndex in ("
                              "with Z as materialized (select S.AutoIndex,"
                              " (select ST.Drug_ID from StockInfo ST where ST.Stock_Index=S.Stock_Index) as Drug_ID"
-                             " from StorageInfo S where S.%1),"
+                             " from StorageInfo S where %2),"
                              " Live as materialized (select distinct ST.Drug_ID from StockInfo ST"
                              " join StorageInfo S on S.Stock_Index=ST.Stock_Index"
-                             " where S.StockAmount>0 and ST.Drug_ID in (select Drug_ID from Z))"
+                             " where %3 and ST.Drug_ID in (select Drug_ID from Z))"
                              " select Z.AutoIndex from Z where Z.Drug_ID in (select Drug_ID from Live))")
-                  .arg(cond);
+                  .arg(cond(QStringLiteral("StockAmount")), cond(QStringLiteral("S.StockAmount")),
+                       Money::sqlHasStock(QStringLiteral("S.StockAmount")));
     } else {
         // Each exhausted row costs a few index look-ups (its line, the drug's lines, their
         // storage rows), never a pass over all stock to find the drugs that have some.
         sql = QStringLiteral("delete from StorageInfo where %1 and exists ("
                              "select 1 from StockInfo ST1 join StockInfo ST on ST.Drug_ID=ST1.Drug_ID"
                              " join StorageInfo S on S.Stock_Index=ST.Stock_Index"
-                             " where ST1.Stock_Index=StorageInfo.Stock_Index and S.StockAmount>0)")
-                  .arg(cond);
+                             " where ST1.Stock_Index=StorageInfo.Stock_Index and %2)")
+                  .arg(cond(QStringLiteral("StockAmount")), Money::sqlHasStock(QStringLiteral("S.StockAmount")));
     }
     QSqlQuery q(db);
     if (!q.exec(sql)) {

@@ -29,8 +29,8 @@ QString ReceiptKeyPrefix(const QDateTime& moment);
 QString ReceiptLineKey(const QString& prefix, int lineNo);
 
 // Claims the moment of a receipt commit inside the caller's writing transaction: `now`
-// truncated to the second, or the next second whose prefix no receipt line uses yet, so that
-// two commits in the same second never share keys. On PostgreSQL it first takes a
+// truncated to the second, or one second after the newest receipt-line prefix at or after it,
+// so that two commits in the same second never share keys. On PostgreSQL it first takes a
 // transaction-scoped advisory lock so that concurrent commits claim one after the other
 // (SQLite's IMMEDIATE transaction already serialises writers). Nothing on failure.
 std::optional<QDateTime> ClaimReceiptMoment(const QSqlDatabase& db, const QDateTime& now, QString* error = nullptr);

@@ -7,16 +7,22 @@
 #include "Gbk.h"
 #include "Msg.h"
 #include "Password.h"
+#include "ClockKey.h"
+#include "Money.h"
 #include "Settings.h"
 #include "Sql.h"
 #include "TestSupport.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+
+#include <algorithm>
+#include <limits>
 
 using namespace TestSupport;
 
@@ -253,6 +259,132 @@ private Q_SLOTS:
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM DrugType WHERE Name='T4'")).toInt(), 0);
         Savepoint outside(db);
         QVERIFY(!outside.begin());
+    }
+
+    // The same typed text finds the same rows on both engines: a backslash is literal, % and _
+    // stay wildcards.
+    void likeEscapes_data() { addEngineRows(); }
+    void likeEscapes()
+    {
+        QVERIFY(connectFresh(currentEngine()));
+        const char* const codes[] = {"A\\B", "A%C", "AXB", "A_D"};
+        int id = 100;
+        for (const char* c : codes)
+            QVERIFY(Sql::exec(DM().db(), QStringLiteral("INSERT INTO DrugInfo (Drug_ID, DrugName, PY_Code, IsHerbal, IsChecked) VALUES (:id, 'x', :py, 0, 1)"),
+                              {{QStringLiteral(":id"), id++}, {QStringLiteral(":py"), QString::fromLatin1(c)}}));
+        const struct { const char* typed; QList<int> found; } cases[] = {
+            {"A\\", {100}}, {"a\\b", {100}}, {"%", {100, 101, 102, 103}}, {"A%", {100, 101, 102, 103}},
+            {"A_B", {100, 102}}, {"A\\%", {100}},
+        };
+        for (const auto& c : cases) {
+            QSqlQuery q(DM().db());
+            QVERIFY(OpenDrugSearch(q, QString::fromLatin1(c.typed)));
+            QList<int> got = ids(q);
+            std::sort(got.begin(), got.end());
+            QVERIFY2(got == c.found, c.typed);
+        }
+    }
+
+    // A writer that finds the database busy past its wait is told that nothing was saved.
+    void busyWriteReported()
+    {
+        const ConnectionParams p = freshDatabase(Engine::SQLite);
+        QVERIFY(DM().connect(p));
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("impatient"));
+            other.setDatabaseName(p.sqlitePath);
+            other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+            QVERIFY(other.open());
+            Transaction holder(DM().db());
+            QVERIFY(holder.begin());
+            QVERIFY(exec(QStringLiteral("UPDATE VersionInfo SET Content='a' WHERE Name='Tel'")));
+            QSqlQuery q(other);
+            QVERIFY(!q.exec(QStringLiteral("UPDATE VersionInfo SET Content='b' WHERE Name='Tel'")));
+            QVERIFY(Sql::errorOf(q).isBusy());
+            Msg::Recorder rec;
+            DM().reportError(q);
+            QCOMPARE(rec.texts(), QStringList{QStringLiteral("数据库忙,数据未保存,请稍后重试!")});
+            Transaction second(other);
+            QVERIFY(!second.begin());
+            QVERIFY(second.busy());
+            holder.rollback();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("impatient"));
+        DM().disconnect();
+    }
+
+    // One rounding rule (half away from zero on the decimal value), the bounds, the split of
+    // a net balance, the quantity rule.
+    void moneyRules()
+    {
+        QCOMPARE(Money::round(1.005), 1.01);
+        QCOMPARE(Money::round(-1.005), -1.01);
+        QCOMPARE(Money::round(2.675), 2.68);
+        QCOMPARE(Money::text(-0.001), QStringLiteral("0.00"));
+        QCOMPARE(Money::fixed(1.005, 5), QStringLiteral(" 1.01"));
+        QCOMPARE(Money::priceText(8.5), QStringLiteral("8.5000"));
+        QCOMPARE(Money::splitNet(15).receivable, 15.0);
+        QCOMPARE(Money::splitNet(-42.5).payable, 42.5);
+        QCOMPARE(Money::splitNet(0).receivable + Money::splitNet(0).payable, 0.0);
+        for (const char* bad : {"1e308", "1e5", "nan", "inf", "100000000", "1,5", ""})
+            QVERIFY2(!Money::parseAmount(QString::fromLatin1(bad)), bad);
+        QCOMPARE(Money::parseAmount(QStringLiteral("99999999.99")), std::optional<double>(99999999.99));
+        QVERIFY(!Money::parseQuantity(QStringLiteral("1000000")));
+        QVERIFY(!ParseNumber(QStringLiteral("1e308")));
+        QVERIFY(!Money::validAmounts({1, std::numeric_limits<double>::quiet_NaN()}));
+        QVERIFY(Money::exhausted(0.1 + 0.2 - 0.3));
+        QVERIFY(Money::exhausted(0.3 - 0.1 - 0.1 - 0.1));
+        QVERIFY(!Money::exhausted(0.0001));
+        QCOMPARE(Money::roundQuantity(0.1 + 0.2), 0.3);
+    }
+
+    // The next free clock key: now when nothing is used at or after it, else one second after
+    // the newest key, with one statement (timed with 20,000 used seconds ahead).
+    void clockKeyClaim_data() { addEngineRows(); }
+    void clockKeyClaim()
+    {
+        QVERIFY(connectFresh(currentEngine()));
+        const QSqlDatabase db = DM().db();
+        QVERIFY(exec(QStringLiteral("CREATE TABLE t_keys (k VARCHAR(20))")));
+        QVERIFY(exec(QStringLiteral("CREATE INDEX ix_t_keys ON t_keys (k)")));
+        const QDateTime now(QDate(2024, 3, 15), QTime(12, 0, 0, 500));
+        const std::vector<ClockKey::Source> src = {{QStringLiteral("t_keys"), QStringLiteral("k")},
+                                                   {QStringLiteral("t_keys"), QStringLiteral("k"), QStringLiteral("9")}};
+        const auto claim = [&]() {
+            Transaction tx(db);
+            if (!tx.begin())
+                return QString();
+            const auto m = ClockKey::claim(db, now, src, 1);
+            return m ? ClockKey::text(*m) : QStringLiteral("failed");
+        };
+        QCOMPARE(claim(), QStringLiteral("20240315120000"));
+        QVERIFY(exec(QStringLiteral("INSERT INTO t_keys VALUES ('20240315115959'), ('20240315120000001'), ('920240315120004')")));
+        QCOMPARE(claim(), QStringLiteral("20240315120005"));
+        {
+            Transaction tx(db);
+            QVERIFY(tx.begin());
+            QSqlQuery ins(db);
+            QVERIFY(ins.prepare(QStringLiteral("INSERT INTO t_keys VALUES (:k)")));
+            for (int i = 0; i < 20000; ++i) {
+                ins.bindValue(QStringLiteral(":k"), ClockKey::text(now.addSecs(10 + i)));
+                QVERIFY(ins.exec());
+            }
+            QVERIFY(tx.commit());
+        }
+        if (DM().dialect().isPostgres())
+            QVERIFY(exec(QStringLiteral("ANALYZE t_keys")));
+        QCOMPARE(claim(), ClockKey::text(now.addSecs(20010)));
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (int i = 0; i < 5; ++i) {
+            Transaction tx(db);
+            QVERIFY(tx.begin());
+            QElapsedTimer t;
+            t.start();
+            QVERIFY(ClockKey::claim(db, now, src, 1));
+            best = std::min(best, t.nsecsElapsed());
+        }
+        qInfo("clock-key claim with 20,000 used seconds ahead: %.3f ms", best / 1e6);
+        QVERIFY2(best < 2'000'000, qPrintable(QString::number(best / 1e6)));
     }
 
     // Two connections: the second writer waits for the first instead of failing.

@@ -13,9 +13,13 @@
 #include "sales/CustomerDisplay.h"
 #include "sales/PrntInfo.h"
 #include "sales/Receipt.h"
+#include "sales/SaleData.h"
 #include "sales/SaleSession.h"
 #include "sales/Settle.h"
 #include "sales/SettleData.h"
+#include "stock/StockCheckData.h"
+#include "stock/StockInData.h"
+#include "stock/StockModel.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,6 +36,7 @@
 
 #include <fcntl.h>
 #include <latch>
+#include <limits>
 #include <thread>
 #include <unistd.h>
 
@@ -283,6 +288,10 @@ private slots:
     void namedCustomerAccount();
     void namedBalanceFromCurrentAccount_data() { addEngineRows(); }
     void namedBalanceFromCurrentAccount();
+    void moneyInputsOutOfRange_data();
+    void moneyInputsOutOfRange();
+    void soldOutOfPointThree_data() { addEngineRows(); }
+    void soldOutOfPointThree();
 
     void walkInDialogEndToEnd_data() { addEngineRows(); }
     void walkInDialogEndToEnd();
@@ -558,6 +567,130 @@ void TestSettle::namedCustomerAccount()
         QCOMPARE(count(QStringLiteral("select count(*) from SaleDetail where Customer_ID=%1").arg(customer)), 1);
         QCOMPARE(num(QStringLiteral("select StockAmount from StorageInfo where AutoIndex=1")), 10.0 - lineAmount);
     }
+}
+
+// Amounts, prices and quantities out of range (1e308, NaN, infinity) reach no table through
+// the data functions: each refuses, writes nothing, and every balance stays finite.
+void TestSettle::moneyInputsOutOfRange_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<double>("value");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const char* const inputs[] = {"walk-in cash", "named cash", "named discount", "named change", "line price",
+                                  "line quantity", "receipt price", "receipt quantity", "receipt cash", "accept price",
+                                  "return cash", "return amount"};
+    for (Engine e : engines())
+        for (const char* input : inputs)
+            for (const auto& [name, v] : {std::pair{"1e308", 1e308}, std::pair{"nan", nan}, std::pair{"-inf", -inf}})
+                QTest::addRow("%s: %s %s", qPrintable(engineName(e)), input, name)
+                    << int(e) << QString::fromLatin1(input) << v;
+}
+
+void TestSettle::moneyInputsOutOfRange()
+{
+    QFETCH(QString, input);
+    QFETCH(double, value);
+    const QSqlDatabase db = DM().db();
+    const auto before = [](const char* table) { return count(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))); };
+    const int sales = before("SaleDetail"), lines = before("SaleTemp"), receipts = before("StockInfo"),
+              storage = before("StorageInfo"), movements = before("SupplyerDetail");
+    QVERIFY(exec(QStringLiteral("insert into SupplyerInfo (Supplyer_ID,Name,Receive,Pay) values (7,'S',0,0)")));
+    QVERIFY(addLine({1, 1, 1, 10}));
+    bool refused = false;
+    if (input == QLatin1String("walk-in cash")) {
+        refused = SettleSale(db, walkIn(value), PrntInfo()).status == SettleStatus::Failed;
+    } else if (input.startsWith(QLatin1String("named"))) {
+        SettleRequest r = named(1, 10, 0, 100);
+        (input.endsWith(QLatin1String("cash")) ? r.cash : input.endsWith(QLatin1String("discount")) ? r.discount : r.change) = value;
+        refused = SettleSale(db, r, PrntInfo()).status == SettleStatus::Failed;
+    } else if (input.startsWith(QLatin1String("line"))) {
+        NewSaleLine l;
+        l.row.AutoIndex = 1;
+        l.row.Drug_ID = 1;
+        l.amount = input.endsWith(QLatin1String("quantity")) ? value : 1;
+        l.outPrice = input.endsWith(QLatin1String("price")) ? value : 1;
+        l.operId = QStringLiteral("01");
+        const AddLineResult res = AddSaleLineToTemp(db, l);
+        refused = res == AddLineResult::BadQuantity || res == AddLineResult::BadPrice;
+    } else if (input.startsWith(QLatin1String("receipt"))) {
+        ReceiptCommit c;
+        TStockInInfo l;
+        l.drugId = 1;
+        l.amount = input.endsWith(QLatin1String("quantity")) ? value : 1;
+        l.stockPrice = input.endsWith(QLatin1String("price")) ? value : 1;
+        l.cabinet = QStringLiteral("柜台");
+        c.lines = {l};
+        c.directCheck = true;
+        c.supplier = ReceiptSupplier{7, QStringLiteral("S")};
+        c.cash = input.endsWith(QLatin1String("cash")) ? value : 0;
+        c.operId = QStringLiteral("01");
+        c.now = Noon;
+        refused = !CommitReceipt(db, c).ok;
+    } else if (input == QLatin1String("accept price")) {
+        QVERIFY(exec(QStringLiteral("insert into StockInfo (Stock_Index,Drug_ID,StockAmount) values ('20240315120000001',1,5)")));
+        AcceptInput in;
+        in.stockIndex = QStringLiteral("20240315120000001");
+        in.conclusion = QStringLiteral("合格");
+        in.outPrice = value;
+        in.cabinet = QStringLiteral("柜台");
+        refused = AcceptLine(db, in) == AcceptOutcome::Failed;
+        QVERIFY(exec(QStringLiteral("delete from StockInfo where Stock_Index='20240315120000001'")));
+    } else {
+        ReturnInput in;
+        in.supplierId = 7;
+        in.returnAmount = input == QLatin1String("return amount") ? value : 5;
+        in.cash = input == QLatin1String("return cash") ? value : 0;
+        in.operId = QStringLiteral("01");
+        refused = !ReturnToSupplier(db, in);
+    }
+    QVERIFY(refused);
+    QCOMPARE(before("SaleDetail"), sales);
+    QCOMPARE(before("SaleTemp"), lines + 1);
+    QCOMPARE(before("StockInfo"), receipts);
+    QCOMPARE(before("StorageInfo"), storage);
+    QCOMPARE(before("SupplyerDetail"), movements);
+    QCOMPARE(count(QStringLiteral("select count(*) from CustomerDetail")), 0);
+    QCOMPARE(num(QStringLiteral("select Receive from Customer where Customer_ID=1")), 50.0);
+    QCOMPARE(num(QStringLiteral("select Receive+Pay from SupplyerInfo where Supplyer_ID=7")), 0.0);
+    QCOMPARE(num(QStringLiteral("select StockAmount from StorageInfo where AutoIndex=1")), 10.0);
+    // A typed 1e308 is no number at all.
+    QVERIFY(!ParseNumber(QStringLiteral("1e308")));
+}
+
+// 0.1 + 0.2 sold out of 0.3, and 0.1 three times: the row holds exactly nothing afterwards, is
+// no longer sellable, and the clean-up after a receipt removes it.
+void TestSettle::soldOutOfPointThree()
+{
+    for (const QList<double>& sales : {QList<double>{0.1, 0.2}, QList<double>{0.1, 0.1, 0.1}}) {
+        QVERIFY(exec(QStringLiteral("update StorageInfo set StockAmount=0.3 where AutoIndex=1")));
+        for (double q : sales) {
+            NewSaleLine l;
+            l.row.AutoIndex = 1;
+            l.row.Drug_ID = 1;
+            l.amount = q;
+            l.outPrice = 10;
+            l.operId = QStringLiteral("01");
+            QCOMPARE(int(AddSaleLineToTemp(DM().db(), l)), int(AddLineResult::Added));
+            if (sales.size() == 3)
+                QCOMPARE(int(SettleSale(DM().db(), walkIn(10), PrntInfo()).status), int(SettleStatus::Settled));
+        }
+        if (sales.size() == 2)
+            QCOMPARE(int(SettleSale(DM().db(), walkIn(10), PrntInfo()).status), int(SettleStatus::Settled));
+        QCOMPARE(num(QStringLiteral("select StockAmount from StorageInfo where AutoIndex=1")), 0.0);
+    }
+    // A remainder that an older program left behind counts as nothing too.
+    QVERIFY(exec(QStringLiteral("update StorageInfo set StockAmount=0.00000000000000005 where AutoIndex=1")));
+    NewSaleLine l;
+    l.row.AutoIndex = 1;
+    l.row.Drug_ID = 1;
+    l.amount = 0.0001;
+    l.outPrice = 10;
+    l.operId = QStringLiteral("01");
+    QCOMPARE(int(AddSaleLineToTemp(DM().db(), l)), int(AddLineResult::NotEnoughStock));
+    QVERIFY(RemoveExhaustedStorage(DM().db(), ExhaustedRows::Zero));
+    QCOMPARE(count(QStringLiteral("select count(*) from StorageInfo where AutoIndex=1")), 0);
 }
 
 // The new balance starts from what the account holds at the moment of the sale, not from what
