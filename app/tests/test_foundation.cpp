@@ -33,10 +33,6 @@ private:
     // Drugs: (id, py, py2, wubi, barcode, herbal, checked)
     void seedDrugs()
     {
-        QSqlQuery q(DM().db());
-        QVERIFY(q.prepare(QStringLiteral(
-            "INSERT INTO DrugInfo (Drug_ID, DrugName, PY_Code, PY_Code_Sec, D_Code, Item_Code, IsHerbal, IsChecked) "
-            "VALUES (:id, :name, :py, :py2, :wb, :bc, :herbal, :checked)")));
         struct D { int id; const char* py; const char* py2; const char* wb; const char* bc; int herbal; int checked; };
         const D drugs[] = {
             {1, "AMXL", "", "BAST", "6901234567890", 0, 1},
@@ -50,15 +46,17 @@ private:
             {17, "A1", "", "", "", 0, 1},
         };
         for (const D& d : drugs) {
-            q.bindValue(QStringLiteral(":id"), d.id);
-            q.bindValue(QStringLiteral(":name"), QStringLiteral("药%1").arg(d.id));
-            q.bindValue(QStringLiteral(":py"), QString::fromLatin1(d.py));
-            q.bindValue(QStringLiteral(":py2"), QString::fromLatin1(d.py2));
-            q.bindValue(QStringLiteral(":wb"), QString::fromLatin1(d.wb));
-            q.bindValue(QStringLiteral(":bc"), QString::fromLatin1(d.bc));
-            q.bindValue(QStringLiteral(":herbal"), d.herbal);
-            q.bindValue(QStringLiteral(":checked"), d.checked);
-            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+            DrugSeed s;
+            s.id = d.id;
+            s.name = QStringLiteral("药%1").arg(d.id);
+            s.py = QString::fromLatin1(d.py);
+            s.barcode = QString::fromLatin1(d.bc);
+            s.py2 = QString::fromLatin1(d.py2);
+            s.wubi = QString::fromLatin1(d.wb);
+            s.herbal = d.herbal;
+            s.checked = d.checked;
+            s.spec = s.unit = s.kind = s.maker = QVariant();
+            QVERIFY(addDrug(s));
         }
     }
 

@@ -18,46 +18,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace TestSupport;
+
 namespace {
-
-QString pdfText(const QString& path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
-                                          QStringLiteral("-")});
-    if (!p.waitForFinished(60000))
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// Text of each page (pdftotext ends every page with a form feed).
-QStringList pdfPages(const QString& path)
-{
-    QStringList pages = pdfText(path).split(QLatin1Char('\f'));
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
-    return pages;
-}
 
 const QDateTime PrintTime(QDate(2024, 5, 6), QTime(7, 8, 9));
 const QString PrintTimeText = QStringLiteral("打印时间：2024-05-06 07:08:09");
-
-// A label over another: the upper one on a line, the lower a line or two below it (the
-// single-line titles between them sit on their own text line), in the same place.
-bool stackedLabels(const QStringList& lines, const QString& upper, const QString& lower)
-{
-    for (int i = 0; i < lines.size(); ++i) {
-        const qsizetype at = lines.at(i).indexOf(upper);
-        if (at < 0)
-            continue;
-        for (int j = i + 1; j <= i + 3 && j < lines.size(); ++j) {
-            const qsizetype below = lines.at(j).indexOf(lower);
-            if (below >= 0 && qAbs(below - at) <= 2)
-                return true;
-        }
-    }
-    return false;
-}
 
 // The page number at the right of the footer ("第 2 页"; pdftotext drops the narrow blanks).
 QRegularExpression pageNumber(int n)

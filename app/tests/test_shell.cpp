@@ -562,7 +562,7 @@ private Q_SLOTS:
         // No automatic copy of someone else's database.
         QVERIFY(doLogin(QStringLiteral("administrator"), QStringLiteral("qofrav")));
         QFile::remove(WorkPath(QStringLiteral("DB/AutoSaveDB.db")));
-        QVERIFY(exec(QStringLiteral("INSERT INTO OperInfo (Oper_ID, OperName, IsActive) VALUES ('yjj', 'x', '是')")));
+        QVERIFY(addOperator(QStringLiteral("yjj"), QStringLiteral("x")));
         QVERIFY(Logout());
         QVERIFY(!QFile::exists(WorkPath(QStringLiteral("DB/AutoSaveDB.db"))));
     }

@@ -337,8 +337,8 @@ private slots:
     void operatorComboCarriesNumbers()
     {
         QVERIFY(connectFresh(currentEngine()));
-        QVERIFY(exec(QStringLiteral("insert into OperInfo (Oper_ID, OperName, IsActive) values ('007', '张三', '是')")));
-        QVERIFY(exec(QStringLiteral("insert into OperInfo (Oper_ID, OperName, IsActive) values ('002', '李四', '否')")));
+        QVERIFY(addOperator(QStringLiteral("007"), QStringLiteral("张三")));
+        QVERIFY(addOperator(QStringLiteral("002"), QStringLiteral("李四"), QStringLiteral("否")));
         OperatorCombo combo;
         QVERIFY(combo.load(QString(), {}, QStringLiteral("全部")));
         QCOMPARE(combo.count(), 3);

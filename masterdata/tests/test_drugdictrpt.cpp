@@ -21,35 +21,6 @@ using namespace TestSupport;
 
 namespace {
 
-QStringList pdfPages(const QString& path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
-                                          QStringLiteral("-")});
-    p.waitForFinished(60000);
-    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\f'));
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
-    return pages;
-}
-
-// A label over another: the upper one on a line, the lower a line or two below it (the
-// single-line titles between them sit on their own text line), in the same place.
-bool stackedLabels(const QStringList& lines, const QString& upper, const QString& lower)
-{
-    for (int i = 0; i < lines.size(); ++i) {
-        const qsizetype at = lines.at(i).indexOf(upper);
-        if (at < 0)
-            continue;
-        for (int j = i + 1; j <= i + 3 && j < lines.size(); ++j) {
-            const qsizetype below = lines.at(j).indexOf(lower);
-            if (below >= 0 && qAbs(below - at) <= 2)
-                return true;
-        }
-    }
-    return false;
-}
-
 // The list statement as the dictionary screen builds it for a search text.
 const QString ListSql = QStringLiteral(
     " select * from DrugInfo  where IsHerbal=0   and IsChecked=1 and (PY_Code like :py or item_code like :py "
@@ -68,10 +39,6 @@ private:
 
     void seed()
     {
-        QSqlQuery q(DM().db());
-        QVERIFY(q.prepare(QStringLiteral(
-            "INSERT INTO DrugInfo (DrugName, DrugSpec, DrugKind, DrugUnit, MedicamentType, PassNo, Manufacturer, "
-            "PY_Code, IsHerbal, IsChecked) VALUES (:n, :s, :k, :u, :m, :p, :f, :py, :h, :c)")));
         struct D { const char* name; const char* spec; const char* kind; const char* unit; const char* form;
                    const char* pass; const char* mft; const char* py; int herbal; int checked; };
         const D drugs[] = {
@@ -83,15 +50,18 @@ private:
             {"板蓝根颗粒", "10g*20袋", "非处方药", "袋", "颗粒剂", "国药准字Z44021940", "白云山和记黄埔", "BLG", 0, 1},
         };
         for (const D& d : drugs) {
-            const QStringList v = {QString::fromUtf8(d.name), QString::fromUtf8(d.spec), QString::fromUtf8(d.kind),
-                                   QString::fromUtf8(d.unit), QString::fromUtf8(d.form), QString::fromUtf8(d.pass),
-                                   QString::fromUtf8(d.mft), QString::fromUtf8(d.py)};
-            const char* names[] = {":n", ":s", ":k", ":u", ":m", ":p", ":f", ":py"};
-            for (int i = 0; i < v.size(); ++i)
-                q.bindValue(QString::fromLatin1(names[i]), v.at(i));
-            q.bindValue(QStringLiteral(":h"), d.herbal);
-            q.bindValue(QStringLiteral(":c"), d.checked);
-            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+            DrugSeed s;
+            s.name = QString::fromUtf8(d.name);
+            s.py = QString::fromUtf8(d.py);
+            s.spec = QString::fromUtf8(d.spec);
+            s.kind = QString::fromUtf8(d.kind);
+            s.unit = QString::fromUtf8(d.unit);
+            s.medicamentType = QString::fromUtf8(d.form);
+            s.passNo = QString::fromUtf8(d.pass);
+            s.maker = QString::fromUtf8(d.mft);
+            s.herbal = d.herbal;
+            s.checked = d.checked;
+            QVERIFY(addDrug(s));
         }
     }
 

@@ -346,8 +346,8 @@ private slots:
         QVERIFY(exec(QStringLiteral("insert into DrugType1 (Parent, Name) values (%1, '片剂')").arg(t.toInt())));
         QCOMPARE(TypeHasSubTypes(db, t), std::optional<bool>(true));
 
-        QVERIFY(exec(QStringLiteral("insert into Cabinet (Name, isCabinet) values ('库一', 1)")));
-        QVERIFY(exec(QStringLiteral("insert into Cabinet (Name, isCabinet) values ('柜一', 0)")));
+        QVERIFY(addPlace(QStringLiteral("库一"), false));
+        QVERIFY(addPlace(QStringLiteral("柜一"), true));
         QCOMPARE(GrantPlace(db, QStringLiteral("01"), QStringLiteral("库一")), GrantResult::Ok);
         QCOMPARE(GrantPlace(db, QStringLiteral("01"), QStringLiteral("库一")), GrantResult::Exists);
         QCOMPARE(GrantPlace(db, QStringLiteral("01"), QStringLiteral("柜一")), GrantResult::Ok);

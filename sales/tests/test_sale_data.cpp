@@ -4,7 +4,6 @@
 #include "Config.h"
 #include "DataModule.h"
 #include "Msg.h"
-#include "SaleFixture.h"
 #include "TestSupport.h"
 #include "sales/SaleData.h"
 #include "sales/SaleSession.h"
@@ -14,7 +13,6 @@
 #include <QTest>
 
 using namespace TestSupport;
-using namespace SaleFixture;
 
 namespace {
 

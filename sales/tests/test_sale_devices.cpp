@@ -2,7 +2,6 @@
 // to a file.
 #include "Config.h"
 #include "Gbk.h"
-#include "SaleFixture.h"
 #include "TestSupport.h"
 #include "sales/CustomerDisplay.h"
 #include "sales/RawPort.h"
@@ -19,7 +18,6 @@
 #include <unistd.h>
 
 using namespace TestSupport;
-using namespace SaleFixture;
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include "Config.h"
 #include "DataModule.h"
 #include "Msg.h"
-#include "SaleFixture.h"
 #include "TestSupport.h"
 #include "QueryList.h"
 #include "sales/GridLayout.h"
@@ -27,7 +26,6 @@
 #include <QTest>
 
 using namespace TestSupport;
-using namespace SaleFixture;
 
 namespace {
 

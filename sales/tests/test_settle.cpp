@@ -52,40 +52,62 @@ const QDateTime Noon(QDate(2024, 3, 15), QTime(12, 0, 0));
 // tablets). Operators 01 and 02; customers 1 (owes 50, credit 100, discount 90) and 2.
 bool seed()
 {
-    const char* stmts[] = {
-        "insert into OperInfo (Oper_ID,OperName,IsActive) values ('01','张三','1')",
-        "insert into OperInfo (Oper_ID,OperName,IsActive) values ('02','李四','1')",
-        "insert into DrugInfo (Drug_ID,DrugName,DrugSpec,DrugUnit,Manufacturer,IsChecked,IsHerbal) values"
-        " (1,'阿莫西林胶囊','0.25g*24粒','盒','华北制药',1,0)",
-        "insert into DrugInfo (Drug_ID,DrugName,DrugSpec,DrugUnit,Manufacturer,IsChecked,IsHerbal) values"
-        " (2,'维生素C含片(长效型)加强版装','100片/瓶','瓶','养生堂',1,0)",
-        "insert into DrugInfo (Drug_ID,DrugName,DrugSpec,DrugUnit,Manufacturer,IsChecked,IsHerbal) values"
-        " (3,'布洛芬缓释胶囊','0.3g*20粒','盒','中美史克',1,0)",
-        "insert into DrugInfo (Drug_ID,DrugName,DrugSpec,DrugUnit,IsChecked,IsHerbal) values (4,'银翘散','付','付',1,1)",
-        "insert into DrugInfo (Drug_ID,DrugName,DrugSpec,DrugUnit,IsChecked,IsHerbal) values (5,'金银花','g','克',1,0)",
-        "insert into DrugInfo (Drug_ID,DrugName,DrugSpec,DrugUnit,IsChecked,IsHerbal) values (6,'连翘','g','克',1,0)",
-        "insert into DrugPart (Part_ID,Drug_ID,PartName,PartSpec,PartAmount,DrugUnit) values (1,3,'布洛芬(拆零)','粒',20,'粒')",
-        "insert into StockInfo (Stock_Index,Drug_ID,StockPrice,ProductNo,ValidTime,Conclusion) values ('20240101080000001',1,8,'B0101','202612','合格')",
-        "insert into StockInfo (Stock_Index,Drug_ID,StockPrice,ProductNo,ValidTime,Conclusion) values ('20240101080000002',2,5,'B0201','202612','合格')",
-        "insert into StockInfo (Stock_Index,Drug_ID,StockPrice,ProductNo,ValidTime,Conclusion) values ('20240101080000003',3,10,'B0301','202612','合格')",
-        "insert into StockInfo (Stock_Index,Drug_ID,StockPrice,ProductNo,ValidTime,Conclusion) values ('20240101080000005',5,0.1,'H0501','202612','合格')",
-        "insert into StockInfo (Stock_Index,Drug_ID,StockPrice,ProductNo,ValidTime,Conclusion) values ('20240101080000006',5,0.1,'H0502','202612','合格')",
-        "insert into StockInfo (Stock_Index,Drug_ID,StockPrice,ProductNo,ValidTime,Conclusion) values ('20240101080000007',6,0.2,'H0601','202612','合格')",
-        "insert into StorageInfo (AutoIndex,Stock_Index,Cabinet,StockAmount,OutPrice,OutPrice1,IsActive) values (1,'20240101080000001','柜台',10,12.5,11,1)",
-        "insert into StorageInfo (AutoIndex,Stock_Index,Cabinet,StockAmount,OutPrice,OutPrice1,IsActive) values (2,'20240101080000002','柜台',5,8.8,8,1)",
-        "insert into StorageInfo (AutoIndex,Stock_Index,Cabinet,StockAmount,OutPrice,OutPrice1,IsActive) values (3,'20240101080000003','柜台',3,15,14,1)",
-        "insert into StorageInfo (AutoIndex,Stock_Index,Cabinet,StockAmount,OutPrice,OutPrice1,IsActive) values (5,'20240101080000005','药柜',100,0.3,0.3,1)",
-        "insert into StorageInfo (AutoIndex,Stock_Index,Cabinet,StockAmount,OutPrice,OutPrice1,IsActive) values (6,'20240101080000006','药柜',100,0.3,0.3,1)",
-        "insert into StorageInfo (AutoIndex,Stock_Index,Cabinet,StockAmount,OutPrice,OutPrice1,IsActive) values (7,'20240101080000007','药柜',100,0.5,0.5,1)",
-        "insert into StorageInfo (AutoIndex,Stock_Index,Cabinet,StockAmount,OutPrice,OutPrice1,IsActive) values (8,'20240101080000001','药库',20,12.5,11,1)",
-        "insert into PartStorageInfo (AutoIndex,Stock_Index,Cabinet,InPrice,OutPrice,StockAmount) values (1,'20240101080000003','柜台',0.5,1,50)",
-        "insert into Customer (Customer_ID,Name,d_code,Receive,Pay,Credit,Discount,type,type1) values (1,'王大妈','C001',50,0,100,90,0,0)",
-        "insert into Customer (Customer_ID,Name,d_code,Receive,Pay,Credit,Discount,type,type1) values (2,'李先生','C002',0,0,1000,100,0,0)",
+    const QString counter = QStringLiteral("柜台"), cabinet = QStringLiteral("药柜"), store = QStringLiteral("药库");
+    const auto drug = [](int id, const char* name, const char* spec, const char* unit, const char* maker, int herbal) {
+        DrugSeed d;
+        d.id = id;
+        d.name = QString::fromUtf8(name);
+        d.spec = QString::fromUtf8(spec);
+        d.unit = QString::fromUtf8(unit);
+        d.maker = maker ? QVariant(QString::fromUtf8(maker)) : QVariant();
+        d.kind = QVariant();
+        d.herbal = herbal;
+        return addDrug(d);
     };
-    for (const char* s : stmts)
-        if (!exec(QString::fromUtf8(s)))
-            return false;
-    return true;
+    const auto batch = [](const char* index, int drug, double price, const char* productNo) {
+        BatchSeed b;
+        b.stockIndex = QString::fromLatin1(index);
+        b.drugId = drug;
+        b.inPrice = price;
+        b.productNo = QString::fromLatin1(productNo);
+        b.validTime = QStringLiteral("202612");
+        b.amount = QVariant();
+        return addBatch(b);
+    };
+    const auto storage = [](int autoIndex, const char* index, const QString& place, double amount, double out, double out1) {
+        Prices p = retail(out);
+        p.p1 = out1;
+        return addStorage(StorageSeed{QString::fromLatin1(index), place, amount, p, 1, autoIndex}) == autoIndex;
+    };
+    const auto customer = [](int id, const char* name, const char* card, double receive, double credit, double discount) {
+        CustomerSeed c;
+        c.id = id;
+        c.name = QString::fromUtf8(name);
+        c.card = QString::fromLatin1(card);
+        c.receive = receive;
+        c.pay = 0;
+        c.credit = credit;
+        c.discount = discount;
+        return addCustomer(c);
+    };
+    return addOperator(QStringLiteral("01"), QStringLiteral("张三"), QStringLiteral("1"))
+           && addOperator(QStringLiteral("02"), QStringLiteral("李四"), QStringLiteral("1"))
+           && drug(1, "阿莫西林胶囊", "0.25g*24粒", "盒", "华北制药", 0)
+           && drug(2, "维生素C含片(长效型)加强版装", "100片/瓶", "瓶", "养生堂", 0)
+           && drug(3, "布洛芬缓释胶囊", "0.3g*20粒", "盒", "中美史克", 0)
+           && drug(4, "银翘散", "付", "付", nullptr, 1)
+           && drug(5, "金银花", "g", "克", nullptr, 0)
+           && drug(6, "连翘", "g", "克", nullptr, 0)
+           && addDrugPart(1, 3, QStringLiteral("布洛芬(拆零)"), QStringLiteral("粒"), 20, QStringLiteral("粒"))
+           && batch("20240101080000001", 1, 8, "B0101") && batch("20240101080000002", 2, 5, "B0201")
+           && batch("20240101080000003", 3, 10, "B0301") && batch("20240101080000005", 5, 0.1, "H0501")
+           && batch("20240101080000006", 5, 0.1, "H0502") && batch("20240101080000007", 6, 0.2, "H0601")
+           && storage(1, "20240101080000001", counter, 10, 12.5, 11) && storage(2, "20240101080000002", counter, 5, 8.8, 8)
+           && storage(3, "20240101080000003", counter, 3, 15, 14) && storage(5, "20240101080000005", cabinet, 100, 0.3, 0.3)
+           && storage(6, "20240101080000006", cabinet, 100, 0.3, 0.3) && storage(7, "20240101080000007", cabinet, 100, 0.5, 0.5)
+           && storage(8, "20240101080000001", store, 20, 12.5, 11)
+           && addPartStorage(QStringLiteral("20240101080000003"), counter, 50, 0.5, 1, 1) == 1
+           && customer(1, "王大妈", "C001", 50, 100, 90) && customer(2, "李先生", "C002", 0, 1000, 100);
 }
 
 struct Line {
@@ -100,26 +122,21 @@ struct Line {
 
 bool addLine(const QSqlDatabase& db, const Line& l)
 {
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("insert into SaleTemp (Storage_Index,Drug_ID,Oper_ID,Sale_ID,Cabinet,Manufacturer,ProductNo,"
-                             "SaleAmount,SaleOnce,InPrice,OutPrice,OutPrice1,SaleTime,IsPart) values (:s,:d,:o,:o2,'柜台',"
-                             "'厂家',:pn,:a,1,:ip,:p,:p1,:t,:part)"));
-    Bind(q, QStringLiteral(":s"), l.storage);
-    Bind(q, QStringLiteral(":d"), l.drug);
-    Bind(q, QStringLiteral(":o"), QString::fromLatin1(l.oper));
-    Bind(q, QStringLiteral(":o2"), QString::fromLatin1(l.oper));
-    Bind(q, QStringLiteral(":pn"), QStringLiteral("B%1").arg(l.drug));
-    Bind(q, QStringLiteral(":a"), l.amount);
-    Bind(q, QStringLiteral(":ip"), l.price / 2);
-    Bind(q, QStringLiteral(":p"), l.price);
-    Bind(q, QStringLiteral(":p1"), l.listPrice > 0 ? l.listPrice : l.price);
-    Bind(q, QStringLiteral(":t"), QDateTime(QDate::currentDate(), QTime(0, 0)));
-    Bind(q, QStringLiteral(":part"), l.part);
-    if (!q.exec()) {
-        qWarning("%s", qPrintable(q.lastError().text()));
-        return false;
-    }
-    return true;
+    OpenLineSeed o;
+    o.storageIndex = l.storage;
+    o.drugId = l.drug;
+    o.operId = QString::fromLatin1(l.oper);
+    o.salerId = o.operId;
+    o.place = QStringLiteral("柜台");
+    o.maker = QStringLiteral("厂家");
+    o.productNo = QStringLiteral("B%1").arg(l.drug);
+    o.amount = l.amount;
+    o.inPrice = l.price / 2;
+    o.price = l.price;
+    o.price1 = l.listPrice > 0 ? l.listPrice : l.price;
+    o.saleTime = QDateTime(QDate::currentDate(), QTime(0, 0));
+    o.isPart = l.part ? 1 : 0;
+    return addOpenLine(db, o);
 }
 
 bool addLine(const Line& l)
@@ -390,9 +407,16 @@ void TestSettle::settlesLinesOfEveryKind()
 void TestSettle::ticketTakesNextFreeSecond()
 {
     // A sale at noon, and a returned line of 12:00:01 (its ticket now behind a "9").
-    QVERIFY(exec(QStringLiteral("insert into SaleDetail (TicketNo,Drug_ID,SaleAmount) values ('20240315120000',1,1)")));
-    QVERIFY(exec(QStringLiteral("insert into SaleDetail (TicketNo,Drug_ID,SaleAmount) values ('920240315120001',1,1)")));
-    QVERIFY(exec(QStringLiteral("insert into PartSaleDetail (TicketNo,Part_ID,SaleAmount) values ('20240315120002',1,1)")));
+    const auto sold = [](const char* ticket, bool part) {
+        SaleSeed s;
+        s.ticket = QString::fromLatin1(ticket);
+        s.drugId = 1;
+        s.part = part;
+        return addSale(s);
+    };
+    QVERIFY(sold("20240315120000", false));
+    QVERIFY(sold("920240315120001", false));
+    QVERIFY(sold("20240315120002", true));
     QVERIFY(addLine({1, 1, 1, 12.5}));
     const SettleResult r = SettleSale(DM().db(), walkIn(20), PrntInfo());
     QCOMPARE(int(r.status), int(SettleStatus::Settled));
@@ -1061,8 +1085,7 @@ void TestSettle::printDrugSpecCuts()
 // the drawer job of an "Epson" printer.
 void TestSettle::windowsReceiptAsPdf()
 {
-    const QString pdfToText = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (pdfToText.isEmpty())
+    if (!havePdfToText())
         QSKIP("pdftotext is not installed");
     writeIni(QStringLiteral("Print"), QStringLiteral("PrinterType"), QStringLiteral("Epson"));
     writeIni(QStringLiteral("Store"), QStringLiteral("Memo"), QStringLiteral("谢谢惠顾"));
@@ -1084,10 +1107,7 @@ void TestSettle::windowsReceiptAsPdf()
     QCOMPARE(ReadDrugIni(QStringLiteral("Print"), QStringLiteral("Size")), QStringLiteral("60"));
     QCOMPARE(ReadDrugIni(QStringLiteral("Print"), QStringLiteral("PageHeight")), QStringLiteral("50"));
 
-    QProcess run;
-    run.start(pdfToText, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    QVERIFY(run.waitForFinished(20000));
-    const QString text = QString::fromUtf8(run.readAllStandardOutput());
+    const QString text = pdfText(pdf);
     for (const QString& want : {QStringLiteral("欢迎光临 康宁大药房"), QStringLiteral("阿莫西林胶囊"), QStringLiteral("维生素C含片"),
                                 QStringLiteral("NO: 20240315103045"), QStringLiteral("总计:壹仟贰佰壹拾贰元玖角叁分整"), QStringLiteral("1212.93"),
                                 QStringLiteral("1300.00"), QStringLiteral("87.07"), QStringLiteral("人血白蛋白注射液"), QStringLiteral("谢谢惠顾")})

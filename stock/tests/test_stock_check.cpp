@@ -14,16 +14,18 @@ using namespace TestSupport;
 namespace {
 
 // A receipt line awaiting inspection.
-bool addLine(const QString& key, int drugId, const QString& supplier, const QString& oper, const QString& stockDate, double amount,
+bool addLine(const QString& key, int drugId, const QVariant& supplier, const QString& oper, const QString& stockDate, double amount,
              double price)
 {
-    return exec(QStringLiteral("insert into StockInfo (Stock_Index,Drug_ID,Supplyer_ID,Oper_ID,Oper_ID2,StockDate,StockAmount,StockPrice,"
-                               "ProductNo,ValidTime) values ('%1',%2,%3,'%4','%4','%5',%6,%7,'080101','201001')")
-                    .arg(key)
-                    .arg(drugId)
-                    .arg(supplier, oper, stockDate)
-                    .arg(amount)
-                    .arg(price));
+    BatchSeed b = BatchSeed::keyOnly(key, drugId);
+    b.supplierId = supplier;
+    b.operId = b.operId2 = oper;
+    b.stockDate = stockDate;
+    b.amount = amount;
+    b.inPrice = price;
+    b.productNo = QStringLiteral("080101");
+    b.validTime = QStringLiteral("201001");
+    return addBatch(b);
 }
 
 QStringList listKeys(const QDate& from, const QDate& to, std::optional<int> supplier, QStringList* names = nullptr)
@@ -64,15 +66,15 @@ void TestStockCheck::awaitingList()
 {
     QVERIFY(connectFresh(currentEngine()));
     QVERIFY(StockFixture::seed());
-    QVERIFY(exec(QStringLiteral("insert into OperInfo (Oper_ID,OperName,IsActive) values ('01','张三','是')")));
+    QVERIFY(addOperator(QStringLiteral("01"), QStringLiteral("张三")));
     // K1 by the built-in account with supplier 1, K2 without a supplier, K3 accepted,
     // K4 before the range, K5 from supplier 2.
-    QVERIFY(addLine(QStringLiteral("K1"), 1, QStringLiteral("1"), QStringLiteral("yjj"), QStringLiteral("2008-03-02 10:00:00"), 1, 1));
-    QVERIFY(addLine(QStringLiteral("K2"), 2, QStringLiteral("NULL"), QStringLiteral("01"), QStringLiteral("2008-03-01 09:00:00"), 1, 1));
-    QVERIFY(addLine(QStringLiteral("K3"), 1, QStringLiteral("1"), QStringLiteral("01"), QStringLiteral("2008-03-02 11:00:00"), 1, 1));
+    QVERIFY(addLine(QStringLiteral("K1"), 1, 1, QStringLiteral("yjj"), QStringLiteral("2008-03-02 10:00:00"), 1, 1));
+    QVERIFY(addLine(QStringLiteral("K2"), 2, QVariant(), QStringLiteral("01"), QStringLiteral("2008-03-01 09:00:00"), 1, 1));
+    QVERIFY(addLine(QStringLiteral("K3"), 1, 1, QStringLiteral("01"), QStringLiteral("2008-03-02 11:00:00"), 1, 1));
     QVERIFY(exec(QStringLiteral("update StockInfo set Conclusion='合格' where Stock_Index='K3'")));
-    QVERIFY(addLine(QStringLiteral("K4"), 1, QStringLiteral("1"), QStringLiteral("01"), QStringLiteral("2008-01-31 23:59:59"), 1, 1));
-    QVERIFY(addLine(QStringLiteral("K5"), 3, QStringLiteral("2"), QStringLiteral("01"), QStringLiteral("2008-03-31 23:59:59"), 1, 1));
+    QVERIFY(addLine(QStringLiteral("K4"), 1, 1, QStringLiteral("01"), QStringLiteral("2008-01-31 23:59:59"), 1, 1));
+    QVERIFY(addLine(QStringLiteral("K5"), 3, 2, QStringLiteral("01"), QStringLiteral("2008-03-31 23:59:59"), 1, 1));
 
     QStringList names;
     QCOMPARE(listKeys(QDate(2008, 2, 1), QDate(2008, 3, 31), std::nullopt, &names), (QStringList{"K2", "K1", "K5"}));
@@ -85,7 +87,7 @@ void TestStockCheck::acceptance()
 {
     QVERIFY(connectFresh(currentEngine()));
     QVERIFY(StockFixture::seed());
-    QVERIFY(addLine(QStringLiteral("K1"), 3, QStringLiteral("1"), QStringLiteral("01"), QStringLiteral("2008-03-02 10:00:00"), 3.333, 2));
+    QVERIFY(addLine(QStringLiteral("K1"), 3, 1, QStringLiteral("01"), QStringLiteral("2008-03-02 10:00:00"), 3.333, 2));
 
     AcceptInput in;
     in.stockIndex = QStringLiteral("K1");
@@ -136,7 +138,7 @@ void TestStockCheck::returnToSupplier()
 {
     QVERIFY(connectFresh(currentEngine()));
     QVERIFY(StockFixture::seed());
-    QVERIFY(addLine(QStringLiteral("K1"), 1, QStringLiteral("2"), QStringLiteral("01"), QStringLiteral("2008-03-02 10:00:00"), 10, 2.5));
+    QVERIFY(addLine(QStringLiteral("K1"), 1, 2, QStringLiteral("01"), QStringLiteral("2008-03-02 10:00:00"), 10, 2.5));
     // 10 units at 2.50 with discount 80: 20.00; cash 5 -> the supplier owes 15 more.
     QCOMPARE(ReturnAmount(10, 2.5, 80), 20.0);
     QCOMPARE(ReturnAmount(3, 1.25, 90), 3.38);

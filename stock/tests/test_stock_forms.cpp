@@ -340,8 +340,8 @@ void TestStockForms::specialDrugNeedsSecondInspector()
     QVERIFY(StockFixture::seed());
     // Operator 01 in service with password pw1; 02 has left service (same password).
     const QString hash = HashPassword(QStringLiteral("pw1"));
-    QVERIFY(exec(QStringLiteral("insert into OperInfo (Oper_ID,OperName,OperPwd,IsActive) values ('01','张三','%1','是')").arg(hash)));
-    QVERIFY(exec(QStringLiteral("insert into OperInfo (Oper_ID,OperName,OperPwd,IsActive) values ('02','李四','%1','否')").arg(hash)));
+    QVERIFY(addOperator(QStringLiteral("01"), QStringLiteral("张三"), QStringLiteral("是"), hash));
+    QVERIFY(addOperator(QStringLiteral("02"), QStringLiteral("李四"), QStringLiteral("否"), hash));
     // Received by the built-in account, awaiting inspection.
     login(QStringLiteral("yjj"), QStringLiteral("管理员"));
     ReceiptCommit c;

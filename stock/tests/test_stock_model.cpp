@@ -332,13 +332,12 @@ void TestStockModel::exhaustedRowCleanup()
     // A storage row K9 has no receipt line.
     const char* lines[][2] = {{"K1", "1"}, {"K2", "1"}, {"K3", "2"}, {"K4", "3"}, {"K5", "3"}, {"K6", "4"}, {"K7", "4"}, {"K8", "5"}};
     for (const auto& l : lines)
-        QVERIFY(exec(QStringLiteral("insert into StockInfo (Stock_Index,Drug_ID) values ('%1',%2)").arg(QLatin1String(l[0]), QLatin1String(l[1]))));
-    const char* rows[][3] = {{"K1", "0", "1"}, {"K2", "5", "1"}, {"K3", "0", "1"}, {"K4", "-1", "1"},
-                             {"K5", "5", "1"}, {"K6", "0", "1"}, {"K7", "4", "0"}, {"K8", "0", "1"},
-                             {"K8", "3", "1"}, {"K9", "0", "1"}};
+        QVERIFY(addBatch(BatchSeed::keyOnly(QLatin1String(l[0]), QByteArray(l[1]).toInt())));
+    const struct { const char* key; double amount; int active; } rows[] = {
+        {"K1", 0, 1}, {"K2", 5, 1}, {"K3", 0, 1}, {"K4", -1, 1}, {"K5", 5, 1},
+        {"K6", 0, 1}, {"K7", 4, 0}, {"K8", 0, 1}, {"K8", 3, 1}, {"K9", 0, 1}};
     for (const auto& r : rows)
-        QVERIFY(exec(QStringLiteral("insert into StorageInfo (Stock_Index,StockAmount,IsActive,Cabinet) values ('%1',%2,%3,'药库')")
-                         .arg(QLatin1String(r[0]), QLatin1String(r[1]), QLatin1String(r[2]))));
+        QVERIFY(addStorage(QLatin1String(r.key), QStringLiteral("药库"), r.amount, {}, r.active) > 0);
     const auto keys = [] {
         QStringList out;
         QSqlQuery q(DM().db());
@@ -364,10 +363,16 @@ void TestStockModel::prefillsTakeNewestRow()
     QVERIFY(LastStoragePrices(DM().db(), 1, &prices));
     QVERIFY(!prices);
     // Inserted newest first, so table order differs from key order.
-    QVERIFY(exec(QStringLiteral("insert into StockInfo (Stock_Index,Drug_ID,StockPrice) values ('20080302000000001',1,4.5)")));
-    QVERIFY(exec(QStringLiteral("insert into StockInfo (Stock_Index,Drug_ID,StockPrice) values ('20080301000000001',1,3.5)")));
-    QVERIFY(exec(QStringLiteral("insert into StorageInfo (Stock_Index,OutPrice,OutPrice1,Cabinet,StockAmount) values ('20080302000000001',9,8,'柜台',1)")));
-    QVERIFY(exec(QStringLiteral("insert into StorageInfo (Stock_Index,OutPrice,OutPrice1,Cabinet,StockAmount) values ('20080301000000001',7,6,'药库',1)")));
+    for (const auto& [key, price] : {std::pair{"20080302000000001", 4.5}, std::pair{"20080301000000001", 3.5}}) {
+        BatchSeed b = BatchSeed::keyOnly(QLatin1String(key), 1);
+        b.inPrice = price;
+        QVERIFY(addBatch(b));
+    }
+    Prices newer = retail(9), older = retail(7);
+    newer.p1 = 8;
+    older.p1 = 6;
+    QVERIFY(addStorage(QStringLiteral("20080302000000001"), QStringLiteral("柜台"), 1, newer) > 0);
+    QVERIFY(addStorage(QStringLiteral("20080301000000001"), QStringLiteral("药库"), 1, older) > 0);
     QVERIFY(LastPurchasePrice(DM().db(), 1, &price));
     QCOMPARE(*price, 4.5);
     QVERIFY(LastStoragePrices(DM().db(), 1, &prices));

@@ -3,10 +3,13 @@
 #include "Common.h"
 #include "Config.h"
 #include "Schema.h"
+#include "Sql.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -14,6 +17,9 @@
 #include <QUrl>
 
 #include <unistd.h>
+
+#include <utility>
+#include <vector>
 
 namespace TestSupport {
 namespace {
@@ -244,6 +250,324 @@ QString WriteFromOtherConnection(const ConnectionParams& p)
     }
     QSqlDatabase::removeDatabase(name);
     return error;
+}
+
+void writeDrugIni(const QString& text)
+{
+    QFile f(WorkPath(QStringLiteral("Drug.ini")));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.toUtf8());
+}
+
+namespace {
+
+using Columns = std::vector<std::pair<QString, QVariant>>;
+
+// One insert of the given columns; a column whose value is an invalid QVariant is left out
+// (the column's default), a null value of a type is stored as NULL.
+bool insertRow(const QSqlDatabase& db, const QString& table, const Columns& columns)
+{
+    QStringList names, marks;
+    Sql::Binds binds;
+    for (const auto& [column, value] : columns) {
+        if (!value.isValid())
+            continue;
+        names << column;
+        marks << QLatin1Char(':') + column;
+        binds.emplace_back(QLatin1Char(':') + column, value);
+    }
+    const QString sql = QStringLiteral("insert into %1 (%2) values (%3)").arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    Sql::Error err;
+    if (!Sql::exec(db, sql, binds, &err)) {
+        qWarning("%s: %s", qPrintable(sql), qPrintable(err.text));
+        return false;
+    }
+    return true;
+}
+
+bool insertRow(const QString& table, const Columns& columns)
+{
+    return insertRow(DM().db(), table, columns);
+}
+
+QVariant idOrNothing(int id)
+{
+    return id > 0 ? QVariant(id) : QVariant();
+}
+
+int lastAutoIndex(const QString& table)
+{
+    return scalar(QStringLiteral("select max(AutoIndex) from %1").arg(table)).toInt();
+}
+
+} // namespace
+
+bool addOperator(const QString& id, const QString& name, const QString& active, const QVariant& passwordHash)
+{
+    return insertRow(QStringLiteral("OperInfo"), {{QStringLiteral("Oper_ID"), id},
+                                                  {QStringLiteral("OperName"), name},
+                                                  {QStringLiteral("OperPwd"), passwordHash},
+                                                  {QStringLiteral("IsActive"), active}});
+}
+
+bool addPlace(const QString& name, bool counter, const QString& type)
+{
+    return insertRow(QStringLiteral("Cabinet"), {{QStringLiteral("Name"), name},
+                                                 {QStringLiteral("CType"), type.isNull() ? QVariant() : QVariant(type)},
+                                                 {QStringLiteral("isCabinet"), counter ? 0 : 1}});
+}
+
+bool authorise(const QString& operId, const QString& place)
+{
+    return insertRow(QStringLiteral("OperCabinet"), {{QStringLiteral("Oper_ID"), operId}, {QStringLiteral("Cabinet_Name"), place}});
+}
+
+bool addDrug(const DrugSeed& d)
+{
+    QVariant passNo = d.passNo;
+    return insertRow(QStringLiteral("DrugInfo"),
+                     {{QStringLiteral("Drug_ID"), idOrNothing(d.id)},
+                      {QStringLiteral("DrugName"), d.name},
+                      {QStringLiteral("DrugSpec"), d.spec},
+                      {QStringLiteral("DrugUnit"), d.unit},
+                      {QStringLiteral("DrugKind"), d.kind},
+                      {QStringLiteral("MedicamentType"), d.medicamentType},
+                      {QStringLiteral("Manufacturer"), d.maker},
+                      {QStringLiteral("PY_Code"), d.py.isNull() ? QVariant() : QVariant(d.py)},
+                      {QStringLiteral("PY_Code_Sec"), d.py2},
+                      {QStringLiteral("D_Code"), d.wubi},
+                      {QStringLiteral("Item_Code"), d.barcode},
+                      {QStringLiteral("IsChecked"), d.checked},
+                      {QStringLiteral("IsHerbal"), d.herbal},
+                      {QStringLiteral("PassNo"), passNo},
+                      {QStringLiteral("ValidTime"), d.validMonths},
+                      {QStringLiteral("IsSpecial"), d.special},
+                      {QStringLiteral("DrugNation"), d.domestic},
+                      {QStringLiteral("IsRecipe"), d.recipe},
+                      {QStringLiteral("LowLevel"), d.lowLevel}});
+}
+
+bool addDrug(int id, const QString& name, const QString& py, const QString& barcode, const QString& py2,
+             const QString& wubi, int herbal)
+{
+    DrugSeed d;
+    d.id = id;
+    d.name = name;
+    d.py = py;
+    d.barcode = barcode.isEmpty() ? QVariant(QString()) : QVariant(barcode);
+    d.py2 = py2;
+    d.wubi = wubi;
+    d.herbal = herbal;
+    d.passNo = QStringLiteral("国药准字%1").arg(id);
+    return addDrug(d);
+}
+
+bool addDrugPart(int partId, int drugId, const QString& name, const QString& spec, double packAmount, const QString& unit)
+{
+    return insertRow(QStringLiteral("DrugPart"), {{QStringLiteral("Part_ID"), partId},
+                                                  {QStringLiteral("Drug_ID"), drugId},
+                                                  {QStringLiteral("PartName"), name},
+                                                  {QStringLiteral("PartSpec"), spec},
+                                                  {QStringLiteral("PartAmount"), packAmount},
+                                                  {QStringLiteral("DrugUnit"), unit}});
+}
+
+bool addBatch(const BatchSeed& b)
+{
+    return insertRow(QStringLiteral("StockInfo"), {{QStringLiteral("Stock_Index"), b.stockIndex},
+                                                   {QStringLiteral("Drug_ID"), b.drugId},
+                                                   {QStringLiteral("StockPrice"), b.inPrice},
+                                                   {QStringLiteral("ProductNo"), b.productNo},
+                                                   {QStringLiteral("ValidTime"), b.validTime},
+                                                   {QStringLiteral("Conclusion"), b.conclusion},
+                                                   {QStringLiteral("StockAmount"), b.amount},
+                                                   {QStringLiteral("Supplyer_ID"), b.supplierId},
+                                                   {QStringLiteral("Oper_ID"), b.operId},
+                                                   {QStringLiteral("Oper_ID2"), b.operId2},
+                                                   {QStringLiteral("StockDate"), b.stockDate},
+                                                   {QStringLiteral("Cabinet"), b.cabinet}});
+}
+
+bool addBatch(const QString& stockIndex, int drugId, const QVariant& conclusion, double inPrice, const QString& productNo)
+{
+    BatchSeed b;
+    b.stockIndex = stockIndex;
+    b.drugId = drugId;
+    b.conclusion = conclusion.isValid() ? conclusion : QVariant(QString());
+    b.inPrice = inPrice;
+    b.productNo = productNo;
+    return addBatch(b);
+}
+
+Prices retail(double out)
+{
+    Prices p;
+    p.out = out;
+    return p;
+}
+
+int addStorage(const StorageSeed& s)
+{
+    const Prices& p = s.prices;
+    const auto orNull = [](const QVariant& v) { return v.isValid() ? v : QVariant(QString()); };
+    if (!insertRow(QStringLiteral("StorageInfo"), {{QStringLiteral("AutoIndex"), s.autoIndex},
+                                                   {QStringLiteral("Stock_Index"), s.stockIndex},
+                                                   {QStringLiteral("Cabinet"), s.place},
+                                                   {QStringLiteral("StockAmount"), s.amount},
+                                                   {QStringLiteral("OutPrice"), p.out},
+                                                   {QStringLiteral("OutPrice1"), orNull(p.p1)},
+                                                   {QStringLiteral("OutPrice2"), orNull(p.p2)},
+                                                   {QStringLiteral("OutPrice3"), orNull(p.p3)},
+                                                   {QStringLiteral("OutPrice4"), orNull(p.p4)},
+                                                   {QStringLiteral("PFPrice"), orNull(p.pf)},
+                                                   {QStringLiteral("IsActive"), s.active}}))
+        return 0;
+    return s.autoIndex.isValid() ? s.autoIndex.toInt() : lastAutoIndex(QStringLiteral("StorageInfo"));
+}
+
+int addStorage(const QString& stockIndex, const QString& place, double amount, const Prices& p, int active)
+{
+    return addStorage(StorageSeed{stockIndex, place, amount, p, active, {}});
+}
+
+int addPartStorage(const QString& stockIndex, const QString& place, double amount, double inPrice, double outPrice,
+                   const QVariant& autoIndex)
+{
+    if (!insertRow(QStringLiteral("PartStorageInfo"), {{QStringLiteral("AutoIndex"), autoIndex},
+                                                       {QStringLiteral("Stock_Index"), stockIndex},
+                                                       {QStringLiteral("Cabinet"), place},
+                                                       {QStringLiteral("InPrice"), inPrice},
+                                                       {QStringLiteral("OutPrice"), outPrice},
+                                                       {QStringLiteral("StockAmount"), amount}}))
+        return 0;
+    return autoIndex.isValid() ? autoIndex.toInt() : lastAutoIndex(QStringLiteral("PartStorageInfo"));
+}
+
+bool addCustomer(const CustomerSeed& c)
+{
+    return insertRow(QStringLiteral("Customer"), {{QStringLiteral("Customer_ID"), c.id},
+                                                  {QStringLiteral("Name"), c.name},
+                                                  {QStringLiteral("d_code"), c.card},
+                                                  {QStringLiteral("Receive"), c.receive},
+                                                  {QStringLiteral("Pay"), c.pay},
+                                                  {QStringLiteral("Credit"), c.credit},
+                                                  {QStringLiteral("Discount"), c.discount},
+                                                  {QStringLiteral("type"), c.type},
+                                                  {QStringLiteral("type1"), c.level}});
+}
+
+bool addCustomer(int id, const QString& name, const QString& card, int type, int level)
+{
+    CustomerSeed c;
+    c.id = id;
+    c.name = name;
+    c.card = card;
+    c.type = type;
+    c.level = level;
+    return addCustomer(c);
+}
+
+bool addSupplier(const SupplierSeed& s)
+{
+    return insertRow(QStringLiteral("SupplyerInfo"), {{QStringLiteral("Supplyer_ID"), s.id},
+                                                      {QStringLiteral("Name"), s.name},
+                                                      {QStringLiteral("py_code"), s.py},
+                                                      {QStringLiteral("d_code"), s.dcode},
+                                                      {QStringLiteral("Receive"), s.receive},
+                                                      {QStringLiteral("Pay"), s.pay}});
+}
+
+bool addOpenLine(const OpenLineSeed& l)
+{
+    return addOpenLine(DM().db(), l);
+}
+
+bool addOpenLine(const QSqlDatabase& db, const OpenLineSeed& l)
+{
+    return insertRow(db, QStringLiteral("SaleTemp"), {{QStringLiteral("Storage_Index"), l.storageIndex},
+                                                  {QStringLiteral("Drug_ID"), l.drugId},
+                                                  {QStringLiteral("Oper_ID"), l.operId},
+                                                  {QStringLiteral("Sale_ID"), l.salerId},
+                                                  {QStringLiteral("Cabinet"), l.place.isNull() ? QString(QLatin1String("")) : l.place},
+                                                  {QStringLiteral("Manufacturer"), l.maker},
+                                                  {QStringLiteral("ProductNo"), l.productNo},
+                                                  {QStringLiteral("SaleAmount"), l.amount},
+                                                  {QStringLiteral("SaleOnce"), 1},
+                                                  {QStringLiteral("InPrice"), l.inPrice},
+                                                  {QStringLiteral("OutPrice"), l.price},
+                                                  {QStringLiteral("OutPrice1"), l.price1.isValid() ? l.price1 : QVariant(l.price)},
+                                                  {QStringLiteral("SaleTime"), l.saleTime},
+                                                  {QStringLiteral("IsPart"), l.isPart}});
+}
+
+bool addOpenLine(const QString& operId, int storageIndex, int drugId, double amount, double price, int isPart,
+                 const QString& salerId)
+{
+    OpenLineSeed l;
+    l.operId = operId;
+    l.storageIndex = storageIndex;
+    l.drugId = drugId;
+    l.amount = amount;
+    l.price = price;
+    l.isPart = isPart;
+    l.salerId = salerId;
+    return addOpenLine(l);
+}
+
+bool addSale(const SaleSeed& s)
+{
+    return insertRow(s.part ? QStringLiteral("PartSaleDetail") : QStringLiteral("SaleDetail"),
+                     {{QStringLiteral("TicketNo"), s.ticket},
+                      {QStringLiteral("SaleTime"), s.saleTime},
+                      {s.part ? QStringLiteral("Part_ID") : QStringLiteral("Drug_ID"), s.drugId},
+                      {QStringLiteral("ProductNo"), s.productNo},
+                      {QStringLiteral("SaleAmount"), s.amount},
+                      {QStringLiteral("InPrice"), s.inPrice},
+                      {QStringLiteral("OutPrice"), s.price},
+                      {QStringLiteral("OutPrice1"), s.price1},
+                      {QStringLiteral("Customer_ID"), s.customerId},
+                      {QStringLiteral("Oper_ID"), s.operId},
+                      {QStringLiteral("Sale_ID"), s.salerId},
+                      {QStringLiteral("Discount"), s.discount},
+                      {QStringLiteral("Cabinet"), s.place}});
+}
+
+bool havePdfToText()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty();
+}
+
+QString pdfText(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
+                                          QStringLiteral("-")});
+    if (!p.waitForFinished(60000))
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QStringList pdfPages(const QString& path)
+{
+    QStringList pages = pdfText(path).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+bool stackedLabels(const QStringList& lines, const QString& upper, const QString& lower)
+{
+    for (int i = 0; i < lines.size(); ++i) {
+        const qsizetype at = lines.at(i).indexOf(upper);
+        if (at < 0)
+            continue;
+        for (int j = i + 1; j <= i + 3 && j < lines.size(); ++j) {
+            const qsizetype below = lines.at(j).indexOf(lower);
+            if (below >= 0 && qAbs(below - at) <= 2)
+                return true;
+        }
+    }
+    return false;
 }
 
 } // namespace TestSupport
