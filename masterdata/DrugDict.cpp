@@ -10,6 +10,7 @@
 #include "app/DataModule.h"
 #include "app/Msg.h"
 #include "app/PinyinCodes.h"
+#include "app/Settings.h"
 #include "app/shell/ScreenRegistry.h"
 #include "app/ui/EnterChain.h"
 #include "app/ui/Named.h"
@@ -56,7 +57,7 @@ TfrmDrugDict* frmDrugDict()
 }
 
 TfrmDrugDict::TfrmDrugDict(QWidget* parent)
-    : QWidget(parent)
+    : ScreenBase(parent)
 {
     setObjectName(QStringLiteral("frmDrugDict"));
     setWindowTitle(QStringLiteral("药品字典管理"));
@@ -592,11 +593,10 @@ void TfrmDrugDict::BitBtn6Click()
     masterdata::showRegisteredScreen(QStringLiteral("TFrm_DrugCheck"));
 }
 
-void TfrmDrugDict::showEvent(QShowEvent* e)
+void TfrmDrugDict::formShow()
 {
-    QWidget::showEvent(e);
     masterdata::enableForScreen(BitBtn6, QStringLiteral("TFrm_DrugCheck"));
-    m_chainClient = DrugIni().readBool(QStringLiteral("Config"), QStringLiteral("ChainClient"), false);
+    m_chainClient = Settings().chainClient();
     PageControl1->setCurrentIndex(0);
     bbtModify->setEnabled(false);
     bbtDelete->setEnabled(false);

@@ -45,6 +45,16 @@ QVariant ListQueryModel::rawValue(int row, const QString& field) const
     return QSqlQueryModel::data(createIndex(row, col), Qt::DisplayRole);
 }
 
+QSqlRecord ListQueryModel::rowRecord(int row) const
+{
+    QSqlRecord rec = record();
+    if (row < 0 || row >= rowCount())
+        return QSqlRecord();
+    for (int i = 0; i < rec.count(); ++i)
+        rec.setValue(i, QSqlQueryModel::data(createIndex(row, i), Qt::DisplayRole));
+    return rec;
+}
+
 int ListQueryModel::columnCount(const QModelIndex& parent) const
 {
     if (parent.isValid())

@@ -2,6 +2,7 @@
 #include "ListColumn.h"
 
 #include <QHash>
+#include <QSqlRecord>
 #include <QSqlQueryModel>
 
 #include <vector>
@@ -16,6 +17,9 @@ public:
     // Index of a result field in the record (case-insensitive); -1 when absent.
     int fieldIndex(const QString& field) const;
     QVariant rawValue(int row, const QString& field) const;
+    // Every result field of a row with its stored value (QSqlQueryModel::record(row) would
+    // read the declared, formatted columns instead).
+    QSqlRecord rowRecord(int row) const;
 
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

@@ -208,7 +208,7 @@ QVariant QueryList::valueAt(int row, const QString& field) const
 QSqlRecord QueryList::currentRecord() const
 {
     const int row = currentRowIndex();
-    return row < 0 ? QSqlRecord() : m_model->record(row);
+    return row < 0 ? QSqlRecord() : m_model->rowRecord(row);
 }
 
 bool QueryList::locate(const QString& field, const QVariant& value)
