@@ -1,7 +1,8 @@
 #include "FilterBar.h"
 
 #include "DataModule.h"
-#include "Widgets.h"
+#include "NameCombo.h"
+#include "NamePicker.h"
 
 #include <QComboBox>
 #include <QDateEdit>

@@ -20,7 +20,7 @@
 #include "Report.h"
 #include "Sql.h"
 #include "TotalsBar.h"
-#include "Widgets.h"
+#include "QueryList.h"
 
 #include <QWidget>
 
