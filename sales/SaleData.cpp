@@ -160,6 +160,34 @@ bool SaleStockSearchByName(const QSqlDatabase& db, const SaleStockSearch& s)
     return q.exec() && !q.next();
 }
 
+bool LongerSellableItemCode(const QSqlDatabase& db, const SaleStockSearch& s, bool* failed)
+{
+    if (failed)
+        *failed = false;
+    if (s.text.isEmpty())
+        return false;
+    const Dialect d = Dialect::of(db);
+    const QString sql = QStringLiteral("select 1") + stockBody(s, QStringLiteral("1"), PlainFrom) + QStringLiteral(" and ")
+                        + d.ciLike(QStringLiteral("D.Item_Code"), QStringLiteral(":p4")) + QStringLiteral(" and not (")
+                        + itemEqualsSql(d) + QLatin1Char(')') + d.limit(1);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    bool ok = q.prepare(sql);
+    if (ok) {
+        q.bindValue(QStringLiteral(":OperID1"), s.operId);
+        q.bindValue(QStringLiteral(":Accepted1"), QString::fromUtf8(StockAccepted));
+        q.bindValue(QStringLiteral(":p4"), s.text + QLatin1Char('%'));
+        q.bindValue(QStringLiteral(":item"), s.text);
+        ok = q.exec();
+    }
+    if (!ok) {
+        if (failed)
+            *failed = true;
+        return false;
+    }
+    return q.next();
+}
+
 bool RunSaleStockSearch(const QSqlDatabase& db, QSqlQuery& q, const SaleStockSearch& s, bool forwardOnly)
 {
     const bool byName = SaleStockSearchByName(db, s);
