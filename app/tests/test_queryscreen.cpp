@@ -1,4 +1,5 @@
 // The streamed list model, the query screen (filters, totals, print) and the trend chart.
+#include "Common.h"
 #include "DataModule.h"
 #include "Msg.h"
 #include "ReportPreview.h"
@@ -81,6 +82,26 @@ private slots:
                                      {{QStringLiteral(":id"), 42}}));
             QCOMPARE(two.rawData(0, 0).toString(), QStringLiteral("42:"));
         }
+    }
+
+    // Rows written meanwhile show after the next run; the list sees every row of the result.
+    void listShowsEveryRow_data() { addEngineRows(); }
+    void listShowsEveryRow()
+    {
+        QVERIFY(connectFresh(currentEngine()));
+        QVERIFY(seedUnits(1000));
+        Msg::Recorder rec;
+        QueryList list;
+        list.setColumns({{QStringLiteral("Name"), QStringLiteral("单位"), 80}});
+        QVERIFY2(list.setQuery(QStringLiteral("select Unit_ID, Name from DrugUnit where 1=1"), {}, QStringLiteral("Unit_ID")),
+                 qPrintable(list.lastError()));
+        QVERIFY(list.model()->rowCount() < 1000);
+        QVERIFY(list.locate(QStringLiteral("Name"), QStringLiteral("u777")));
+        QCOMPARE(list.currentRowIndex(), 776);
+        QVERIFY(exec(QStringLiteral("INSERT INTO DrugUnit (Unit_ID, Name) VALUES (1001, 'new')")));
+        QVERIFY(list.refresh());
+        QCOMPARE(list.rowCountAll(), 1001);
+        QCOMPARE(list.valueAt(1000, QStringLiteral("Name")).toString(), QStringLiteral("new"));
     }
 
     // Day range and operator filter, totals by SQL over the same rows, and a print of the

@@ -2,12 +2,12 @@
 #include "ListColumn.h"
 
 #include <QHash>
-#include <QSqlQueryModel>
+#include "StreamModel.h"
 
 #include <vector>
 
 // The model behind QueryList: the declared columns of a query's rows, formatted.
-class ListQueryModel : public QSqlQueryModel {
+class ListQueryModel : public StreamModel {
     Q_OBJECT
 public:
     explicit ListQueryModel(QObject* parent = nullptr);
@@ -21,6 +21,9 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+protected:
+    void streamReset() override { m_cacheValid = false; }
 
 private:
     void rebuildFieldCache() const;
