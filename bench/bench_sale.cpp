@@ -3,6 +3,7 @@
 // change. Uses the shared benchmark database when it holds the storage rows, else a private
 // one generated here.
 #include "BenchGen.h"
+#include "ui/StreamModel.h"
 #include "Common.h"
 #include "Schema.h"
 #include "sales/SaleData.h"
@@ -212,14 +213,20 @@ QStringList sellableCodes(const QSqlDatabase& db, int count)
     return out;
 }
 
-// One search as the list runs it: a scrollable query (on PostgreSQL the driver then takes the
-// whole result) and the first screenful of rows.
+// One search as the screen's list runs it: the streamed list opens the statement (on
+// PostgreSQL a cursor) and reads its first page of rows.
 void searchStep(const QSqlDatabase& db, const QString& text, bool countersOnly)
 {
-    QSqlQuery q(db);
-    RunSaleStockSearch(db, q, {text, Oper, countersOnly, true}, false);
-    for (int r = 0; r < 256 && q.next(); ++r)
-        q.value(0);
+    const SaleStockSearch s{text, Oper, countersOnly, true};
+    const bool byName = SaleStockSearchByName(db, s);
+    static StreamModel* list = new StreamModel; // one list, as on the screen: each search replaces the last
+    list->clear();
+    list->setStatement(db, SaleStockSearchSql(Dialect::of(db), s, byName) + QStringLiteral(" order by ") + SaleStockSearchOrder(byName),
+                      SaleStockSearchBinds(s, byName));
+    for (int r = 0; r < list->rowCount(); ++r)
+        list->rawData(r, 0);
+    if (text.isNull() && !list->atEnd())
+        list->release(); // the benchmark writes next: give the file up as the idle list would
 }
 
 void runEngine(const QString& label, const QSqlDatabase& db)

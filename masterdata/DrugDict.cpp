@@ -580,12 +580,7 @@ void TfrmDrugDict::CBNotSignedClick()
 void TfrmDrugDict::btnPrintClick()
 {
     // The print shows the rows of the list as it stands, in its order.
-    QVariantMap binds;
-    for (const auto& [name, value] : dbgDrug->binds())
-        binds.insert(name, value);
-    const QString sql = dbgDrug->statement();
-    if (!sql.isEmpty())
-        Tfrm_DrugDictRpt::Preview(sql, binds, this);
+    Tfrm_DrugDictRpt::Preview(*dbgDrug, this);
 }
 
 void TfrmDrugDict::BitBtn6Click()

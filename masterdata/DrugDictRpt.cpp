@@ -1,6 +1,7 @@
 #include "DrugDictRpt.h"
 
 #include "app/DataModule.h"
+#include "app/ui/QueryScreen.h"
 
 #include <QSqlQuery>
 
@@ -33,14 +34,13 @@ void Tfrm_DrugDictRpt::Preview(QSqlQuery& listQuery, QWidget* parent)
 
 bool Tfrm_DrugDictRpt::Preview(const QString& sql, const QVariantMap& binds, QWidget* parent)
 {
-    QString error;
-    std::optional<Rpt::DataSet> rows = Rpt::DataSet::fromSql(DM().db(), sql, binds, &error);
-    if (!rows) {
-        qWarning("database error: %s", qPrintable(error));
-        DM().reportError();
-        return false;
-    }
-    Rpt::Report report = Make(std::move(*rows));
-    report.preview(parent);
-    return true;
+    Sql::Binds values;
+    for (auto it = binds.constBegin(); it != binds.constEnd(); ++it)
+        values.emplace_back(it.key(), it.value());
+    return PreviewRows(QuickRep1(), sql, values, parent);
+}
+
+bool Tfrm_DrugDictRpt::Preview(const QueryList& list, QWidget* parent)
+{
+    return PreviewList(QuickRep1(), list, parent);
 }

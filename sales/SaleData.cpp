@@ -39,17 +39,6 @@ QString stockBody(const SaleStockSearch& s, const QString& half, const QString& 
     return sql;
 }
 
-// The name-order form. On PostgreSQL the driver takes a whole result at once, so an empty or
-// one-letter code (tens of thousands of batches, a second to transfer) lists the first
-// SaleNameOrderRowCap batches by name; there the planner reads the drugs in name order and
-// stops early (about 10 ms). SQLite fetches as the list scrolls and shows them all.
-QString nameOrderForm(const Dialect& d, const QString& sql)
-{
-    if (!d.isPostgres())
-        return sql;
-    return QStringLiteral("select * from (") + sql + QStringLiteral(" order by D.DrugName,ST.ProductNo limit %1) N").arg(SaleNameOrderRowCap);
-}
-
 QString itemEqualsSql(const Dialect& d)
 {
     return d.isPostgres() ? QStringLiteral("upper(D.Item_Code)=upper(:item)") : QStringLiteral("D.Item_Code=:item collate nocase");
@@ -59,7 +48,8 @@ QString itemEqualsSql(const Dialect& d)
 // receipt lines and storage rows. The join order is fixed: SQLite, without statistics,
 // would otherwise read every storage row (about 300 ms at 200,000 rows).
 const QString PlainFrom = QStringLiteral(" from DrugInfo D cross join StockInfo ST cross join StorageInfo S");
-// Drugs in name order, so that the first rows of a long list arrive without sorting it all.
+// Drugs in name order, so that the first rows of a long list arrive without sorting it all
+// (SQLite; PostgreSQL plans a list's cursor for its first rows by itself).
 const QString NameOrderFrom = QStringLiteral(
     " from DrugInfo D indexed by ix_DrugInfo_DrugName cross join StockInfo ST cross join StorageInfo S");
 
@@ -92,7 +82,7 @@ QString SaleStockSearchSql(const Dialect& d, const SaleStockSearch& s, bool name
     QString sql = QStringLiteral("select 'PY' as QryType,") + QLatin1String(StockColumns)
                   + stockBody(s, QStringLiteral("1"), streamed ? NameOrderFrom : PlainFrom);
     if (s.text.isEmpty())
-        return nameOrder ? nameOrderForm(d, sql) : sql;
+        return sql;
     sql += QStringLiteral(" and (") + d.ciLike(QStringLiteral("D.PY_Code"), QStringLiteral(":p1")) + QStringLiteral(" or ")
            + d.ciLike(QStringLiteral("D.PY_Code_Sec"), QStringLiteral(":p2")) + QStringLiteral(" or ")
            + d.ciLike(QStringLiteral("D.D_Code"), QStringLiteral(":p3"));
@@ -104,7 +94,7 @@ QString SaleStockSearchSql(const Dialect& d, const SaleStockSearch& s, bool name
         sql += QStringLiteral(" and (not (") + d.ciLike(QStringLiteral("D.Item_Code"), QStringLiteral(":p4"))
                + QStringLiteral(") or D.Item_Code is null)");
     if (nameOrder)
-        return nameOrderForm(d, sql); // no drug has this text as its barcode
+        return sql; // no drug has this text as its barcode
     sql += QStringLiteral(" union all select 'Item' as QryType,") + QLatin1String(StockColumns)
            + stockBody(s, QStringLiteral("2"), PlainFrom) + QStringLiteral(" and ") + itemEqualsSql(d);
     return sql;
@@ -156,6 +146,34 @@ bool SaleStockSearchByName(const QSqlDatabase& db, const SaleStockSearch& s)
     q.prepare(QStringLiteral("select 1 from DrugInfo D where ") + itemEqualsSql(Dialect::of(db)));
     q.bindValue(QStringLiteral(":item"), s.text);
     return q.exec() && !q.next();
+}
+
+bool LongerSellableItemCode(const QSqlDatabase& db, const SaleStockSearch& s, bool* failed)
+{
+    if (failed)
+        *failed = false;
+    if (s.text.isEmpty())
+        return false;
+    const Dialect d = Dialect::of(db);
+    const QString sql = QStringLiteral("select 1") + stockBody(s, QStringLiteral("1"), PlainFrom) + QStringLiteral(" and ")
+                        + d.ciLike(QStringLiteral("D.Item_Code"), QStringLiteral(":p4")) + QStringLiteral(" and not (")
+                        + itemEqualsSql(d) + QLatin1Char(')') + d.limit(1);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    bool ok = q.prepare(sql);
+    if (ok) {
+        q.bindValue(QStringLiteral(":OperID1"), s.operId);
+        q.bindValue(QStringLiteral(":Accepted1"), QString::fromUtf8(StockAccepted));
+        q.bindValue(QStringLiteral(":p4"), s.text + QLatin1Char('%'));
+        q.bindValue(QStringLiteral(":item"), s.text);
+        ok = q.exec();
+    }
+    if (!ok) {
+        if (failed)
+            *failed = true;
+        return false;
+    }
+    return q.next();
 }
 
 bool RunSaleStockSearch(const QSqlDatabase& db, QSqlQuery& q, const SaleStockSearch& s, bool forwardOnly)

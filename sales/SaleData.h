@@ -63,9 +63,12 @@ std::vector<std::pair<QString, QVariant>> SaleStockSearchBinds(const SaleStockSe
 // Code matches first, then barcode matches, each by drug name and batch.
 QString SaleStockSearchOrder(bool nameOrder = false);
 // Whether the search is better read in drug-name order (an empty or one-letter text that is
-// no drug's barcode). On PostgreSQL that form lists the first SaleNameOrderRowCap batches.
-constexpr int SaleNameOrderRowCap = 1000;
+// no drug's barcode). Every sellable batch is listed; the list reads them as it scrolls.
 bool SaleStockSearchByName(const QSqlDatabase& db, const SaleStockSearch& s);
+// Whether another sellable item code starts with the text (the text itself excluded): then an
+// exact item-code match waits for Enter instead of being taken at once ("12" while "123"
+// exists). *failed is set when the statement fails.
+bool LongerSellableItemCode(const QSqlDatabase& db, const SaleStockSearch& s, bool* failed = nullptr);
 // Runs the search on q (prepared on the connection); false when the statement fails.
 bool RunSaleStockSearch(const QSqlDatabase& db, QSqlQuery& q, const SaleStockSearch& s, bool forwardOnly = true);
 // The whole result as rows (tests and benchmarks; the screen shows the query lazily).

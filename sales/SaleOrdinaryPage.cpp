@@ -308,15 +308,27 @@ void TSaleOrdinaryPage::formShow()
 
 // ---- Stock search ---------------------------------------------------------------------------
 
-void TSaleOrdinaryPage::SearchSaleStock()
+SaleStockSearch TSaleOrdinaryPage::stockSearch() const
 {
     SaleStockSearch s;
     s.text = edtPY->text();
     s.operId = CurrentOperator.Oper_ID;
     s.countersOnly = Settings().cabinetSplit();
     s.ordinaryPage = true;
+    return s;
+}
+
+void TSaleOrdinaryPage::SearchSaleStock()
+{
+    const SaleStockSearch s = stockSearch();
     const bool byName = SaleStockSearchByName(DM().db(), s);
     wwDBGrid1->setQuery(SaleStockSearchSql(DM().dialect(), s, byName), SaleStockSearchBinds(s, byName), SaleStockSearchOrder(byName));
+}
+
+bool TSaleOrdinaryPage::exactItemFirst() const
+{
+    return !edtPY->text().isEmpty() && !wwDBGrid1->isEmpty()
+           && wwDBGrid1->valueAt(0, QStringLiteral("QryType")).toString() == QLatin1String("Item");
 }
 
 void TSaleOrdinaryPage::edtPYChange(const QString& text)
@@ -332,11 +344,16 @@ void TSaleOrdinaryPage::edtPYChange(const QString& text)
         m_inChange = false;
     }
     SearchSaleStock();
-    if (!t.isEmpty() && !wwDBGrid1->isEmpty() && wwDBGrid1->valueAt(0, QStringLiteral("QryType")).toString() == QLatin1String("Item")) {
-        wwDBGrid1->selectRowIndex(0);
-        TakeStockRow();
-        CheckSaleStock(false);
-    }
+    // An exact item code is taken at once only when no longer sellable code starts with it:
+    // typing "123" must not stop at "12". Otherwise Enter takes it.
+    if (!exactItemFirst())
+        return;
+    bool failed = false;
+    if (LongerSellableItemCode(DM().db(), stockSearch(), &failed) || failed)
+        return;
+    wwDBGrid1->selectRowIndex(0);
+    TakeStockRow();
+    CheckSaleStock(false);
 }
 
 void TSaleOrdinaryPage::edtPYKeyDown()
@@ -346,6 +363,12 @@ void TSaleOrdinaryPage::edtPYKeyDown()
         return;
     }
     if (!BarcodeInputMode) {
+        if (exactItemFirst()) { // an item code that waited for Enter
+            wwDBGrid1->selectRowIndex(0);
+            TakeStockRow();
+            CheckSaleStock(false);
+            return;
+        }
         wwDBGrid1->setFocus(Qt::OtherFocusReason);
         return;
     }

@@ -64,6 +64,9 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    SaleStockSearch stockSearch() const;
+    // The list's first row is an exact item-code match of the typed text.
+    bool exactItemFirst() const;
     void edtPYChange(const QString& text);
     void edtPYKeyDown();
     void edtAmountKeyDown();

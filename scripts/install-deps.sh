@@ -3,7 +3,7 @@
 set -euo pipefail
 PKGS=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libpq-dev
   qt6-charts-dev qt6-serialport-dev libqt6opengl6-dev
   libsimpleini-dev libsodium-dev
   unixodbc-dev odbcinst unixodbc libsqliteodbc

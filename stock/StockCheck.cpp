@@ -7,10 +7,12 @@
 #include "app/DataModule.h"
 #include "app/Msg.h"
 #include "app/Operators.h"
+#include "app/Settings.h"
 #include "app/ui/EnterChain.h"
 #include "app/ui/NamePicker.h"
 #include "app/ui/OperatorCombo.h"
 #include "app/ui/QueryList.h"
+#include "app/ui/QueryScreen.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -26,6 +28,8 @@
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 namespace {
 
@@ -71,21 +75,13 @@ void Tfrm_StockCheck::buildUi()
 {
     auto* top = new QVBoxLayout(this);
 
+    // The lines awaiting inspection: a query screen whose filters sit in the query group.
+    List = new QueryScreen(this);
+    std::tie(DateTimePicker1, DateTimePicker2) = List->filters()->dateRange(QStringLiteral("ST.StockDate"));
+    edtSupplyer = List->filters()->supplierPicker(QStringLiteral("ST.Supplyer_ID"));
+    List->statement(AwaitingLinesBaseSql(), AwaitingLinesOrder());
     auto* query = new QGroupBox(QStringLiteral("查询条件"), this);
-    auto* qh = new QHBoxLayout(query);
-    DateTimePicker1 = new QDateEdit(query);
-    DateTimePicker2 = new QDateEdit(query);
-    for (QDateEdit* d : {DateTimePicker1, DateTimePicker2}) {
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        d->setCalendarPopup(true);
-    }
-    edtSupplyer = new NamePicker(NamePicker::suppliers(), query);
-    qh->addWidget(new QLabel(QStringLiteral("开始时间")));
-    qh->addWidget(DateTimePicker1);
-    qh->addWidget(new QLabel(QStringLiteral("结束时间")));
-    qh->addWidget(DateTimePicker2);
-    qh->addWidget(new QLabel(QStringLiteral("供 货 商")));
-    qh->addWidget(edtSupplyer, 1);
+    (new QHBoxLayout(query))->addWidget(List->filters());
     top->addWidget(query);
 
     auto* info = new QGroupBox(QStringLiteral("入库信息："), this);
@@ -166,8 +162,8 @@ void Tfrm_StockCheck::buildUi()
     GB_ReturnInfo->hide();
     top->addWidget(GB_ReturnInfo);
 
-    wwDBGrid1 = new QueryList(this);
-    wwDBGrid1->setColumns({{QStringLiteral("Conclusion"), QStringLiteral("验收结论"), 60},
+    wwDBGrid1 = List->list();
+    List->columns({{QStringLiteral("Conclusion"), QStringLiteral("验收结论"), 60},
                            {QStringLiteral("StockDate"), QStringLiteral("购进时间"), 150, ColFmt::DateTime},
                            {QStringLiteral("DrugName"), QStringLiteral("药品通用名"), 140},
                            {QStringLiteral("DrugSpec"), QStringLiteral("规格"), 100},
@@ -186,19 +182,15 @@ void Tfrm_StockCheck::buildUi()
                            {QStringLiteral("OperName"), QStringLiteral("操作员"), 70},
                            {QStringLiteral("Quality"), QStringLiteral("质量情况"), 70},
                            {QStringLiteral("Package"), QStringLiteral("包装情况"), 70}});
-    top->addWidget(wwDBGrid1, 1);
+    top->addWidget(List, 1);
 
     m_chain = new EnterChain(this);
     m_chain->link(edtSalePrice, [this]() -> QWidget* { return CheckPriceBox(edtSalePrice, QStringLiteral("错误")) ? EdtSalePrice1 : nullptr; });
     m_chain->link(EdtSalePrice1, [this]() -> QWidget* { return CheckPriceBox(EdtSalePrice1, QStringLiteral("错误")) ? CBCabinet : nullptr; });
     m_chain->add({CBCabinet, CBQuality, CBBZ, CBConclusion, BtnOk});
 
-    connect(DateTimePicker1, &QDateEdit::dateChanged, this, &Tfrm_StockCheck::RunList);
-    connect(DateTimePicker2, &QDateEdit::dateChanged, this, &Tfrm_StockCheck::RunList);
-    connect(edtSupplyer, &NamePicker::picked, this, [this] {
-        RunList();
-        wwDBGrid1->setFocus(Qt::OtherFocusReason);
-    });
+    // A picked supplier runs the list (a filter change) and goes on to it.
+    connect(edtSupplyer, &NamePicker::picked, this, [this] { wwDBGrid1->setFocus(Qt::OtherFocusReason); });
     connect(wwDBGrid1, &QueryList::rowChosen, this, [this](int row, bool) { ChooseLine(row); });
     connect(BtnOk, &QPushButton::clicked, this, &Tfrm_StockCheck::BtnOkClick);
     connect(BtnCancel, &QPushButton::clicked, this, &Tfrm_StockCheck::CancelClick);
@@ -242,7 +234,7 @@ void Tfrm_StockCheck::FormShow()
         DateTimePicker2->setDate(QDate::currentDate());
     }
     BtnOk->setEnabled(true);
-    const bool storeRooms = ReadDrugIni(QStringLiteral("Config"), QStringLiteral("Cabinet")) == QLatin1String("1");
+    const bool storeRooms = Settings().cabinetSplit();
     CBCabinet->clear();
     if (const auto cabinets = OperatorCabinets(DM().db(), CurrentOperator.Oper_ID, storeRooms))
         CBCabinet->addItems(*cabinets);
@@ -259,13 +251,7 @@ void Tfrm_StockCheck::FormShow()
 
 void Tfrm_StockCheck::RunList()
 {
-    const QVariant supplier = edtSupplyer->key();
-    const bool filter = !edtSupplyer->text().trimmed().isEmpty() && supplier.isValid();
-    BindList binds{{QStringLiteral(":stime"), DbValue::dayStart(DateTimePicker1->date())},
-                   {QStringLiteral(":etime"), DbValue::dayEnd(DateTimePicker2->date())}};
-    if (filter)
-        binds.push_back({QStringLiteral(":Supplyer_ID"), supplier.toInt()});
-    wwDBGrid1->setQuery(AwaitingLinesSql(filter), binds, AwaitingLinesOrder());
+    List->run();
 }
 
 void Tfrm_StockCheck::ChooseLine(int row)
@@ -367,14 +353,13 @@ void Tfrm_StockCheck::BtnOkClick()
     in.cabinet = CBCabinet->currentText();
     QString err;
     const AcceptOutcome outcome = AcceptLine(DM().db(), in, &err);
-    if (outcome != AcceptOutcome::Accepted) {
-        if (!err.isEmpty())
-            qWarning("acceptance failed: %s", qPrintable(err));
+    if (outcome == AcceptOutcome::Failed) {
+        qWarning("acceptance failed: %s", qPrintable(err));
         Msg::error(QString::fromUtf8(DbErrorText));
-        if (outcome == AcceptOutcome::Failed)
-            return;
-        // Inspected meanwhile elsewhere: show the list as it now stands.
+        return;
     }
+    if (outcome == AcceptOutcome::NotAwaiting) // inspected meanwhile at another workstation
+        Msg::error(QStringLiteral("该药品已被其他人验收,列表已刷新!"));
     ResetFields();
     RunList();
 }

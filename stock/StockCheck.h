@@ -13,6 +13,7 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QueryList;
+class QueryScreen;
 
 class Tfrm_StockCheck : public QWidget {
     Q_OBJECT
@@ -65,7 +66,8 @@ public:
     QLineEdit* Edt_Accept1;
     QPushButton* Btn_Return;
     QPushButton* BitBtn1;
-    // Lines awaiting inspection
+    // Lines awaiting inspection (the list of the query screen)
+    QueryScreen* List;
     QueryList* wwDBGrid1;
 
 public slots:

@@ -9,9 +9,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-QString AwaitingLinesSql(bool supplierFilter)
+QString AwaitingLinesBaseSql()
 {
-    QString sql = QStringLiteral(
+    return QStringLiteral(
         "select D.PY_Code,D.Drug_ID,D.DrugName,D.DrugSpec,D.IsSpecial, D.MedicamentType,D.DrugUnit,D.DrugKind,D.IsRecipe,D.PassNo,"
         " O.OperName,SP.Supplyer_ID,SP.Name,SP.Receive,SP.Pay,"
         " D.Manufacturer,ST.ProductNo,ST.Stock_Index,ST.StockDate,ST.StockAmount,ST.StockPrice,"
@@ -20,7 +20,12 @@ QString AwaitingLinesSql(bool supplierFilter)
         " from StockInfo ST join DrugInfo D on ST.Drug_ID=D.Drug_ID"
         " left join OperInfo O on ST.Oper_ID=O.Oper_ID"
         " left join SupplyerInfo SP on ST.Supplyer_ID=SP.Supplyer_ID"
-        " where ST.Conclusion is Null and ST.StockDate <= :etime and ST.StockDate >= :stime");
+        " where ST.Conclusion is Null");
+}
+
+QString AwaitingLinesSql(bool supplierFilter)
+{
+    QString sql = AwaitingLinesBaseSql() + QStringLiteral(" and ST.StockDate <= :etime and ST.StockDate >= :stime");
     if (supplierFilter)
         sql += QStringLiteral(" and ST.Supplyer_ID=:Supplyer_ID");
     return sql;

@@ -12,6 +12,8 @@
 // Operator and supplier are outer-joined: lines committed by the built-in account or without
 // a supplier are listed (with empty name columns, NULL on both engines).
 QString AwaitingLinesSql(bool supplierFilter);
+// The same lines before any period or supplier condition (it ends in its WHERE clause).
+QString AwaitingLinesBaseSql();
 // Its ORDER BY text.
 QString AwaitingLinesOrder();
 

@@ -415,7 +415,7 @@ private slots:
     }
 
     // A long list does not keep the database file locked: another workstation can write
-    // while the list is shown, once the list has read the rest of its rows in the background.
+    // while the list is shown, once the list has been idle for a moment.
     void longListReleasesFile()
     {
         const ConnectionParams p = freshDatabase(Engine::SQLite);
@@ -425,8 +425,9 @@ private slots:
         QueryList list;
         list.setColumns({ListColumn{QStringLiteral("Name"), QStringLiteral("单位"), 80}});
         QVERIFY(list.setQuery(QStringLiteral("select Name from DrugUnit"), {}, QStringLiteral("Name")));
-        QTRY_VERIFY(!list.model()->canFetchMore(QModelIndex()));
-        QCOMPARE(list.model()->rowCount(), 3000);
+        QVERIFY(list.model()->canFetchMore(QModelIndex())); // streamed: the first page only
+        QTRY_COMPARE(WriteFromOtherConnection(p), QString());
+        QCOMPARE(list.rowCountAll(), 3000);
         QCOMPARE(WriteFromOtherConnection(p), QString());
         DM().disconnect();
     }

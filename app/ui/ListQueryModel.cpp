@@ -5,9 +5,8 @@
 #include <QSqlRecord>
 
 ListQueryModel::ListQueryModel(QObject* parent)
-    : QSqlQueryModel(parent)
+    : StreamModel(parent)
 {
-    connect(this, &QAbstractItemModel::modelReset, this, [this]() { m_cacheValid = false; });
 }
 
 void ListQueryModel::setColumns(const std::vector<ListColumn>& cols)
@@ -42,17 +41,12 @@ QVariant ListQueryModel::rawValue(int row, const QString& field) const
     const int col = fieldIndex(field);
     if (row < 0 || row >= rowCount() || col < 0)
         return QVariant();
-    return QSqlQueryModel::data(createIndex(row, col), Qt::DisplayRole);
+    return rawData(row, col);
 }
 
 QSqlRecord ListQueryModel::rowRecord(int row) const
 {
-    QSqlRecord rec = record();
-    if (row < 0 || row >= rowCount())
-        return QSqlRecord();
-    for (int i = 0; i < rec.count(); ++i)
-        rec.setValue(i, QSqlQueryModel::data(createIndex(row, i), Qt::DisplayRole));
-    return rec;
+    return StreamModel::record(row);
 }
 
 int ListQueryModel::columnCount(const QModelIndex& parent) const
@@ -60,7 +54,7 @@ int ListQueryModel::columnCount(const QModelIndex& parent) const
     if (parent.isValid())
         return 0;
     if (m_cols.empty())
-        return QSqlQueryModel::columnCount(parent);
+        return StreamModel::columnCount(parent);
     return static_cast<int>(m_cols.size());
 }
 
@@ -69,7 +63,7 @@ QVariant ListQueryModel::data(const QModelIndex& index, int role) const
     if (!index.isValid())
         return QVariant();
     if (m_cols.empty())
-        return QSqlQueryModel::data(index, role);
+        return StreamModel::data(index, role);
     if (index.column() >= static_cast<int>(m_cols.size()))
         return QVariant();
     const ListColumn& c = m_cols[static_cast<size_t>(index.column())];
@@ -82,7 +76,7 @@ QVariant ListQueryModel::data(const QModelIndex& index, int role) const
         const int src = m_colSource[static_cast<size_t>(index.column())];
         if (src < 0)
             return QVariant();
-        const QVariant v = QSqlQueryModel::data(createIndex(index.row(), src), Qt::DisplayRole);
+        const QVariant v = rawData(index.row(), src);
         if (IsTickFormat(c.format)) {
             if (role != Qt::CheckStateRole)
                 return QVariant();
@@ -114,7 +108,7 @@ QVariant ListQueryModel::headerData(int section, Qt::Orientation orientation, in
     }
     if (orientation == Qt::Vertical && role == Qt::DisplayRole)
         return section + 1;
-    return QSqlQueryModel::headerData(section, orientation, role);
+    return StreamModel::headerData(section, orientation, role);
 }
 
 Qt::ItemFlags ListQueryModel::flags(const QModelIndex& index) const

@@ -3,12 +3,12 @@
 
 #include <QHash>
 #include <QSqlRecord>
-#include <QSqlQueryModel>
+#include "StreamModel.h"
 
 #include <vector>
 
 // The model behind QueryList: the declared columns of a query's rows, formatted.
-class ListQueryModel : public QSqlQueryModel {
+class ListQueryModel : public StreamModel {
     Q_OBJECT
 public:
     explicit ListQueryModel(QObject* parent = nullptr);
@@ -25,6 +25,9 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+protected:
+    void streamReset() override { m_cacheValid = false; }
 
 private:
     void rebuildFieldCache() const;

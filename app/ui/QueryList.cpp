@@ -7,11 +7,8 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QScrollBar>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTimer>
 
 using Ui::forwardKey;
 using Ui::isEnterKey;
@@ -31,11 +28,6 @@ QueryList::QueryList(QWidget* parent)
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setHighlightSections(false);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &QueryList::onHeaderClicked);
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
-        // Scrolling to the end of the first rows brings the rest.
-        if (m_partial && v > 0 && v >= verticalScrollBar()->maximum())
-            fetchAll();
-    });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& cur, const QModelIndex&) { emit currentRowChanged(cur.isValid() ? cur.row() : -1); });
 }
@@ -52,7 +44,6 @@ bool QueryList::setQuery(const QString& sql, const BindList& binds, const QStrin
     m_sql = sql;
     m_binds = binds;
     m_defaultOrder = defaultOrder;
-    m_limitRun = true;
     return run();
 }
 
@@ -60,13 +51,11 @@ bool QueryList::refresh()
 {
     if (m_sql.isEmpty())
         return false;
-    m_limitRun = true;
     return run();
 }
 
 void QueryList::clearQuery()
 {
-    m_partial = false;
     m_sql.clear();
     m_binds.clear();
     m_model->clear();
@@ -92,75 +81,42 @@ QString QueryList::statement() const
     return order.isEmpty() ? m_sql : m_sql + QStringLiteral(" order by ") + order;
 }
 
+bool QueryList::partial() const
+{
+    return m_firstRows > 0 && DM().dialect().isPostgres() && m_model->canFetchMore();
+}
+
 void QueryList::fetchAll()
 {
-    if (!m_partial)
+    if (!m_model->canFetchMore())
         return;
     const int row = currentRowIndex();
-    m_limitRun = false;
-    run();
-    m_limitRun = m_firstRows > 0;
+    m_model->fetchToEnd();
     selectRowIndex(row < 0 ? 0 : row);
 }
 
 bool QueryList::run()
 {
-    QString text = statement();
-    const QSqlDatabase db = DM().db();
-    const bool wholeResults = db.driver() && db.driver()->hasFeature(QSqlDriver::QuerySize);
-    const bool limited = m_limitRun && m_firstRows > 0 && wholeResults && !text.isEmpty();
-    if (limited)
-        text += DM().dialect().limit(m_firstRows);
-    m_partial = false;
-    QSqlQuery q(db);
-    q.setForwardOnly(false);
-    if (!Sql::run(q, text, m_binds)) {
-        m_lastError = q.lastError().text();
-        m_model->clear();
+    const bool firstRows = m_firstRows > 0 && DM().dialect().isPostgres();
+    m_model->setPageSize(firstRows ? m_firstRows : StreamModel::DefaultPageSize);
+    if (!m_model->setStatement(DM().db(), statement(), m_binds)) {
+        m_lastError = m_model->lastError();
         setColumns(m_model->columns());
-        if (m_reportErrors)
-            DM().reportError(q);
+        if (m_reportErrors) {
+            qWarning("database error: %s", qPrintable(m_lastError));
+            DM().reportError();
+        }
         emit refreshed();
         return false;
     }
     m_lastError.clear();
-    m_model->setQuery(std::move(q));
-    m_partial = limited && m_model->rowCount() >= m_firstRows;
-    if (m_model->lastError().isValid()) {
-        m_lastError = m_model->lastError().text();
-        if (m_reportErrors)
-            DM().reportError();
-        emit refreshed();
-        return false;
-    }
     if (m_model->rowCount() > 0)
         selectRowIndex(0);
-    if (m_model->canFetchMore()) {
-        const int generation = ++m_drainGeneration;
-        QTimer::singleShot(0, this, [this, generation] {
-            if (generation == m_drainGeneration)
-                drainStep();
-        });
-    }
     horizontalHeader()->setSortIndicatorShown(m_sortColumn >= 0);
     if (m_sortColumn >= 0)
         horizontalHeader()->setSortIndicator(m_sortColumn, m_sortOrder);
     emit refreshed();
     return true;
-}
-
-void QueryList::drainStep()
-{
-    // A few batches per turn of the event loop keep typing and scrolling responsive.
-    for (int i = 0; i < 8 && m_model->canFetchMore(); ++i)
-        m_model->fetchMore();
-    if (!m_model->canFetchMore())
-        return;
-    const int generation = m_drainGeneration;
-    QTimer::singleShot(0, this, [this, generation] {
-        if (generation == m_drainGeneration)
-            drainStep();
-    });
 }
 
 bool QueryList::sortBy(int column, Qt::SortOrder order)
@@ -183,10 +139,7 @@ void QueryList::onHeaderClicked(int section)
 
 int QueryList::rowCountAll()
 {
-    fetchAll();
-    while (m_model->canFetchMore())
-        m_model->fetchMore();
-    return m_model->rowCount();
+    return m_model->fetchToEnd();
 }
 
 int QueryList::currentRowIndex() const
@@ -219,11 +172,6 @@ bool QueryList::locate(const QString& field, const QVariant& value)
     const QString want = value.toString();
     for (int row = 0;; ++row) {
         if (row >= m_model->rowCount()) {
-            if (m_partial) {
-                fetchAll();
-                --row; // look at this row again among all of them
-                continue;
-            }
             if (!m_model->canFetchMore())
                 return false;
             m_model->fetchMore();
@@ -239,8 +187,6 @@ bool QueryList::locate(const QString& field, const QVariant& value)
 
 void QueryList::selectRowIndex(int row)
 {
-    if (m_partial && row >= m_model->rowCount())
-        fetchAll();
     while (row >= m_model->rowCount() && m_model->canFetchMore())
         m_model->fetchMore();
     if (row < 0 || row >= m_model->rowCount())

@@ -9,8 +9,9 @@
 // A title click keeps (column, direction) as state (first ascending, then alternating) and
 // re-runs the same statement with that order; refresh() re-runs it as it stands.
 // rowChosen(row, byEnter) fires on a mouse press or Enter (row -1 on an empty list);
-// value("Field") reads the current row. setFirstRows(n) keeps long lists quick on PostgreSQL
-// (first n rows, the rest when scrolled to); statement()/binds() give the rows to a print.
+// value("Field") reads the current row. Rows stream in pages as the list scrolls, on both
+// engines, and only a window of them is held (StreamModel); statement()/binds() give the rows
+// to a print.
 // Failures are reported through DM().reportError unless setReportErrors(false).
 #include "ListQueryModel.h"
 
@@ -50,7 +51,7 @@ public:
     const BindList& binds() const { return m_binds; }
 
     ListQueryModel* listModel() const { return m_model; }
-    // All rows of the result, fetched as needed (use for counts of small lists only).
+    // All rows of the result, read to the end (the window keeps only the last pages).
     int rowCountAll();
     bool isEmpty() const { return m_model->rowCount() == 0; }
     int currentRowIndex() const;
@@ -66,14 +67,13 @@ public:
     // Editing keys typed in the list go back to this field.
     void setSearchField(QWidget* field) { m_searchField = field; }
 
-    // Long lists on an engine that sends a whole result at once (PostgreSQL): the statement
-    // first returns n rows and runs again for all of them when the user scrolls to the end,
-    // moves beyond them or asks for every row (0, the default: all rows at once). Engines that
-    // hand rows over as they are read (SQLite) always run the whole statement.
+    // Rows of the first read on PostgreSQL (0: a page of the streamed list); the rest follow
+    // as the list scrolls.
     void setFirstRows(int n) { m_firstRows = n; }
-    // True while only the first rows of a longer result are shown.
-    bool partial() const { return m_partial; }
-    // Runs the statement again for every row, keeping the current row.
+    // True while only the first rows of a longer result have been read (PostgreSQL with
+    // setFirstRows).
+    bool partial() const;
+    // Reads to the end of the result, keeping the current row.
     void fetchAll();
 
 signals:
@@ -103,10 +103,4 @@ private:
     QString m_lastError;
     QPointer<QWidget> m_searchField;
     int m_firstRows = 0;
-    bool m_partial = false;
-    bool m_limitRun = false;
-    // Reads the rest of a SQLite result in small steps while the user works: an unfinished
-    // statement keeps the file read-locked and other workstations could not write.
-    void drainStep();
-    int m_drainGeneration = 0;
 };

@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "sales/SaleData.h"
 #include "sales/SaleSession.h"
+#include "ui/QueryList.h"
 
 #include <QFile>
 #include <QSqlQuery>
@@ -96,6 +97,29 @@ private Q_SLOTS:
         // An operator without places sees nothing.
         auto none = SaleStockRows(DM().db(), {QString(), QStringLiteral("009"), false, true});
         QVERIFY(none && none->empty());
+    }
+
+    // An empty code lists every sellable batch on both engines, in name order, as the list
+    // reads on (no first-rows cap).
+    void emptySearchListsEveryBatch_data() { addEngineRows(); }
+    void emptySearchListsEveryBatch()
+    {
+        QVERIFY(connectFresh(currentEngine()));
+        seedPlaces();
+        const QString n = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<1200) ");
+        QVERIFY(exec(n + QStringLiteral("INSERT INTO DrugInfo (Drug_ID,DrugName,PY_Code,IsChecked,IsHerbal) "
+                                        "SELECT i, 'D' || (10000+i), 'PY' || i, 1, 0 FROM n")));
+        QVERIFY(exec(n + QStringLiteral("INSERT INTO StockInfo (Stock_Index,Drug_ID,StockPrice,ProductNo,Conclusion,StockAmount) "
+                                        "SELECT 'K' || i, i, 1, 'B1', '合格', 10 FROM n")));
+        QVERIFY(exec(n + QStringLiteral("INSERT INTO StorageInfo (Stock_Index,Cabinet,StockAmount,OutPrice,IsActive) "
+                                        "SELECT 'K' || i, '柜台A', 5, 2, 1 FROM n")));
+        const SaleStockSearch s{QString(), QStringLiteral("001"), false, true};
+        const bool byName = SaleStockSearchByName(DM().db(), s);
+        QueryList list;
+        QVERIFY(list.setQuery(SaleStockSearchSql(DM().dialect(), s, byName), SaleStockSearchBinds(s, byName), SaleStockSearchOrder(byName)));
+        QCOMPARE(list.rowCountAll(), 1200);
+        QCOMPARE(list.valueAt(0, QStringLiteral("DrugName")).toString(), QStringLiteral("D10001"));
+        QCOMPARE(list.valueAt(1199, QStringLiteral("DrugName")).toString(), QStringLiteral("D11200"));
     }
 
     // Codes, numbers and barcodes, and the order of the list.

@@ -180,6 +180,41 @@ private Q_SLOTS:
         QCOMPARE(scalar(QStringLiteral("select count(*) from SaleTemp")).toInt(), 1);
     }
 
+    // An item code that starts a longer sellable one waits for Enter; typing the longer one
+    // takes that one. A code no longer one starts with is taken at once.
+    void itemCodePrefixWaitsForEnter()
+    {
+        Msg::Recorder rec;
+        QVERIFY(addDrug(3, QStringLiteral("维C银翘片"), QStringLiteral("WCYQ"), QStringLiteral("12")));
+        QVERIFY(addDrug(4, QStringLiteral("感冒灵"), QStringLiteral("GML"), QStringLiteral("123")));
+        QVERIFY(addBatch(QStringLiteral("s3"), 3, QStringLiteral("合格"), 1));
+        QVERIFY(addBatch(QStringLiteral("s4"), 4, QStringLiteral("合格"), 1));
+        addStorage(QStringLiteral("s3"), QStringLiteral("柜台A"), 5, retail(4));
+        addStorage(QStringLiteral("s4"), QStringLiteral("柜台A"), 5, retail(8));
+        QTest::keyClicks(p()->edtPY, QStringLiteral("123"));
+        QCOMPARE(p()->edtName->text(), QStringLiteral("感冒灵"));
+        QVERIFY(p()->edtAmount->hasFocus());
+        QCOMPARE(p()->edtAmount->text(), QStringLiteral("1"));
+
+        p()->edtPY->setFocus();
+        p()->edtPY->clear();
+        QTest::keyClicks(p()->edtPY, QStringLiteral("12"));
+        QVERIFY(p()->edtPY->hasFocus()); // "123" is sellable too: nothing taken yet
+        QCOMPARE(p()->wwDBGrid1->valueAt(0, QStringLiteral("QryType")).toString(), QStringLiteral("Item"));
+        enter(p()->edtPY);
+        QCOMPARE(p()->edtName->text(), QStringLiteral("维C银翘片"));
+        QVERIFY(p()->edtAmount->hasFocus());
+
+        // Once "123" is no longer sellable, "12" is taken at once again.
+        QVERIFY(exec(QStringLiteral("update StorageInfo set StockAmount=0 where Stock_Index='s4'")));
+        p()->edtPY->setFocus();
+        p()->edtPY->clear();
+        QTest::keyClicks(p()->edtPY, QStringLiteral("12"));
+        QCOMPARE(p()->edtName->text(), QStringLiteral("维C银翘片"));
+        QVERIFY(p()->edtAmount->hasFocus());
+        QVERIFY(rec.records.empty());
+    }
+
     // The line inserted is the row the cashier took, whatever the list shows by then.
     void takenRowIsInserted()
     {

@@ -80,6 +80,8 @@ private slots:
     void specialDrugNeedsSecondInspector();
     void returnFromTheInspectionWindow_data() { addEngineRows(); }
     void returnFromTheInspectionWindow();
+    void inspectedAtAnotherWorkstation_data() { addEngineRows(); }
+    void inspectedAtAnotherWorkstation();
     void menuOpensReceiving();
 };
 
@@ -433,6 +435,53 @@ void TestStockForms::returnFromTheInspectionWindow()
     // The line still awaits inspection.
     QCOMPARE(w.wwDBGrid1->rowCountAll(), 1);
     QVERIFY(scalar(QStringLiteral("select Conclusion from StockInfo")).isNull());
+}
+
+// A line accepted elsewhere after it was chosen here: said so, nothing written twice, and the
+// list shows what still awaits inspection; the supplier box filters the list.
+void TestStockForms::inspectedAtAnotherWorkstation()
+{
+    QVERIFY(connectFresh(currentEngine()));
+    QVERIFY(StockFixture::seed());
+    login(QStringLiteral("01"), QStringLiteral("张三"));
+    for (int supplier : {1, 2}) {
+        ReceiptCommit c;
+        c.operId = QStringLiteral("01");
+        c.supplier = ReceiptSupplier{supplier, supplier == 1 ? QStringLiteral("华东医药") : QStringLiteral("康达商贸")};
+        c.now = QDateTime::currentDateTime().addSecs(supplier);
+        TStockInInfo l;
+        l.drugId = supplier;
+        l.amount = 10;
+        l.stockPrice = 2.5;
+        l.stockDate = l.productDate = l.validDate = QDate::currentDate();
+        c.lines << l;
+        QVERIFY(CommitReceipt(DM().db(), c).ok);
+    }
+    Msg::Recorder rec;
+    Tfrm_StockCheck w;
+    w.show();
+    QCOMPARE(w.wwDBGrid1->rowCountAll(), 2);
+    w.edtSupplyer->setPicked(2, QStringLiteral("康达商贸"));
+    emit w.edtSupplyer->picked(2, QStringLiteral("康达商贸"));
+    QCOMPARE(w.wwDBGrid1->rowCountAll(), 1);
+    QCOMPARE(w.wwDBGrid1->valueAt(0, QStringLiteral("Name")).toString(), QStringLiteral("康达商贸"));
+    w.edtSupplyer->clearPicked();
+    w.RunList();
+    QCOMPARE(w.wwDBGrid1->rowCountAll(), 2);
+
+    w.ChooseLine(0);
+    const QString chosen = w.chosenStockIndex();
+    QVERIFY(exec(QStringLiteral("update StockInfo set Conclusion='合格' where Stock_Index='%1'").arg(chosen)));
+    w.edtSalePrice->setText(QStringLiteral("6"));
+    w.EdtSalePrice1->setText(QStringLiteral("5.5"));
+    w.CBCabinet->setCurrentIndex(0);
+    rec.clear();
+    w.BtnOkClick();
+    QCOMPARE(rec.texts(), QStringList{QStringLiteral("该药品已被其他人验收,列表已刷新!")});
+    QCOMPARE(scalar(QStringLiteral("select count(*) from StorageInfo")).toInt(), 0);
+    QCOMPARE(w.wwDBGrid1->rowCountAll(), 1);
+    QVERIFY(w.wwDBGrid1->valueAt(0, QStringLiteral("Stock_Index")).toString() != chosen);
+    QVERIFY(w.chosenStockIndex().isEmpty());
 }
 
 void TestStockForms::menuOpensReceiving()

@@ -1,0 +1,229 @@
+// The streamed list model, the query screen (filters, totals, print) and the trend chart.
+#include "Common.h"
+#include "DataModule.h"
+#include "Msg.h"
+#include "ReportPreview.h"
+#include "TestSupport.h"
+#include "ui/QueryScreen.h"
+#include "ui/StreamModel.h"
+#include "ui/TrendChart.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineSeries>
+#include <QSignalBlocker>
+#include <QtTest>
+
+using namespace TestSupport;
+
+namespace {
+
+bool seedUnits(int n)
+{
+    return exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<%1) "
+                               "INSERT INTO DrugUnit (Unit_ID, Name) SELECT i, 'u' || i FROM n")
+                    .arg(n));
+}
+
+const QString UnitSql = QStringLiteral("select Unit_ID, Name from DrugUnit where Unit_ID > :min order by Unit_ID");
+
+} // namespace
+
+class TestQueryScreen : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Pages arrive as asked for; only a window of them stays in memory and rows that left
+    // it are read again, in the same order.
+    void streamsAWindowOfRows_data() { addEngineRows(); }
+    void streamsAWindowOfRows()
+    {
+        QVERIFY(connectFresh(currentEngine()));
+        QVERIFY(seedUnits(3000));
+        StreamModel m;
+        m.setPageSize(100);
+        m.setWindowPages(4);
+        QVERIFY2(m.setStatement(DM().db(), UnitSql, {{QStringLiteral(":min"), 0}}), qPrintable(m.lastError()));
+        QCOMPARE(m.rowCount(), 100);
+        QVERIFY(m.canFetchMore());
+        QCOMPARE(m.record().count(), 2);
+        QCOMPARE(m.fetchToEnd(), 3000);
+        QVERIFY(m.atEnd());
+        QVERIFY(m.cachedRows() <= 400);
+        for (int row : {0, 2999, 1500, 99, 100, 0}) {
+            QCOMPARE(m.rawData(row, 1).toString(), QStringLiteral("u%1").arg(row + 1));
+            QVERIFY(m.cachedRows() <= 400);
+        }
+        QCOMPARE(m.record(5).value(QStringLiteral("name")).toString(), QStringLiteral("u6"));
+        QVERIFY(!m.rawData(3000, 1).isValid());
+
+        // A placeholder named twice, a quoted colon and an empty result with its fields.
+        StreamModel two;
+        QVERIFY2(two.setStatement(DM().db(),
+                                  QStringLiteral("select Name, ':x' as T from DrugUnit where Unit_ID >= :a and Unit_ID <= :a + 1 order by Unit_ID"),
+                                  {{QStringLiteral(":a"), 7}}),
+                 qPrintable(two.lastError()));
+        QCOMPARE(two.rowCount(), 2);
+        QCOMPARE(two.rawData(1, 0).toString(), QStringLiteral("u8"));
+        QCOMPARE(two.rawData(0, 1).toString(), QStringLiteral(":x"));
+        QVERIFY(two.setStatement(DM().db(), UnitSql, {{QStringLiteral(":min"), 5000}}));
+        QCOMPARE(two.rowCount(), 0);
+        QCOMPARE(two.record().count(), 2);
+
+        // A failing statement empties its own model only; the others read on.
+        StreamModel bad;
+        QVERIFY(!bad.setStatement(DM().db(), QStringLiteral("select * from NoSuchTable where x = :x"), {{QStringLiteral(":x"), 1}}));
+        QVERIFY(!bad.lastError().isEmpty());
+        QCOMPARE(bad.rowCount(), 0);
+        QCOMPARE(m.rawData(2500, 1).toString(), QStringLiteral("u2501"));
+        QCOMPARE(m.rawData(10, 0).toInt(), 11);
+        if (currentEngine() == Engine::PostgreSQL) {
+            QVERIFY(two.setStatement(DM().db(), QStringLiteral("select Unit_ID::text || ':' as T from DrugUnit where Unit_ID = :id"),
+                                     {{QStringLiteral(":id"), 42}}));
+            QCOMPARE(two.rawData(0, 0).toString(), QStringLiteral("42:"));
+        }
+    }
+
+    // Rows written meanwhile show after the next run; the list sees every row of the result.
+    void listShowsEveryRow_data() { addEngineRows(); }
+    void listShowsEveryRow()
+    {
+        QVERIFY(connectFresh(currentEngine()));
+        QVERIFY(seedUnits(1000));
+        Msg::Recorder rec;
+        QueryList list;
+        list.setColumns({{QStringLiteral("Name"), QStringLiteral("单位"), 80}});
+        QVERIFY2(list.setQuery(QStringLiteral("select Unit_ID, Name from DrugUnit where 1=1"), {}, QStringLiteral("Unit_ID")),
+                 qPrintable(list.lastError()));
+        QVERIFY(list.model()->rowCount() < 1000);
+        QVERIFY(list.locate(QStringLiteral("Name"), QStringLiteral("u777")));
+        QCOMPARE(list.currentRowIndex(), 776);
+        QVERIFY(exec(QStringLiteral("INSERT INTO DrugUnit (Unit_ID, Name) VALUES (1001, 'new')")));
+        QVERIFY(list.refresh());
+        QCOMPARE(list.rowCountAll(), 1001);
+        QCOMPARE(list.valueAt(1000, QStringLiteral("Name")).toString(), QStringLiteral("new"));
+    }
+
+    // Day range and operator filter, totals by SQL over the same rows, and a print of the
+    // rows in the list's order with the title, the range and the totals.
+    void queryScreenFiltersTotalsAndPrint_data() { addEngineRows(); }
+    void queryScreenFiltersTotalsAndPrint()
+    {
+        QVERIFY(connectFresh(currentEngine()));
+        ReportStoreName = QStringLiteral("仁和药房");
+        QVERIFY(exec(QStringLiteral("insert into OperInfo (Oper_ID, OperName, IsActive) values ('01', '张三', '是')")));
+        QVERIFY(exec(QStringLiteral("insert into OperInfo (Oper_ID, OperName, IsActive) values ('02', '李四', '是')")));
+        struct Line { const char* ticket; const char* time; const char* oper; double amount; double price; };
+        const Line lines[] = {
+            {"T0", "2024-03-09 23:59:59", "01", 1, 100}, // the day before
+            {"T1", "2024-03-10 00:00:00", "01", 2, 1.5},
+            {"T2", "2024-03-11 12:00:00", "02", 1, 10},
+            {"T3", "2024-03-12 23:59:59", "01", 3, 2},
+            {"T4", "2024-03-13 00:00:00", "02", 1, 100}, // the day after
+            {"T5", "2024-03-11 08:00:00", "09", 4, 0.25}, // an operator since deleted
+        };
+        for (const Line& l : lines)
+            QVERIFY(exec(QStringLiteral("insert into SaleDetail (TicketNo, SaleTime, Oper_ID, SaleAmount, OutPrice, SaleOnce) "
+                                        "values ('%1', '%2', '%3', %4, %5, 1)")
+                             .arg(QLatin1String(l.ticket), QLatin1String(l.time), QLatin1String(l.oper))
+                             .arg(l.amount)
+                             .arg(l.price)));
+
+        QueryScreen q;
+        auto [from, to] = q.filters()->dateRange(QStringLiteral("SD.SaleTime"));
+        QComboBox* oper = q.filters()->operators(QStringLiteral("SD.Oper_ID"));
+        q.statement(QStringLiteral("select SD.TicketNo, SD.SaleTime, O.OperName, SD.SaleAmount, SD.SaleAmount*SD.OutPrice as SaleSum"
+                                   " from SaleDetail SD left join OperInfo O on O.Oper_ID=SD.Oper_ID where 1=1"),
+                    QStringLiteral("SaleTime"))
+            .columns({{QStringLiteral("TicketNo"), QStringLiteral("小票号"), 120},
+                      {QStringLiteral("SaleTime"), QStringLiteral("销售时间"), 150, ColFmt::DateTime},
+                      {QStringLiteral("OperName"), QStringLiteral("操作员"), 70},
+                      {QStringLiteral("SaleAmount"), QStringLiteral("数量"), 60, ColFmt::Money},
+                      {QStringLiteral("SaleSum"), QStringLiteral("金额"), 70, ColFmt::Money}})
+            .totals({{QStringLiteral("合计数量："), QStringLiteral("SaleAmount")}, {QStringLiteral("合计金额："), QStringLiteral("SaleSum")}})
+            .report(QStringLiteral("销售明细打印"), QStringLiteral("销售明细"));
+        QCOMPARE(oper->count(), 3);
+        QCOMPARE(oper->itemText(0), QStringLiteral("全部"));
+        {
+            const QSignalBlocker b(from);
+            from->setDate(QDate(2024, 3, 10));
+        }
+        to->setDate(QDate(2024, 3, 12)); // a change runs the screen
+        const auto tickets = [&q] {
+            QStringList out;
+            for (int r = 0; r < q.list()->rowCountAll(); ++r)
+                out << q.list()->valueAt(r, QStringLiteral("TicketNo")).toString();
+            return out;
+        };
+        QCOMPARE(tickets(), (QStringList{"T1", "T5", "T2", "T3"}));
+        QCOMPARE(q.totalsBar()->texts(), (QStringList{"合计数量：10.00", "合计金额：20.00"}));
+
+        oper->setCurrentIndex(oper->findText(QStringLiteral("张三")));
+        emit oper->activated(oper->currentIndex());
+        QCOMPARE(tickets(), (QStringList{"T1", "T3"}));
+        QCOMPARE(q.totalsBar()->texts(), (QStringList{"合计数量：5.00", "合计金额：9.00"}));
+
+        // The print: the rows in the order the list shows after a title click.
+        oper->setCurrentIndex(0);
+        emit oper->activated(0);
+        QVERIFY(q.list()->sortBy(4, Qt::DescendingOrder));
+        Msg::Recorder rec;
+        QStringList printed;
+        Rpt::ReportDef def;
+        rec.modalHandler = [&](QDialog* dlg) {
+            auto* p = qobject_cast<Rpt::ReportPreview*>(dlg);
+            if (!p)
+                return int(QDialog::Rejected);
+            def = p->report().def();
+            for (int r = 0; r < p->report().data().rowCount(); ++r)
+                printed << p->report().data().value(r, QStringLiteral("TicketNo")).toString();
+            return int(QDialog::Accepted);
+        };
+        QVERIFY(q.print());
+        QCOMPARE(printed, (QStringList{"T2", "T3", "T1", "T5"}));
+        QCOMPARE(printed, tickets());
+        QCOMPARE(def.caption, QStringLiteral("销售明细打印"));
+        QCOMPARE(def.title, QStringLiteral("仁和药房销售明细"));
+        QCOMPARE(def.headerLines.size(), size_t(1));
+        QCOMPARE(def.headerLines[0].center, QStringLiteral("2024-03-10 至 2024-03-12"));
+        QCOMPARE(def.columns.size(), size_t(5));
+        QCOMPARE(def.columns[4].format, QStringLiteral("#0.00"));
+        QCOMPARE(def.summary.size(), size_t(1));
+        QCOMPARE(def.summary[0][1].label, QStringLiteral("合计金额：20.00"));
+        QVERIFY(rec.texts().isEmpty());
+        ReportStoreName.clear();
+    }
+
+    // Two series over dates with their value labels, drawn offscreen.
+    void trendChartRendersOffscreen()
+    {
+        TrendChart chart;
+        chart.setSeriesNames(QStringLiteral("销售额"), QStringLiteral("利润"));
+        chart.setPoints({{QDate(2024, 1, 1), 120.5, 30.25}, {QDate(2024, 1, 2), 98, 21}, {QDate(2024, 1, 3), 150, 44.5}});
+        chart.resize(640, 400);
+        chart.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        const QImage img = chart.grab().toImage();
+        QVERIFY(!img.isNull());
+        QCOMPARE(img.size(), QSize(640, 400));
+        // Something besides the background was drawn: the series' own colour appears.
+        const QColor line = chart.firstSeries()->color();
+        int hits = 0;
+        for (int y = 0; y < img.height(); y += 2)
+            for (int x = 0; x < img.width(); x += 2)
+                if (qAbs(QColor(img.pixel(x, y)).hue() - line.hue()) < 8 && QColor(img.pixel(x, y)).saturation() > 100)
+                    ++hits;
+        QVERIFY2(hits > 20, qPrintable(QString::number(hits)));
+        QCOMPARE(chart.firstSeries()->count(), 3);
+        QCOMPARE(chart.secondSeries()->at(2).y(), 44.5);
+        QCOMPARE(chart.firstSeries()->at(1).y(), 98.0);
+        QCOMPARE(QDateTime::fromMSecsSinceEpoch(qint64(chart.firstSeries()->at(1).x())).date(), QDate(2024, 1, 2));
+        QVERIFY(chart.firstSeries()->pointLabelsVisible());
+        QVERIFY(chart.secondSeries()->pointLabelsVisible());
+        chart.setPoints({});
+        QCOMPARE(chart.firstSeries()->count(), 0);
+    }
+};
+
+QTEST_MAIN(TestQueryScreen)
+#include "test_queryscreen.moc"

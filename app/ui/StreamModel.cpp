@@ -1,0 +1,609 @@
+#include "StreamModel.h"
+
+#include "DataModule.h"
+#include "Schema.h"
+
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+
+// Where the rows of a model come from: rows [from, from+n) of the result in its order.
+class StreamSource {
+public:
+    virtual ~StreamSource() = default;
+    // Reads up to n rows from position from into values (rows x columns); rows < n means
+    // the result ends there.
+    virtual bool read(int from, int n, std::vector<QVariant>& values, int& rows, QString* error) = 0;
+    virtual QSqlRecord record() const = 0;
+    // Gives up the cursor (and with it any read lock); a later read opens it again.
+    virtual void release() = 0;
+    // How long an idle cursor is kept open.
+    virtual int idleMs() const = 0;
+};
+
+namespace {
+
+void appendRow(const QSqlQuery& q, int cols, std::vector<QVariant>& values)
+{
+    for (int c = 0; c < cols; ++c)
+        values.push_back(q.value(c));
+}
+
+// A query on the caller's connection, read forward (run again to go back) or, for a result
+// the driver holds whole, by position.
+class QuerySource : public StreamSource {
+public:
+    QuerySource(QSqlQuery&& q, bool running)
+        : m_q(std::move(q))
+        , m_seekable(!m_q.isForwardOnly())
+        , m_running(running)
+        , m_record(m_q.record())
+    {
+    }
+
+    bool read(int from, int n, std::vector<QVariant>& values, int& rows, QString* error) override
+    {
+        rows = 0;
+        if ((!m_running || (!m_seekable && from < m_pos)) && !rerun(error))
+            return false;
+        const int cols = m_record.count();
+        if (m_seekable) {
+            for (int r = from; r < from + n && m_q.seek(r); ++r, ++rows)
+                appendRow(m_q, cols, values);
+            return checked(error);
+        }
+        for (; m_pos < from; ++m_pos) {
+            if (!m_q.next())
+                return checked(error);
+        }
+        for (; rows < n && m_q.next(); ++rows, ++m_pos)
+            appendRow(m_q, cols, values);
+        return checked(error);
+    }
+
+    QSqlRecord record() const override { return m_record; }
+
+    void release() override
+    {
+        if (m_seekable || !m_running)
+            return;
+        m_q.finish();
+        m_running = false;
+    }
+
+    int idleMs() const override { return 300; }
+
+private:
+    bool rerun(QString* error)
+    {
+        m_pos = 0;
+        m_running = m_q.exec();
+        if (!m_running && error)
+            *error = m_q.lastError().text();
+        if (m_running)
+            m_record = m_q.record();
+        return m_running;
+    }
+    bool checked(QString* error)
+    {
+        if (!m_q.lastError().isValid())
+            return true;
+        if (error)
+            *error = m_q.lastError().text();
+        return false;
+    }
+
+    QSqlQuery m_q;
+    bool m_seekable;
+    bool m_running;
+    int m_pos = 0;
+    QSqlRecord m_record;
+};
+
+// --- PostgreSQL cursors ---------------------------------------------------------------------
+
+// The one connection that holds the cursors of every list, and its read-only transaction
+// (open while any cursor is). An error aborts the transaction and with it every cursor:
+// generation tells the lists that theirs must be declared again.
+struct CursorConnection {
+    QString name = QStringLiteral("kelvaro_stream_cursors");
+    QString target;
+    int open = 0;
+    bool inTransaction = false;
+    quint64 generation = 1;
+};
+
+CursorConnection& cursors()
+{
+    static CursorConnection c;
+    return c;
+}
+
+QString targetOf(const QSqlDatabase& db)
+{
+    return db.hostName() + QLatin1Char(':') + QString::number(db.port()) + QLatin1Char('/') + db.databaseName()
+           + QLatin1Char('@') + db.userName();
+}
+
+bool simple(const QSqlDatabase& db, const QString& sql, QString* error)
+{
+    QSqlQuery q(db);
+    if (q.exec(sql))
+        return true;
+    if (error)
+        *error = q.lastError().text();
+    return false;
+}
+
+void endTransaction(const QSqlDatabase& db, bool commit)
+{
+    CursorConnection& c = cursors();
+    if (c.inTransaction)
+        simple(db, commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"), nullptr);
+    c.inTransaction = false;
+    c.open = 0;
+    ++c.generation;
+}
+
+QSqlDatabase cursorDatabase(const QSqlDatabase& main, QString* error)
+{
+    CursorConnection& c = cursors();
+    const QString target = targetOf(main);
+    if (c.target == target && QSqlDatabase::contains(c.name)) {
+        QSqlDatabase db = QSqlDatabase::database(c.name, false);
+        if (db.isOpen())
+            return db;
+    }
+    if (QSqlDatabase::contains(c.name)) {
+        QSqlDatabase::database(c.name, false).close();
+        QSqlDatabase::removeDatabase(c.name);
+    }
+    c.target = target;
+    c.inTransaction = false;
+    c.open = 0;
+    ++c.generation;
+    QSqlDatabase db = QSqlDatabase::cloneDatabase(main, c.name);
+    if (!db.open()) {
+        if (error)
+            *error = db.lastError().text();
+        return QSqlDatabase();
+    }
+    return db;
+}
+
+PGconn* pgHandle(const QSqlDatabase& db)
+{
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    // The driver's handle is a PGconn* (its type name is that of the struct behind it).
+    if (!v.isValid() || (qstrcmp(v.typeName(), "PGconn*") != 0 && qstrcmp(v.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn* const*>(v.constData());
+}
+
+// ":name" placeholders as "$n" (the same name takes the same number), skipping quoted texts
+// and "::" casts; the values in number order.
+QString numberedPlaceholders(const QString& sql, const Sql::Binds& binds, std::vector<QVariant>& values, QString* error)
+{
+    QString out;
+    out.reserve(sql.size());
+    std::vector<QString> names;
+    const qsizetype len = sql.size();
+    for (qsizetype i = 0; i < len; ++i) {
+        const QChar ch = sql.at(i);
+        if (ch == u'\'' || ch == u'"') {
+            const qsizetype end = sql.indexOf(ch, i + 1);
+            const qsizetype stop = end < 0 ? len : end + 1;
+            out += QStringView(sql).mid(i, stop - i);
+            i = stop - 1;
+            continue;
+        }
+        const bool placeholder = ch == u':' && i + 1 < len && (sql.at(i + 1).isLetter() || sql.at(i + 1) == u'_')
+                                 && (i == 0 || sql.at(i - 1) != u':');
+        if (!placeholder) {
+            out += ch;
+            continue;
+        }
+        qsizetype j = i + 1;
+        while (j < len && (sql.at(j).isLetterOrNumber() || sql.at(j) == u'_'))
+            ++j;
+        const QString name = sql.mid(i, j - i);
+        auto it = std::find_if(names.begin(), names.end(), [&](const QString& n) { return n.compare(name, Qt::CaseInsensitive) == 0; });
+        if (it == names.end()) {
+            auto b = std::find_if(binds.begin(), binds.end(), [&](const auto& p) { return p.first.compare(name, Qt::CaseInsensitive) == 0; });
+            if (b == binds.end()) {
+                if (error)
+                    *error = QStringLiteral("no value for ") + name;
+                return QString();
+            }
+            names.push_back(name);
+            values.push_back(DbValue::toDb(b->second));
+            it = names.end() - 1;
+        }
+        out += QLatin1Char('$') + QString::number(it - names.begin() + 1);
+        i = j - 1;
+    }
+    return out;
+}
+
+class PgCursorSource : public StreamSource {
+public:
+    PgCursorSource(const QSqlDatabase& main, const QString& sql, const Sql::Binds& binds)
+        : m_main(main)
+        , m_sql(sql)
+        , m_binds(binds)
+    {
+        static int counter = 0;
+        m_cursor = QStringLiteral("kelvaro_list_%1").arg(++counter);
+    }
+    ~PgCursorSource() override { release(); }
+
+    bool read(int from, int n, std::vector<QVariant>& values, int& rows, QString* error) override
+    {
+        rows = 0;
+        if (!alive() && !declare(error))
+            return false;
+        const QSqlDatabase db = QSqlDatabase::database(cursors().name, false);
+        if (m_pos != from) {
+            if (!simple(db, QStringLiteral("MOVE ABSOLUTE %1 IN %2").arg(from).arg(m_cursor), error))
+                return fail(db);
+            m_pos = from;
+        }
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("FETCH FORWARD %1 FROM %2").arg(n).arg(m_cursor))) {
+            if (error)
+                *error = q.lastError().text();
+            return fail(db);
+        }
+        if (m_record.isEmpty())
+            m_record = q.record();
+        const int cols = m_record.count();
+        while (q.next()) {
+            appendRow(q, cols, values);
+            ++rows;
+        }
+        m_pos += rows;
+        return true;
+    }
+
+    QSqlRecord record() const override { return m_record; }
+
+    void release() override
+    {
+        if (!alive())
+            return;
+        CursorConnection& c = cursors();
+        const QSqlDatabase db = QSqlDatabase::database(c.name, false);
+        simple(db, QStringLiteral("CLOSE ") + m_cursor, nullptr);
+        m_generation = 0;
+        if (--c.open <= 0)
+            endTransaction(db, true);
+    }
+
+    int idleMs() const override { return 10000; }
+
+private:
+    bool alive() const { return m_generation != 0 && m_generation == cursors().generation; }
+
+    bool fail(const QSqlDatabase& db)
+    {
+        // A failed statement has aborted the transaction: every cursor in it is gone.
+        endTransaction(db, false);
+        m_generation = 0;
+        return false;
+    }
+
+    bool declare(QString* error)
+    {
+        const QSqlDatabase db = cursorDatabase(m_main, error);
+        if (!db.isValid())
+            return false;
+        PGconn* conn = pgHandle(db);
+        if (!conn) {
+            if (error)
+                *error = QStringLiteral("no PostgreSQL connection");
+            return false;
+        }
+        std::vector<QVariant> values;
+        const QString text = numberedPlaceholders(m_sql, m_binds, values, error);
+        if (text.isEmpty())
+            return false;
+        CursorConnection& c = cursors();
+        if (!c.inTransaction) {
+            if (!simple(db, QStringLiteral("BEGIN READ ONLY"), error))
+                return false;
+            c.inTransaction = true;
+        }
+        // Typed numbers, so that "a + $1" works; texts (and date-times) are left to the
+        // column they meet, as a quoted literal would be.
+        std::vector<QByteArray> texts;
+        std::vector<Oid> types;
+        texts.reserve(values.size());
+        for (const QVariant& v : values) {
+            switch (v.typeId()) {
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+                types.push_back(20); // int8
+                texts.push_back(QByteArray::number(v.toLongLong()));
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                types.push_back(701); // float8
+                texts.push_back(QByteArray::number(v.toDouble(), 'g', 17));
+                break;
+            default:
+                types.push_back(0);
+                texts.push_back(v.toString().toUtf8());
+            }
+        }
+        std::vector<const char*> ptrs;
+        for (size_t i = 0; i < values.size(); ++i)
+            ptrs.push_back(values[i].isNull() ? nullptr : texts[i].constData());
+        const QByteArray stmt = (QStringLiteral("DECLARE ") + m_cursor + QStringLiteral(" SCROLL CURSOR FOR ") + text).toUtf8();
+        PGresult* r = PQexecParams(conn, stmt.constData(), static_cast<int>(ptrs.size()), types.data(), ptrs.data(),
+                                   nullptr, nullptr, 0);
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        if (!ok && error)
+            *error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        PQclear(r);
+        if (!ok)
+            return fail(db);
+        ++c.open;
+        m_generation = c.generation;
+        m_pos = 0;
+        return true;
+    }
+
+    QSqlDatabase m_main;
+    QString m_sql;
+    Sql::Binds m_binds;
+    QString m_cursor;
+    quint64 m_generation = 0;
+    int m_pos = 0;
+    QSqlRecord m_record;
+};
+
+// Statements over the scratch tables must see this connection's own rows.
+bool namesScratchTable(const QString& sql)
+{
+    for (const QString& t : Schema::scratchTables()) {
+        const QRegularExpression re(QStringLiteral("\\b") + t + QStringLiteral("\\b"), QRegularExpression::CaseInsensitiveOption);
+        if (re.match(sql).hasMatch())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// --- StreamModel ------------------------------------------------------------------------------
+
+StreamModel::StreamModel(QObject* parent)
+    : QAbstractTableModel(parent)
+    , m_idle(new QTimer(this))
+{
+    m_idle->setSingleShot(true);
+    connect(m_idle, &QTimer::timeout, this, &StreamModel::release);
+}
+
+StreamModel::~StreamModel() = default;
+
+bool StreamModel::setStatement(const QSqlDatabase& db, const QString& sql, const Sql::Binds& binds)
+{
+    if (Dialect::of(db).isPostgres() && !namesScratchTable(sql))
+        return start(std::make_unique<PgCursorSource>(db, sql, binds));
+    QSqlQuery q(db);
+    // SQLite hands rows over as they are stepped; a scratch-table result on PostgreSQL is
+    // small and held whole by the driver, read by position.
+    q.setForwardOnly(!Dialect::of(db).isPostgres());
+    if (!q.prepare(sql)) {
+        start(nullptr);
+        m_error = q.lastError().text();
+        return false;
+    }
+    for (const auto& [name, value] : binds)
+        Bind(q, name, value);
+    return start(std::make_unique<QuerySource>(std::move(q), false));
+}
+
+bool StreamModel::setQuery(QSqlQuery&& executed)
+{
+    const bool running = executed.isActive();
+    return start(std::make_unique<QuerySource>(std::move(executed), running));
+}
+
+void StreamModel::clear()
+{
+    start(nullptr);
+}
+
+bool StreamModel::start(std::unique_ptr<StreamSource> source)
+{
+    beginResetModel();
+    m_idle->stop();
+    m_pages.clear();
+    m_pageSize = m_nextPageSize;
+    m_source = std::move(source); // the old source closes its cursor
+    m_rows = 0;
+    m_atEnd = true;
+    m_error.clear();
+    m_record = QSqlRecord();
+    bool ok = true;
+    if (m_source) {
+        Page first;
+        QString err;
+        ok = m_source->read(0, m_pageSize, first.values, first.rows, &err);
+        if (ok) {
+            m_record = m_source->record();
+            m_rows = first.rows;
+            m_atEnd = first.rows < m_pageSize;
+            if (first.rows > 0)
+                m_pages.emplace(0, std::move(first));
+            touchIdle();
+        } else {
+            m_error = err;
+            m_source.reset();
+        }
+    }
+    streamReset();
+    endResetModel();
+    return ok;
+}
+
+void StreamModel::touchIdle() const
+{
+    if (!m_source)
+        return;
+    if (m_atEnd && cachedRows() == m_rows) { // every row is held: the cursor has done its work
+        m_source->release();
+        return;
+    }
+    m_idle->start(m_source->idleMs());
+}
+
+void StreamModel::release()
+{
+    m_idle->stop();
+    if (m_source)
+        m_source->release();
+}
+
+void StreamModel::setPageSize(int rows)
+{
+    m_nextPageSize = qMax(1, rows);
+}
+
+void StreamModel::setWindowPages(int pages)
+{
+    m_windowPages = qMax(2, pages);
+}
+
+int StreamModel::cachedRows() const
+{
+    int n = 0;
+    for (const auto& [index, p] : m_pages)
+        n += p.rows;
+    return n;
+}
+
+bool StreamModel::readPage(int index, Page& out) const
+{
+    QString err;
+    out = Page();
+    const bool ok = m_source && m_source->read(index * m_pageSize, m_pageSize, out.values, out.rows, &err);
+    touchIdle();
+    if (!ok && m_source)
+        emit const_cast<StreamModel*>(this)->readFailed(err);
+    return ok;
+}
+
+void StreamModel::evict(int keep) const
+{
+    while (static_cast<int>(m_pages.size()) > m_windowPages) {
+        auto oldest = m_pages.end();
+        for (auto it = m_pages.begin(); it != m_pages.end(); ++it) {
+            if (it->first != keep && (oldest == m_pages.end() || it->second.used < oldest->second.used))
+                oldest = it;
+        }
+        if (oldest == m_pages.end())
+            return;
+        m_pages.erase(oldest);
+    }
+}
+
+const StreamModel::Page* StreamModel::page(int index) const
+{
+    auto it = m_pages.find(index);
+    if (it == m_pages.end()) {
+        Page p;
+        if (!readPage(index, p))
+            return nullptr;
+        it = m_pages.emplace(index, std::move(p)).first;
+        evict(index);
+    }
+    it->second.used = ++m_clock;
+    return &it->second;
+}
+
+QVariant StreamModel::rawData(int row, int column) const
+{
+    const int cols = m_record.count();
+    if (row < 0 || row >= m_rows || column < 0 || column >= cols)
+        return QVariant();
+    const Page* p = page(row / m_pageSize);
+    const int inPage = row % m_pageSize;
+    if (!p || inPage >= p->rows)
+        return QVariant(); // the result changed under a page read again
+    return p->values[static_cast<size_t>(inPage * cols + column)];
+}
+
+QSqlRecord StreamModel::record(int row) const
+{
+    QSqlRecord rec = m_record;
+    if (row < 0 || row >= m_rows)
+        return rec;
+    for (int c = 0; c < rec.count(); ++c)
+        rec.setValue(c, rawData(row, c));
+    return rec;
+}
+
+int StreamModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int StreamModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_record.count();
+}
+
+QVariant StreamModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return QVariant();
+    return rawData(index.row(), index.column());
+}
+
+bool StreamModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && m_source && !m_atEnd;
+}
+
+void StreamModel::fetchMore(const QModelIndex& parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    const int index = m_rows / m_pageSize;
+    Page p;
+    if (!readPage(index, p)) {
+        m_atEnd = true;
+        return;
+    }
+    m_atEnd = p.rows < m_pageSize;
+    if (p.rows == 0) {
+        touchIdle();
+        return;
+    }
+    beginInsertRows(QModelIndex(), m_rows, m_rows + p.rows - 1);
+    p.used = ++m_clock;
+    m_pages[index] = std::move(p);
+    m_rows += m_pages[index].rows;
+    evict(index);
+    endInsertRows();
+    if (m_atEnd)
+        touchIdle();
+}
+
+int StreamModel::fetchToEnd()
+{
+    while (canFetchMore())
+        fetchMore();
+    return m_rows;
+}

@@ -1,0 +1,103 @@
+#pragma once
+// A read-only table model over a statement that keeps only a window of its rows in memory,
+// whatever the size of the result. Rows arrive in pages as the view scrolls (canFetchMore /
+// fetchMore); pages that fall out of the window are dropped and read again when shown.
+//
+//   SQLite      a forward cursor on the connection, read page by page. An open statement
+//               keeps the file read-locked, so the cursor is closed when the list has been
+//               idle for a moment or has reached its end; reading on opens it again and steps
+//               to the row needed.
+//   PostgreSQL  the driver would take a whole result at once: the statement runs as a
+//               server-side scroll cursor inside a read-only transaction on a connection of
+//               its own (one for every list of the program), its values bound as parameters.
+//               Statements over the per-connection scratch tables run on the program's own
+//               connection instead, as ordinary results (those tables are small).
+//
+// The statement carries its ORDER BY: pages are positions in that order.
+#include "Sql.h"
+
+#include <QAbstractTableModel>
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QTimer>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class StreamSource;
+
+class StreamModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit StreamModel(QObject* parent = nullptr);
+    ~StreamModel() override;
+
+    // Runs the statement with its bound values and reads the first page. False when it
+    // fails (lastError() says why; the model is then empty).
+    bool setStatement(const QSqlDatabase& db, const QString& sql, const Sql::Binds& binds = {});
+    // Shows a query that the caller has already run (read forward; run again to go back).
+    bool setQuery(QSqlQuery&& executed);
+    // Empties the model and closes its cursor.
+    void clear();
+
+    QString lastError() const { return m_error; }
+    // The result's fields (names and types); empty before a statement ran.
+    QSqlRecord record() const { return m_record; }
+    // The row's values as a record (empty beyond the rows read so far).
+    QSqlRecord record(int row) const;
+    // A stored value (not formatted); invalid beyond the rows read so far.
+    QVariant rawData(int row, int column) const;
+
+    static constexpr int DefaultPageSize = 256;
+    // Rows per page (from the next statement on) and pages kept (the window is their product).
+    void setPageSize(int rows);
+    void setWindowPages(int pages);
+    int pageSize() const { return m_pageSize; }
+    // Rows held in memory now.
+    int cachedRows() const;
+    // True once the last row has been read.
+    bool atEnd() const { return m_atEnd; }
+    // Reads on to the end (counting only: the window still holds a few pages).
+    int fetchToEnd();
+    // Closes the cursor now (the next read opens it again).
+    void release();
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex& parent = QModelIndex()) const override;
+    void fetchMore(const QModelIndex& parent = QModelIndex()) override;
+
+signals:
+    // A read failed after the first page (the list keeps what it has).
+    void readFailed(const QString& error);
+
+protected:
+    // Subclasses that cache values per row reset their caches here.
+    virtual void streamReset() {}
+
+private:
+    struct Page {
+        std::vector<QVariant> values; // rows x columns
+        int rows = 0;
+        quint64 used = 0;
+    };
+    bool start(std::unique_ptr<StreamSource> source);
+    const Page* page(int index) const;
+    bool readPage(int index, Page& out) const;
+    void evict(int keep) const;
+    void touchIdle() const;
+
+    std::unique_ptr<StreamSource> m_source;
+    QSqlRecord m_record;
+    int m_rows = 0;
+    bool m_atEnd = true;
+    int m_pageSize = DefaultPageSize;
+    int m_nextPageSize = DefaultPageSize;
+    int m_windowPages = 24;
+    QString m_error;
+    mutable std::map<int, Page> m_pages;
+    mutable quint64 m_clock = 0;
+    QTimer* m_idle;
+};
