@@ -5,12 +5,15 @@
 #include "maintenance/DatabaseFile.h"
 #include "FileUtil.h"
 #include "maintenance/MainWindow.h"
+#include "maintenance/MasterTables.h"
+#include "maintenance/PeriodCleanup.h"
 #include "maintenance/LocatePage.h"
 #include "maintenance/PromotePage.h"
 #include "maintenance/WholeFilePage.h"
 #include "RowCopy.h"
 #include "Msg.h"
 #include "Password.h"
+#include "Sql.h"
 #include "TableFile.h"
 #include "TestSupport.h"
 #include "maintenance/Upgrade.h"
@@ -709,6 +712,192 @@ private Q_SLOTS:
         QCOMPARE(r.table, QStringLiteral("DrugInfo"));
         QCOMPARE(scalar(t.db(), QStringLiteral("SELECT count(*) FROM Cabinet")).toInt(), 0);
         QCOMPARE(scalar(t.db(), QStringLiteral("SELECT count(*) FROM OperInfo")).toInt(), 0);
+    }
+
+    // Each master table: back up, empty, restore gives the same rows; a second restore adds
+    // nothing and says so; a file of another table is refused.
+    void masterTablesRoundTrip_data()
+    {
+        TestSupport::addEngineRows();
+    }
+
+    void masterTablesRoundTrip()
+    {
+        const ConnectionParams p = freshDatabase(currentEngine());
+        Conn c(p);
+        const QString hash = HashPassword(QStringLiteral("pw"));
+        for (const QString& sql : {
+                 QStringLiteral("INSERT INTO DrugInfo (Drug_ID, DrugName, DrugSpec, Manufacturer) VALUES (7, '阿莫西林', '', NULL)"),
+                 QStringLiteral("INSERT INTO ManufactureInfo (manu_ID, Manu_Name, zip_code) VALUES (3, '某制药', '')"),
+                 QStringLiteral("INSERT INTO Customer (Customer_ID, Name, py_code) VALUES (4, '张三', 'ZS')"),
+                 QStringLiteral("INSERT INTO SupplyerInfo (Supplyer_ID, Name, Receive, Pay) VALUES (5, '供应商', 0.1, 1e-7)"),
+                 QStringLiteral("INSERT INTO OperInfo (Oper_ID, OperName, OperPwd) VALUES ('009', '李四', '%1')").arg(hash),
+                 QStringLiteral("INSERT INTO DrugType (Type_ID, Name) VALUES (8, '西药')"),
+                 QStringLiteral("INSERT INTO MedicamentType (MedicamentType_ID, Name) VALUES (9, '片剂')"),
+                 QStringLiteral("INSERT INTO Cabinet (Cabinet_ID, Name, CType) VALUES (6, '一号柜', '')"),
+             })
+            QVERIFY2(exec(c.db(), sql), qPrintable(sql));
+        const auto snapshot = [&c](const QString& table) {
+            QStringList out;
+            QSqlQuery q(c.db());
+            q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(table));
+            while (q.next()) {
+                QStringList row;
+                for (int i = 0; i < q.record().count(); ++i) {
+                    const QVariant v = q.value(i);
+                    row << (v.isNull() ? QStringLiteral("<null>")
+                            : v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 17)
+                                                              : v.toString());
+                }
+                out << row.join(QLatin1Char('|'));
+            }
+            return out;
+        };
+        const QString folder = newFolder(QStringLiteral("master"));
+        for (const auto& item : MasterTables::Items()) {
+            const QStringList before = snapshot(item.table);
+            QVERIFY2(!before.isEmpty(), qPrintable(item.table));
+            const QString file = MasterTables::ProposedFileName(folder + QLatin1Char('/'), item.text, QDate(2009, 12, 10));
+            const auto b = MasterTables::BackupMasterTable(c.db(), item.table, file);
+            QVERIFY2(b.ok, qPrintable(b.error));
+            QCOMPARE(QFile::permissions(file) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+            QVERIFY(exec(c.db(), QStringLiteral("DELETE FROM ") + item.table));
+            auto r = MasterTables::RestoreMasterTable(c.db(), item.table, file, QString());
+            QVERIFY2(r.ok(), qPrintable(r.error));
+            QCOMPARE(r.added, qint64(before.size()));
+            QCOMPARE(snapshot(item.table), before);
+            r = MasterTables::RestoreMasterTable(c.db(), item.table, file, QString());
+            QCOMPARE(r.added, qint64(0));
+            QCOMPARE(r.skipped, qint64(before.size()));
+        }
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/药品基本信息表09-12-10.dat")));
+        // A file of another table never goes into the chosen one.
+        const auto wrong = MasterTables::RestoreMasterTable(
+            c.db(), QStringLiteral("Cabinet"), MasterTables::ProposedFileName(folder + QLatin1Char('/'), QStringLiteral("药品基本信息表"), QDate(2009, 12, 10)),
+            QString());
+        QCOMPARE(wrong.status, MasterTables::RestoreResult::WrongFile);
+        QCOMPARE(scalar(c.db(), QStringLiteral("SELECT count(*) FROM Cabinet")).toInt(), 1);
+        // The restored keys leave the next insert a free key.
+        QVERIFY(exec(c.db(), QStringLiteral("INSERT INTO DrugInfo (DrugName) VALUES ('新药')")));
+        QCOMPARE(scalar(c.db(), QStringLiteral("SELECT Drug_ID FROM DrugInfo WHERE DrugName='新药'")).toInt(), 8);
+
+        // A crafted operator file with a clear password and a foreign column: the row arrives
+        // with the password as a hash that logs in.
+        const QString crafted = QDir(folder).filePath(QStringLiteral("crafted.dat"));
+        {
+            TableFile::Writer w;
+            QVERIFY(w.open(crafted, QStringLiteral("OperInfo"),
+                           {{QStringLiteral("Oper_ID"), QStringLiteral("TEXT")}, {QStringLiteral("OperName"), QStringLiteral("TEXT")},
+                            {QStringLiteral("OperPwd"), QStringLiteral("TEXT")}, {QStringLiteral("Foreign1"), QStringLiteral("TEXT")}}));
+            QVERIFY(w.addRow({QStringLiteral("010"), QStringLiteral("王五"), QStringLiteral("secret"), QStringLiteral("x")}));
+            QVERIFY(w.commit());
+        }
+        const auto r = MasterTables::RestoreMasterTable(c.db(), QStringLiteral("OperInfo"), crafted, QString());
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        QCOMPARE(r.added, qint64(1));
+        const QString stored = scalar(c.db(), QStringLiteral("SELECT OperPwd FROM OperInfo WHERE Oper_ID='010'")).toString();
+        QVERIFY(stored != QLatin1String("secret"));
+        QVERIFY(VerifyPassword(QStringLiteral("secret"), stored));
+    }
+
+    void masterTableRestoreRefusedWhileInUse()
+    {
+        const ConnectionParams p = freshDatabase(Engine::SQLite);
+        Conn c(p);
+        const QString file = QDir(newFolder(QStringLiteral("master"))).filePath(QStringLiteral("c.dat"));
+        QVERIFY(MasterTables::BackupMasterTable(c.db(), QStringLiteral("Cabinet"), file).ok);
+        AppLock mainProgram;
+        QVERIFY(mainProgram.acquire(p.sqlitePath, AppLock::Mode::Shared));
+        QCOMPARE(MasterTables::RestoreMasterTable(c.db(), QStringLiteral("Cabinet"), file, p.sqlitePath).status,
+                 MasterTables::RestoreResult::Locked);
+        mainProgram.release();
+        QVERIFY(MasterTables::RestoreMasterTable(c.db(), QStringLiteral("Cabinet"), file, p.sqlitePath).ok());
+    }
+
+    // Rows at D-1 23:59:59, D 00:00:00, D 23:59:59 and D+1 00:00:00 on every sub-page: the
+    // period D..D lists and deletes exactly D's two rows.
+    void periodCleanupTakesWholeDays_data()
+    {
+        TestSupport::addEngineRows();
+    }
+
+    void periodCleanupTakesWholeDays()
+    {
+        const ConnectionParams p = freshDatabase(currentEngine());
+        Conn c(p);
+        const QDate d(2024, 3, 10);
+        const QStringList stamps = {QStringLiteral("2024-03-09 23:59:59"), QStringLiteral("2024-03-10 00:00:00"),
+                                    QStringLiteral("2024-03-10 23:59:59"), QStringLiteral("2024-03-11 00:00:00")};
+        for (const auto& page : PeriodCleanup::SubPages()) {
+            for (int i = 0; i < stamps.size(); ++i) {
+                const QString sql = page.kind == PeriodCleanup::Kind::Receipts
+                    ? QStringLiteral("INSERT INTO StockInfo (Stock_Index, StockDate) VALUES ('K%1', :d)").arg(i)
+                    : QStringLiteral("INSERT INTO %1 (%2) VALUES (:d)").arg(page.table, page.dateColumn);
+                QVERIFY(Sql::exec(c.db(), sql, {{QStringLiteral(":d"), stamps.at(i)}}));
+            }
+            const auto st = PeriodCleanup::ListPeriod(c.db(), page, d, d);
+            const auto listed = Sql::rows(c.db(), st.sql + QStringLiteral(" ORDER BY ") + st.order, st.binds);
+            QVERIFY2(listed, qPrintable(page.table));
+            QCOMPARE(int(listed->size()), 2);
+            QCOMPARE(PeriodCleanup::CountPeriod(c.db(), page, d, d).value_or(-1), qint64(2));
+            QCOMPARE(PeriodCleanup::CountPeriod(c.db(), page, d.addDays(1), d).value_or(-1), qint64(0));
+            const auto r = PeriodCleanup::DeletePeriod(c.db(), page, d, d);
+            QVERIFY2(r.ok, qPrintable(r.error.text));
+            QCOMPARE(r.deleted, qint64(2));
+            QCOMPARE(scalar(c.db(), QStringLiteral("SELECT count(*) FROM ") + page.table).toInt(), 2);
+            QCOMPARE(PeriodCleanup::CountPeriod(c.db(), page, d.addDays(-1), d.addDays(1)).value_or(-1), qint64(2));
+        }
+    }
+
+    // Receipt lines that still hold stock, opened-pack stock or stand under an open sale line
+    // are kept; the exhausted storage rows of removed lines go with them; a failure half-way
+    // changes nothing.
+    void receiptCleanupKeepsStock_data()
+    {
+        TestSupport::addEngineRows();
+    }
+
+    void receiptCleanupKeepsStock()
+    {
+        const ConnectionParams p = freshDatabase(currentEngine());
+        Conn c(p);
+        for (const char* sql : {
+                 "INSERT INTO StockInfo (Stock_Index, StockDate) VALUES ('GONE', '2024-03-10 09:00:00')",
+                 "INSERT INTO StockInfo (Stock_Index, StockDate) VALUES ('STOCK', '2024-03-10 09:00:00')",
+                 "INSERT INTO StockInfo (Stock_Index, StockDate) VALUES ('PART', '2024-03-10 09:00:00')",
+                 "INSERT INTO StockInfo (Stock_Index, StockDate) VALUES ('OPEN', '2024-03-10 09:00:00')",
+                 "INSERT INTO StorageInfo (AutoIndex, Stock_Index, StockAmount) VALUES (1, 'GONE', 0)",
+                 "INSERT INTO StorageInfo (AutoIndex, Stock_Index, StockAmount) VALUES (2, 'STOCK', 3)",
+                 "INSERT INTO StorageInfo (AutoIndex, Stock_Index, StockAmount) VALUES (3, 'PART', 0)",
+                 "INSERT INTO PartStorageInfo (Stock_Index, StockAmount) VALUES ('PART', 1)",
+                 "INSERT INTO StorageInfo (AutoIndex, Stock_Index, StockAmount) VALUES (4, 'OPEN', 0)",
+                 "INSERT INTO SaleTemp (Storage_Index, SaleAmount) VALUES (4, 1)",
+             })
+            QVERIFY(exec(c.db(), QString::fromUtf8(sql)));
+        const auto& receipts = PeriodCleanup::SubPageOf(PeriodCleanup::Kind::Receipts);
+        const QDate d(2024, 3, 10);
+        QCOMPARE(PeriodCleanup::DeleteOne(c.db(), receipts, QStringLiteral("STOCK")).kept, qint64(1));
+
+        // A refused storage-row delete half-way: nothing changes.
+        const bool pg = Dialect::of(c.db()).isPostgres();
+        const QStringList trigger = pg
+            ? QStringList{QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql"),
+                          QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON StorageInfo FOR EACH ROW EXECUTE FUNCTION refuse()")}
+            : QStringList{QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON StorageInfo BEGIN SELECT RAISE(ABORT, 'refused'); END")};
+        for (const QString& t : trigger)
+            QVERIFY(exec(c.db(), t));
+        QVERIFY(!PeriodCleanup::DeletePeriod(c.db(), receipts, d, d).ok);
+        QCOMPARE(scalar(c.db(), QStringLiteral("SELECT count(*) FROM StockInfo")).toInt(), 4);
+        QCOMPARE(scalar(c.db(), QStringLiteral("SELECT count(*) FROM StorageInfo")).toInt(), 4);
+        QVERIFY(exec(c.db(), pg ? QStringLiteral("DROP TRIGGER refuse ON StorageInfo") : QStringLiteral("DROP TRIGGER refuse")));
+
+        const auto r = PeriodCleanup::DeletePeriod(c.db(), receipts, d, d);
+        QVERIFY2(r.ok, qPrintable(r.error.text));
+        QCOMPARE(r.deleted, qint64(1));
+        QCOMPARE(r.kept, qint64(3));
+        QCOMPARE(scalar(c.db(), QStringLiteral("SELECT count(*) FROM StockInfo WHERE Stock_Index='GONE'")).toInt(), 0);
+        QCOMPARE(scalar(c.db(), QStringLiteral("SELECT count(*) FROM StorageInfo")).toInt(), 3);
+        QCOMPARE(scalar(c.db(), QStringLiteral("SELECT count(*) FROM PartStorageInfo")).toInt(), 1);
     }
 };
 
