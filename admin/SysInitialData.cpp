@@ -125,7 +125,7 @@ ClearOutcome ClearDrugDictionary(const QSqlDatabase& db, QString* err)
     if (!Begin(t, err))
         return ClearOutcome::Failed;
     // Checked inside the transaction so that a line written meanwhile is not orphaned.
-    for (const char* table : {"StorageInfo", "StockInfo", "SaleDetail", "SaleTemp", "StockPlan"}) {
+    for (const char* table : {"StockInfo", "SaleDetail", "SaleTemp", "StockPlan"}) {
         Sql::Error e;
         const std::optional<bool> used = Sql::hasRow(
             db, QStringLiteral("select 1 from %1 where Drug_ID is not null").arg(QString::fromLatin1(table)), {}, &e);

@@ -30,14 +30,22 @@ int count(const QString& table)
 
 bool seedAll()
 {
-    for (const char* t : BusinessTables)
-        if (!exec(QStringLiteral("insert into %1 default values").arg(QString::fromLatin1(t))))
+    for (const char* t : BusinessTables) {
+        const QString table = QString::fromLatin1(t);
+        // The few tables with a required key get one; the rest take their defaults.
+        const QString sql = table == QLatin1String("StockInfo")       ? QStringLiteral("insert into StockInfo (Stock_Index) values ('k1')")
+                            : table == QLatin1String("Pact")          ? QStringLiteral("insert into Pact (PactNo) values ('p1')")
+                            : table == QLatin1String("QualityRecord") ? QStringLiteral("insert into QualityRecord (RecordID) values ('r1')")
+                                                                      : QStringLiteral("insert into %1 default values").arg(table);
+        if (!exec(sql))
             return false;
+    }
     return exec(QStringLiteral("insert into DrugInfo (Drug_ID,DrugName) values (1,'阿莫西林')"))
         && exec(QStringLiteral("update SaleDetail set Drug_ID=1"))
         && exec(QStringLiteral("insert into Mixture (Herbal_ID,Drug_ID,DrugAmount) values (1,1,2)"))
         && exec(QStringLiteral("insert into SupplyerInfo (Supplyer_ID,Name,Receive,Pay) values (1,'华东医药',10,20)"))
         && exec(QStringLiteral("insert into Customer (Name,Receive,Pay) values ('张三',5,6)"))
+        && exec(QStringLiteral("insert into OperInfo (Oper_ID,OperName) values ('01','王')"))
         && exec(QStringLiteral("insert into Cabinet (Name,CType,isCabinet) values ('药库','',1)"));
 }
 
