@@ -1,5 +1,6 @@
 #include "OperCabinet.h"
 #include "PowerSet.h"
+#include "SysInitial.h"
 
 #include "app/shell/ScreenRegistry.h"
 
@@ -9,4 +10,5 @@ void register_admin_screens()
     ScreenRegistry& reg = ScreenRegistry::instance();
     reg.add({QStringLiteral("Tfrm_OperCabinet"), []() -> QWidget* { return frm_OperCabinet(); }, QStringLiteral("仓库授权"), {}});
     reg.add({QStringLiteral("Tfrm_PowerSet"), []() -> QWidget* { return frm_PowerSet(); }, QStringLiteral("权限设置"), {}});
+    reg.add({QStringLiteral("TfrmSysInitial"), []() -> QWidget* { return frmSysInitial(); }, QStringLiteral("系统初始化"), {}});
 }

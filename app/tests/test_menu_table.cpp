@@ -11,7 +11,7 @@
 const QStringList PendingScreens = {
     "Tfrm_SaleSta", "TFrm_Environment", "Tfrm_StorageCheck",
     "TfrmStorageQuery", "TfrmStockQuery", "TfrmStockOutQuery", "TfrmPack",
-    "TfrmStockChange", "TfrmOperManage", "TFrm_Backup", "TFrm_SysSet", "TfrmSysInitial",
+    "TfrmStockChange", "TfrmOperManage", "TFrm_Backup", "TFrm_SysSet",
     "TFrm_DrugRecord", "Tfrm_MedicalHickey", "Tfrm_QualityQry", "TFrm_DeviceRecord", "TFrm_MeasureDev",
     "TFrm_ReportInfo", "Tfrm_KickBackDrug", "Tfrm_HerbCheck", "TFrm_Refuse", "Tfrm_PactQuery",
     "Tfrm_RecipeMNG", "Tfrm_RecipeSaleSta", "TFrm_PartSaleQry", "Tfrm_DrugDestroy", "TfrmPack1",
