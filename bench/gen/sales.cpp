@@ -73,18 +73,18 @@ bool fillSales(const QSqlDatabase& db, const BenchSizes& s, QRandomGenerator&)
     const QString from = BenchGen::series(db, have, sh.lines - 1);
     const QString common = QStringLiteral("%1, %2, 'P' || (i % 100000), 1 + (i % 3), 1, ").arg(ticketNo, moment);
     const QString price = QStringLiteral("(1 + (%1 % 200) * 0.5)").arg(sh.drug());
-    const QString rest = QStringLiteral("%1, round(%1 * 1.3, 2), round(%1 * 1.3, 2), %2, %3, %4, 100, "
-                                        "CASE WHEN i % 2 = 0 THEN '柜台1' ELSE '柜台2' END")
+    const QString rest = QStringLiteral("%1, round(%1 * 1.3, 2), round(%1 * 1.3, 2), %2, %3, %4, 100")
                              .arg(price, sh.oper(), sh.customer(), sh.oper());
+    const QString place = QStringLiteral(", CASE WHEN i % 2 = 0 THEN '柜台1' ELSE '柜台2' END");
     if (!BenchGen::runSql(db, QStringLiteral("insert into SaleDetail (TicketNo,SaleTime,ProductNo,SaleAmount,SaleOnce,Drug_ID,InPrice,OutPrice,"
                                              "OutPrice1,Oper_ID,Customer_ID,Sale_ID,Discount,Cabinet) select ")
-                                  + common + sh.drug() + QStringLiteral(", ") + rest + QStringLiteral(" from ") + from
+                                  + common + sh.drug() + QStringLiteral(", ") + rest + place + QStringLiteral(" from ") + from
                                   + QStringLiteral(" where i % %1 <> 0").arg(PartEvery),
                           "sale lines"))
         return false;
     const QString part = QStringLiteral("(1 + ((i * 7919) % %1))").arg(sh.parts);
     if (!BenchGen::runSql(db, QStringLiteral("insert into PartSaleDetail (TicketNo,SaleTime,ProductNo,SaleAmount,SaleOnce,Part_ID,InPrice,OutPrice,"
-                                             "OutPrice1,Oper_ID,Customer_ID,Sale_ID,Discount,Cabinet) select ")
+                                             "OutPrice1,Oper_ID,Customer_ID,Sale_ID,Discount) select ")
                                   + common + part + QStringLiteral(", ") + rest + QStringLiteral(" from ") + from
                                   + QStringLiteral(" where i % %1 = 0").arg(PartEvery),
                           "part sale lines"))
