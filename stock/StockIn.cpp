@@ -728,18 +728,13 @@ bool TfrmStockIn::ReadEntryQuantities(double* amount, double* price)
         edtPY->setFocus(Qt::OtherFocusReason);
         return false;
     }
+    if (const auto problem = ReceiptDraft::checkQuantities(edtStockAmount->text(), edtStockPrice->text())) {
+        Msg::error(problem->message);
+        (problem->field == ReceiptDraft::Field::Price ? edtStockPrice : edtStockAmount)->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
     const auto a = ParseNumber(edtStockAmount->text());
     const auto p = ParseNumber(edtStockPrice->text());
-    if (!a || !p) {
-        Msg::error(QString::fromUtf8(BadInputText));
-        (a ? edtStockPrice : edtStockAmount)->setFocus(Qt::OtherFocusReason);
-        return false;
-    }
-    if (*a <= 0) {
-        Msg::error(QStringLiteral("请输入大于0的数值！"));
-        edtStockAmount->setFocus(Qt::OtherFocusReason);
-        return false;
-    }
     FillLineAmount();
     if (edtSumAmount->text().isEmpty()) {
         Msg::error(QStringLiteral("请填写完整信息！"));
@@ -754,8 +749,8 @@ void TfrmStockIn::BtnOkClick()
 {
     if (!CheckSupplierForLine())
         return;
-    if (ProduceDate->date() > DTPValidTime->date()) {
-        Msg::error(QStringLiteral("请填写正确的有效期！"));
+    if (const auto problem = ReceiptDraft::checkDates(ProduceDate->date(), DTPValidTime->date())) {
+        Msg::error(problem->message);
         DTPValidTime->setFocus(Qt::OtherFocusReason);
         return;
     }
@@ -830,8 +825,8 @@ void TfrmStockIn::btnChangeClick()
         edtCount->setText(QString::number(m_draft.count()));
         return;
     }
-    if (ProduceDate->date() > DTPValidTime->date()) {
-        Msg::error(QStringLiteral("请填写正确的有效期！"));
+    if (const auto problem = ReceiptDraft::checkDates(ProduceDate->date(), DTPValidTime->date())) {
+        Msg::error(problem->message);
         DTPValidTime->setFocus(Qt::OtherFocusReason);
         return;
     }
