@@ -14,8 +14,6 @@
 #include <algorithm>
 #include <cstdio>
 
-bool FillStockBenchArea(const QSqlDatabase& db, const BenchSizes& sizes, QRandomGenerator& rng);
-
 namespace {
 
 const QString Oper = QStringLiteral("S001");
@@ -37,49 +35,6 @@ bool run(const QSqlDatabase& db, const QString& sql)
         return true;
     std::fprintf(stderr, "%s: %s\n", qPrintable(sql.left(120)), qPrintable(q.lastError().text()));
     return false;
-}
-
-// The stock area, when the database was built before it existed.
-bool ensureStock(const QSqlDatabase& db, const BenchSizes& sizes)
-{
-    if (scalar(db, QStringLiteral("select count(*) from StockInfo")).toInt() >= sizes.storageRows)
-        return true;
-    std::printf("adding the stock area to the benchmark database...\n");
-    std::fflush(stdout);
-    QRandomGenerator rng(20261230);
-    Transaction tx(db);
-    return tx.begin() && FillStockBenchArea(db, sizes, rng) && tx.commit();
-}
-
-// Three years of sale lines, about three to a ticket, until the table holds the realistic count.
-bool ensureSaleLines(const QSqlDatabase& db, const BenchSizes& sizes)
-{
-    const qint64 have = scalar(db, QStringLiteral("select count(*) from SaleDetail")).toLongLong();
-    const qint64 missing = sizes.saleLines - have;
-    if (missing <= 0)
-        return true;
-    std::printf("adding %lld sale lines to the benchmark database...\n", static_cast<long long>(missing));
-    std::fflush(stdout);
-    const int drugs = std::max(1, scalar(db, QStringLiteral("select max(Drug_ID) from DrugInfo")).toInt());
-    const QString cols = QStringLiteral("insert into SaleDetail (TicketNo,SaleTime,Drug_ID,ProductNo,SaleAmount,SaleOnce,InPrice,OutPrice,"
-                                        "OutPrice1,Oper_ID,Sale_ID,Discount,Cabinet) ");
-    // Built by concatenation: the statement's own % signs are not placeholders.
-    const QString drugMod = QStringLiteral("((i*7919)%") + QString::number(drugs) + QStringLiteral(")+1");
-    const QString values = QStringLiteral(",'P'||(i%100000),1+(i%3),1,3.5,5.0,5.0,'B001','B001',100,'柜台1'");
-    QString sql;
-    if (Dialect::of(db).isPostgres()) {
-        const QString moment = QStringLiteral("(timestamp '2021-01-01 08:00:00' + ((i/3)*141) * interval '1 second')");
-        sql = cols + QStringLiteral("select to_char(") + moment + QStringLiteral(",'YYYYMMDDHH24MISS'),date_trunc('day',") + moment
-              + QStringLiteral("),") + drugMod + values + QStringLiteral(" from generate_series(") + QString::number(have + 1)
-              + QStringLiteral("::bigint,") + QString::number(sizes.saleLines) + QStringLiteral("::bigint) as s(i)");
-    } else {
-        const QString moment = QStringLiteral("datetime('2021-01-01 08:00:00','+'||((i/3)*141)||' seconds')");
-        sql = QStringLiteral("with recursive s(i) as (select ") + QString::number(have + 1) + QStringLiteral(" union all select i+1 from s where i<")
-              + QString::number(sizes.saleLines) + QStringLiteral(") ") + cols + QStringLiteral("select strftime('%Y%m%d%H%M%S',") + moment
-              + QStringLiteral("),date(") + moment + QStringLiteral(")||' 00:00:00',") + drugMod + values + QStringLiteral(" from s");
-    }
-    Transaction tx(db);
-    return tx.begin() && run(db, sql) && tx.commit() && run(db, QStringLiteral("ANALYZE"));
 }
 
 // The benchmark's own 20 storage rows with plenty of stock, and its cashier and customer.
@@ -206,10 +161,6 @@ int main(int argc, char** argv)
             return 1;
         }
         QSqlDatabase db = QSqlDatabase::database(conn);
-        if (!ensureStock(db, sizes) || !ensureSaleLines(db, sizes)) {
-            std::fprintf(stderr, "%s: cannot generate the benchmark rows\n", qPrintable(name));
-            return 1;
-        }
         const QList<int> rows = benchRows(db);
         const int customer = scalar(db, QStringLiteral("select min(Customer_ID) from Customer where Name='结算测试客户'")).toInt();
         if (rows.size() != Lines || customer == 0) {

@@ -12,30 +12,12 @@
 
 #include <cstdio>
 
-bool FillStockBenchArea(const QSqlDatabase& db, const BenchSizes& sizes, QRandomGenerator& rng);
-
 namespace {
 
 QVariant scalar(const QSqlDatabase& db, const QString& sql)
 {
     QSqlQuery q(db);
     return q.exec(sql) && q.next() ? q.value(0) : QVariant();
-}
-
-// A benchmark database built before the stock area existed gets it now.
-bool ensureStock(const QSqlDatabase& db, const BenchSizes& sizes)
-{
-    if (scalar(db, QStringLiteral("select count(*) from StockInfo")).toInt() >= 200000)
-        return true;
-    std::printf("adding the stock area to the benchmark database...\n");
-    std::fflush(stdout);
-    QRandomGenerator rng(20261230);
-    Transaction tx(db);
-    if (!tx.begin() || !FillStockBenchArea(db, sizes, rng) || !tx.commit())
-        return false;
-    QSqlQuery q(db);
-    q.exec(QStringLiteral("ANALYZE"));
-    return true;
 }
 
 QList<TStockInInfo> receiptLines(const QSqlDatabase& db, int n)
@@ -196,10 +178,6 @@ int main(int argc, char** argv)
             return 1;
         }
         QSqlDatabase db = QSqlDatabase::database(conn);
-        if (!ensureStock(db, sizes)) {
-            std::fprintf(stderr, "%s: cannot generate the stock area\n", qPrintable(name));
-            return 1;
-        }
         std::printf("== Goods in on %s: %d receipt lines, %d storage rows, %d suppliers\n", qPrintable(name),
                     scalar(db, QStringLiteral("select count(*) from StockInfo")).toInt(),
                     scalar(db, QStringLiteral("select count(*) from StorageInfo")).toInt(),

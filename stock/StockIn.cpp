@@ -5,6 +5,7 @@
 #include "app/Common.h"
 #include "app/DataModule.h"
 #include "app/Msg.h"
+#include "app/Settings.h"
 #include "app/ui/EnterChain.h"
 #include "app/ui/NamePicker.h"
 #include "app/ui/QueryList.h"
@@ -142,7 +143,10 @@ void TfrmStockIn::buildUi()
     // Supplier bar
     auto* bar = new QHBoxLayout;
     CB_Check = new QCheckBox(QStringLiteral("直接验收"), this);
-    EdtS = new NamePicker(NamePicker::suppliers(), this);
+    // Receiving finds a supplier by its pinyin code or its own code.
+    NamePicker::Source suppliers = NamePicker::suppliers();
+    suppliers.codeCol2 = QStringLiteral("d_code");
+    EdtS = new NamePicker(suppliers, this);
     edtAccept = readOnlyEdit(this);
     edtPaid = readOnlyEdit(this);
     bar->addWidget(CB_Check);
@@ -418,7 +422,7 @@ bool TfrmStockIn::directCheck() const
 
 QString TfrmStockIn::hyPrice() const
 {
-    return ReadDrugIni(QStringLiteral("Config"), QStringLiteral("hyPrice"));
+    return Settings().hyPrice();
 }
 
 QString TfrmStockIn::chosenCabinet() const
@@ -443,7 +447,7 @@ void TfrmStockIn::setDirectCheckView(bool direct)
 
 void TfrmStockIn::FormShow()
 {
-    const bool storeRooms = ReadDrugIni(QStringLiteral("Config"), QStringLiteral("Cabinet")) == QLatin1String("1");
+    const bool storeRooms = Settings().cabinetSplit();
     CBCabinet->clear();
     if (const auto cabinets = OperatorCabinets(DM().db(), CurrentOperator.Oper_ID, storeRooms))
         CBCabinet->addItems(*cabinets);
@@ -645,7 +649,7 @@ bool TfrmStockIn::CheckNumberBox(QLineEdit* box)
 
 bool TfrmStockIn::CheckSupplierForLine()
 {
-    const QString must = ReadDrugIni(QStringLiteral("Config"), QStringLiteral("mustEnterSupplyer"));
+    const QString must = Settings().mustEnterSupplyer();
     if (EdtS->text().trimmed().isEmpty()) {
         if (must == QLatin1String("1")) {
             Msg::info(QStringLiteral("请输入供应商"));
@@ -724,18 +728,13 @@ bool TfrmStockIn::ReadEntryQuantities(double* amount, double* price)
         edtPY->setFocus(Qt::OtherFocusReason);
         return false;
     }
+    if (const auto problem = ReceiptDraft::checkQuantities(edtStockAmount->text(), edtStockPrice->text())) {
+        Msg::error(problem->message);
+        (problem->field == ReceiptDraft::Field::Price ? edtStockPrice : edtStockAmount)->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
     const auto a = ParseNumber(edtStockAmount->text());
     const auto p = ParseNumber(edtStockPrice->text());
-    if (!a || !p) {
-        Msg::error(QString::fromUtf8(BadInputText));
-        (a ? edtStockPrice : edtStockAmount)->setFocus(Qt::OtherFocusReason);
-        return false;
-    }
-    if (*a <= 0) {
-        Msg::error(QStringLiteral("请输入大于0的数值！"));
-        edtStockAmount->setFocus(Qt::OtherFocusReason);
-        return false;
-    }
     FillLineAmount();
     if (edtSumAmount->text().isEmpty()) {
         Msg::error(QStringLiteral("请填写完整信息！"));
@@ -750,8 +749,8 @@ void TfrmStockIn::BtnOkClick()
 {
     if (!CheckSupplierForLine())
         return;
-    if (ProduceDate->date() > DTPValidTime->date()) {
-        Msg::error(QStringLiteral("请填写正确的有效期！"));
+    if (const auto problem = ReceiptDraft::checkDates(ProduceDate->date(), DTPValidTime->date())) {
+        Msg::error(problem->message);
         DTPValidTime->setFocus(Qt::OtherFocusReason);
         return;
     }
@@ -763,7 +762,7 @@ void TfrmStockIn::BtnOkClick()
     double price = 0;
     if (!ReadEntryQuantities(&amount, &price))
         return;
-    if (m_lines.size() >= MaxReceiptLines) {
+    if (m_draft.full()) {
         Msg::error(QStringLiteral("一次最多入库%1笔，请先入库！").arg(MaxReceiptLines));
         return;
     }
@@ -772,7 +771,7 @@ void TfrmStockIn::BtnOkClick()
         return;
     ReadEntryLine(l, amount, price);
     l.book = edt_Book->text();
-    m_lines.append(l);
+    m_draft.add(l);
     RebuildGrid();
     LinesChanged();
     ResetEntry();
@@ -789,11 +788,11 @@ void TfrmStockIn::ChooseLine(int row)
 {
     if (m_rebuilding || row < 0)
         return;
-    if (row >= m_lines.size()) {
+    if (!m_draft.valid(row)) {
         ResetEntry();
         return;
     }
-    const TStockInInfo& l = m_lines.at(row);
+    const TStockInInfo& l = m_draft.at(row);
     m_chosenLine = row;
     m_drugId = l.drugId;
     edtPY->setText(l.code);
@@ -821,13 +820,13 @@ void TfrmStockIn::ChooseLine(int row)
 
 void TfrmStockIn::btnChangeClick()
 {
-    if (m_chosenLine < 0 || m_chosenLine >= m_lines.size()) {
+    if (!m_draft.valid(m_chosenLine)) {
         Totals();
-        edtCount->setText(QString::number(m_lines.size()));
+        edtCount->setText(QString::number(m_draft.count()));
         return;
     }
-    if (ProduceDate->date() > DTPValidTime->date()) {
-        Msg::error(QStringLiteral("请填写正确的有效期！"));
+    if (const auto problem = ReceiptDraft::checkDates(ProduceDate->date(), DTPValidTime->date())) {
+        Msg::error(problem->message);
         DTPValidTime->setFocus(Qt::OtherFocusReason);
         return;
     }
@@ -839,37 +838,35 @@ void TfrmStockIn::btnChangeClick()
     double price = 0;
     if (!ReadEntryQuantities(&amount, &price))
         return;
-    TStockInInfo changed = m_lines.at(m_chosenLine);
+    TStockInInfo changed = m_draft.at(m_chosenLine);
     if (!ReadEntryPrices(changed, false))
         return;
     ReadEntryLine(changed, amount, price);
-    m_lines[m_chosenLine] = changed;
+    m_draft.replace(m_chosenLine, changed);
     RebuildGrid();
     m_rebuilding = true;
     wwStringGrid->setCurrentCell(m_chosenLine, 0);
     m_rebuilding = false;
     Totals();
-    edtCount->setText(QString::number(m_lines.size()));
+    edtCount->setText(QString::number(m_draft.count()));
 }
 
 void TfrmStockIn::btnDeleteClick()
 {
-    if (m_chosenLine < 0 || m_chosenLine >= m_lines.size())
+    if (!m_draft.remove(m_chosenLine))
         return;
-    m_lines.removeAt(m_chosenLine);
     RebuildGrid();
     Totals();
-    edtCount->setText(QString::number(m_lines.size()));
+    edtCount->setText(QString::number(m_draft.count()));
     ResetEntry();
-    if (m_lines.isEmpty())
+    if (m_draft.isEmpty())
         ResetTotals();
 }
 
 void TfrmStockIn::MoveLine(int from, int to)
 {
-    if (from < 0 || from >= m_lines.size() || to < 0 || to >= m_lines.size() || from == to)
+    if (!m_draft.move(from, to))
         return;
-    m_lines.move(from, to);
     RebuildGrid();
     ResetEntry();
 }
@@ -878,9 +875,9 @@ void TfrmStockIn::RebuildGrid()
 {
     m_rebuilding = true;
     wwStringGrid->clearContents();
-    wwStringGrid->setRowCount(static_cast<int>(m_lines.size()) + 1);
-    for (int r = 0; r < m_lines.size(); ++r) {
-        const TStockInInfo& l = m_lines.at(r);
+    wwStringGrid->setRowCount(static_cast<int>(m_draft.count()) + 1);
+    for (int r = 0; r < m_draft.count(); ++r) {
+        const TStockInInfo& l = m_draft.at(r);
         const QString cells[] = {QString(),
                                  l.stockDate.toString(QStringLiteral("yyyy-MM-dd")),
                                  l.drugName,
@@ -902,7 +899,7 @@ void TfrmStockIn::LinesChanged()
     EdtS->setEnabled(false);
     CB_Check->setEnabled(false);
     Totals();
-    edtCount->setText(QString::number(m_lines.size()));
+    edtCount->setText(QString::number(m_draft.count()));
 }
 
 void TfrmStockIn::ResetEntry()
@@ -937,16 +934,14 @@ void TfrmStockIn::ResetTotals()
 
 void TfrmStockIn::Totals()
 {
-    const double t = ReceiptTotal(m_lines);
-    edtPaidTotal->setText(MoneyText(t));
-    const double c = ParseNumber(edtCash->text()).value_or(0);
-    if (t - c >= 0) {
-        edtPaidTemp->setText(MoneyText(t - c));
-        edtAcceptTemp->setText(QStringLiteral("0.00"));
-    } else {
-        edtAcceptTemp->setText(MoneyText(c - t));
-        edtPaidTemp->setText(QStringLiteral("0.00"));
-    }
+    edtPaidTotal->setText(MoneyText(m_draft.total()));
+    showBalance(m_draft.balance(ParseNumber(edtCash->text()).value_or(0)));
+}
+
+void TfrmStockIn::showBalance(const Money::Split& s)
+{
+    edtPaidTemp->setText(MoneyText(s.payable));
+    edtAcceptTemp->setText(MoneyText(s.receivable));
 }
 
 bool TfrmStockIn::CashChanged()
@@ -958,13 +953,7 @@ bool TfrmStockIn::CashChanged()
         return false;
     }
     const double t = ParseNumber(edtPaidTotal->text()).value_or(0);
-    if (t - *c >= 0) {
-        edtPaidTemp->setText(MoneyText(t - *c));
-        edtAcceptTemp->setText(QStringLiteral("0.00"));
-    } else {
-        edtAcceptTemp->setText(MoneyText(*c - t));
-        edtPaidTemp->setText(QStringLiteral("0.00"));
-    }
+    showBalance(Money::splitNet(*c - t));
     return true;
 }
 
@@ -987,8 +976,7 @@ void TfrmStockIn::SupplierPicked()
 void TfrmStockIn::BtnStockInClick()
 {
     // With direct inspection every line becomes stock at its own place: none may lack one.
-    const bool linesWithoutPlace = std::any_of(m_lines.cbegin(), m_lines.cend(), [](const TStockInInfo& l) { return l.cabinet.isEmpty(); });
-    if (directCheck() && (CBCabinet->currentIndex() < 0 || linesWithoutPlace)) {
+    if (directCheck() && (CBCabinet->currentIndex() < 0 || m_draft.lineWithoutPlace())) {
         Msg::error(QStringLiteral("仓库不能为空！请重新入库！"));
         return;
     }
@@ -1013,7 +1001,7 @@ void TfrmStockIn::BtnStockInClick()
         return;
 
     ReceiptCommit c;
-    c.lines = m_lines;
+    c.lines = m_draft.lines();
     c.directCheck = directCheck();
     c.supplier = chosenSupplier();
     c.cash = *cash;
@@ -1026,7 +1014,7 @@ void TfrmStockIn::BtnStockInClick()
         Msg::error(QString::fromUtf8(DbErrorText));
         return;
     }
-    m_lines.clear();
+    m_draft.clear();
     RebuildGrid();
     ResetTotals();
     ResetEntry();
@@ -1082,7 +1070,7 @@ void TfrmStockIn::Btn_importClick()
         Btn_import->setEnabled(false);
         return;
     }
-    if (m_lines.size() + rows->size() > MaxReceiptLines) {
+    if (m_draft.count() + rows->size() > MaxReceiptLines) {
         Msg::error(QStringLiteral("一次最多入库%1笔，请先入库！").arg(MaxReceiptLines));
         return;
     }
@@ -1114,7 +1102,7 @@ void TfrmStockIn::Btn_importClick()
         l.conclusion = CBConclusion->currentText();
         l.book = edt_Book->text();
         l.cabinet = chosenCabinet();
-        m_lines.append(l);
+        m_draft.add(l);
         RebuildGrid();
         LinesChanged();
         ResetEntry();

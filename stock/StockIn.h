@@ -1,6 +1,7 @@
 #pragma once
 // The receiving screen: pending receipt lines collected in memory and committed as one
 // receipt, with direct inspection when the store inspects on entry.
+#include "ReceiptDraft.h"
 #include "StockInData.h"
 
 #include <QTableWidget>
@@ -42,7 +43,7 @@ public:
     explicit TfrmStockIn(QWidget* parent = nullptr);
     ~TfrmStockIn() override;
 
-    const QList<TStockInInfo>& pendingLines() const { return m_lines; }
+    const QList<TStockInInfo>& pendingLines() const { return m_draft.lines(); }
     // The supplier taken from the list, when the supplier box still names it.
     std::optional<ReceiptSupplier> chosenSupplier() const;
     int chosenLine() const { return m_chosenLine; }
@@ -152,12 +153,14 @@ private:
     void ResetEntry();
     void ResetTotals();
     void Totals();
+    void showBalance(const Money::Split& s);
     bool CashChanged();
     void RebuildGrid();
     void LinesChanged();
     QString chosenCabinet() const;
 
-    QList<TStockInInfo> m_lines;
+    ReceiptDraft m_draft;
+
     int m_drugId = 0;          // the drug taken from the list (0: none)
     int m_drugValidMonths = 0; // its shelf life
     int m_chosenLine = -1;     // the pending line chosen in the grid (-1: none)

@@ -16,12 +16,12 @@ using Ui::rtrim;
 
 NamePicker::Source NamePicker::suppliers()
 {
-    return {QStringLiteral("SupplyerInfo"), QStringLiteral("Supplyer_ID"), QStringLiteral("Name"), QStringLiteral("py_code")};
+    return {QStringLiteral("SupplyerInfo"), QStringLiteral("Supplyer_ID"), QStringLiteral("Name"), QStringLiteral("py_code"), QString()};
 }
 
 NamePicker::Source NamePicker::manufacturers()
 {
-    return {QStringLiteral("ManufactureInfo"), QStringLiteral("manu_ID"), QStringLiteral("Manu_Name"), QStringLiteral("py_code")};
+    return {QStringLiteral("ManufactureInfo"), QStringLiteral("manu_ID"), QStringLiteral("Manu_Name"), QStringLiteral("py_code"), QString()};
 }
 
 NamePicker::NamePicker(const Source& source, QWidget* parent)
@@ -62,9 +62,15 @@ bool NamePicker::search(const QString& code)
     }
     QSqlQuery q(DM().db());
     q.setForwardOnly(true);
-    const QString sql = QStringLiteral("select %1, %2 from %3 where %4 order by %2")
-                            .arg(m_src.keyCol, m_src.nameCol, m_src.table, DM().dialect().ciLike(m_src.codeCol, QStringLiteral(":code")));
-    if (!Sql::run(q, sql, {{QStringLiteral(":code"), code + QLatin1Char('%')}})) {
+    const Dialect d = DM().dialect();
+    QString where = d.ciLike(m_src.codeCol, QStringLiteral(":code"));
+    Sql::Binds binds{{QStringLiteral(":code"), code + QLatin1Char('%')}};
+    if (!m_src.codeCol2.isEmpty()) {
+        where = QStringLiteral("(%1 or %2)").arg(where, d.ciLike(m_src.codeCol2, QStringLiteral(":code2")));
+        binds.emplace_back(QStringLiteral(":code2"), code + QLatin1Char('%'));
+    }
+    const QString sql = QStringLiteral("select %1, %2 from %3 where %4 order by %2").arg(m_src.keyCol, m_src.nameCol, m_src.table, where);
+    if (!Sql::run(q, sql, binds)) {
         hidePopup();
         DM().reportError(q);
         return false;

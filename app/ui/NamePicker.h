@@ -18,6 +18,7 @@ public:
         QString keyCol;  // e.g. "manu_ID"
         QString nameCol; // e.g. "Manu_Name"
         QString codeCol = QStringLiteral("py_code");
+        QString codeCol2; // a second code searched the same way (empty: none)
     };
     static Source suppliers();
     static Source manufacturers();

@@ -1,6 +1,7 @@
 #include "BenchGen.h"
 
 #include "Schema.h"
+#include "Sql.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,31 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <type_traits>
+
+BenchSizes::BenchSizes()
+{
+    if (qEnvironmentVariable("KELVARO_BENCH_SCALE") == QLatin1String("decade")) {
+        drugs = 200000;
+        storageRows = 1000000;
+        saleLines = 20000000;
+        customers = 40000;
+        tag = QStringLiteral("decade");
+    }
+    const auto size = [this](const char* name, auto& value) {
+        bool ok = false;
+        const qint64 v = qEnvironmentVariable(name).toLongLong(&ok);
+        if (ok && v > 0) {
+            value = static_cast<std::remove_reference_t<decltype(value)>>(v);
+            if (tag.isEmpty() || tag == QLatin1String("decade"))
+                tag = QStringLiteral("custom");
+            tag += QLatin1Char('-') + QString::number(v);
+        }
+    };
+    size("KELVARO_BENCH_DRUGS", drugs);
+    size("KELVARO_BENCH_RECEIPTS", storageRows);
+    size("KELVARO_BENCH_SALES", saleLines);
+}
 
 namespace BenchGen {
 namespace {
@@ -42,7 +68,7 @@ bool fillDrugs(const QSqlDatabase& db, const BenchSizes& s, QRandomGenerator& rn
     q.prepare(QStringLiteral("INSERT INTO DrugInfo (DrugName, SecondName, DrugSpec, DrugUnit, DrugType, DrugKind, MedicamentType, Manufacturer, "
                              "PY_Code, PY_Code_Sec, D_Code, Item_Code, ValidTime, IsChecked, IsHerbal, IsActive) "
                              "VALUES (:n, :n2, :spec, '盒', '西药', '非处方药', '片剂', :manu, :py, :py2, :wb, :bc, 24, :chk, :herbal, 1)"));
-    for (int i = 0; i < s.drugs; ++i) {
+    for (int i = static_cast<int>(count(db, QStringLiteral("select count(*) from DrugInfo"))); i < s.drugs; ++i) {
         q.bindValue(QStringLiteral(":n"), QStringLiteral("药品%1").arg(i));
         q.bindValue(QStringLiteral(":n2"), QStringLiteral("商品%1").arg(i));
         q.bindValue(QStringLiteral(":spec"), QStringLiteral("%1mg*%2片").arg(rng.bounded(1, 500)).arg(rng.bounded(6, 48)));
@@ -61,7 +87,8 @@ bool fillDrugs(const QSqlDatabase& db, const BenchSizes& s, QRandomGenerator& rn
     return true;
 }
 
-const Registrar drugsArea({QStringLiteral("drugs"), 10, fillDrugs});
+const Registrar drugsArea({QStringLiteral("drugs"), 10, fillDrugs, 1, nullptr,
+                           [](const QSqlDatabase& db) { return count(db, QStringLiteral("select count(*) from DrugInfo")) > 0; }});
 
 } // namespace
 
@@ -76,7 +103,8 @@ QString sqlitePath()
     if (dir.isEmpty())
         dir = QStringLiteral("/tmp/kelvaro-bench");
     QDir().mkpath(dir);
-    return dir + QStringLiteral("/bench.db");
+    const QString tag = BenchSizes().tag;
+    return dir + (tag.isEmpty() ? QStringLiteral("/bench.db") : QStringLiteral("/bench-%1.db").arg(tag));
 }
 
 bool pgAvailable()
@@ -102,6 +130,28 @@ ConnectionParams params(Engine engine)
     return benchParams(engine);
 }
 
+namespace {
+
+QString sizesText(const BenchSizes& s)
+{
+    return QStringLiteral("%1/%2/%3/%4/%5").arg(s.drugs).arg(s.suppliers).arg(s.customers).arg(s.storageRows).arg(s.saleLines);
+}
+
+// Whether every size recorded is at least the one asked for.
+bool sizesCover(const QString& recorded, const BenchSizes& s)
+{
+    const QStringList have = recorded.split(QLatin1Char('/'));
+    const QStringList want = sizesText(s).split(QLatin1Char('/'));
+    if (have.size() != want.size())
+        return false;
+    for (int i = 0; i < have.size(); ++i)
+        if (have.at(i).toLongLong() < want.at(i).toLongLong())
+            return false;
+    return true;
+}
+
+} // namespace
+
 bool open(const QString& connectionName, Engine engine, const BenchSizes& sizes, QString* error)
 {
     const ConnectionParams p = benchParams(engine);
@@ -123,34 +173,102 @@ bool open(const QString& connectionName, Engine engine, const BenchSizes& sizes,
         QSqlQuery q(db);
         build = !q.exec(QStringLiteral("SELECT 1 FROM DrugInfo LIMIT 1"));
     }
+    QElapsedTimer t;
+    t.start();
     if (build) {
-        std::printf("building the benchmark database (%s)...\n", engine == Engine::SQLite ? "SQLite" : "PostgreSQL");
+        std::printf("building the benchmark database (%s)...\n", qPrintable(engineName(engine)));
         std::fflush(stdout);
-        QElapsedTimer t;
-        t.start();
         if (!Schema::build(db, QString(), error))
             return false;
-        QRandomGenerator rng(20261212);
-        auto list = areas();
-        std::sort(list.begin(), list.end(), [](const Area& a, const Area& b) { return a.order < b.order; });
-        for (const Area& a : list) {
-            Transaction tx(db);
-            tx.begin();
-            if (!a.fill(db, sizes, rng)) {
-                if (error)
-                    *error = QStringLiteral("generating ") + a.name;
-                return false;
-            }
-            tx.commit();
-            std::printf("  %s done (%.1f s)\n", qPrintable(a.name), t.elapsed() / 1000.0);
-            std::fflush(stdout);
-        }
-        QSqlQuery q(db);
-        q.exec(engine == Engine::SQLite ? QStringLiteral("ANALYZE") : QStringLiteral("ANALYZE"));
     }
+    // The stamps of a database cached before they existed: the areas whose rows are there.
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT 1 FROM BenchAreas"))) {
+        if (!runSql(db, QStringLiteral("CREATE TABLE BenchAreas (Name TEXT PRIMARY KEY, Version INTEGER, Sizes TEXT)"), "stamps"))
+            return false;
+        if (!build)
+            for (const Area& a : areas())
+                if (a.present && a.present(db))
+                    Sql::exec(db, QStringLiteral("INSERT INTO BenchAreas (Name, Version, Sizes) VALUES (:n, 1, :s)"),
+                              {{QStringLiteral(":n"), a.name}, {QStringLiteral(":s"), sizesText(BenchSizes())}});
+    }
+    auto list = areas();
+    std::sort(list.begin(), list.end(), [](const Area& a, const Area& b) { return a.order < b.order; });
+    bool changed = false;
+    for (const Area& a : list) {
+        const auto stamp = Sql::firstRow(db, QStringLiteral("SELECT Version, Sizes FROM BenchAreas WHERE Name = :n"),
+                                         {{QStringLiteral(":n"), a.name}});
+        const bool stamped = stamp && !stamp->isEmpty();
+        if (stamped && stamp->value(0).toInt() == a.version && sizesCover(stamp->value(1).toString(), sizes))
+            continue;
+        std::printf("  generating %s (version %d)...\n", qPrintable(a.name), a.version);
+        std::fflush(stdout);
+        // Each area draws from its own seed, so adding an area changes no other area's rows.
+        QRandomGenerator rng(20261212u + static_cast<quint32>(qHash(a.name)));
+        Transaction tx(db);
+        tx.begin();
+        if (stamped && stamp->value(0).toInt() != a.version && a.clear && !a.clear(db)) {
+            if (error)
+                *error = QStringLiteral("clearing ") + a.name;
+            return false;
+        }
+        if (!a.fill(db, sizes, rng)) {
+            if (error)
+                *error = QStringLiteral("generating ") + a.name;
+            return false;
+        }
+        Sql::exec(db, QStringLiteral("DELETE FROM BenchAreas WHERE Name = :n"), {{QStringLiteral(":n"), a.name}});
+        Sql::exec(db, QStringLiteral("INSERT INTO BenchAreas (Name, Version, Sizes) VALUES (:n, :v, :s)"),
+                  {{QStringLiteral(":n"), a.name}, {QStringLiteral(":v"), a.version}, {QStringLiteral(":s"), sizesText(sizes)}});
+        tx.commit();
+        changed = true;
+        std::printf("  %s done (%.1f s)\n", qPrintable(a.name), t.elapsed() / 1000.0);
+        std::fflush(stdout);
+    }
+    if (changed)
+        q.exec(QStringLiteral("ANALYZE"));
     db.close();
     // Reopen through the program's own connection routine (scratch tables, busy timeout).
     return OpenConnection(connectionName, p, error);
+}
+
+QString series(const QSqlDatabase& db, qint64 from, qint64 to)
+{
+    if (Dialect::of(db).isPostgres())
+        return QStringLiteral("generate_series(%1::bigint, %2::bigint) AS s(i)").arg(from).arg(to);
+    return QStringLiteral("(WITH RECURSIVE s(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM s WHERE i < %2) SELECT i FROM s) AS s")
+        .arg(from)
+        .arg(to);
+}
+
+QString momentExpr(const QSqlDatabase& db, const QDate& firstDay, const QString& dayExpr, const QString& secondsExpr)
+{
+    const QString day = firstDay.toString(QStringLiteral("yyyy-MM-dd"));
+    if (Dialect::of(db).isPostgres())
+        return QStringLiteral("(timestamp '%1 00:00:00' + (%2) * interval '1 day' + (%3) * interval '1 second')").arg(day, dayExpr, secondsExpr);
+    return QStringLiteral("datetime('%1 00:00:00', '+' || (%2) || ' days', '+' || (%3) || ' seconds')").arg(day, dayExpr, secondsExpr);
+}
+
+QString clockKeyExpr(const QSqlDatabase& db, const QString& moment)
+{
+    if (Dialect::of(db).isPostgres())
+        return QStringLiteral("to_char(%1, 'YYYYMMDDHH24MISS')").arg(moment);
+    return QStringLiteral("strftime('%Y%m%d%H%M%S', %1)").arg(moment);
+}
+
+bool runSql(const QSqlDatabase& db, const QString& sql, const char* what)
+{
+    QSqlQuery q(db);
+    if (q.exec(sql))
+        return true;
+    std::fprintf(stderr, "%s: %s\n%s\n", what, qPrintable(q.lastError().text()), qPrintable(sql.left(400)));
+    return false;
+}
+
+qint64 count(const QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery q(db);
+    return q.exec(sql) && q.next() ? q.value(0).toLongLong() : 0;
 }
 
 QString pinyinCode(QRandomGenerator& rng, int minLen, int maxLen)

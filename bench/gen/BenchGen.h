@@ -2,6 +2,7 @@
 // Builds a database of realistic size for the benchmarks: the schema, then each area's rows.
 #include "DataModule.h"
 
+#include <QDate>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QString>
@@ -10,21 +11,35 @@
 #include <functional>
 #include <vector>
 
+// Sizes of the benchmark database. Today's size by default; KELVARO_BENCH_SCALE=decade gives a busy
+// store after ten years (its own database file), and KELVARO_BENCH_DRUGS, _RECEIPTS, _SALES set
+// one size each.
 struct BenchSizes {
+    BenchSizes(); // reads the environment
     int drugs = 50000;
     int suppliers = 2000;
     int customers = 10000;
-    int storageRows = 200000;
-    int saleLines = 2000000;
+    int storageRows = 200000; // receipt lines (each inspected one has its storage row)
+    qint64 saleLines = 2000000; // a year of sales
+    QString tag; // empty for today's size; names the database file otherwise
 };
 
 namespace BenchGen {
 
 // One area's generator: fills its tables on a database that already holds the areas before it.
+// A cached database records each area's version and sizes (table BenchAreas): an area missing
+// there, or recorded with another version or smaller sizes, is generated again on the next open
+// (after `clear`, when the area has one, else `fill` adds only what is missing), so a cached
+// database is extended instead of rebuilt. Bump `version` whenever an area's rows change.
 struct Area {
     QString name;
     int order;
     std::function<bool(const QSqlDatabase&, const BenchSizes&, QRandomGenerator&)> fill;
+    int version = 1;
+    // Removes the area's rows before a new version is generated (null: fill tops up).
+    std::function<bool(const QSqlDatabase&)> clear = nullptr;
+    // For databases cached before the stamps: whether the area's rows are already there.
+    std::function<bool(const QSqlDatabase&)> present = nullptr;
 };
 // Areas register themselves from their own files with a static BenchGen::Registrar.
 void addArea(const Area& area);
@@ -43,6 +58,17 @@ QList<Engine> engines();
 QString engineName(Engine e);
 // Connection parameters of the benchmark database on an engine.
 ConnectionParams params(Engine engine);
+
+// Helpers for the areas' set-based statements (a few million rows in one statement).
+// Integers from..to as rows of a column i: a FROM item for "select ... from <series>".
+QString series(const QSqlDatabase& db, qint64 from, qint64 to);
+// A moment as an expression: the day start plus seconds (SQL integer expressions).
+QString momentExpr(const QSqlDatabase& db, const QDate& firstDay, const QString& dayExpr, const QString& secondsExpr);
+// The clock key "yyyymmddhhnnss" of a moment expression.
+QString clockKeyExpr(const QSqlDatabase& db, const QString& moment);
+// Runs a statement without bound values; prints the error and gives false on failure.
+bool runSql(const QSqlDatabase& db, const QString& sql, const char* what);
+qint64 count(const QSqlDatabase& db, const QString& sql);
 
 // Random helpers shared by the areas.
 QString pinyinCode(QRandomGenerator& rng, int minLen, int maxLen);

@@ -120,5 +120,6 @@ bool FillMasterdataBenchArea(const QSqlDatabase& db, const BenchSizes& sizes, QR
 }
 
 namespace {
-const BenchGen::Registrar masterdataArea({QStringLiteral("masterdata"), 20, FillMasterdataBenchArea});
+const BenchGen::Registrar masterdataArea({QStringLiteral("masterdata"), 20, FillMasterdataBenchArea, 1, nullptr,
+                                          [](const QSqlDatabase& db) { return countRows(db, QStringLiteral("Customer")) > 0; }});
 } // namespace

@@ -2,6 +2,7 @@
 // 200,000 receipt lines over the drugs (about three years of receipts, the newest 1,000 lines
 // still awaiting inspection) and the storage rows of the inspected lines.
 #include "BenchGen.h"
+#include "Sql.h"
 
 #include <QDateTime>
 #include <QSqlError>
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr int ReceiptLines = 200000;
 constexpr int AwaitingLines = 1000;
 constexpr int Suppliers = 500;
 
@@ -88,7 +88,6 @@ bool fillMasterRows(const QSqlDatabase& db, QRandomGenerator& rng)
 // Also called by the receiving benchmark when an older benchmark database lacks this area.
 bool FillStockBenchArea(const QSqlDatabase& db, const BenchSizes& sizes, QRandomGenerator& rng)
 {
-    Q_UNUSED(sizes);
     if (!fillMasterRows(db, rng))
         return false;
     const QList<int> drugs = ids(db, QStringLiteral("select Drug_ID from DrugInfo where IsHerbal=0 order by Drug_ID"));
@@ -114,10 +113,18 @@ bool FillStockBenchArea(const QSqlDatabase& db, const BenchSizes& sizes, QRandom
     st.prepare(QStringLiteral("insert into StorageInfo (Stock_Index,Cabinet,StockAmount,OutPrice,OutPrice1,OutPrice2,OutPrice3,OutPrice4,PFPrice,IsActive)"
                               " values (:k,:c,:a,:op,:op1,:op2,:op3,:op4,:pf,:act)"));
 
-    // Receipts from the newest backwards, about 10 lines and 80 minutes apart.
+    // Receipts from the newest backwards, about 10 lines and 80 minutes apart; a database that
+    // holds fewer lines than asked for gets older receipts before its oldest.
+    const int ReceiptLines = sizes.storageRows;
+    int written = static_cast<int>(BenchGen::count(db, QStringLiteral("select count(*) from StockInfo")));
     QDateTime moment = QDateTime::currentDateTime().addSecs(-3600);
+    if (written > 0) {
+        // Keys of the benchmarks' own rows start with "1999": not receipts of the store.
+        const auto oldest = Sql::scalar(db, QStringLiteral("select min(Stock_Index) from StockInfo where Stock_Index > '2'"));
+        if (oldest && oldest->isValid())
+            moment = QDateTime::fromString(oldest->toString().left(14), QStringLiteral("yyyyMMddHHmmss")).addSecs(-3600);
+    }
     moment.setTime(QTime(moment.time().hour(), moment.time().minute(), moment.time().second()));
-    int written = 0;
     int pendingZero = 0;
     int negative = 0;
     while (written < ReceiptLines) {
@@ -189,5 +196,7 @@ bool FillStockBenchArea(const QSqlDatabase& db, const BenchSizes& sizes, QRandom
 }
 
 namespace {
-const BenchGen::Registrar stockArea({QStringLiteral("stock"), 30, FillStockBenchArea});
+const BenchGen::Registrar stockArea({QStringLiteral("stock"), 30, FillStockBenchArea, 1, nullptr, [](const QSqlDatabase& db) {
+                                        return BenchGen::count(db, QStringLiteral("select count(*) from StockInfo")) >= 200000;
+                                    }});
 }

@@ -1,6 +1,7 @@
 // The receiving screen and the inspection window on their main paths: a receipt typed in and
 // committed, the refusals of wrong input, a special drug's second inspector and a return.
 #include "StockFixture.h"
+#include "stock/ReceiptDraft.h"
 #include "stock/StockCheck.h"
 #include "stock/StockIn.h"
 #include "stock/StockModel.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QListWidget>
 #include <QTest>
 
 using namespace TestSupport;
@@ -83,7 +85,77 @@ private slots:
     void inspectedAtAnotherWorkstation_data() { addEngineRows(); }
     void inspectedAtAnotherWorkstation();
     void menuOpensReceiving();
+    void supplierSearchByEitherCode_data() { addEngineRows(); }
+    void supplierSearchByEitherCode();
+    void receiptDraft();
 };
+
+// The supplier box finds by pinyin code or own code (a typed prefix, any case); an emptied
+// box hides the list instead of listing every supplier.
+void TestStockForms::supplierSearchByEitherCode()
+{
+    QVERIFY(connectFresh(currentEngine()));
+    QVERIFY(StockFixture::seed());
+    QVERIFY(addSupplier({3, QStringLiteral("百草堂"), QStringLiteral("BCT"), QStringLiteral("KD9"), 0, 0}));
+    login(QStringLiteral("01"), QStringLiteral("张三"));
+    Msg::Recorder rec;
+    TfrmStockIn f;
+    f.show();
+    const auto listed = [&f] {
+        QStringList out;
+        if (f.EdtS->popupVisible())
+            for (int i = 0; i < f.EdtS->popupList()->count(); ++i)
+                out << f.EdtS->popupList()->item(i)->text();
+        return out.join(QLatin1Char(','));
+    };
+    f.EdtS->setFocus();
+    QTest::keyClicks(f.EdtS, QStringLiteral("k"));
+    QCOMPARE(listed(), QStringLiteral("康达商贸,百草堂")); // KDSM by pinyin, KD9 by own code
+    QTest::keyClicks(f.EdtS, QStringLiteral("d9"));
+    QCOMPARE(listed(), QStringLiteral("百草堂"));
+    f.EdtS->clear();
+    QTest::keyClicks(f.EdtS, QStringLiteral("aa"));
+    QCOMPARE(listed(), QStringLiteral("华东医药")); // d_code AAA
+    for (int i = 0; i < 2; ++i)
+        QTest::keyClick(f.EdtS, Qt::Key_Backspace);
+    QVERIFY(!f.EdtS->popupVisible());
+}
+
+// The draft holds the lines, their total and what is left to pay or to receive after cash.
+void TestStockForms::receiptDraft()
+{
+    ReceiptDraft d;
+    TStockInInfo a;
+    a.amount = 3;
+    a.stockPrice = 1.25;
+    a.cabinet = QStringLiteral("药库");
+    TStockInInfo b;
+    b.amount = 2;
+    b.stockPrice = 10;
+    QVERIFY(d.add(a) && d.add(b));
+    QCOMPARE(d.total(), 23.75);
+    QVERIFY(d.lineWithoutPlace());
+    QCOMPARE(d.balance(20).payable, 3.75);
+    QCOMPARE(d.balance(20).receivable, 0.0);
+    QCOMPARE(d.balance(30).receivable, 6.25);
+    QCOMPARE(d.balance(23.75).payable + d.balance(23.75).receivable, 0.0);
+    QVERIFY(d.move(1, 0));
+    QCOMPARE(d.at(0).stockPrice, 10.0);
+    QVERIFY(!d.move(0, 2) && !d.remove(2) && !d.replace(-1, a));
+    QVERIFY(d.remove(0));
+    QVERIFY(!d.lineWithoutPlace());
+    while (!d.full())
+        QVERIFY(d.add(a));
+    QCOMPARE(d.count(), qsizetype(MaxReceiptLines));
+    QVERIFY(!d.add(a));
+
+    QCOMPARE(ReceiptDraft::checkQuantities(QStringLiteral("x"), QStringLiteral("1"))->field, ReceiptDraft::Field::Amount);
+    QCOMPARE(ReceiptDraft::checkQuantities(QStringLiteral("1"), QStringLiteral("x"))->field, ReceiptDraft::Field::Price);
+    QCOMPARE(ReceiptDraft::checkQuantities(QStringLiteral("0"), QStringLiteral("1"))->message, QStringLiteral("请输入大于0的数值！"));
+    QVERIFY(!ReceiptDraft::checkQuantities(QStringLiteral("2"), QStringLiteral("0.5")));
+    QVERIFY(ReceiptDraft::checkDates(QDate(2024, 5, 2), QDate(2024, 5, 1)));
+    QVERIFY(!ReceiptDraft::checkDates(QDate(2024, 5, 1), QDate(2024, 5, 1)));
+}
 
 void TestStockForms::receiptFromTheScreen()
 {
