@@ -372,8 +372,9 @@ private Q_SLOTS:
         if (DM().dialect().isPostgres())
             QVERIFY(exec(QStringLiteral("ANALYZE t_keys")));
         QCOMPARE(claim(), ClockKey::text(now.addSecs(20010)));
+        // The best of many runs: other work on the machine only ever adds to a run's time.
         qint64 best = std::numeric_limits<qint64>::max();
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < 30; ++i) {
             Transaction tx(db);
             QVERIFY(tx.begin());
             QElapsedTimer t;
