@@ -111,7 +111,7 @@ TfrmBaseInfo* frmBaseInfo()
 }
 
 TfrmBaseInfo::TfrmBaseInfo(QWidget* parent)
-    : QWidget(parent)
+    : ScreenBase(parent)
 {
     setObjectName(QStringLiteral("frmBaseInfo"));
     setWindowTitle(QStringLiteral("基本信息维护"));
@@ -1146,9 +1146,8 @@ void TfrmBaseInfo::btnPlaceDeleteClick()
 
 // --- the screen --------------------------------------------------------------------------
 
-void TfrmBaseInfo::showEvent(QShowEvent* e)
+void TfrmBaseInfo::formShow()
 {
-    QWidget::showEvent(e);
     masterdata::enableForScreen(BitBtn2, QStringLiteral("Tfrm_SupplyerCheck"));
     masterdata::enableForScreen(btnUpgrade, QStringLiteral("Tfrm_hyUpdate"));
     const bool merrisk = ReadDrugIni(QStringLiteral("UserLocation"), QStringLiteral("Location")) == QStringLiteral("Merrisk");

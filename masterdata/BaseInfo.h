@@ -1,6 +1,7 @@
 #pragma once
 // The basic-lists screen: suppliers, manufacturers, customers, drug types and sub-types,
 // kinds, units, dosage forms and storage places, one page each.
+#include "app/ui/ScreenBase.h"
 #include "app/ui/LookupListPage.h"
 #include "app/ui/QueryList.h"
 #include "app/ui/SearchEdit.h"
@@ -20,10 +21,12 @@ class QRadioButton;
 class QTabWidget;
 struct FieldProblem;
 
-class TfrmBaseInfo : public QWidget {
+class TfrmBaseInfo : public ScreenBase {
     Q_OBJECT
 public:
     explicit TfrmBaseInfo(QWidget* parent = nullptr);
+    // Lists re-read, fields cleared, the first page and its search field.
+    void formShow() override;
 
     // Chain-client lock: hides the editing buttons of the supplier, manufacturer and list
     // pages for the rest of the run.
@@ -163,9 +166,6 @@ public slots:
     void btnPlaceAddClick();
     void btnPlaceModifyClick();
     void btnPlaceDeleteClick();
-
-protected:
-    void showEvent(QShowEvent* e) override;
 
 private:
     QWidget* buildSupplierPage();

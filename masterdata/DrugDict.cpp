@@ -56,7 +56,7 @@ TfrmDrugDict* frmDrugDict()
 }
 
 TfrmDrugDict::TfrmDrugDict(QWidget* parent)
-    : QWidget(parent)
+    : ScreenBase(parent)
 {
     setObjectName(QStringLiteral("frmDrugDict"));
     setWindowTitle(QStringLiteral("药品字典管理"));
@@ -587,9 +587,8 @@ void TfrmDrugDict::BitBtn6Click()
     masterdata::showRegisteredScreen(QStringLiteral("TFrm_DrugCheck"));
 }
 
-void TfrmDrugDict::showEvent(QShowEvent* e)
+void TfrmDrugDict::formShow()
 {
-    QWidget::showEvent(e);
     masterdata::enableForScreen(BitBtn6, QStringLiteral("TFrm_DrugCheck"));
     m_chainClient = DrugIni().readBool(QStringLiteral("Config"), QStringLiteral("ChainClient"), false);
     PageControl1->setCurrentIndex(0);

@@ -1,6 +1,7 @@
 #pragma once
 // The drug dictionary screen, page "药品字典": the list of ordinary drugs with its search,
 // the entry fields, add, modify, delete, title sorting, row navigation and print.
+#include "app/ui/ScreenBase.h"
 #include "app/ui/NamePicker.h"
 #include "app/ui/QueryList.h"
 #include "app/ui/SearchEdit.h"
@@ -16,10 +17,12 @@ class QPushButton;
 class QTabWidget;
 struct DrugFields;
 
-class TfrmDrugDict : public QWidget {
+class TfrmDrugDict : public ScreenBase {
     Q_OBJECT
 public:
     explicit TfrmDrugDict(QWidget* parent = nullptr);
+    // Lists re-read, fields cleared, the first page and its search field.
+    void formShow() override;
 
     // Chain-client lock: hides the editing buttons for the rest of the run.
     void LockEditing();
@@ -93,9 +96,6 @@ public slots:
     void BitBtn6Click();
     void CBNotSignedClick();
     void edt_RowNoEnter();
-
-protected:
-    void showEvent(QShowEvent* e) override;
 
 private:
     QWidget* buildDictPage();

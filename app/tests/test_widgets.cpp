@@ -8,6 +8,7 @@
 #include "NamePicker.h"
 #include "OperatorCombo.h"
 #include "QueryList.h"
+#include "ScreenBase.h"
 #include "SearchEdit.h"
 
 #include <QHeaderView>
@@ -17,6 +18,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -200,6 +202,67 @@ private slots:
         a->setFocus();
         QTest::keyClick(a, Qt::Key_Return);
         QVERIFY(d->hasFocus());
+        // The button ending the chain is pressed by Enter (not a default button), once.
+        btn->setFocus();
+        QTest::keyClick(btn, Qt::Key_Return);
+        QCOMPARE(clicked.count(), 1);
+        btn->setEnabled(false);
+        QTest::keyClick(btn, Qt::Key_Enter);
+        QCOMPARE(clicked.count(), 1);
+    }
+
+    // Name, Enter, Enter stores the row: the chain ends on 添加 and presses it.
+    void lookupPageEnterStores_data() { addEngineRows(); }
+    void lookupPageEnterStores()
+    {
+        QVERIFY(connectFresh(currentEngine()));
+        LookupListPage page(unitSpec);
+        QVERIFY(page.reload());
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        page.activateWindow();
+        page.edtName->setFocus();
+        page.edtName->setText(QStringLiteral("盒"));
+        QTest::keyClick(page.edtName, Qt::Key_Return);
+        QVERIFY(page.btnAdd->hasFocus());
+        QTest::keyClick(page.btnAdd, Qt::Key_Return);
+        QCOMPARE(scalar(QStringLiteral("select count(*) from DrugUnit where Name = '盒'")).toInt(), 1);
+        QCOMPARE(page.list->rowCountAll(), 1);
+    }
+
+    // formShow runs once per showing, whether the shell or a caller shows the screen, and
+    // a page the shell asks for wins over the first page formShow turns to.
+    void screenBaseFormShow()
+    {
+        struct Screen : ScreenBase {
+            int shows = 0;
+            int pageSeen = -1;
+            QTabWidget* tabs = new QTabWidget(this);
+            Screen()
+            {
+                tabs->setObjectName(QStringLiteral("PageControl1"));
+                tabs->addTab(new QWidget, QStringLiteral("一"));
+                tabs->addTab(new QWidget, QStringLiteral("二"));
+            }
+            void formShow() override
+            {
+                ++shows;
+                tabs->setCurrentIndex(0);
+                pageSeen = tabs->currentIndex();
+            }
+        } s;
+        s.show();
+        QCOMPARE(s.shows, 1);
+        s.hide();
+        ScreenBase::showEmbedded(&s, 1);
+        QCOMPARE(s.shows, 2);
+        QCOMPARE(s.tabs->currentIndex(), 1);
+        ScreenBase::showEmbedded(&s, -1); // already shown: still brought up to date
+        QCOMPARE(s.shows, 3);
+        QCOMPARE(s.tabs->currentIndex(), 0);
+        QWidget plain;
+        ScreenBase::showEmbedded(&plain);
+        QVERIFY(plain.isVisible());
     }
 
     void lookupListRules_data() { addEngineRows(); }

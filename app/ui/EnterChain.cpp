@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 
 using Ui::isEnterKey;
 using Ui::usable;
@@ -19,6 +20,17 @@ void EnterChain::add(const QList<QWidget*>& chain)
             return nullptr;
         });
     }
+    if (!chain.isEmpty())
+        if (auto* last = qobject_cast<QPushButton*>(chain.last()))
+            press(last);
+}
+
+void EnterChain::press(QAbstractButton* button)
+{
+    link(button, nullptr);
+    for (auto& e : m_entries)
+        if (e.from == button)
+            e.press = button;
 }
 
 void EnterChain::link(QWidget* from, std::function<QWidget*()> next)
@@ -28,6 +40,7 @@ void EnterChain::link(QWidget* from, std::function<QWidget*()> next)
     for (auto& e : m_entries) {
         if (e.from == from) {
             e.next = std::move(next);
+            e.press = nullptr;
             return;
         }
     }
@@ -53,6 +66,11 @@ bool EnterChain::eventFilter(QObject* o, QEvent* e)
     for (const auto& entry : m_entries) {
         if (entry.from != o)
             continue;
+        if (entry.press) {
+            if (entry.press->isEnabled())
+                entry.press->click();
+            return true;
+        }
         if (QWidget* next = entry.next ? entry.next() : nullptr) {
             next->setFocus(Qt::TabFocusReason);
             if (auto* le = qobject_cast<QLineEdit*>(next))

@@ -1,6 +1,7 @@
 #include "LookupListPage.h"
 
 #include "DataModule.h"
+#include "EnterChain.h"
 #include "Msg.h"
 #include "UiHelpers.h"
 
@@ -69,10 +70,7 @@ LookupListPage::LookupListPage(const LookupListSpec& spec, QWidget* parent)
         }
         emit rowChosen(row);
     });
-    connect(edtName, &QLineEdit::returnPressed, this, [this]() {
-        if (btnAdd->isEnabled() && btnAdd->isVisible())
-            btnAdd->setFocus();
-    });
+    InstallEnterChain({edtName, btnAdd}, this);
     resetButtons();
 }
 
