@@ -1,0 +1,196 @@
+// The screen blocks that declare a form: FormBinder (fields to and from a row).
+#include "DataModule.h"
+#include "EnterChain.h"
+#include "FormBinder.h"
+#include "Msg.h"
+#include "NameCombo.h"
+#include "Sql.h"
+#include "TestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace TestSupport;
+
+namespace {
+
+// A supplier form of a few fields of every kind.
+struct SupplierForm {
+    QWidget w;
+    QLineEdit* name = new QLineEdit(&w);
+    QLineEdit* pay = new QLineEdit(&w);
+    QLineEdit* receive = new QLineEdit(&w);
+    QCheckBox* shangGang = new QCheckBox(&w);
+    QComboBox* weiTuo = new QComboBox(&w);
+    QDateEdit* bookTime = new QDateEdit(&w);
+    QPushButton* add = new QPushButton(QStringLiteral("添加"), &w);
+    FormBinder form;
+
+    SupplierForm()
+    {
+        weiTuo->addItems({QStringLiteral("无"), QStringLiteral("有")});
+        bookTime->setMinimumDate(QDate(1900, 1, 1));
+        form = FormBinder({{QStringLiteral("Name"), name, FieldKind::Text, {}, {}, QStringLiteral("请填写供应商名称!")},
+                           {QStringLiteral("Pay"), pay, FieldKind::Amount, 0.0, QStringLiteral("应付款输入有误!")},
+                           {QStringLiteral("Receive"), receive, FieldKind::Amount, 0.0},
+                           {QStringLiteral("C_ManShangGang"), shangGang},
+                           {QStringLiteral("C_ManWeiTuo"), weiTuo, FieldKind::Index, 0},
+                           {QStringLiteral("FR_BookVTime"), bookTime, FieldKind::Auto, QDate(2000, 1, 1)}});
+        auto* lay = new QVBoxLayout(&w);
+        for (QWidget* x : w.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            lay->addWidget(x);
+    }
+};
+
+QString insertSql(const FormBinder& f, const QString& table)
+{
+    const QStringList cols = f.writtenColumns();
+    QStringList params;
+    for (const QString& c : cols)
+        params << QLatin1Char(':') + c;
+    return QStringLiteral("insert into %1 (%2) values (%3)").arg(table, cols.join(QLatin1Char(',')), params.join(QLatin1Char(',')));
+}
+
+} // namespace
+
+class TestUiBlocks : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Collected values are bound as stored and load back into the same fields.
+    void formRoundTrip_data() { addEngineRows(); }
+    void formRoundTrip()
+    {
+        QVERIFY(connectFresh(currentEngine()));
+        SupplierForm a;
+        a.form.reset();
+        QCOMPARE(a.pay->text(), QStringLiteral("0.00"));
+        QCOMPARE(a.bookTime->date(), QDate(2000, 1, 1));
+        a.name->setText(QStringLiteral("O'Neil 药业  "));
+        a.pay->setText(QStringLiteral(" 12.345 "));
+        a.receive->clear(); // empty: its default
+        a.shangGang->setChecked(true);
+        a.weiTuo->setCurrentIndex(1);
+        a.bookTime->setDate(QDate(2003, 5, 24));
+        const FormBinder::Values v = a.form.collect();
+        QVERIFY(v);
+        QCOMPARE(v.value(QStringLiteral("pay")).toDouble(), 12.35);
+        QVERIFY(Sql::exec(DM().db(), insertSql(a.form, QStringLiteral("SupplyerInfo")), v.binds));
+
+        const auto row = Sql::firstRow(DM().db(), QStringLiteral("select * from SupplyerInfo"));
+        QVERIFY(row && !row->isEmpty());
+        QCOMPARE(row->value(QStringLiteral("Name")).toString(), QStringLiteral("O'Neil 药业"));
+        QCOMPARE(row->value(QStringLiteral("C_ManShangGang")).toInt(), 1);
+        QCOMPARE(row->value(QStringLiteral("C_ManWeiTuo")).toInt(), 1);
+        QCOMPARE(row->value(QStringLiteral("Receive")).toDouble(), 0.0);
+
+        SupplierForm b;
+        b.form.load(*row);
+        QCOMPARE(b.name->text(), QStringLiteral("O'Neil 药业"));
+        QCOMPARE(b.pay->text(), QStringLiteral("12.35"));
+        QVERIFY(b.shangGang->isChecked());
+        QCOMPARE(b.weiTuo->currentIndex(), 1);
+        QCOMPARE(b.bookTime->date(), QDate(2003, 5, 24));
+        b.form.reset();
+        QCOMPARE(b.name->text(), QString());
+        QVERIFY(!b.shangGang->isChecked());
+    }
+
+    // A NameCombo field carries the key, not the shown name.
+    void formComboKeys_data() { addEngineRows(); }
+    void formComboKeys()
+    {
+        QVERIFY(connectFresh(currentEngine()));
+        QVERIFY(exec(QStringLiteral("insert into SupplyerInfo (Name) values ('甲')")));
+        QVERIFY(exec(QStringLiteral("insert into SupplyerInfo (Name) values ('乙')")));
+        const QVariant second = scalar(QStringLiteral("select Supplyer_ID from SupplyerInfo where Name = '乙'"));
+        NameCombo combo;
+        QVERIFY(combo.loadSuppliers(QStringLiteral("全部")));
+        FormBinder form({{QStringLiteral("Supplyer_ID"), &combo, FieldKind::Auto, {}, {}, QStringLiteral("请选择供应商!")}});
+        form.reset();
+        QCOMPARE(form.collect().problem->message, QStringLiteral("请选择供应商!"));
+        form.setValue(QStringLiteral("supplyer_id"), second);
+        QCOMPARE(combo.name(), QStringLiteral("乙"));
+        QCOMPARE(form.collect().value(QStringLiteral("Supplyer_ID")).toInt(), second.toInt());
+    }
+
+    // Bad input names its field and message; nothing is collected.
+    void formRefusals_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("pay");
+        QTest::addColumn<QString>("receive");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty name") << "" << "1" << "1" << "Name" << "请填写供应商名称!";
+        QTest::newRow("blank name") << "   " << "1" << "1" << "Name" << "请填写供应商名称!";
+        QTest::newRow("letters") << "x" << "12a" << "1" << "Pay" << "应付款输入有误!";
+        QTest::newRow("exponent") << "x" << "1e3" << "1" << "Pay" << "应付款输入有误!";
+        QTest::newRow("beyond bounds") << "x" << "100000000" << "1" << "Pay" << "应付款输入有误!";
+        QTest::newRow("default message") << "x" << "1" << "--1" << "Receive" << "输入有误,请检查!";
+        QTest::newRow("all good") << "x" << "-3" << "" << "" << "";
+    }
+    void formRefusals()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, pay);
+        QFETCH(QString, receive);
+        QFETCH(QString, column);
+        QFETCH(QString, message);
+        SupplierForm f;
+        f.w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.w));
+        f.w.activateWindow();
+        f.name->setText(name);
+        f.pay->setText(pay);
+        f.receive->setText(receive);
+        const FormBinder::Values v = f.form.collect();
+        if (column.isEmpty()) {
+            QVERIFY(v);
+            return;
+        }
+        QVERIFY(!v);
+        QVERIFY(v.binds.empty());
+        QCOMPARE(v.problem->column, column);
+        QCOMPARE(v.problem->message, message);
+        Msg::Recorder rec;
+        f.form.report(*v.problem);
+        QCOMPARE(rec.last(), message);
+        QVERIFY(f.form.widget(column)->hasFocus());
+    }
+
+    // Enter walks the declared fields, skips disabled and read-only ones, and the button
+    // ending the chain stores.
+    void formEnterOrder()
+    {
+        SupplierForm f;
+        QSignalSpy added(f.add, &QPushButton::clicked);
+        f.form.installEnterChain(&f.w, {f.add});
+        f.w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.w));
+        f.w.activateWindow();
+        f.pay->setReadOnly(true);
+        f.shangGang->setEnabled(false);
+        f.name->setFocus();
+        QTest::keyClick(f.name, Qt::Key_Return);
+        QVERIFY(f.receive->hasFocus());
+        QTest::keyClick(f.receive, Qt::Key_Return);
+        QVERIFY(f.weiTuo->hasFocus());
+        QTest::keyClick(f.weiTuo, Qt::Key_Return);
+        QVERIFY(f.bookTime->hasFocus());
+        QTest::keyClick(f.bookTime, Qt::Key_Return);
+        QVERIFY(f.add->hasFocus());
+        QCOMPARE(added.count(), 0);
+        QTest::keyClick(f.add, Qt::Key_Return);
+        QCOMPARE(added.count(), 1);
+    }
+};
+
+QTEST_MAIN(TestUiBlocks)
+#include "test_uiblocks.moc"
