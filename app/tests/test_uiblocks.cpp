@@ -4,6 +4,8 @@
 #include "FormBinder.h"
 #include "Msg.h"
 #include "NameCombo.h"
+#include "QueryList.h"
+#include "RegisterPage.h"
 #include "Sql.h"
 #include "TestSupport.h"
 
@@ -189,6 +191,105 @@ private slots:
         QCOMPARE(added.count(), 0);
         QTest::keyClick(f.add, Qt::Key_Return);
         QCOMPARE(added.count(), 1);
+    }
+
+    // A register declared by its table: unique name, a reference that blocks a delete, a
+    // check hook, and writes that act on the chosen row only.
+    void registerPageFlow_data() { addEngineRows(); }
+    void registerPageFlow()
+    {
+        QVERIFY(connectFresh(currentEngine()));
+        RegisterSpec spec;
+        spec.table = {QStringLiteral("DrugType"), QStringLiteral("Type_ID"), QStringLiteral("Name"), QString(),
+                      {{QStringLiteral("DrugType1"), QStringLiteral("Parent")}}};
+        spec.fields = {{QStringLiteral("Name"), QStringLiteral("种类"), FieldKind::Text, {}, {}, QStringLiteral("请填写药品种类!")}};
+        spec.listColumns = {{QStringLiteral("Name"), QStringLiteral("药品类别"), 200}};
+        spec.texts.duplicate = QStringLiteral("该种类已经存在,请检查!");
+        spec.texts.deleteQuestion = QStringLiteral("是否真的删除该类型？");
+        RegisterPage page(spec);
+        page.setCheck([](RegisterPage::Action, FormBinder::Values& v, const QVariant&) -> std::optional<FormBinder::Problem> {
+            if (v.value(QStringLiteral("Name")).toString() == QStringLiteral("禁"))
+                return FormBinder::Problem{QStringLiteral("Name"), QStringLiteral("不可用")};
+            return std::nullopt;
+        });
+        QList<RegisterPage::Action> done;
+        page.setAfterWrite([&done](RegisterPage::Action a, const QVariant&) { done << a; });
+        QVERIFY(page.reload());
+        auto* name = qobject_cast<QLineEdit*>(page.field(QStringLiteral("Name")));
+        QVERIFY(name);
+        Msg::Recorder rec;
+
+        page.addClick();
+        QCOMPARE(rec.last(), QStringLiteral("请填写药品种类!"));
+        name->setText(QStringLiteral("禁"));
+        page.addClick();
+        QCOMPARE(rec.last(), QStringLiteral("不可用"));
+        name->setText(QStringLiteral("西药"));
+        page.addClick();
+        name->setText(QStringLiteral("中药"));
+        page.addClick();
+        name->setText(QStringLiteral("西药"));
+        page.addClick();
+        QCOMPARE(rec.last(), QStringLiteral("该种类已经存在,请检查!"));
+        QCOMPARE(page.list->rowCountAll(), 2);
+        QCOMPARE(done, (QList<RegisterPage::Action>{RegisterPage::Action::Add, RegisterPage::Action::Add}));
+
+        // Modify acts on the chosen row, whatever row the cursor moved to since.
+        emit page.list->rowChosen(0, false);
+        QCOMPARE(name->text(), QStringLiteral("西药"));
+        const QVariant westKey = page.chosenKey();
+        page.list->selectRowIndex(1);
+        name->setText(QStringLiteral("西成药"));
+        page.modifyClick();
+        QCOMPARE(scalar(QStringLiteral("select Name from DrugType where Type_ID = %1").arg(westKey.toInt())).toString(),
+                 QStringLiteral("西成药"));
+        QVERIFY(!page.chosenKey().isValid());
+        QVERIFY(!page.btnModify->isEnabled());
+
+        // A type a sub-type names stays; once free it goes.
+        QVERIFY(exec(QStringLiteral("insert into DrugType1 (Parent, Name) values (%1, '片剂')").arg(westKey.toInt())));
+        QVERIFY(page.list->locate(QStringLiteral("Type_ID"), westKey));
+        emit page.list->rowChosen(page.list->currentRowIndex(), false);
+        rec.answer(QMessageBox::Ok);
+        page.deleteClick();
+        QCOMPARE(rec.last(), spec.texts.inUse);
+        QCOMPARE(page.list->rowCountAll(), 2);
+        QVERIFY(exec(QStringLiteral("delete from DrugType1")));
+        rec.answer(QMessageBox::Cancel);
+        page.deleteClick();
+        QCOMPARE(page.list->rowCountAll(), 2);
+        rec.answer(QMessageBox::Ok);
+        page.deleteClick();
+        QCOMPARE(page.list->rowCountAll(), 1);
+        QCOMPARE(scalar(QStringLiteral("select count(*) from DrugType where Type_ID = %1").arg(westKey.toInt())).toInt(), 0);
+    }
+
+    // Insert-only registers show no 修改/删除; the chosen row's stored values load, not the
+    // formatted list columns.
+    void registerInsertOnlyAndStoredValues_data() { addEngineRows(); }
+    void registerInsertOnlyAndStoredValues()
+    {
+        QVERIFY(connectFresh(currentEngine()));
+        QVERIFY(exec(QStringLiteral("insert into Customer (Name, Credit) values ('张三', 12.5)")));
+        RegisterSpec spec;
+        spec.table = {QStringLiteral("Customer"), QStringLiteral("Customer_ID")};
+        spec.fields = {{QStringLiteral("Name"), QStringLiteral("名称")},
+                       {QStringLiteral("Credit"), QStringLiteral("信用额度"), FieldKind::Amount, 0.0}};
+        spec.listColumns = {{QStringLiteral("Credit"), QStringLiteral("信用额度"), 80, ColFmt::Money},
+                            {QStringLiteral("Name"), QStringLiteral("名称"), 100}};
+        spec.insertOnly = true;
+        RegisterPage page(spec);
+        page.show();
+        QVERIFY(!page.btnModify->isVisible());
+        QVERIFY(!page.btnDelete->isVisible());
+        QVERIFY(page.reload());
+        QCOMPARE(page.list->currentRecord().value(QStringLiteral("Name")).toString(), QStringLiteral("张三"));
+        emit page.list->rowChosen(0, false);
+        QCOMPARE(qobject_cast<QLineEdit*>(page.field(QStringLiteral("Name")))->text(), QStringLiteral("张三"));
+        QCOMPARE(qobject_cast<QLineEdit*>(page.field(QStringLiteral("Credit")))->text(), QStringLiteral("12.50"));
+        page.modifyClick();
+        page.deleteClick();
+        QCOMPARE(scalar(QStringLiteral("select count(*) from Customer")).toInt(), 1);
     }
 };
 

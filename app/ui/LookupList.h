@@ -1,5 +1,7 @@
 #pragma once
 // The write rules of a small lookup list (types, sub-types, kinds, units, dosage forms).
+#include "RegisterTable.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
@@ -26,3 +28,5 @@ LookupResult LookupListAdd(const QSqlDatabase& db, const LookupListSpec& spec, c
 LookupResult LookupListModify(const QSqlDatabase& db, const LookupListSpec& spec, const QVariant& key,
                               const QString& name);
 LookupResult LookupListDelete(const QSqlDatabase& db, const LookupListSpec& spec, const QVariant& key);
+// The table rules of a lookup list: its name unique (under one parent when there is one).
+RegisterTable LookupListTable(const LookupListSpec& spec);

@@ -1,160 +1,46 @@
 #include "LookupListPage.h"
 
-#include "DataModule.h"
-#include "EnterChain.h"
-#include "Msg.h"
-#include "UiHelpers.h"
-
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
-
-using Ui::rtrim;
-
 namespace {
 
-// Shows why a lookup-list write did not happen; true when it did.
-bool reportLookupWrite(LookupResult result, const LookupListSpec& spec)
+RegisterSpec registerSpec(const LookupListSpec& s)
 {
-    switch (result) {
-    case LookupResult::Ok:
-        return true;
-    case LookupResult::Duplicate:
-        Msg::info(spec.duplicateMessage);
-        return false;
-    default:
-        DM().reportError();
-        return false;
-    }
+    RegisterSpec r;
+    r.table = LookupListTable(s);
+    r.fields = {{s.nameColumn, s.fieldLabel, FieldKind::Text, {}, {}, s.emptyMessage}};
+    r.listColumns = {{s.nameColumn, s.listTitle, 220}};
+    r.texts.duplicate = s.duplicateMessage;
+    r.texts.deleteQuestion = s.deleteQuestion;
+    r.oneLine = true;
+    return r;
 }
 
 } // namespace
 
 LookupListPage::LookupListPage(const LookupListSpec& spec, QWidget* parent)
-    : QWidget(parent)
-    , m_spec(spec)
+    : RegisterPage(registerSpec(spec), parent)
+    , m_lookup(spec)
 {
-    edtName = new QLineEdit(this);
-    btnAdd = new QPushButton(QStringLiteral("添加"), this);
-    btnModify = new QPushButton(QStringLiteral("修改"), this);
-    btnDelete = new QPushButton(QStringLiteral("删除"), this);
-    list = new QueryList(this);
-    list->setColumns({{spec.nameColumn, spec.listTitle, 220}});
+    edtName = qobject_cast<QLineEdit*>(field(spec.nameColumn));
+}
 
-    auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(spec.fieldLabel, this));
-    top->addWidget(edtName, 1);
-    top->addWidget(btnAdd);
-    top->addWidget(btnModify);
-    top->addWidget(btnDelete);
-    auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(4, 4, 4, 4);
-    lay->addLayout(top);
-    lay->addWidget(list, 1);
-
-    m_sql = QStringLiteral("select * from %1").arg(spec.table);
-    connect(btnAdd, &QPushButton::clicked, this, &LookupListPage::addClick);
-    connect(btnModify, &QPushButton::clicked, this, &LookupListPage::modifyClick);
-    connect(btnDelete, &QPushButton::clicked, this, &LookupListPage::deleteClick);
-    connect(list, &QueryList::rowChosen, this, [this](int row, bool) {
-        if (row < 0) {
-            m_chosenKey = QVariant();
-            btnAdd->setEnabled(true);
-            edtName->setFocus();
-        } else {
-            m_chosenKey = list->valueAt(row, m_spec.keyColumn);
-            edtName->setText(rtrim(list->valueAt(row, m_spec.nameColumn).toString()));
-            btnModify->setEnabled(true);
-            btnDelete->setEnabled(true);
-        }
-        emit rowChosen(row);
+void LookupListPage::setAddCheck(std::function<bool(QVariant& parent)> check)
+{
+    setPrecondition([this, check = std::move(check)](Action a) {
+        if (a != Action::Add)
+            return true;
+        m_parent = QVariant();
+        return check(m_parent);
     });
-    InstallEnterChain({edtName, btnAdd}, this);
-    resetButtons();
+    setCheck([this](Action a, FormBinder::Values& values, const QVariant&) -> std::optional<FormBinder::Problem> {
+        if (a == Action::Add && !m_lookup.parentColumn.isEmpty())
+            values.binds.emplace_back(QLatin1Char(':') + m_lookup.parentColumn, m_parent);
+        return std::nullopt;
+    });
 }
 
-void LookupListPage::setListQuery(const QString& sql, const BindList& binds, const QString& order)
+void LookupListPage::setDeleteCheck(std::function<QString(const QVariant& key, const QString& name)> check)
 {
-    m_sql = sql;
-    m_binds = binds;
-    m_order = order;
-}
-
-bool LookupListPage::reload()
-{
-    return list->setQuery(m_sql, m_binds, m_order.isEmpty() ? m_spec.keyColumn : m_order);
-}
-
-void LookupListPage::setEditingLocked(bool locked)
-{
-    btnAdd->setVisible(!locked);
-    btnModify->setVisible(!locked);
-    btnDelete->setVisible(!locked);
-}
-
-void LookupListPage::resetButtons()
-{
-    m_chosenKey = QVariant();
-    btnAdd->setEnabled(true);
-    btnModify->setEnabled(false);
-    btnDelete->setEnabled(false);
-}
-
-void LookupListPage::addClick()
-{
-    QVariant parent;
-    if (m_addCheck && !m_addCheck(parent))
-        return;
-    if (rtrim(edtName->text()).isEmpty()) {
-        Msg::info(m_spec.emptyMessage);
-        edtName->setFocus();
-        return;
-    }
-    if (!reportLookupWrite(LookupListAdd(DM().db(), m_spec, edtName->text(), parent), m_spec))
-        return;
-    edtName->clear();
-    reload();
-    emit changed();
-}
-
-void LookupListPage::modifyClick()
-{
-    if (rtrim(edtName->text()).isEmpty()) {
-        Msg::info(m_spec.emptyMessage);
-        edtName->setFocus();
-        return;
-    }
-    const QVariant key = m_chosenKey;
-    if (!reportLookupWrite(LookupListModify(DM().db(), m_spec, key, edtName->text()), m_spec))
-        return;
-    edtName->clear();
-    resetButtons();
-    reload();
-    list->locate(m_spec.keyColumn, key);
-    emit changed();
-}
-
-void LookupListPage::deleteClick()
-{
-    const QVariant key = m_chosenKey;
-    if (!key.isValid())
-        return;
-    if (!Msg::askOkCancel(m_spec.deleteQuestion))
-        return;
-    if (m_deleteCheck) {
-        const QString refusal = m_deleteCheck(key, edtName->text());
-        if (!refusal.isEmpty()) {
-            Msg::info(refusal);
-            return;
-        }
-    }
-    if (LookupListDelete(DM().db(), m_spec, key) != LookupResult::Ok) {
-        DM().reportError();
-        return;
-    }
-    edtName->clear();
-    resetButtons();
-    reload();
-    emit changed();
+    RegisterPage::setDeleteCheck([this, check = std::move(check)](const QVariant& key, const QSqlRecord&) {
+        return check(key, edtName->text());
+    });
 }
