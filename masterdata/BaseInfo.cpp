@@ -11,6 +11,7 @@
 #include "app/DataModule.h"
 #include "app/Msg.h"
 #include "app/PinyinCodes.h"
+#include "app/Settings.h"
 #include "app/shell/ScreenRegistry.h"
 #include "app/ui/EnterChain.h"
 #include "app/ui/Named.h"
@@ -105,11 +106,12 @@ void TfrmBaseInfo::formShow()
 {
     masterdata::enableForScreen(BitBtn2, QStringLiteral("Tfrm_SupplyerCheck"));
     masterdata::enableForScreen(btnUpgrade, QStringLiteral("Tfrm_hyUpdate"));
-    const bool merrisk = ReadDrugIni(QStringLiteral("UserLocation"), QStringLiteral("Location")) == QStringLiteral("Merrisk");
+    const Settings settings;
+    const bool merrisk = settings.userLocation() == QStringLiteral("Merrisk");
     lblSLSaleMode->setText(merrisk ? QStringLiteral("经营范围") : QStringLiteral("经营方式"));
     btnPrint->setVisible(merrisk);
 
-    m_placeKinds = ReadDrugIni(QStringLiteral("Config"), QStringLiteral("Cabinet")) == QStringLiteral("1");
+    m_placeKinds = settings.cabinetSplit();
     rbStore->setVisible(m_placeKinds);
     rbCounter->setVisible(m_placeKinds);
     if (m_placeKinds) {

@@ -10,6 +10,7 @@
 #include "app/DataModule.h"
 #include "app/Msg.h"
 #include "app/PinyinCodes.h"
+#include "app/Settings.h"
 #include "app/shell/ScreenRegistry.h"
 #include "app/ui/EnterChain.h"
 #include "app/ui/Named.h"
@@ -590,7 +591,7 @@ void TfrmDrugDict::BitBtn6Click()
 void TfrmDrugDict::formShow()
 {
     masterdata::enableForScreen(BitBtn6, QStringLiteral("TFrm_DrugCheck"));
-    m_chainClient = DrugIni().readBool(QStringLiteral("Config"), QStringLiteral("ChainClient"), false);
+    m_chainClient = Settings().chainClient();
     PageControl1->setCurrentIndex(0);
     bbtModify->setEnabled(false);
     bbtDelete->setEnabled(false);

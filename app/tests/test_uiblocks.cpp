@@ -1,11 +1,13 @@
-// The screen blocks that declare a form: FormBinder (fields to and from a row).
+// The screen blocks that declare a screen: FormBinder, RegisterPage, DrugPicker.
 #include "DataModule.h"
+#include "DrugPicker.h"
 #include "EnterChain.h"
 #include "FormBinder.h"
 #include "Msg.h"
 #include "NameCombo.h"
 #include "QueryList.h"
 #include "RegisterPage.h"
+#include "SearchEdit.h"
 #include "Sql.h"
 #include "TestSupport.h"
 
@@ -290,6 +292,52 @@ private slots:
         page.modifyClick();
         page.deleteClick();
         QCOMPARE(scalar(QStringLiteral("select count(*) from Customer")).toInt(), 1);
+    }
+
+    // Typing searches, Enter goes into the list, Enter there takes the drug; the taken drug
+    // stays when the cursor moves and is forgotten on reset.
+    void drugPickerTakes_data() { addEngineRows(); }
+    void drugPickerTakes()
+    {
+        QVERIFY(connectFresh(currentEngine()));
+        QVERIFY(exec(QStringLiteral("insert into DrugInfo (DrugName, py_code, IsHerbal, isChecked) values ('阿莫西林', 'AMXL', 0, 1)")));
+        QVERIFY(exec(QStringLiteral("insert into DrugInfo (DrugName, py_code, IsHerbal, isChecked) values ('阿司匹林', 'ASPL', 0, 1)")));
+        QVERIFY(exec(QStringLiteral("insert into DrugInfo (DrugName, py_code, IsHerbal, isChecked) values ('安宫', 'AG', 0, 0)")));
+        const QVariant aspirin = scalar(QStringLiteral("select Drug_ID from DrugInfo where py_code = 'ASPL'"));
+        DrugPicker picker;
+        picker.setEmptyMessage(QStringLiteral("药品字典中无该项药,请先添加!"));
+        QSignalSpy taken(&picker, &DrugPicker::drugTaken);
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        picker.activateWindow();
+        picker.search->setFocus();
+        QTest::keyClicks(picker.search, QStringLiteral("as"));
+        QCOMPARE(picker.list->rowCountAll(), 1); // unapproved drugs are not offered
+        QTest::keyClick(picker.search, Qt::Key_Return);
+        QVERIFY(picker.list->hasFocus());
+        QTest::keyClick(picker.list, Qt::Key_Return);
+        QCOMPARE(taken.count(), 1);
+        QCOMPARE(picker.takenDrug().toInt(), aspirin.toInt());
+        QCOMPARE(picker.takenRow().value(QStringLiteral("DrugName")).toString(), QStringLiteral("阿司匹林"));
+
+        picker.search->setFocus();
+        QTest::keyClick(picker.search, Qt::Key_Backspace);
+        QCOMPARE(picker.list->rowCountAll(), 2);
+        picker.list->selectRowIndex(0);
+        QCOMPARE(picker.takenDrug().toInt(), aspirin.toInt()); // moving the cursor takes nothing
+
+        Msg::Recorder rec;
+        QTest::keyClicks(picker.search, QStringLiteral("zz"));
+        QVERIFY(picker.list->isEmpty());
+        QTest::keyClick(picker.search, Qt::Key_Down);
+        QTest::keyClick(picker.list, Qt::Key_Return);
+        QCOMPARE(rec.last(), QStringLiteral("药品字典中无该项药,请先添加!"));
+        QVERIFY(picker.search->hasFocus());
+        QCOMPARE(taken.count(), 1);
+
+        picker.reset();
+        QVERIFY(!picker.hasTaken());
+        QVERIFY(picker.search->text().isEmpty());
     }
 };
 

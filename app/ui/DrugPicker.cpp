@@ -1,0 +1,78 @@
+#include "DrugPicker.h"
+
+#include "Common.h"
+#include "DataModule.h"
+#include "Msg.h"
+#include "QueryList.h"
+#include "SearchEdit.h"
+
+#include <QSqlQuery>
+#include <QVBoxLayout>
+
+DrugPicker::DrugPicker(QWidget* parent)
+    : QWidget(parent)
+    , search(new SearchEdit(this))
+    , list(new QueryList(this))
+{
+    search->setObjectName(QStringLiteral("edtPY"));
+    list->setObjectName(QStringLiteral("dbgDrug"));
+    search->setList(list);
+    list->setSearchField(search);
+    setColumns({{QStringLiteral("py_code"), QStringLiteral("拼音编码"), 80},
+                {QStringLiteral("DrugName"), QStringLiteral("药品名称"), 140},
+                {QStringLiteral("DrugSpec"), QStringLiteral("规格"), 90},
+                {QStringLiteral("DrugUnit"), QStringLiteral("单位"), 40},
+                {QStringLiteral("Manufacturer"), QStringLiteral("生产企业"), 160}});
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(search);
+    lay->addWidget(list, 1);
+    connect(search, &SearchEdit::searchRequested, this, [this](const QString&) { runSearch(); });
+    connect(list, &QueryList::rowChosen, this, [this](int, bool) { take(); });
+}
+
+void DrugPicker::setColumns(const std::vector<ListColumn>& cols)
+{
+    list->setColumns(cols);
+}
+
+bool DrugPicker::runSearch()
+{
+    QSqlQuery q(DM().db());
+    const auto cols = list->listModel()->columns();
+    if (!OpenDrugSearch(q, search->text())) {
+        list->clearQuery();
+        list->setColumns(cols);
+        return false;
+    }
+    list->listModel()->setQuery(std::move(q));
+    list->setColumns(cols);
+    list->selectRowIndex(0);
+    return true;
+}
+
+bool DrugPicker::take()
+{
+    const int row = list->currentRowIndex();
+    if (list->isEmpty() || row < 0) {
+        if (!m_emptyMessage.isEmpty()) {
+            Msg::error(m_emptyMessage);
+            search->setFocus(Qt::OtherFocusReason);
+        }
+        return false;
+    }
+    m_takenRow = list->listModel()->rowRecord(row);
+    m_taken = m_takenRow.value(QStringLiteral("Drug_ID"));
+    emit drugTaken(m_taken, m_takenRow);
+    return true;
+}
+
+void DrugPicker::reset()
+{
+    m_taken = QVariant();
+    m_takenRow = QSqlRecord();
+    search->clear();
+    const auto cols = list->listModel()->columns();
+    list->clearQuery();
+    list->setColumns(cols);
+}
