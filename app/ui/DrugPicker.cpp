@@ -28,7 +28,11 @@ DrugPicker::DrugPicker(QWidget* parent)
     lay->addWidget(search);
     lay->addWidget(list, 1);
     connect(search, &SearchEdit::searchRequested, this, [this](const QString&) { runSearch(); });
-    connect(list, &QueryList::rowChosen, this, [this](int, bool) { take(); });
+    // Only Enter in the list takes a drug (a click only moves the cursor), as on the entry screens.
+    connect(list, &QueryList::rowChosen, this, [this](int, bool byEnter) {
+        if (byEnter)
+            take();
+    });
 }
 
 void DrugPicker::setColumns(const std::vector<ListColumn>& cols)
@@ -61,7 +65,7 @@ bool DrugPicker::take()
         }
         return false;
     }
-    m_takenRow = list->listModel()->rowRecord(row);
+    m_takenRow = list->listModel()->record(row);
     m_taken = m_takenRow.value(QStringLiteral("Drug_ID"));
     emit drugTaken(m_taken, m_takenRow);
     return true;

@@ -1,6 +1,6 @@
 #pragma once
 // The drug search field with its list over the shared drug search (OpenDrugSearch): typing
-// searches, Enter or Down goes into the list, Enter or a click there takes the drug. The
+// searches, Enter or Down goes into the list, Enter there takes the drug. The
 // taken drug is remembered (its key and row) until reset(), so a screen writes the drug the
 // user took, never the row the list's cursor happens to be on.
 #include "ListColumn.h"
