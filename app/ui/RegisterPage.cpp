@@ -110,7 +110,7 @@ void RegisterPage::chooseRow(int row)
         if (!m_form.fields().empty())
             m_form.focus(m_form.fields().front().column);
     } else {
-        m_chosenRow = list->listModel()->rowRecord(row);
+        m_chosenRow = list->listModel()->record(row);
         m_chosenKey = list->valueAt(row, m_spec.table.keyColumn);
         m_form.load(m_chosenRow);
         btnModify->setEnabled(true);
