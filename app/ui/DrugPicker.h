@@ -22,7 +22,7 @@ public:
     SearchEdit* search;
     QueryList* list;
 
-    // The list's columns (default: code, name, specification, unit, maker).
+    // The list's columns (default: code, name, pack size, unit, maker).
     void setColumns(const std::vector<ListColumn>& cols);
     // Shown (and the focus back in the search field) when Enter finds no drug to take; empty:
     // nothing is shown.
