@@ -60,30 +60,6 @@ bool pick(QueryList* list, int key)
     return list->locate(QStringLiteral("AutoIndex"), key);
 }
 
-QString pdfText(const QString& path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// Runs a print through the modal handler and gives the text of its PDF.
-QString printed(const std::function<void()>& print)
-{
-    static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("print.pdf"));
-    QFile::remove(path);
-    Msg::Recorder rec;
-    rec.modalHandler = [&](QDialog* d) {
-        if (auto* p = qobject_cast<Rpt::ReportPreview*>(d))
-            p->exportPdf(path);
-        return int(QDialog::Accepted);
-    };
-    print();
-    return QFile::exists(path) ? pdfText(path) : QString();
-}
-
 bool has(const QString& text, const QString& pattern)
 {
     return text.contains(QRegularExpression(pattern));

@@ -70,29 +70,6 @@ QStringList listed(QueryList* list)
     return out;
 }
 
-QString pdfText(const QString& path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QString printed(const std::function<void()>& print)
-{
-    static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("print.pdf"));
-    QFile::remove(path);
-    Msg::Recorder rec;
-    rec.modalHandler = [&](QDialog* d) {
-        if (auto* p = qobject_cast<Rpt::ReportPreview*>(d))
-            p->exportPdf(path);
-        return int(QDialog::Accepted);
-    };
-    print();
-    return QFile::exists(path) ? pdfText(path) : QString();
-}
-
 } // namespace
 
 class TestValidQuery : public QObject {

@@ -2,6 +2,8 @@
 
 #include "Common.h"
 #include "Config.h"
+#include "Msg.h"
+#include "ReportPreview.h"
 #include "Schema.h"
 #include "Sql.h"
 
@@ -545,6 +547,21 @@ QString pdfText(const QString& path)
     if (!p.waitForFinished(60000))
         return QString();
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString printed(const std::function<void()>& print)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("print.pdf"));
+    QFile::remove(path);
+    Msg::Recorder rec;
+    rec.modalHandler = [&](QDialog* d) {
+        if (auto* p = qobject_cast<Rpt::ReportPreview*>(d))
+            p->exportPdf(path);
+        return int(QDialog::Accepted);
+    };
+    print();
+    return QFile::exists(path) ? pdfText(path) : QString();
 }
 
 QStringList pdfPages(const QString& path)

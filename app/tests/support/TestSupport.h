@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // Test fixture: a fresh database built from the schema for each test (SQLite in a temporary
 // folder; PostgreSQL when KELVARO_TEST_PGURL is set), and the working folder in a temp dir.
 #include "DataModule.h"
@@ -191,6 +192,9 @@ bool addSale(const SaleSeed& s);
 QString pdfText(const QString& path);
 // The text of each page (pdftotext ends every page with a form feed).
 QStringList pdfPages(const QString& path);
+// Runs a print whose preview opens through the modal handler and gives the text of the PDF
+// it would print; empty when no preview opened.
+QString printed(const std::function<void()>& print);
 // Whether the label upper sits over lower: upper on a line, lower one to three lines below it
 // at about the same column (the single-line titles between them sit on their own lines).
 bool stackedLabels(const QStringList& lines, const QString& upper, const QString& lower);
