@@ -52,41 +52,44 @@ bool run(const QSqlDatabase& db, const QString& sql, QString* error)
 bool fill(const QSqlDatabase& db, bool pg, QString* error)
 {
     const QStringList sqlite = {
-        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<%1) "
-                       "INSERT INTO OperInfo (Oper_ID,OperName,IsActive) SELECT printf('%02d',i-1), '操作员' || i, '是' FROM n").arg(Operators),
-        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<%1) "
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<{O}) "
+                       "INSERT INTO OperInfo (Oper_ID,OperName,IsActive) SELECT printf('%02d',i-1), '操作员' || i, '是' FROM n"),
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<{D}) "
                        "INSERT INTO DrugInfo (Drug_ID,DrugName,DrugSpec,DrugUnit,PY_Code,IsChecked,IsHerbal) "
-                       "SELECT i, '药品' || i, '10片', '盒', 'YP' || i, 1, 0 FROM n").arg(Drugs),
-        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<%1) "
-                       "INSERT INTO Customer (Customer_ID,Name,py_code) SELECT i, '客户' || i, 'KH' || i FROM n").arg(Customers),
-        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<%1) "
+                       "SELECT i, '药品' || i, '10片', '盒', 'YP' || i, 1, 0 FROM n"),
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<{C}) "
+                       "INSERT INTO Customer (Customer_ID,Name,py_code) SELECT i, '客户' || i, 'KH' || i FROM n"),
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<{L}) "
                        "INSERT INTO SaleDetail (TicketNo,SaleTime,Drug_ID,ProductNo,SaleAmount,SaleOnce,InPrice,OutPrice,"
                        "Customer_ID,Oper_ID,Sale_ID,Discount,Cabinet) "
                        "SELECT printf('%014d', 20250101000000 + i / 3), datetime('2025-01-01', '+' || (i * 15) || ' seconds'), "
-                       "(i * 7919) % %2 + 1, 'B' || (i % 50), i % 5 + 1, 1, (i % 97 + 1) * 0.4, (i % 97 + 1) * 0.5, "
-                       "CASE WHEN i % 5 = 0 THEN i % %3 + 1 END, printf('%02d', i % %4), printf('%02d', i % %4), 100, '柜台' "
+                       "(i * 7919) % {D} + 1, 'B' || (i % 50), i % 5 + 1, 1, (i % 97 + 1) * 0.4, (i % 97 + 1) * 0.5, "
+                       "CASE WHEN i % 5 = 0 THEN i % {C} + 1 END, printf('%02d', i % {O}), printf('%02d', i % {O}), 100, '柜台' "
                        "FROM n")
-            .arg(SaleLines).arg(Drugs).arg(Customers).arg(Operators),
+            ,
     };
     const QStringList postgres = {
         QStringLiteral("INSERT INTO OperInfo (Oper_ID,OperName,IsActive) SELECT to_char(i-1,'FM00'), '操作员' || i, '是' "
-                       "FROM generate_series(1,%1) i").arg(Operators),
+                       "FROM generate_series(1,{O}) i"),
         QStringLiteral("INSERT INTO DrugInfo (Drug_ID,DrugName,DrugSpec,DrugUnit,PY_Code,IsChecked,IsHerbal) "
-                       "SELECT i, '药品' || i, '10片', '盒', 'YP' || i, 1, 0 FROM generate_series(1,%1) i").arg(Drugs),
+                       "SELECT i, '药品' || i, '10片', '盒', 'YP' || i, 1, 0 FROM generate_series(1,{D}) i"),
         QStringLiteral("INSERT INTO Customer (Customer_ID,Name,py_code) SELECT i, '客户' || i, 'KH' || i "
-                       "FROM generate_series(1,%1) i").arg(Customers),
+                       "FROM generate_series(1,{C}) i"),
         QStringLiteral("INSERT INTO SaleDetail (TicketNo,SaleTime,Drug_ID,ProductNo,SaleAmount,SaleOnce,InPrice,OutPrice,"
                        "Customer_ID,Oper_ID,Sale_ID,Discount,Cabinet) "
                        "SELECT to_char(20250101000000 + i / 3, 'FM00000000000000'), timestamp '2025-01-01' + i * interval '15 seconds', "
-                       "(i * 7919) % %2 + 1, 'B' || (i % 50), i % 5 + 1, 1, (i % 97 + 1) * 0.4, (i % 97 + 1) * 0.5, "
-                       "CASE WHEN i % 5 = 0 THEN i % %3 + 1 END, to_char(i % %4,'FM00'), to_char(i % %4,'FM00'), 100, '柜台' "
-                       "FROM generate_series(1,%1) i")
-            .arg(SaleLines).arg(Drugs).arg(Customers).arg(Operators),
+                       "(i::bigint * 7919) % {D} + 1, 'B' || (i % 50), i % 5 + 1, 1, (i % 97 + 1) * 0.4, (i % 97 + 1) * 0.5, "
+                       "CASE WHEN i % 5 = 0 THEN i % {C} + 1 END, to_char(i % {O},'FM00'), to_char(i % {O},'FM00'), 100, '柜台' "
+                       "FROM generate_series(1,{L}) i")
+            ,
         QStringLiteral("ANALYZE"),
     };
-    for (const QString& s : pg ? postgres : sqlite)
+    for (QString s : pg ? postgres : sqlite) {
+        s.replace(QLatin1String("{L}"), QString::number(SaleLines)).replace(QLatin1String("{D}"), QString::number(Drugs));
+        s.replace(QLatin1String("{C}"), QString::number(Customers)).replace(QLatin1String("{O}"), QString::number(Operators));
         if (!run(db, s, error))
             return false;
+    }
     return true;
 }
 
