@@ -1,5 +1,7 @@
 #include "MainWindow.h"
 
+#include "app/ui/ScreenBase.h"
+
 #include "Common.h"
 #include "Config.h"
 #include "DataModule.h"
@@ -570,15 +572,8 @@ QWidget* TfrmMain::prepareEmbed(const QString& screen)
 
 void TfrmMain::finishEmbed(QWidget* w, const QString& suffix, int page)
 {
-    w->show();
-    w->raise();
-    if (page >= 0) {
-        auto* tabs = w->findChild<QTabWidget*>(QStringLiteral("PageControl1"));
-        if (!tabs)
-            tabs = w->findChild<QTabWidget*>();
-        if (tabs && page < tabs->count())
-            tabs->setCurrentIndex(page);
-    }
+    // Every embed brings the screen up to date, also when it was on show already.
+    ScreenBase::showEmbedded(w, page);
     setWindowTitle(MainTitle + suffix);
 }
 
