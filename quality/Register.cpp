@@ -1,6 +1,10 @@
+#include "Environment.h"
 #include "app/shell/ScreenRegistry.h"
 
 // Registers this folder's screens and hooks with the shell.
 void register_quality_screens()
 {
+    ScreenRegistry& r = ScreenRegistry::instance();
+    r.add(ScreenInfo{QStringLiteral("TFrm_Environment"), [] { return static_cast<QWidget*>(Frm_Environment()); }, QStringLiteral("库房温湿度"),
+                     {QStringLiteral("库房温湿度纪录"), QStringLiteral("纪录查询")}});
 }

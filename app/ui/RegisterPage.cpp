@@ -4,19 +4,24 @@
 #include "EnterChain.h"
 #include "Msg.h"
 
+#include <algorithm>
+
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-// Fields per row of the entry grid.
-constexpr int FieldsPerRow = 3;
-
-} // namespace
+void RegisterMessage::show() const
+{
+    if (text.isEmpty())
+        DM().reportError();
+    else
+        Msg::show(kind, text, caption, QMessageBox::Ok);
+}
 
 RegisterPage::RegisterPage(const RegisterSpec& spec, QWidget* parent)
     : QWidget(parent)
@@ -27,47 +32,80 @@ RegisterPage::RegisterPage(const RegisterSpec& spec, QWidget* parent)
         m_spec.canDelete = false;
     }
     std::vector<BoundField> bound;
-    std::vector<std::pair<QLabel*, QWidget*>> cells;
+    std::vector<BoundField> clearable;
+    // Label and widget of each field, by group (the page's own grid first when used).
+    std::vector<std::pair<QString, std::vector<std::pair<QLabel*, QWidget*>>>> groups;
     for (const RegisterField& f : m_spec.fields) {
         QWidget* w = f.widget ? f.widget : new QLineEdit(this);
         if (w->parentWidget() != this)
             w->setParent(this);
-        bound.push_back({f.column, w, f.kind, f.defaultValue, f.badMessage, f.requiredMessage, f.write});
-        cells.emplace_back(new QLabel(f.label, this), w);
+        const BoundField b{f.column, w, f.kind, f.defaultValue, f.badMessage, f.requiredMessage, f.write};
+        bound.push_back(b);
+        if (!f.keep)
+            clearable.push_back(b);
+        auto g = std::find_if(groups.begin(), groups.end(), [&f](const auto& e) { return e.first == f.group; });
+        if (g == groups.end())
+            g = groups.insert(groups.end(), {f.group, {}});
+        if (f.beside) {
+            // The widget and its hint share the field's cell.
+            auto* cell = new QWidget(this);
+            auto* row = new QHBoxLayout(cell);
+            row->setContentsMargins(0, 0, 0, 0);
+            row->addWidget(w, 1);
+            f.beside->setParent(cell);
+            row->addWidget(f.beside);
+            g->second.emplace_back(new QLabel(f.label, this), cell);
+        } else {
+            g->second.emplace_back(new QLabel(f.label, this), w);
+        }
     }
     m_form = FormBinder(std::move(bound));
+    m_clearable = FormBinder(std::move(clearable));
 
-    btnAdd = new QPushButton(QStringLiteral("添加"), this);
-    btnModify = new QPushButton(QStringLiteral("修改"), this);
-    btnDelete = new QPushButton(QStringLiteral("删除"), this);
-    btnAdd->setVisible(m_spec.canAdd);
-    btnModify->setVisible(m_spec.canModify);
-    btnDelete->setVisible(m_spec.canDelete);
+    btnAdd = new QPushButton(m_spec.captions.add, this);
+    btnModify = new QPushButton(m_spec.captions.modify, this);
+    btnDelete = new QPushButton(m_spec.captions.del, this);
     QList<QPushButton*> buttons{btnAdd, btnModify, btnDelete};
-    if (m_spec.report) {
-        btnPrint = new QPushButton(QStringLiteral("打印"), this);
+    if (!m_spec.captions.reset.isEmpty()) {
+        btnReset = new QPushButton(m_spec.captions.reset, this);
+        buttons << btnReset;
+    }
+    if (m_spec.report || m_spec.reportDef) {
+        btnPrint = new QPushButton(m_spec.captions.print, this);
         buttons << btnPrint;
     }
+    setEditingLocked(false);
     list = new QueryList(this);
     list->setColumns(m_spec.listColumns);
+    list->setReportErrors(m_spec.texts.listFailed.text.isEmpty());
 
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(4, 4, 4, 4);
     auto* buttonRow = new QHBoxLayout;
     if (m_spec.oneLine) {
-        for (const auto& [label, w] : cells) {
-            buttonRow->addWidget(label);
-            buttonRow->addWidget(w, 1);
-        }
+        for (const auto& [group, cells] : groups)
+            for (const auto& [label, w] : cells) {
+                buttonRow->addWidget(label);
+                buttonRow->addWidget(w, 1);
+            }
     } else {
-        auto* grid = new QGridLayout;
-        for (size_t i = 0; i < cells.size(); ++i) {
-            const int row = static_cast<int>(i) / FieldsPerRow;
-            const int col = static_cast<int>(i) % FieldsPerRow * 2;
-            grid->addWidget(cells[i].first, row, col);
-            grid->addWidget(cells[i].second, row, col + 1);
+        const int perRow = std::max(1, m_spec.fieldsPerRow);
+        for (const auto& [group, cells] : groups) {
+            auto* grid = new QGridLayout;
+            for (size_t i = 0; i < cells.size(); ++i) {
+                const int row = static_cast<int>(i) / perRow;
+                const int col = static_cast<int>(i) % perRow * 2;
+                grid->addWidget(cells[i].first, row, col);
+                grid->addWidget(cells[i].second, row, col + 1);
+            }
+            if (group.isEmpty()) {
+                lay->addLayout(grid);
+            } else {
+                auto* box = new QGroupBox(group, this);
+                box->setLayout(grid);
+                lay->addWidget(box);
+            }
         }
-        lay->addLayout(grid);
         buttonRow->addStretch(1);
     }
     for (QPushButton* b : buttons)
@@ -82,11 +120,27 @@ RegisterPage::RegisterPage(const RegisterSpec& spec, QWidget* parent)
     connect(btnAdd, &QPushButton::clicked, this, &RegisterPage::addClick);
     connect(btnModify, &QPushButton::clicked, this, &RegisterPage::modifyClick);
     connect(btnDelete, &QPushButton::clicked, this, &RegisterPage::deleteClick);
+    if (btnReset)
+        connect(btnReset, &QPushButton::clicked, this, &RegisterPage::resetForm);
     if (btnPrint)
-        connect(btnPrint, &QPushButton::clicked, this, [this]() { m_spec.report(*list); });
+        connect(btnPrint, &QPushButton::clicked, this, [this]() {
+            if (m_spec.report)
+                m_spec.report(*list);
+            else
+                print();
+        });
     connect(list, &QueryList::rowChosen, this, [this](int row, bool) { chooseRow(row); });
-    m_form.installEnterChain(this, {btnAdd});
+    m_chain = m_form.installEnterChain(this, {btnAdd});
     resetButtons();
+}
+
+void RegisterPage::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape && m_spec.escResets && btnReset && btnReset->isEnabled()) {
+        btnReset->click();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void RegisterPage::setListQuery(const QString& sql, const Sql::Binds& binds, const QString& order)
@@ -98,7 +152,39 @@ void RegisterPage::setListQuery(const QString& sql, const Sql::Binds& binds, con
 
 bool RegisterPage::reload()
 {
-    return list->setQuery(m_sql, m_binds, m_order.isEmpty() ? m_spec.table.keyColumn : m_order);
+    if (m_listSource) {
+        const ListQuery q = m_listSource();
+        setListQuery(q.sql, q.binds, q.order);
+    }
+    if (list->setQuery(m_sql, m_binds, m_order.isEmpty() ? m_spec.table.keyColumn : m_order))
+        return true;
+    if (!m_spec.texts.listFailed.text.isEmpty())
+        m_spec.texts.listFailed.show();
+    return false;
+}
+
+std::optional<Rpt::Report> RegisterPage::report() const
+{
+    if (!m_spec.reportDef || list->statement().isEmpty())
+        return std::nullopt;
+    QVariantMap binds;
+    for (const auto& [name, value] : list->binds())
+        binds.insert(name, value);
+    auto rows = Rpt::DataSet::fromSql(DM().db(), list->statement(), binds);
+    if (!rows)
+        return std::nullopt;
+    return Rpt::Report(m_spec.reportDef(), std::move(*rows));
+}
+
+bool RegisterPage::print()
+{
+    const auto r = report();
+    if (!r) {
+        m_spec.texts.listFailed.show();
+        return false;
+    }
+    r->preview(this);
+    return true;
 }
 
 void RegisterPage::chooseRow(int row)
@@ -111,10 +197,10 @@ void RegisterPage::chooseRow(int row)
             m_form.focus(m_form.fields().front().column);
     } else {
         m_chosenRow = list->listModel()->record(row);
-        m_chosenKey = list->valueAt(row, m_spec.table.keyColumn);
-        m_form.load(m_chosenRow);
-        btnModify->setEnabled(true);
-        btnDelete->setEnabled(true);
+        m_chosenKey = m_spec.table.keyColumn.isEmpty() ? QVariant() : list->valueAt(row, m_spec.table.keyColumn);
+        m_clearable.load(m_chosenRow);
+        btnModify->setEnabled(m_spec.canModify);
+        btnDelete->setEnabled(m_spec.canDelete);
     }
     emit rowChosen(row);
 }
@@ -130,15 +216,16 @@ void RegisterPage::resetButtons()
 
 void RegisterPage::resetForm()
 {
-    m_form.reset();
+    m_clearable.reset();
     resetButtons();
 }
 
 void RegisterPage::setEditingLocked(bool locked)
 {
+    const bool locks = m_spec.insertOnly && m_spec.showLockedButtons;
     btnAdd->setVisible(!locked && m_spec.canAdd);
-    btnModify->setVisible(!locked && m_spec.canModify);
-    btnDelete->setVisible(!locked && m_spec.canDelete);
+    btnModify->setVisible(!locked && (m_spec.canModify || locks));
+    btnDelete->setVisible(!locked && (m_spec.canDelete || locks));
 }
 
 bool RegisterPage::collect(Action action, FormBinder::Values& values)
@@ -170,9 +257,28 @@ bool RegisterPage::reportResult(RegisterResult result)
         Msg::info(m_spec.texts.inUse);
         return false;
     default:
-        DM().reportError();
+        m_spec.texts.writeFailed.show();
         return false;
     }
+}
+
+bool RegisterPage::write(Action action, const FormBinder::Values& values, const QVariant& key, QVariant* newKey)
+{
+    if (m_writer) {
+        const WriteOutcome out = m_writer(action, values, key);
+        if (out.refusal) {
+            if (!out.refusal->message.isEmpty())
+                m_form.report(*out.refusal, true);
+            return false;
+        }
+        return reportResult(out.result);
+    }
+    switch (action) {
+    case Action::Add: return reportResult(RegisterInsert(DM().db(), m_spec.table, values.binds, newKey));
+    case Action::Modify: return reportResult(RegisterUpdate(DM().db(), m_spec.table, key, values.binds));
+    case Action::Delete: return reportResult(RegisterDelete(DM().db(), m_spec.table, key));
+    }
+    return false;
 }
 
 void RegisterPage::addClick()
@@ -183,9 +289,9 @@ void RegisterPage::addClick()
     if (!collect(Action::Add, values))
         return;
     QVariant key;
-    if (!reportResult(RegisterInsert(DM().db(), m_spec.table, values.binds, &key)))
+    if (!write(Action::Add, values, QVariant(), &key))
         return;
-    m_form.reset();
+    m_clearable.reset();
     reload();
     if (m_afterWrite)
         m_afterWrite(Action::Add, key);
@@ -204,7 +310,7 @@ void RegisterPage::modifyClick()
     if (!collect(Action::Modify, values))
         return;
     const QVariant key = m_chosenKey;
-    if (!reportResult(RegisterUpdate(DM().db(), m_spec.table, key, values.binds)))
+    if (!write(Action::Modify, values, key, nullptr))
         return;
     resetForm();
     reload();
@@ -233,7 +339,7 @@ void RegisterPage::deleteClick()
             return;
         }
     }
-    if (!reportResult(RegisterDelete(DM().db(), m_spec.table, key)))
+    if (!write(Action::Delete, {}, key, nullptr))
         return;
     resetForm();
     reload();

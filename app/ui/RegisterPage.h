@@ -10,10 +10,27 @@
 //     auto* page = new RegisterPage(spec, this);
 // A row chosen in the list loads into the fields and becomes the row that 修改 and 删除 act
 // on (the key remembered when chosen, cleared on reset); the hooks add a screen's own checks.
+//
+// Records and logs (a reading, a finding, a destruction) are registers too:
+//     spec.table = {"Environment", QString()};     // no key: rows are never addressed singly
+//     spec.insertOnly = true;                      // no 修改/删除 (showLockedButtons: shown, disabled)
+//     spec.captions.add = "纪录";                  // the buttons' words
+//     spec.captions.reset = "取消";                // a reset button (Esc presses it: escResets)
+//     spec.fields = {{"RecDate", "纪录日期", FieldKind::Auto, {}, {}, {}, picker, false, {}, true}};
+//                                                  // keep: reset and a chosen row leave it alone
+//     field.group = "库房温湿度纪录：";             // fields of a group sit in a titled box
+//     spec.texts.writeFailed = {"数据库连接失败!...", "提示", Msg::Kind::Error};
+//     spec.texts.listFailed = {...};               // empty text: the standard failure report
+//     spec.reportDef = [] { return MyReportDef(); };  // 打印: exactly the listed rows, previewed
+//                                                  // also when there are none (a card layout
+//                                                  // prints one card per row)
+//     page->setWriter(...);                        // a write of the screen's own (a transaction)
 #include "FormBinder.h"
 #include "ListColumn.h"
+#include "Msg.h"
 #include "QueryList.h"
 #include "RegisterTable.h"
+#include "Report.h"
 
 #include <QSqlRecord>
 #include <QWidget>
@@ -22,6 +39,8 @@
 #include <optional>
 #include <vector>
 
+class EnterChain;
+class QKeyEvent;
 class QPushButton;
 
 // One entry field of a register page: the bound column, its label, and optionally the
@@ -35,6 +54,21 @@ struct RegisterField {
     QString requiredMessage = QString();
     QWidget* widget = nullptr;
     bool write = true;
+    // The titled box the field sits in (empty: the page's own grid), in order of first use.
+    QString group = QString();
+    // Reset and a chosen row leave the field as it is (date pickers that keep their day).
+    bool keep = false;
+    // Shown right of the widget (a hint such as a reference range); not bound.
+    QWidget* beside = nullptr;
+};
+
+// A message box of a register: its text, caption and icon. An empty text stands for the data
+// module's standard failure report ("数据库连接出错,请检查!").
+struct RegisterMessage {
+    QString text = QString();
+    QString caption = QStringLiteral("错误");
+    Msg::Kind kind = Msg::Kind::Error;
+    void show() const;
 };
 
 struct RegisterSpec {
@@ -49,7 +83,23 @@ struct RegisterSpec {
         QString deleteQuestion;            // empty: delete without asking
         QString inUse = QStringLiteral("数据库中存在该记录相关的记录，为了数据的完整性，你不能删除该记录！");
         QString notChosen = QString();     // 修改/删除 with no chosen row (empty: nothing shown)
+        RegisterMessage writeFailed;       // a write failed (nothing reloaded, fields kept)
+        RegisterMessage listFailed;        // the list or the print's rows could not be read
     } texts;
+    // The buttons' words; an empty reset word means no reset button.
+    struct Captions {
+        QString add = QStringLiteral("添加");
+        QString modify = QStringLiteral("修改");
+        QString del = QStringLiteral("删除");
+        QString reset = QString();
+        QString print = QStringLiteral("打印");
+    } captions;
+    // Esc anywhere on the page presses the reset button.
+    bool escResets = false;
+    // Insert-only registers show 修改/删除 disabled instead of hiding them.
+    bool showLockedButtons = false;
+    // Fields per row of each grid.
+    int fieldsPerRow = 3;
     bool canAdd = true;
     bool canModify = true;
     bool canDelete = true;
@@ -57,6 +107,9 @@ struct RegisterSpec {
     bool insertOnly = false;
     // Prints what the list shows; a 打印 button when set.
     std::function<void(const QueryList&)> report = nullptr;
+    // The layout of the print of exactly the listed rows (same statement, values and order);
+    // a 打印 button when set. The print is previewed also when the list is empty.
+    std::function<Rpt::ReportDef()> reportDef = nullptr;
     // Fields side by side in one row with the buttons (a one-field lookup list).
     bool oneLine = false;
 };
@@ -74,6 +127,15 @@ public:
 
     // The list statement and its order (defaults: the spec's).
     void setListQuery(const QString& sql, const Sql::Binds& binds = {}, const QString& order = QString());
+    // The list statement made afresh at each reload from the screen's own filters (an entry
+    // date, a chosen room); it replaces what setListQuery set.
+    struct ListQuery {
+        QString sql;
+        Sql::Binds binds;
+        QString order;
+    };
+    void setListSource(std::function<ListQuery()> source) { m_listSource = std::move(source); }
+    // Runs the list statement; false after texts.listFailed (the list stays empty).
     bool reload();
 
     // Before anything else of a write: returns false (after its own message) to stop.
@@ -87,10 +149,28 @@ public:
     void setDeleteCheck(DeleteCheck check) { m_deleteCheck = std::move(check); }
     // After a write went through (key of the row; invalid when a new key is not known).
     void setAfterWrite(std::function<void(Action, const QVariant& key)> after) { m_afterWrite = std::move(after); }
+    // A write of the screen's own in place of the table's statement (several statements in
+    // one transaction, a relative stock change). Ok goes on as a table write does; a refusal
+    // shows its problem as a check does (message, field focused); any other result shows
+    // texts.writeFailed. Nothing is reloaded and the fields are kept unless Ok.
+    struct WriteOutcome {
+        RegisterResult result = RegisterResult::Ok;
+        std::optional<FormBinder::Problem> refusal = std::nullopt;
+    };
+    using Writer = std::function<WriteOutcome(Action, const FormBinder::Values&, const QVariant& key)>;
+    void setWriter(Writer writer) { m_writer = std::move(writer); }
+
+    // The Enter order of the fields (a screen links its own steps into it, e.g. into a list).
+    EnterChain* enterChain() const { return m_chain; }
+    // The print of the listed rows (reportDef); nothing when there is no layout or the rows
+    // cannot be read.
+    std::optional<Rpt::Report> report() const;
+    // Previews it (texts.listFailed when the rows cannot be read).
+    bool print();
 
     // The chosen row's key (invalid: none chosen).
     QVariant chosenKey() const { return m_chosenKey; }
-    // Fields back to their defaults, no row chosen.
+    // Fields back to their defaults (kept fields stay), no row chosen; the reset button.
     void resetForm();
     void resetButtons();
     // Hides the editing buttons (chain-client lock).
@@ -99,6 +179,7 @@ public:
     QPushButton* btnAdd = nullptr;
     QPushButton* btnModify = nullptr;
     QPushButton* btnDelete = nullptr;
+    QPushButton* btnReset = nullptr;
     QPushButton* btnPrint = nullptr;
     QueryList* list = nullptr;
 
@@ -113,13 +194,21 @@ public slots:
     void modifyClick();
     void deleteClick();
 
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
 private:
     bool collect(Action action, FormBinder::Values& values);
+    bool write(Action action, const FormBinder::Values& values, const QVariant& key, QVariant* newKey);
     bool reportResult(RegisterResult result);
     void chooseRow(int row);
 
     RegisterSpec m_spec;
     FormBinder m_form;
+    FormBinder m_clearable; // the fields that reset and a chosen row fill (not kept ones)
+    EnterChain* m_chain = nullptr;
+    Writer m_writer;
+    std::function<ListQuery()> m_listSource;
     QString m_sql;
     Sql::Binds m_binds;
     QString m_order;

@@ -1,0 +1,214 @@
+// The quality screens on their main paths: the climate log's entry and query pages with the
+// print, and the menu items that open them.
+#include "quality/Environment.h"
+
+#include "Common.h"
+#include "Msg.h"
+#include "TestSupport.h"
+#include "QueryList.h"
+#include "RegisterPage.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/ScreenRegistry.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimeEdit>
+
+using namespace TestSupport;
+
+namespace {
+
+bool seedClimate()
+{
+    CurrentOperator.clear();
+    CurrentOperator.Oper_ID = QStringLiteral("01");
+    CurrentOperator.OperName = QStringLiteral("张三");
+    ReportStoreName = QStringLiteral("康宁药店");
+    return addOperator(QStringLiteral("01"), QStringLiteral("张三")) && addPlace(QStringLiteral("冷藏库"), false, QStringLiteral("冷库"))
+           && addPlace(QStringLiteral("杂物间"), false, QString()) && addPlace(QStringLiteral("别人的库"), false, QStringLiteral("常温库"))
+           && authorise(QStringLiteral("01"), QStringLiteral("冷藏库")) && authorise(QStringLiteral("01"), QStringLiteral("杂物间"));
+}
+
+int readings()
+{
+    return scalar(QStringLiteral("select count(*) from Environment")).toInt();
+}
+
+void fillNumbers(TFrm_Environment& f, const QString& t, const QString& h, const QString& at, const QString& ah)
+{
+    f.edtTemp->setText(t);
+    f.edtHumi->setText(h);
+    f.edtAfterTemp->setText(at);
+    f.edtAfterHumi->setText(ah);
+}
+
+} // namespace
+
+class TestQualityForms : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { tempDir(); }
+    void climateScreen_data() { addEngineRows(); }
+    void climateScreen();
+    void climateNumbersChecked_data();
+    void climateNumbersChecked();
+    void menuOpensTheScreens();
+};
+
+void TestQualityForms::climateScreen()
+{
+    QVERIFY(connectFresh(currentEngine()));
+    QVERIFY(seedClimate());
+    // A reading of another room by the built-in account, earlier today.
+    QVERIFY(exec(QStringLiteral("insert into Environment (Cabinet_ID,Oper_ID,RecDate,Temperature,Humidity,AfterTemp,AfterHumidity)"
+                                " select Cabinet_ID,'0000','%1',20,50,20,50 from Cabinet where Name='别人的库'")
+                     .arg(DbValue::dayStart(QDate::currentDate()))));
+    Msg::Recorder rec;
+    TFrm_Environment f;
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    f.activateWindow();
+    QCOMPARE(f.PageControl1->currentIndex(), 0);
+    QCOMPARE(f.CBCabinet->count(), 2);
+    QCOMPARE(f.CBCabinet->currentIndex(), -1);
+    QCOMPARE(f.CBCabinet1->itemText(0), QStringLiteral("全部"));
+    QCOMPARE(f.CBCabinet1->count(), 3);
+    QCOMPARE(f.wwDBGrid1->rowCountAll(), 1);
+    QCOMPARE(f.wwDBGrid2->rowCountAll(), 1);
+    QVERIFY(!f.entry->btnModify->isVisible() && !f.entry->btnDelete->isVisible());
+
+    // No room chosen: a message, the room box focused, nothing written.
+    fillNumbers(f, QStringLiteral("35"), QStringLiteral("60"), QStringLiteral("8"), QStringLiteral("55"));
+    f.BtnOk->click();
+    QCOMPARE(rec.last(), QStringLiteral("请选择库房!"));
+    QCOMPARE(QApplication::focusWidget(), f.CBCabinet);
+    QCOMPARE(readings(), 1);
+
+    // A room chosen by the user shows its reference range; an untyped room leaves it as it was.
+    emit f.CBCabinet->activated(0);
+    QCOMPARE(f.LTemp->text(), QStringLiteral("2 ~ 10℃"));
+    f.CBCabinet->setCurrentIndex(1);
+    emit f.CBCabinet->activated(1);
+    QCOMPARE(f.LTemp->text(), QStringLiteral("2 ~ 10℃"));
+
+    // 35 in a cold room is accepted; the pickers keep their values, the rest is reset.
+    f.CBCabinet->setCurrentIndex(0);
+    f.DateTimePicker2->setTime(QTime(9, 15, 30));
+    f.edt_Action->setText(QStringLiteral("开启制冷"));
+    rec.clear();
+    f.BtnOk->click();
+    QVERIFY2(rec.records.empty(), qPrintable(rec.texts().join(QLatin1Char('|'))));
+    QCOMPARE(readings(), 2);
+    const auto row = Sql::firstRow(DM().db(), QStringLiteral("select E.RecDate,E.Temperature,E.Oper_ID,E.ActionMemo from Environment E"
+                                                             " join Cabinet C on C.Cabinet_ID=E.Cabinet_ID where C.Name='冷藏库'"));
+    QVERIFY(row && !row->isEmpty());
+    QCOMPARE(DbValue::toDateTime(row->value(0)), QDateTime(QDate::currentDate(), QTime(9, 15, 30)));
+    QCOMPARE(row->value(1).toDouble(), 35.0);
+    QCOMPARE(row->value(2).toString(), QStringLiteral("01"));
+    QCOMPARE(row->value(3).toString(), QStringLiteral("开启制冷"));
+    QCOMPARE(f.CBCabinet->currentIndex(), -1);
+    QVERIFY(f.edtTemp->text().isEmpty() && f.edt_Action->text().isEmpty() && f.edtAfterHumi->text().isEmpty());
+    QCOMPARE(f.DateTimePicker2->time(), QTime(9, 15, 30));
+    QCOMPARE(f.DateTimePicker1->date(), QDate::currentDate());
+    QCOMPARE(f.wwDBGrid1->rowCountAll(), 2);     // every room of the entry date
+    QCOMPARE(f.wwDBGrid2->rowCountAll(), 1);     // the query list is not reloaded
+
+    // Esc empties the entry.
+    f.CBCabinet->setCurrentIndex(0);
+    f.edtTemp->setText(QStringLiteral("1"));
+    QTest::keyClick(f.edtTemp, Qt::Key_Escape);
+    QVERIFY(f.edtTemp->text().isEmpty());
+    QCOMPARE(f.CBCabinet->currentIndex(), -1);
+
+    // Query page: one room by its number, then all; start after end lists nothing.
+    f.PageControl1->setCurrentIndex(1);
+    f.CBCabinet1->setCurrentIndex(1);
+    QCOMPARE(f.wwDBGrid2->rowCountAll(), 1);
+    QCOMPARE(f.wwDBGrid2->value(QStringLiteral("Name")).toString(), QStringLiteral("冷藏库"));
+    f.CBCabinet1->setCurrentIndex(0);
+    QCOMPARE(f.wwDBGrid2->rowCountAll(), 2);
+    const QString pdf = printed([&] { f.BitBtn4->click(); });
+    QVERIFY2(pdf.contains(QStringLiteral("康宁药店库房温湿度纪录")), qPrintable(pdf));
+    QVERIFY(pdf.contains(QDate::currentDate().addDays(-30).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 至 ")
+                         + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+    QVERIFY(pdf.contains(QStringLiteral("开启制冷")));
+    QVERIFY(pdf.contains(QStringLiteral("35.00")));
+    QVERIFY2(pdf.contains(QStringLiteral("养护相对湿度%")), qPrintable(pdf));
+
+    f.DateTimePicker3->setDate(QDate::currentDate().addDays(1));
+    QCOMPARE(f.wwDBGrid2->rowCountAll(), 0);
+    const QString empty = printed([&] { f.BitBtn4->click(); });
+    QVERIFY2(empty.contains(QStringLiteral("纪录时间")), qPrintable(empty));
+    QVERIFY(!empty.contains(QStringLiteral("开启制冷")));
+}
+
+void TestQualityForms::climateNumbersChecked_data()
+{
+    QTest::addColumn<QString>("temp");
+    QTest::addColumn<QString>("humi");
+    QTest::addColumn<QString>("afterTemp");
+    QTest::addColumn<QString>("afterHumi");
+    QTest::addColumn<QString>("focused"); // the field that refuses
+    QTest::newRow("temperature empty") << "" << "x" << "" << "" << "edtTemp";
+    QTest::newRow("temperature text") << "2度" << "50" << "3" << "50" << "edtTemp";
+    QTest::newRow("humidity text") << "2" << "五十" << "3" << "50" << "edtHumi";
+    QTest::newRow("care temperature empty") << "2" << "50" << "" << "50" << "edtAfterTemp";
+    QTest::newRow("care temperature exponent") << "2" << "50" << "1e1" << "50" << "edtAfterTemp";
+    QTest::newRow("care humidity empty") << "2" << "50" << "3" << "" << "edtAfterHumi";
+    QTest::newRow("care humidity blank") << "2" << "50" << "3" << " " << "edtAfterHumi";
+}
+
+void TestQualityForms::climateNumbersChecked()
+{
+    QFETCH(QString, temp);
+    QFETCH(QString, humi);
+    QFETCH(QString, afterTemp);
+    QFETCH(QString, afterHumi);
+    QFETCH(QString, focused);
+    QVERIFY(connectFresh(Engine::SQLite));
+    QVERIFY(seedClimate());
+    Msg::Recorder rec;
+    TFrm_Environment f;
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    f.activateWindow();
+    f.CBCabinet->setCurrentIndex(0);
+    fillNumbers(f, temp, humi, afterTemp, afterHumi);
+    f.BtnOk->click();
+    QCOMPARE(rec.texts(), QStringList{QStringLiteral("输入有误,请检查!")});
+    QCOMPARE(rec.records.back().caption, QStringLiteral("提示"));
+    QCOMPARE(QApplication::focusWidget()->objectName(), focused);
+    QCOMPARE(readings(), 0);
+    QCOMPARE(f.edtTemp->text(), temp); // fields kept
+}
+
+void TestQualityForms::menuOpensTheScreens()
+{
+    QVERIFY(connectFresh(Engine::SQLite));
+    QVERIFY(seedClimate());
+    register_quality_screens();
+    Msg::Recorder rec;
+    TfrmMain main;
+    main.show();
+    const struct {
+        const char* item;
+        const char* screen;
+        int page;
+    } items[] = {{"N307", "TFrm_Environment", 0}, {"N617", "TFrm_Environment", 1}};
+    for (const auto& i : items) {
+        main.setItemEnabled(QString::fromLatin1(i.item), true);
+        main.item(QString::fromLatin1(i.item))->trigger();
+        QVERIFY2(main.visibleScreen(QString::fromLatin1(i.screen)), i.item);
+        QCOMPARE(Frm_Environment()->PageControl1->currentIndex(), i.page);
+    }
+    QVERIFY(rec.records.empty());
+}
+
+QTEST_MAIN(TestQualityForms)
+#include "test_quality_forms.moc"
