@@ -176,6 +176,7 @@ void declare(QueryScreen& q)
                   {QStringLiteral("OperName"), QStringLiteral("操作员"), 70},
                   {QStringLiteral("CustomerName"), QStringLiteral("客户"), 100}})
         .totals({{QStringLiteral("合计数量："), QStringLiteral("SaleAmount")}, {QStringLiteral("合计金额："), QStringLiteral("SaleSum")}})
+        .totalsStatement(QStringLiteral("select SD.SaleAmount, SD.SaleAmount*SD.OutPrice as SaleSum from SaleDetail SD where 1=1"))
         .report(QStringLiteral("销售明细打印"), QStringLiteral("销售明细"))
         .runOnChange(false);
 }

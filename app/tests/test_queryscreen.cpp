@@ -162,6 +162,10 @@ private slots:
         emit oper->activated(oper->currentIndex());
         QCOMPARE(tickets(), (QStringList{"T1", "T3"}));
         QCOMPARE(q.totalsBar()->texts(), (QStringList{"合计数量：5.00", "合计金额：9.00"}));
+        // A lighter totals statement sums the same rows under the same filters.
+        q.totalsStatement(QStringLiteral("select SD.SaleAmount, SD.SaleAmount*SD.OutPrice as SaleSum from SaleDetail SD where 1=1"));
+        QVERIFY(q.run());
+        QCOMPARE(q.totalsBar()->texts(), (QStringList{"合计数量：5.00", "合计金额：9.00"}));
 
         // The print: the rows in the order the list shows after a title click.
         oper->setCurrentIndex(0);

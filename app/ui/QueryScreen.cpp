@@ -43,6 +43,12 @@ QueryScreen& QueryScreen::totals(const std::vector<QueryTotal>& totals)
     return *this;
 }
 
+QueryScreen& QueryScreen::totalsStatement(const QString& sql)
+{
+    m_totalsSql = sql;
+    return *this;
+}
+
 QueryScreen& QueryScreen::report(const QString& caption, const QString& title)
 {
     m_caption = caption;
@@ -56,6 +62,15 @@ QueryScreen& QueryScreen::runOnChange(bool on)
     return *this;
 }
 
+namespace {
+
+QString withConditions(const QString& sql, const QStringList& conds)
+{
+    return conds.isEmpty() ? sql : sql + QStringLiteral(" and ") + conds.join(QStringLiteral(" and "));
+}
+
+} // namespace
+
 QString QueryScreen::sql(Sql::Binds* binds) const
 {
     Sql::Binds b = m_fixed;
@@ -64,12 +79,22 @@ QString QueryScreen::sql(Sql::Binds* binds) const
     b.insert(b.end(), fb.begin(), fb.end());
     if (binds)
         *binds = std::move(b);
-    return conds.isEmpty() ? m_sql : m_sql + QStringLiteral(" and ") + conds.join(QStringLiteral(" and "));
+    return withConditions(m_sql, conds);
+}
+
+QString QueryScreen::totalsSql(Sql::Binds* binds) const
+{
+    const QString listed = sql(binds);
+    if (m_totalsSql.isEmpty())
+        return listed;
+    Sql::Binds unused;
+    return withConditions(m_totalsSql, m_filters->conditions(&unused));
 }
 
 bool QueryScreen::run()
 {
     m_ranSql = sql(&m_ranBinds);
+    m_ranTotalsSql = totalsSql(nullptr);
     bool ok = m_list->setQuery(m_ranSql, m_ranBinds, m_order);
     if (ok && !m_totals->totals().empty()) {
         QString err;
@@ -95,7 +120,7 @@ std::optional<std::vector<double>> QueryScreen::totalValues(QString* error) cons
         sums << QStringLiteral("sum(%1)").arg(t.field);
     Sql::Error err;
     const auto row = Sql::firstRow(DM().db(), QStringLiteral("select ") + sums.join(QLatin1Char(',')) + QStringLiteral(" from (")
-                                                  + m_ranSql + QStringLiteral(") QT"),
+                                                  + m_ranTotalsSql + QStringLiteral(") QT"),
                                    m_ranBinds, &err);
     if (!row) {
         if (error)

@@ -42,6 +42,11 @@ public:
     QueryScreen& statement(const QString& sql, const QString& order, const Sql::Binds& fixed = {});
     QueryScreen& columns(const std::vector<ListColumn>& cols);
     QueryScreen& totals(const std::vector<QueryTotal>& totals);
+    // A lighter statement for the totals over a large table: the same rows as the statement
+    // (same tables that filter, same aliases, same fixed placeholders, ending in its WHERE
+    // clause likewise) with only the columns the totals sum, leaving out the joins that only
+    // fetch names. The filters' conditions follow it as they follow the statement.
+    QueryScreen& totalsStatement(const QString& sql);
     // The print's caption and title (the store's name goes before the title).
     QueryScreen& report(const QString& caption, const QString& title);
     // Whether a filter change runs the statement again (on by default).
@@ -49,6 +54,8 @@ public:
 
     // The statement with the filters now in force (no ORDER BY), and its values.
     QString sql(Sql::Binds* binds) const;
+    // The totals' statement with the same filters (the statement itself when none is declared).
+    QString totalsSql(Sql::Binds* binds) const;
     // Runs the list and the totals. False, after reporting, when a statement fails.
     bool run();
     // The totals over the rows the list shows; nothing when the statement fails.
@@ -73,7 +80,9 @@ private:
     QString m_title;
     bool m_runOnChange = true;
     // What the list last ran: the totals and the print follow it, not the filters' state since.
+    QString m_totalsSql;
     QString m_ranSql;
+    QString m_ranTotalsSql;
     Sql::Binds m_ranBinds;
 };
 
