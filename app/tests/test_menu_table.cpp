@@ -14,7 +14,7 @@ const QStringList PendingScreens = {
     "TfrmStockChange", "TfrmOperManage", "TFrm_Backup", "TFrm_SysSet",
     "TFrm_DrugRecord", "Tfrm_MedicalHickey", "Tfrm_QualityQry", "TFrm_DeviceRecord", "TFrm_MeasureDev",
     "TFrm_ReportInfo", "Tfrm_KickBackDrug", "Tfrm_HerbCheck", "TFrm_Refuse", "Tfrm_PactQuery",
-    "Tfrm_RecipeMNG", "Tfrm_RecipeSaleSta", "TFrm_PartSaleQry", "Tfrm_DrugDestroy", "TfrmPack1",
+    "Tfrm_RecipeMNG", "Tfrm_RecipeSaleSta", "TFrm_PartSaleQry", "TfrmPack1",
     "Tfrm_DBConfig",
 };
 

@@ -294,6 +294,85 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("select count(*) from Customer")).toInt(), 1);
     }
 
+    // A register with a write of its own: a refusal names its field, a failure shows the
+    // register's own text, caption and icon and keeps the entry; kept fields survive a reset;
+    // the print of an empty list still previews.
+    void registerOwnWriteAndTexts()
+    {
+        QVERIFY(connectFresh(Engine::SQLite));
+        auto* day = new QDateEdit(QDate(2026, 5, 1));
+        RegisterSpec spec;
+        spec.table = {QStringLiteral("Customer"), QString()};
+        spec.insertOnly = true;
+        spec.showLockedButtons = true;
+        spec.captions.add = QStringLiteral("纪录");
+        spec.captions.modify = QString();
+        spec.captions.reset = QStringLiteral("取消");
+        spec.escResets = true;
+        spec.fields = {{QStringLiteral("Name"), QStringLiteral("名称"), FieldKind::Text, {}, {}, {}, nullptr, true, QStringLiteral("客户")},
+                       {QStringLiteral("Day"), QStringLiteral("日期"), FieldKind::Auto, {}, {}, {}, day, false, QStringLiteral("客户"), true}};
+        spec.listColumns = {{QStringLiteral("Name"), QStringLiteral("名称"), 100}};
+        spec.texts.writeFailed = {QStringLiteral("写入失败"), QStringLiteral("提示"), Msg::Kind::Error};
+        spec.texts.listFailed = {QStringLiteral("读取失败")};
+        spec.reportDef = [] {
+            Rpt::ReportDef def;
+            def.title = QStringLiteral("客户清单");
+            def.column(QStringLiteral("名称"), QStringLiteral("Name"), 40);
+            return def;
+        };
+        RegisterPage page(spec);
+        page.show();
+        QVERIFY(!page.btnModify->isVisible());
+        QVERIFY(page.btnDelete->isVisible() && !page.btnDelete->isEnabled());
+        int writes = 0;
+        page.setWriter([&writes](RegisterPage::Action, const FormBinder::Values& v, const QVariant&) {
+            ++writes;
+            RegisterPage::WriteOutcome out;
+            if (v.value(QStringLiteral("Name")).toString() == QStringLiteral("拒"))
+                out.refusal = FormBinder::Problem{QStringLiteral("Name"), QStringLiteral("不可用")};
+            else if (v.value(QStringLiteral("Name")).toString() == QStringLiteral("坏"))
+                out.result = RegisterResult::Failed;
+            else if (!Sql::exec(DM().db(), QStringLiteral("insert into Customer (Name) values (:n)"), v.binds))
+                out.result = RegisterResult::Failed;
+            return out;
+        });
+        page.setListQuery(QStringLiteral("select Name from Customer"));
+        QVERIFY(page.reload());
+        auto* name = qobject_cast<QLineEdit*>(page.field(QStringLiteral("Name")));
+        Msg::Recorder rec;
+
+        name->setText(QStringLiteral("拒"));
+        page.btnAdd->click();
+        name->setText(QStringLiteral("坏"));
+        page.btnAdd->click();
+        QCOMPARE(rec.texts(), (QStringList{QStringLiteral("不可用"), QStringLiteral("写入失败")}));
+        QCOMPARE(rec.records.back().caption, QStringLiteral("提示"));
+        QVERIFY(rec.records.back().kind == Msg::Kind::Error);
+        QCOMPARE(name->text(), QStringLiteral("坏"));
+        name->setText(QStringLiteral("张三"));
+        day->setDate(QDate(2026, 5, 2));
+        page.btnAdd->click();
+        QCOMPARE(writes, 3);
+        QCOMPARE(page.list->rowCountAll(), 1);
+        QVERIFY(name->text().isEmpty());
+        QCOMPARE(day->date(), QDate(2026, 5, 2));
+
+        name->setText(QStringLiteral("李"));
+        QTest::keyClick(name, Qt::Key_Escape);
+        QVERIFY(name->text().isEmpty());
+        QCOMPARE(day->date(), QDate(2026, 5, 2));
+
+        page.setListQuery(QStringLiteral("select Name from NoSuchTable"));
+        QVERIFY(!page.reload());
+        QCOMPARE(rec.last(), QStringLiteral("读取失败"));
+
+        page.setListQuery(QStringLiteral("select Name from Customer where 1=0"));
+        QVERIFY(page.reload());
+        const QString pdf = printed([&] { page.btnPrint->click(); });
+        QVERIFY2(pdf.contains(QStringLiteral("客户清单")), qPrintable(pdf));
+        QVERIFY(!pdf.contains(QStringLiteral("张三")));
+    }
+
     // Typing searches, Enter goes into the list, Enter there takes the drug; the taken drug
     // stays when the cursor moves and is forgotten on reset.
     void drugPickerTakes_data() { addEngineRows(); }

@@ -198,7 +198,8 @@ void RegisterPage::chooseRow(int row)
     } else {
         m_chosenRow = list->listModel()->record(row);
         m_chosenKey = m_spec.table.keyColumn.isEmpty() ? QVariant() : list->valueAt(row, m_spec.table.keyColumn);
-        m_clearable.load(m_chosenRow);
+        if (m_spec.loadChosenRow)
+            m_clearable.load(m_chosenRow);
         btnModify->setEnabled(m_spec.canModify);
         btnDelete->setEnabled(m_spec.canDelete);
     }
@@ -223,9 +224,9 @@ void RegisterPage::resetForm()
 void RegisterPage::setEditingLocked(bool locked)
 {
     const bool locks = m_spec.insertOnly && m_spec.showLockedButtons;
-    btnAdd->setVisible(!locked && m_spec.canAdd);
-    btnModify->setVisible(!locked && (m_spec.canModify || locks));
-    btnDelete->setVisible(!locked && (m_spec.canDelete || locks));
+    btnAdd->setVisible(!locked && m_spec.canAdd && !m_spec.captions.add.isEmpty());
+    btnModify->setVisible(!locked && (m_spec.canModify || locks) && !m_spec.captions.modify.isEmpty());
+    btnDelete->setVisible(!locked && (m_spec.canDelete || locks) && !m_spec.captions.del.isEmpty());
 }
 
 bool RegisterPage::collect(Action action, FormBinder::Values& values)

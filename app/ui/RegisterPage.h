@@ -86,7 +86,7 @@ struct RegisterSpec {
         RegisterMessage writeFailed;       // a write failed (nothing reloaded, fields kept)
         RegisterMessage listFailed;        // the list or the print's rows could not be read
     } texts;
-    // The buttons' words; an empty reset word means no reset button.
+    // The buttons' words; an empty word hides that button (reset: no reset button).
     struct Captions {
         QString add = QStringLiteral("添加");
         QString modify = QStringLiteral("修改");
@@ -100,6 +100,9 @@ struct RegisterSpec {
     bool showLockedButtons = false;
     // Fields per row of each grid.
     int fieldsPerRow = 3;
+    // A row chosen in the list fills the fields (off: choosing only picks the row for the
+    // buttons, e.g. a history list under an entry that is taken from another list).
+    bool loadChosenRow = true;
     bool canAdd = true;
     bool canModify = true;
     bool canDelete = true;

@@ -16,7 +16,8 @@ CREATE TABLE Environment (
 CREATE INDEX ix_Environment_RecDate ON Environment (RecDate);
 CREATE INDEX ix_Environment_Cabinet_ID ON Environment (Cabinet_ID, RecDate);
 
--- Destructions of unqualified stock; rows are never changed. No key.
+-- Destructions of unqualified stock; rows are never changed. No key. Oper_ID and Cabinet (who
+-- recorded it, the place whose stock fell) are NULL in rows of older databases.
 CREATE TABLE DestroyInfo (
   Drug_ID @INT,
   ProductNo @TEXT,
@@ -31,7 +32,9 @@ CREATE TABLE DestroyInfo (
   Mopinion @TEXT,
   FrmMan @TEXT,
   SupperMan @TEXT,
-  price @REAL
+  price @REAL,
+  Oper_ID @TEXT,
+  Cabinet @TEXT
 );
 CREATE INDEX ix_DestroyInfo_Drug_ID ON DestroyInfo (Drug_ID);
 CREATE INDEX ix_DestroyInfo_DTime ON DestroyInfo (DTime);

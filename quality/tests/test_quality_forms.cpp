@@ -1,5 +1,7 @@
 // The quality screens on their main paths: the climate log's entry and query pages with the
-// print, and the menu items that open them.
+// print, the destruction of an unqualified batch with its record card, and the menu items
+// that open them.
+#include "quality/DrugDestroy.h"
 #include "quality/Environment.h"
 
 #include "Common.h"
@@ -47,6 +49,28 @@ void fillNumbers(TFrm_Environment& f, const QString& t, const QString& h, const 
     f.edtAfterHumi->setText(ah);
 }
 
+bool seedDestroy(int* store)
+{
+    CurrentOperator.clear();
+    CurrentOperator.Oper_ID = QStringLiteral("01");
+    CurrentOperator.OperName = QStringLiteral("张三");
+    const QString batch = QStringLiteral("20260301100000001");
+    if (!addOperator(QStringLiteral("01"), QStringLiteral("张三")) || !addDrug(1, QStringLiteral("阿莫西林"), QStringLiteral("AMXL"))
+        || !addDrug(2, QStringLiteral("阿必林"), QStringLiteral("ABL")) || !addBatch(batch, 1, QStringLiteral("合格"), 2.5, QStringLiteral("P01"))
+        || !addBatch(QStringLiteral("20260301100000002"), 2, QStringLiteral("合格"), 1.0, QStringLiteral("P02")))
+        return false;
+    *store = addStorage(batch, QStringLiteral("药库"), 9.5);
+    const int other = addStorage(QStringLiteral("20260301100000002"), QStringLiteral("药库"), 3);
+    return *store && other
+           && exec(QStringLiteral("insert into StorageCheck (CheckDate,Drug_ID,Storage_Index,Stock_Index,StorageAmount,StorageAddress,ProductNo,"
+                                  "Oper_ID,Package) values ('2026-03-01 09:00:00',1,%1,'%2',9.5,'药库','P01','01','不合格')")
+                       .arg(*store)
+                       .arg(batch))
+           && exec(QStringLiteral("insert into StorageCheck (Drug_ID,Storage_Index,Stock_Index,StorageAmount,ProductNo,Oper_ID,Package)"
+                                  " values (2,%1,'20260301100000002',3,'P02','01','不合格')")
+                       .arg(other));
+}
+
 } // namespace
 
 class TestQualityForms : public QObject {
@@ -58,6 +82,8 @@ private slots:
     void climateScreen();
     void climateNumbersChecked_data();
     void climateNumbersChecked();
+    void destroyScreen_data() { addEngineRows(); }
+    void destroyScreen();
     void menuOpensTheScreens();
 };
 
@@ -188,6 +214,100 @@ void TestQualityForms::climateNumbersChecked()
     QCOMPARE(f.edtTemp->text(), temp); // fields kept
 }
 
+void TestQualityForms::destroyScreen()
+{
+    QVERIFY(connectFresh(currentEngine()));
+    int store = 0;
+    QVERIFY(seedDestroy(&store));
+    Msg::Recorder rec;
+    Tfrm_DrugDestroy f;
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    f.activateWindow();
+    QCOMPARE(f.DBGrid1->rowCountAll(), 2);
+    QCOMPARE(f.DBGrid2->rowCountAll(), 0);
+    QVERIFY(f.btn_Del->isVisible() && !f.btn_Del->isEnabled());
+
+    // Nothing taken yet.
+    f.btn_Add->click();
+    QCOMPARE(rec.last(), QStringLiteral("请先选择要销毁的不合格药品!"));
+
+    // The code narrows the candidates; Enter goes into them and takes one.
+    f.edt_DrugNo->setFocus();
+    QTest::keyClicks(f.edt_DrugNo, QStringLiteral("am"));
+    QCOMPARE(f.DBGrid1->rowCountAll(), 1);
+    QTest::keyClick(f.edt_DrugNo, Qt::Key_Return);
+    QVERIFY(f.DBGrid1->hasFocus());
+    QTest::keyClick(f.DBGrid1, Qt::Key_Return);
+    QVERIFY(f.taken() && f.taken()->storageIndex == store);
+    QCOMPARE(f.edt_DrugName->text(), QStringLiteral("阿莫西林"));
+    QCOMPARE(f.edt_ProductNo->text(), QStringLiteral("P01"));
+    QCOMPARE(f.edt_Amount->text(), QStringLiteral("9.50"));
+    QCOMPARE(f.edt_Sum->text(), QStringLiteral("23.75"));
+    QVERIFY(f.edt_Reason->hasFocus());
+
+    // The rest of the entry by Enter, ending on 添加.
+    const QList<QWidget*> order{f.edt_Reason, f.dtp_DTime, f.edt_Site, f.edt_Mode, f.edt_Qopinion, f.edt_Copinion,
+                                f.edt_Mopinion, f.edt_FrmMan, f.edt_SupperMan, f.btn_Add};
+    for (qsizetype i = 0; i + 1 < order.size(); ++i) {
+        QTest::keyClick(order[i], Qt::Key_Return);
+        QVERIFY2(order[i + 1]->hasFocus(), qPrintable(QString::number(i)));
+    }
+    f.edt_Reason->setText(QStringLiteral("霉变"));
+    f.edt_Site->setText(QStringLiteral("院内"));
+    f.edt_FrmMan->setText(QStringLiteral("李四"));
+    f.edt_SupperMan->setText(QStringLiteral("王五"));
+
+    // The quantity: a number, above 0, at most the row's stock.
+    rec.clear();
+    for (const char* bad : {"x", "0", "-1"}) {
+        f.edt_Amount->setText(QString::fromLatin1(bad));
+        f.btn_Add->click();
+    }
+    f.edt_Amount->setText(QStringLiteral("10"));
+    f.btn_Add->click();
+    QCOMPARE(rec.texts(), (QStringList{QStringLiteral("输入有误,请检查!"), QStringLiteral("输入有误,请检查!"), QStringLiteral("输入有误,请检查!"),
+                                       QStringLiteral("销毁数量大于库存量!")}));
+    QVERIFY(f.edt_Amount->hasFocus());
+    QCOMPARE(scalar(QStringLiteral("select count(*) from DestroyInfo")).toInt(), 0);
+
+    // 金额 follows the quantity when it is left; the destruction lowers the row by it.
+    f.edt_Amount->setText(QStringLiteral("3"));
+    emit f.edt_Amount->editingFinished();
+    QCOMPARE(f.edt_Sum->text(), QStringLiteral("7.50"));
+    rec.clear();
+    QTest::keyClick(f.btn_Add, Qt::Key_Return);
+    QVERIFY2(rec.records.empty(), qPrintable(rec.texts().join(QLatin1Char('|'))));
+    QCOMPARE(scalar(QStringLiteral("select StockAmount from StorageInfo where AutoIndex=%1").arg(store)).toDouble(), 6.5);
+    QCOMPARE(scalar(QStringLiteral("select Cabinet from DestroyInfo")).toString(), QStringLiteral("药库"));
+    QVERIFY(!f.taken());
+    QVERIFY(f.edt_DrugName->text().isEmpty() && f.edt_Reason->text().isEmpty());
+    QCOMPARE(f.DBGrid2->rowCountAll(), 1);
+    QCOMPARE(f.DBGrid1->rowCountAll(), 1); // the candidate stays listed
+
+    // An older destruction: listed after a destruction, outside the period after 查询.
+    QVERIFY(exec(QStringLiteral("insert into DestroyInfo (Drug_ID,ProductNo,Amount,Sum,DTime) values (2,'P02',1,1,'2020-01-01 00:00:00')")));
+    f.edt_DrugNo->clear();
+    f.LoadCandidates();
+    QVERIFY(f.DBGrid1->locate(QStringLiteral("AutoIndex"), store));
+    f.TakeCandidate(f.DBGrid1->currentRowIndex());
+    f.edt_Amount->setText(QStringLiteral("1"));
+    f.btn_Add->click();
+    QCOMPARE(f.DBGrid2->rowCountAll(), 3);
+    f.BitBtn1->click();
+    QCOMPARE(f.DBGrid2->rowCountAll(), 2);
+
+    // One card per listed destruction.
+    const QString pdf = printed([&] { f.btn_Print->click(); });
+    QVERIFY2(pdf.contains(QStringLiteral("不合格药品确认,报损,销毁记录")), qPrintable(pdf));
+    QCOMPARE(pdf.count(QStringLiteral("确认及报损原因")), 2);
+    QCOMPARE(pdf.count(QStringLiteral("销毁处理情况")), 2);
+    QVERIFY(pdf.contains(QStringLiteral("霉变")));
+    QVERIFY(pdf.contains(QStringLiteral("王五")));
+    QVERIFY(pdf.contains(QStringLiteral("7.50")));
+    QVERIFY(pdf.contains(QStringLiteral("2.5000")));
+}
+
 void TestQualityForms::menuOpensTheScreens()
 {
     QVERIFY(connectFresh(Engine::SQLite));
@@ -200,12 +320,13 @@ void TestQualityForms::menuOpensTheScreens()
         const char* item;
         const char* screen;
         int page;
-    } items[] = {{"N307", "TFrm_Environment", 0}, {"N617", "TFrm_Environment", 1}};
+    } items[] = {{"N307", "TFrm_Environment", 0}, {"N617", "TFrm_Environment", 1}, {"N29", "Tfrm_DrugDestroy", -1}};
     for (const auto& i : items) {
         main.setItemEnabled(QString::fromLatin1(i.item), true);
         main.item(QString::fromLatin1(i.item))->trigger();
         QVERIFY2(main.visibleScreen(QString::fromLatin1(i.screen)), i.item);
-        QCOMPARE(Frm_Environment()->PageControl1->currentIndex(), i.page);
+        if (i.page >= 0)
+            QCOMPARE(Frm_Environment()->PageControl1->currentIndex(), i.page);
     }
     QVERIFY(rec.records.empty());
 }
