@@ -90,7 +90,12 @@ TFrm_Environment::TFrm_Environment(QWidget* parent)
     spec.fieldsPerRow = 4;
     // The room and the reference range of its type; the pickers keep their values on reset.
     RegisterField room{QStringLiteral("Name"), QStringLiteral("库    房"), FieldKind::Auto, {}, {}, {}, CBCabinet, false, GroupTitle};
-    room.beside = LTemp;
+    auto* reference = new QWidget;
+    auto* referenceRow = new QHBoxLayout(reference);
+    referenceRow->setContentsMargins(0, 0, 0, 0);
+    referenceRow->addWidget(new QLabel(QStringLiteral("参考温度范围"), reference));
+    referenceRow->addWidget(LTemp);
+    room.beside = reference;
     spec.fields = {{QStringLiteral("RecDate"), QStringLiteral("纪录日期"), FieldKind::Auto, {}, {}, {}, DateTimePicker1, false, GroupTitle, true},
                    {QStringLiteral("RecTime"), QStringLiteral("时    间"), FieldKind::Auto, {}, {}, {}, DateTimePicker2, false, GroupTitle, true},
                    room,
