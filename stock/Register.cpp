@@ -3,6 +3,7 @@
 #include "StockCheck.h"
 #include "StockIn.h"
 #include "StockOut.h"
+#include "StorageCheckCare.h"
 #include "ValidQuery.h"
 #include "app/shell/ScreenRegistry.h"
 
@@ -21,4 +22,10 @@ void register_stock_screens()
                      {QStringLiteral("药品调价"), QStringLiteral("调价查询")}});
     r.add(ScreenInfo{QStringLiteral("TfrmValidQuery"), [] { return static_cast<QWidget*>(frmValidQuery()); }, QStringLiteral("有效期查询"),
                      {QStringLiteral("近效期药品"), QStringLiteral("失效期药品"), QStringLiteral("过期查询")}});
+    r.add(ScreenInfo{QStringLiteral("Tfrm_StorageCheck"), [] { return static_cast<QWidget*>(frm_StorageCheck()); },
+                     QStringLiteral("库存养护"), {QStringLiteral("药品养护"), QStringLiteral("养护查询")}});
+    r.setHook(QStringLiteral("StorageCheckUnqualified"), [](const QVariant&) {
+        frm_StorageCheck()->ShowUnqualified();
+        return QVariant();
+    });
 }

@@ -9,7 +9,7 @@
 
 // Screens with a menu row that no folder registers yet. Remove a name when its screen is built.
 const QStringList PendingScreens = {
-    "Tfrm_SaleSta", "Tfrm_StorageCheck",
+    "Tfrm_SaleSta",
     "TfrmStorageQuery", "TfrmStockQuery", "TfrmStockOutQuery", "TfrmPack",
     "TfrmStockChange", "TfrmOperManage", "TFrm_Backup", "TFrm_SysSet",
     "TFrm_DrugRecord", "Tfrm_MedicalHickey", "Tfrm_QualityQry", "TFrm_DeviceRecord", "TFrm_MeasureDev",
