@@ -33,6 +33,25 @@ QString Unqualified()
     return QString::fromUtf8(CareUnqualified);
 }
 
+// The columns of the care records and of the history: the same but for the drug's kind.
+std::vector<ListColumn> careColumns(const std::vector<ListColumn>& kindColumns)
+{
+    std::vector<ListColumn> cols{{QStringLiteral("CheckDate"), QStringLiteral("检查日期"), 80, ColFmt::Date},
+                                 {QStringLiteral("DrugName"), QStringLiteral("通用名"), 140},
+                                 {QStringLiteral("DrugSpec"), QStringLiteral("规格"), 90}};
+    cols.insert(cols.end(), kindColumns.begin(), kindColumns.end());
+    cols.insert(cols.end(), {{QStringLiteral("StorageAmount"), QStringLiteral("数量"), 60, ColFmt::Money},
+                             {QStringLiteral("Manufacturer"), QStringLiteral("生产企业"), 140},
+                             {QStringLiteral("ProductNo"), QStringLiteral("批号"), 80},
+                             {QStringLiteral("ValidTime"), QStringLiteral("有效期至"), 60},
+                             {QStringLiteral("StorageAddress"), QStringLiteral("存放地点"), 70},
+                             {QStringLiteral("Package"), QStringLiteral("包装情况"), 60},
+                             {QStringLiteral("ActionMemo1"), QStringLiteral("处理意见"), 80},
+                             {QStringLiteral("ActionMemo2"), QStringLiteral("备注"), 100},
+                             {QStringLiteral("OperName"), QStringLiteral("操作员"), 60}});
+    return cols;
+}
+
 } // namespace
 
 Tfrm_StorageCheck* frm_StorageCheck()
@@ -157,20 +176,8 @@ void Tfrm_StorageCheck::buildCarePage(QWidget* page)
     wwDBGrid1->setSearchField(edtPY);
 
     wwDBGrid2 = named(new QueryList(page), "wwDBGrid2");
-    wwDBGrid2->setColumns({{QStringLiteral("CheckDate"), QStringLiteral("检查日期"), 80, ColFmt::Date},
-                           {QStringLiteral("DrugName"), QStringLiteral("通用名"), 140},
-                           {QStringLiteral("DrugSpec"), QStringLiteral("规格"), 90},
-                           {QStringLiteral("DrugUnit"), QStringLiteral("单位"), 40},
-                           {QStringLiteral("DrugKind"), QStringLiteral("类型"), 60},
-                           {QStringLiteral("StorageAmount"), QStringLiteral("数量"), 60, ColFmt::Money},
-                           {QStringLiteral("Manufacturer"), QStringLiteral("生产企业"), 140},
-                           {QStringLiteral("ProductNo"), QStringLiteral("批号"), 80},
-                           {QStringLiteral("ValidTime"), QStringLiteral("有效期至"), 60},
-                           {QStringLiteral("StorageAddress"), QStringLiteral("存放地点"), 70},
-                           {QStringLiteral("Package"), QStringLiteral("包装情况"), 60},
-                           {QStringLiteral("ActionMemo1"), QStringLiteral("处理意见"), 80},
-                           {QStringLiteral("ActionMemo2"), QStringLiteral("备注"), 100},
-                           {QStringLiteral("OperName"), QStringLiteral("操作员"), 60}});
+    wwDBGrid2->setColumns(careColumns({{QStringLiteral("DrugUnit"), QStringLiteral("单位"), 40},
+                                       {QStringLiteral("DrugKind"), QStringLiteral("类型"), 60}}));
     wwDBGrid2->setFirstRows(200);
     lay->addWidget(wwDBGrid2, 2);
 
@@ -204,19 +211,7 @@ void Tfrm_StorageCheck::buildQueryPage(QWidget* page)
     });
     History->statement(CareHistoryBaseSql(), QStringLiteral("SC.CheckDate"));
     wwDBGrid3 = named(History->list(), "wwDBGrid3");
-    History->columns({{QStringLiteral("CheckDate"), QStringLiteral("检查日期"), 80, ColFmt::Date},
-                      {QStringLiteral("DrugName"), QStringLiteral("通用名"), 140},
-                      {QStringLiteral("DrugSpec"), QStringLiteral("规格"), 90},
-                      {QStringLiteral("MedicamentType"), QStringLiteral("剂型"), 60},
-                      {QStringLiteral("StorageAmount"), QStringLiteral("数量"), 60, ColFmt::Money},
-                      {QStringLiteral("Manufacturer"), QStringLiteral("生产企业"), 140},
-                      {QStringLiteral("ProductNo"), QStringLiteral("批号"), 80},
-                      {QStringLiteral("ValidTime"), QStringLiteral("有效期至"), 60},
-                      {QStringLiteral("StorageAddress"), QStringLiteral("存放地点"), 70},
-                      {QStringLiteral("Package"), QStringLiteral("包装情况"), 60},
-                      {QStringLiteral("ActionMemo1"), QStringLiteral("处理意见"), 80},
-                      {QStringLiteral("ActionMemo2"), QStringLiteral("备注"), 100},
-                      {QStringLiteral("OperName"), QStringLiteral("操作员"), 60}});
+    History->columns(careColumns({{QStringLiteral("MedicamentType"), QStringLiteral("剂型"), 60}}));
 
     Drugs = new DrugPicker(page);
     Drugs->hide(); // its field and list sit in the page's own layout
@@ -309,11 +304,8 @@ void Tfrm_StorageCheck::formShow()
     ClearEntry();
     // The kind box is back on its first entry: the list follows it.
     CBType->setCurrentIndex(0);
+    ShowKind();
     PageControl1->setCurrentIndex(0);
-    Label20->setText(CBType->currentText());
-    CBType1->hide();
-    Btn_Print->hide();
-    wwDBGrid2->show();
     LoadRecords();
     // The batch list is read on the first show only; a later show keeps it (it may be long),
     // unless it shows a to-do list that the kind box no longer names.
@@ -340,7 +332,7 @@ void Tfrm_StorageCheck::ClearEntry()
     Edt_Reason->hide();
 }
 
-void Tfrm_StorageCheck::CBTypeChange()
+void Tfrm_StorageCheck::ShowKind()
 {
     Label20->setText(CBType->currentText());
     const bool toDoList = kind() == CareKind::ToDo;
@@ -349,6 +341,11 @@ void Tfrm_StorageCheck::CBTypeChange()
     CBType1->setVisible(toDoList);
     Btn_Print->setVisible(toDoList);
     wwDBGrid2->setVisible(!toDoList);
+}
+
+void Tfrm_StorageCheck::CBTypeChange()
+{
+    ShowKind();
     RunList();
 }
 

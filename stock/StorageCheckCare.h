@@ -109,6 +109,8 @@ private:
     void buildCarePage(QWidget* page);
     void buildQueryPage(QWidget* page);
     void ClearEntry();
+    // The title, the to-do box, its print and the care records as the kind box asks.
+    void ShowKind();
     void LoadRecords();
     CareHistoryFilter historyFilter() const;
 
