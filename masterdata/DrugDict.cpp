@@ -1,6 +1,7 @@
 #include "DrugDict.h"
 
 #include "DrugDictData.h"
+#include "DrugDictPages.h"
 #include "DrugDictRpt.h"
 
 #include "MasterdataUtil.h"
@@ -63,6 +64,10 @@ TfrmDrugDict::TfrmDrugDict(QWidget* parent)
     setWindowTitle(QStringLiteral("药品字典管理"));
     PageControl1 = named(new QTabWidget(this), "PageControl1");
     PageControl1->addTab(buildDictPage(), QStringLiteral("药品字典"));
+    compoundPage = new TDrugDictCompoundPage(PageControl1);
+    PageControl1->addTab(compoundPage, QStringLiteral("配置药品"));
+    splitPage = new TDrugDictSplitPage(PageControl1);
+    PageControl1->addTab(splitPage, QStringLiteral("拆零设置"));
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(PageControl1);
@@ -604,6 +609,8 @@ void TfrmDrugDict::formShow()
     cbbType1->clear();
     ClearDrugFields();
     QueryDrugDict();
+    compoundPage->prepare(m_chainClient);
+    splitPage->prepare(m_chainClient);
     if (m_locked)
         LockEditing();
     edtPY->setFocus();

@@ -1,6 +1,7 @@
 #pragma once
 // The drug dictionary screen, page "药品字典": the list of ordinary drugs with its search,
-// the entry fields, add, modify, delete, title sorting, row navigation and print.
+// the entry fields, add, modify, delete, title sorting, row navigation and print; the pages
+// "配置药品" and "拆零设置" are their own widgets (DrugDictPages.h).
 #include "app/ui/ScreenBase.h"
 #include "app/ui/NamePicker.h"
 #include "app/ui/QueryList.h"
@@ -16,6 +17,8 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 struct DrugFields;
+class TDrugDictCompoundPage;
+class TDrugDictSplitPage;
 
 class TfrmDrugDict : public ScreenBase {
     Q_OBJECT
@@ -40,6 +43,8 @@ public:
     DrugFields fields() const;
 
     QTabWidget* PageControl1;
+    TDrugDictCompoundPage* compoundPage;
+    TDrugDictSplitPage* splitPage;
 
     QCheckBox* CBNotSigned;
     SearchEdit* edtPY;

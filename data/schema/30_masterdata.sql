@@ -72,7 +72,8 @@ CREATE TABLE DrugPart (
   PartAmount @REAL,
   DrugUnit @TEXT
 );
-CREATE INDEX ix_DrugPart_Drug_ID ON DrugPart (Drug_ID);
+-- One setting per drug.
+CREATE UNIQUE INDEX ux_DrugPart_Drug_ID ON DrugPart (Drug_ID);
 
 -- Suppliers with their licences and open balance (Receive: owed to the store, Pay: owed by it).
 CREATE TABLE SupplyerInfo (
