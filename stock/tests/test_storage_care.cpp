@@ -221,7 +221,7 @@ void TestStorageCare::toDoLists()
 {
     QVERIFY(connectFresh(currentEngine()));
     QVERIFY(seedAll());
-    // B1 at two places, B2 (expires 201004), B3 of a special drug (expires 201012 like B1).
+    // B1 (expires 201005) at two places, B2 (201004), B3 of a special drug (201012).
     QVERIFY(exec(QStringLiteral("update StockInfo set ValidTime='201004' where Stock_Index='%1'").arg(B2)));
     QVERIFY(exec(QStringLiteral("update StockInfo set ValidTime='201005' where Stock_Index='%1'").arg(B1)));
     const int a = row(B1, Store, 30, 4);
