@@ -102,6 +102,7 @@ bool Settings::alarm() const { return m_ini->read(ConfigSec, KEY("Alarm")) == QL
 bool Settings::cabinetSplit() const { return m_ini->read(ConfigSec, KEY("Cabinet")) == QLatin1String("1"); }
 QString Settings::receiptMode() const { return m_ini->read(ConfigSec, KEY("Print")); }
 bool Settings::printIsChecked() const { return m_ini->readBool(ConfigSec, KEY("PrintIsChecked"), false); }
+bool Settings::modifySalePrice() const { return m_ini->read(ConfigSec, KEY("ModifySalePrice")) == QLatin1String("1"); }
 bool Settings::uniteSalerOper() const { return m_ini->read(ConfigSec, KEY("UniteSalerOper")) == QLatin1String("1"); }
 bool Settings::uniteSalerOperOff() const { return m_ini->read(ConfigSec, KEY("UniteSalerOper")) == QLatin1String("0"); }
 bool Settings::jumpToPrice() const { return m_ini->read(ConfigSec, KEY("JumpToPrice")) == QLatin1String("1"); }
@@ -150,6 +151,8 @@ int Settings::receiptLayout(Layout key, int def)
     return ParseInt(v).value_or(def);
 }
 
+QString Settings::receiptLayoutText(Layout key) const { return m_ini->read(PrintSec, QLatin1String(layoutKey(key))); }
+void Settings::setReceiptLayoutText(Layout key, const QString& v) { m_ini->write(PrintSec, QLatin1String(layoutKey(key)), v); }
 void Settings::setPrinterType(const QString& v) { m_ini->write(PrintSec, KEY("PrinterType"), v); }
 void Settings::setReceiptLayout(Layout key, int value) { m_ini->writeInt(PrintSec, QLatin1String(layoutKey(key)), value); }
 

@@ -57,6 +57,7 @@ public:
     bool uniteSalerOperOff() const; // UniteSalerOper == "0" (empty is neither)
     bool jumpToPrice() const;      // JumpToPrice == "1"
     bool salePriceLocked() const;  // ModifySalePrice == "0"
+    bool modifySalePrice() const;  // ModifySalePrice == "1"
     QString hyPrice() const;       // hyPrice as stored ("1", "0" or empty)
     QString mustEnterSupplyer() const; // mustEnterSupplyer as stored ("1", "0" or empty)
     bool chargeMode() const;       // ChargeMode == "1": two-step named-customer settlement
@@ -93,6 +94,9 @@ public:
     // A receipt layout number; a missing or empty key is set to def (written by save()),
     // a text that is not a number reads as def.
     int receiptLayout(Layout key, int def);
+    // The layout key as stored (the settings dialog edits the text).
+    QString receiptLayoutText(Layout key) const;
+    void setReceiptLayoutText(Layout key, const QString& v);
     bool changed() const { return m_changed; }
     void setPrinterType(const QString& v);
     void setReceiptLayout(Layout key, int value);

@@ -66,6 +66,29 @@ void ReleaseDatabaseLock()
     databaseLock().release();
 }
 
+bool RegisterDataSource(const QString& databasePath, const QString& dataSource)
+{
+    return registerDataSource(databasePath, dataSource);
+}
+
+void LoadStoreIdentity(TfrmMain& w)
+{
+    const Settings ini;
+    CurStoreName = ReadVersionInfo(QStringLiteral("StoreName"));
+    ReportStoreName = ini.showStoreName() ? CurStoreName : QString();
+    CurStoreAddress = ReadVersionInfo(QStringLiteral("Address"));
+    CurStoreTel = ReadVersionInfo(QStringLiteral("Tel"));
+
+    w.setNavigationBarVisible(ReadVersionInfo(QStringLiteral("ButtonBar")) == QLatin1String("1"));
+
+    MainTitle = QStringLiteral("Kelvaro_") + CurStoreName;
+    if (IsClientMode)
+        MainTitle += QStringLiteral("_客户端");
+    w.setWindowTitle(MainTitle);
+
+    LoginShown = false;
+}
+
 Result Run(TfrmMain& w)
 {
     const Settings ini;
@@ -121,24 +144,10 @@ Result Run(TfrmMain& w)
         return Result::Terminate;
     }
 
-    CurStoreName = ReadVersionInfo(QStringLiteral("StoreName"));
-    ReportStoreName = ini.showStoreName()
-                          ? ReadVersionInfo(QStringLiteral("StoreName"))
-                          : QString();
-    CurStoreAddress = ReadVersionInfo(QStringLiteral("Address"));
-    CurStoreTel = ReadVersionInfo(QStringLiteral("Tel"));
-
-    w.setNavigationBarVisible(ReadVersionInfo(QStringLiteral("ButtonBar")) == QLatin1String("1"));
-
-    MainTitle = QStringLiteral("Kelvaro_") + CurStoreName;
-    if (IsClientMode)
-        MainTitle += QStringLiteral("_客户端");
-    w.setWindowTitle(MainTitle);
+    LoadStoreIdentity(w);
 
     // A missing or unreadable picture leaves the plain panel; the login is offered anyway.
     w.setBackground(QPixmap(WorkPath(QStringLiteral("Image.jpg"))));
-
-    LoginShown = false;
 
     if (!ini.displayOff()) {
         ScreenRegistry& reg = ScreenRegistry::instance();

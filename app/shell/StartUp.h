@@ -32,6 +32,14 @@ QString LocalDatabasePath();
 // The file that the data source "DrugDBClient" names (its Database= key); empty when none.
 QString ClientDatabasePath();
 
+// Registers a data source through the set-up library (or the test's registrar).
+bool RegisterDataSource(const QString& databasePath, const QString& dataSource);
+
+// Reads the store identity of the connected database into the shell state and shows it: the
+// title (with "_客户端" in client mode), the navigation bar; the login is offered at the
+// timer's next tick. Start-up, and a switch to another client database, call it.
+void LoadStoreIdentity(TfrmMain& w);
+
 // Runs the start-up on the main window (once, when it is first shown).
 Result Run(TfrmMain& w);
 

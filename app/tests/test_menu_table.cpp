@@ -11,11 +11,10 @@
 const QStringList PendingScreens = {
     "Tfrm_SaleSta",
     "TfrmStorageQuery", "TfrmStockQuery", "TfrmStockOutQuery", "TfrmPack",
-    "TfrmStockChange", "TfrmOperManage", "TFrm_Backup", "TFrm_SysSet",
+    "TfrmStockChange", "TfrmOperManage",
     "TFrm_DrugRecord", "Tfrm_MedicalHickey", "Tfrm_QualityQry", "TFrm_DeviceRecord", "TFrm_MeasureDev",
     "TFrm_ReportInfo", "Tfrm_KickBackDrug", "Tfrm_HerbCheck", "TFrm_Refuse", "Tfrm_PactQuery",
     "Tfrm_RecipeMNG", "Tfrm_RecipeSaleSta", "TFrm_PartSaleQry", "TfrmPack1",
-    "Tfrm_DBConfig",
 };
 
 class TestMenuTable : public QObject {
