@@ -1,0 +1,87 @@
+// Times the sale-line history: the first rows of a year's list, and a month's lines saved to a
+// file, deleted and restored into the emptied period. The database is left as it was found.
+#include "BenchGen.h"
+
+#include "admin/BackupData.h"
+
+#include "DataModule.h"
+#include "Sql.h"
+#include "ui/StreamModel.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+qint64 lines(const QDate& first, const QDate& last)
+{
+    const auto n = Sql::scalar(DM().db(), QStringLiteral("select count(*) from SaleDetail where SaleTime>=:s and SaleTime<=:e"),
+                               {{QStringLiteral(":s"), DbValue::dayStart(first)}, {QStringLiteral(":e"), DbValue::dayEnd(last)}});
+    return n ? n->toLongLong() : -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    BenchSizes sizes;
+    QTemporaryDir work;
+    for (Engine e : BenchGen::engines()) {
+        const QString name = BenchGen::engineName(e);
+        QString err;
+        if (!BenchGen::open(QStringLiteral("bench_") + name, e, sizes, &err) || !DM().connect(BenchGen::params(e), &err)) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(err));
+            return 1;
+        }
+        QSqlDatabase::database(QStringLiteral("bench_") + name).close();
+        const auto first = Sql::scalar(DM().db(), QStringLiteral("select min(SaleTime) from SaleDetail"));
+        if (!first || first->isNull()) {
+            std::fprintf(stderr, "%s: no sale lines\n", qPrintable(name));
+            return 1;
+        }
+        const QDate yearStart = DbValue::toDateTime(*first).date();
+        const QDate yearEnd = yearStart.addYears(1).addDays(-1);
+        std::printf("== History on %s (%lld sale lines in the year)\n", qPrintable(name), lines(yearStart, yearEnd));
+
+        const Sql::Binds year = {{QStringLiteral(":stime"), DbValue::dayStart(yearStart)},
+                                 {QStringLiteral(":etime"), DbValue::dayEnd(yearEnd)}};
+        const QString list = BackupListSql() + QStringLiteral(" order by ") + BackupListOrder();
+        const double firstRows = BenchGen::medianMs(5, [&](int) {
+            StreamModel m;
+            if (!m.setStatement(DM().db(), list, year))
+                std::fprintf(stderr, "list: %s\n", qPrintable(m.lastError()));
+        });
+        BenchGen::printFigure(QStringLiteral("first rows of a year's history list"), firstRows, 200);
+
+        const QDate monthStart = yearStart.addMonths(5);
+        const QDate monthEnd = monthStart.addMonths(1).addDays(-1);
+        const qint64 month = lines(monthStart, monthEnd);
+        const QString path = work.filePath(name + QStringLiteral(".tbl"));
+        QElapsedTimer t;
+        t.start();
+        qint64 saved = 0;
+        if (!BackupSaleLines(DM().db(), monthStart, monthEnd, path, &saved, &err)) {
+            std::fprintf(stderr, "backup: %s\n", qPrintable(err));
+            return 1;
+        }
+        BenchGen::printFigure(QStringLiteral("back up a month (%1 lines)").arg(saved), double(t.nsecsElapsed()) / 1e6, 5000);
+
+        if (!Sql::exec(DM().db(), QStringLiteral("delete from SaleDetail where SaleTime>=:s and SaleTime<=:e"),
+                       {{QStringLiteral(":s"), DbValue::dayStart(monthStart)}, {QStringLiteral(":e"), DbValue::dayEnd(monthEnd)}}))
+            return 1;
+        t.start();
+        const SaleLinesRestore r = RestoreSaleLines(DM().db(), path);
+        BenchGen::printFigure(QStringLiteral("restore it into the emptied period (%1 lines)").arg(r.inserted), double(t.nsecsElapsed()) / 1e6, 20000);
+        if (r.outcome != SaleLinesRestore::Outcome::Done || lines(monthStart, monthEnd) != month) {
+            std::fprintf(stderr, "restore: %s\n", qPrintable(r.error));
+            return 1;
+        }
+        DM().disconnect();
+    }
+    return 0;
+}
