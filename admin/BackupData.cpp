@@ -146,6 +146,7 @@ SaleLinesRestore RestoreSaleLines(const QSqlDatabase& db, const QString& path)
     QVariantList pending;
     int pendingLines = 0;
     qint64 lines = 0;
+    qint64 inserted = 0; // counted into the result only once committed
     const auto flush = [&](QSqlQuery& ins) {
         for (int i = 0; i < pending.size(); ++i)
             ins.bindValue(i, pending.at(i));
@@ -153,7 +154,7 @@ SaleLinesRestore RestoreSaleLines(const QSqlDatabase& db, const QString& path)
             r.error = ins.lastError().text();
             return false;
         }
-        r.inserted += ins.numRowsAffected();
+        inserted += ins.numRowsAffected();
         pending.clear();
         pendingLines = 0;
         return true;
@@ -185,7 +186,8 @@ SaleLinesRestore RestoreSaleLines(const QSqlDatabase& db, const QString& path)
         r.error = tx.lastError();
         return r;
     }
-    r.skipped = lines - r.inserted;
+    r.inserted = inserted;
+    r.skipped = lines - inserted;
     r.outcome = Outcome::Done;
     return r;
 }

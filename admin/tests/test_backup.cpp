@@ -198,6 +198,7 @@ void TestBackup::failedRestoreWritesNothing()
     const SaleLinesRestore r = RestoreSaleLines(DM().db(), path);
     QVERIFY(r.outcome == SaleLinesRestore::Outcome::Failed);
     QVERIFY(r.error.contains(QStringLiteral("refused")));
+    QCOMPARE(r.inserted, qint64(0));
     QCOMPARE(lineCount(), 0);
 
     Msg::Recorder rec;
