@@ -5,6 +5,7 @@
 #include "Schema.h"
 #include "Sql.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QMutex>
@@ -13,6 +14,9 @@
 #include <cmath>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSysInfo>
+
+#include <libpq-fe.h>
 
 // ---- Dialect ---------------------------------------------------------------
 
@@ -182,6 +186,15 @@ QHash<QString, int>& openTransactions()
 }
 } // namespace
 
+namespace {
+
+bool isMainConnection(const QSqlDatabase& db)
+{
+    return db.connectionName() == QLatin1String(TDM::ConnectionName);
+}
+
+} // namespace
+
 bool InTransaction(const QSqlDatabase& db)
 {
     const QMutexLocker lock(&openTransactionsLock);
@@ -208,7 +221,15 @@ bool Transaction::begin()
     }
     QSqlQuery q(m_db);
     const bool pg = Dialect::of(m_db).isPostgres();
-    if (!q.exec(pg ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"))) {
+    const QString begin = pg ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE");
+    bool ok = q.exec(begin);
+    // Nothing is written yet: a connection lost since the last action is opened again and the
+    // transaction begins on it.
+    if (!ok && Sql::errorOf(q).isConnection() && isMainConnection(m_db) && DM().restore()) {
+        DM().noticeRestored();
+        ok = q.exec(begin);
+    }
+    if (!ok) {
         m_error = q.lastError().text();
         m_busy = Sql::errorOf(q).isBusy();
         return false;
@@ -246,11 +267,17 @@ void Transaction::rollback()
 void Transaction::finished()
 {
     m_active = false;
-    const QMutexLocker lock(&openTransactionsLock);
-    auto& open = openTransactions();
-    const QString name = m_db.connectionName();
-    if (--open[name] <= 0)
-        open.remove(name);
+    {
+        const QMutexLocker lock(&openTransactionsLock);
+        auto& open = openTransactions();
+        const QString name = m_db.connectionName();
+        if (--open[name] <= 0)
+            open.remove(name);
+    }
+    // A transaction cut off by a lost connection rolled back on the server: open the
+    // connection again now, so that the user's next action works.
+    if (isMainConnection(m_db) && DM().connectionLost())
+        DM().restore();
 }
 
 // ---- Savepoint -------------------------------------------------------------
@@ -335,9 +362,58 @@ QSqlDatabase AddDatabase(const QString& name, const ConnectionParams& p)
         db.setDatabaseName(p.database);
         db.setUserName(p.user);
         db.setPassword(p.password);
+        // The server's administrator tells the workstations apart by this name.
+        // A server that does not answer is given up after a few seconds, not the system's minutes.
+        db.setConnectOptions(QStringLiteral("application_name=") + ApplicationTag() + QStringLiteral(";connect_timeout=5"));
     }
     return db;
 }
+
+QString ApplicationTag(const QString& operatorNumber)
+{
+    QString program = QCoreApplication::applicationName();
+    if (program.isEmpty())
+        program = QStringLiteral("kelvaro");
+    QString tag = program + QLatin1Char('@') + QSysInfo::machineHostName();
+    if (!operatorNumber.isEmpty())
+        tag += QLatin1Char('/') + operatorNumber;
+    // Connect options are a space-separated list and the server keeps plain ASCII: one word.
+    QString out;
+    for (const QChar c : tag) {
+        const bool plain = c.unicode() < 128 && (c.isLetterOrNumber() || c == u'@' || c == u'/' || c == u'.' || c == u'-' || c == u'_');
+        out += plain ? c : QChar(u'_');
+    }
+    return out.left(63);
+}
+
+namespace {
+
+// Session settings and the connection's private scratch tables.
+bool SetUpSession(const QSqlDatabase& db, Engine engine, QString* error)
+{
+    QSqlQuery q(db);
+    if (engine == Engine::SQLite) {
+        // Broad searches read many pages: a 32 MB cache keeps them off the disk.
+        q.exec(QStringLiteral("PRAGMA cache_size=-32768"));
+    }
+    if (engine == Engine::PostgreSQL) {
+        q.exec(QStringLiteral("SET client_min_messages TO warning"));
+        q.exec(QStringLiteral("SET standard_conforming_strings TO on"));
+        // Short statements only: compiling plans costs more than it saves here.
+        q.exec(QStringLiteral("SET jit TO off"));
+    }
+    // Scratch tables private to this connection (both engines look in the temporary schema first).
+    for (const QString& stmt : Schema::scratchTableStatements(engine)) {
+        if (!q.exec(stmt)) {
+            if (error)
+                *error = q.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
 
 bool OpenConnection(const QString& name, const ConnectionParams& p, QString* error)
 {
@@ -359,29 +435,8 @@ bool OpenConnection(const QString& name, const ConnectionParams& p, QString* err
     }
     // Settings and private scratch tables; the first failure closes and removes the connection
     // (after the query is gone, so that nothing still uses it).
-    bool failed = false;
     QString failure;
-    {
-        QSqlQuery q(db);
-        if (p.engine == Engine::SQLite) {
-            // Broad searches read many pages: a 32 MB cache keeps them off the disk.
-            q.exec(QStringLiteral("PRAGMA cache_size=-32768"));
-        }
-        if (p.engine == Engine::PostgreSQL) {
-            q.exec(QStringLiteral("SET client_min_messages TO warning"));
-            q.exec(QStringLiteral("SET standard_conforming_strings TO on"));
-            // Short statements only: compiling plans costs more than it saves here.
-            q.exec(QStringLiteral("SET jit TO off"));
-        }
-        // Scratch tables private to this connection (both engines look in the temporary schema first).
-        for (const QString& stmt : Schema::scratchTableStatements(p.engine)) {
-            if (!q.exec(stmt)) {
-                failed = true;
-                failure = q.lastError().text();
-                break;
-            }
-        }
-    }
+    const bool failed = !SetUpSession(db, p.engine, &failure);
     if (failed) {
         if (error)
             *error = failure;
@@ -451,12 +506,118 @@ void TDM::reportError(const Sql::Error& e) const
     qWarning("database error: %s", qPrintable(e.text));
     // A writer that waited its full time for another workstation wrote nothing: say so
     // instead of a connection failure.
-    Msg::error(QString::fromUtf8(e.isBusy() ? DbBusyText : DbErrorText));
+    if (e.isBusy()) {
+        Msg::error(QString::fromUtf8(DbBusyText));
+        return;
+    }
+    reportError();
 }
 
 void TDM::reportError() const
 {
+    if (m_restoredUntold) {
+        m_restoredUntold = false;
+        Msg::error(QString::fromUtf8(DbRestoredUnsavedText));
+        return;
+    }
+    if (connectionLost()) {
+        // Inside a transaction the connection waits for its owner to end it (then it is opened
+        // again): what was being written is lost either way.
+        if (InTransaction(db())) {
+            m_cutTold = true;
+            Msg::error(QString::fromUtf8(DbCutUnsavedText));
+            return;
+        }
+        if (const_cast<TDM*>(this)->restore()) {
+            m_restoredUntold = false;
+            Msg::error(QString::fromUtf8(DbRestoredUnsavedText));
+            return;
+        }
+    }
     Msg::error(QString::fromUtf8(DbErrorText));
+}
+
+bool TDM::connectionLost() const
+{
+    const QString name = QString::fromLatin1(ConnectionName);
+    if (!QSqlDatabase::contains(name))
+        return false; // never connected: nothing to restore
+    const QSqlDatabase d = db();
+    if (!d.isOpen())
+        return true;
+    if (m_params.engine == Engine::SQLite)
+        return !QFile::exists(m_params.sqlitePath);
+    const QVariant h = d.driver() ? d.driver()->handle() : QVariant();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+        return false;
+    PGconn* conn = *static_cast<PGconn* const*>(h.constData());
+    if (!conn || PQstatus(conn) != CONNECTION_OK)
+        return true;
+    // A server that went away while the workstation was idle: the socket shows it once read.
+    if (PQconsumeInput(conn) == 0 || PQstatus(conn) != CONNECTION_OK)
+        return true;
+    return false;
+}
+
+bool TDM::restore()
+{
+    const QString name = QString::fromLatin1(ConnectionName);
+    if (!QSqlDatabase::contains(name))
+        return false;
+    QSqlDatabase d = db();
+    if (InTransaction(d))
+        return false;
+    // While the server stays away every statement fails: try again at most every few seconds
+    // so that a screen's next statements answer at once.
+    if (m_lastRestore.isValid() && m_lastRestore.elapsed() < RestoreIntervalMs && !m_lastRestoreOk)
+        return false;
+    m_lastRestore.start();
+    m_lastRestoreOk = false;
+    if (m_comm)
+        m_comm->finish();
+    if (m_init)
+        m_init->finish();
+    d.close();
+    if (m_params.engine == Engine::SQLite && !QFile::exists(m_params.sqlitePath))
+        return false; // QSQLITE would create an empty file in its place
+    if (!d.open()) {
+        qWarning("reconnect failed: %s", qPrintable(d.lastError().text()));
+        return false;
+    }
+    QString error;
+    if (!SetUpSession(d, m_params.engine, &error) || !setOperatorTag()) {
+        qWarning("reconnect failed: %s", qPrintable(error));
+        d.close();
+        return false;
+    }
+    qWarning("database connection restored");
+    m_lastRestoreOk = true;
+    // The user was told already when the cut-off transaction failed.
+    m_restoredUntold = !m_cutTold;
+    m_cutTold = false;
+    return true;
+}
+
+void TDM::noticeRestored()
+{
+    if (!m_restoredUntold)
+        return;
+    m_restoredUntold = false;
+    Msg::info(QString::fromUtf8(DbRestoredText));
+}
+
+void TDM::setOperatorNumber(const QString& number)
+{
+    m_operatorNumber = number;
+    setOperatorTag();
+}
+
+bool TDM::setOperatorTag() const
+{
+    if (m_params.engine != Engine::PostgreSQL || m_operatorNumber.isEmpty() || !connected())
+        return true;
+    return Sql::exec(db(), QStringLiteral("select set_config('application_name', :n, false)"),
+                     {{QStringLiteral(":n"), ApplicationTag(m_operatorNumber)}});
 }
 
 TDM& DM()

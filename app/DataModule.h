@@ -3,6 +3,7 @@
 // dialect of each engine, value binding in the stored forms, and transactions.
 #include <QDate>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -131,6 +132,8 @@ struct ConnectionParams {
 
 // Adds a named connection for the parameters without opening it.
 QSqlDatabase AddDatabase(const QString& connectionName, const ConnectionParams& params);
+// The name a connection gives the server: program@workstation[/operator], one plain word.
+QString ApplicationTag(const QString& operatorNumber = {});
 // Opens a named connection with the program's settings (busy timeout, private scratch tables).
 bool OpenConnection(const QString& connectionName, const ConnectionParams& params, QString* error);
 
@@ -154,14 +157,38 @@ public:
 
     // The standard failure report "数据库连接出错,请检查!" (caption "错误", error icon).
     // When the database stayed busy past the wait, "数据库忙,数据未保存,请稍后重试!" instead.
+    // When the connection was lost, it is opened again first: restored, the user is told the
+    // action was not saved and to repeat it; still unreachable, the standard text.
     void reportError(const QSqlQuery& failed) const;
     void reportError(const Sql::Error& failed) const;
     void reportError() const;
 
+    // Whether the connection is gone (server restarted, network dropped, file gone).
+    bool connectionLost() const;
+    // Opens the lost connection again with the settings it started with and sets it up as a
+    // new one (session settings, scratch tables, the operator's name). Refused while a
+    // Transaction is open on it: a cut-off transaction is finished by its owner first and
+    // never replayed. The same connection object is reopened, so open screens keep working.
+    bool restore();
+    // Tells the user once that the connection was lost and has been restored.
+    void noticeRestored();
+    // The operator's number, shown to the server's administrator beside the program and
+    // workstation.
+    void setOperatorNumber(const QString& number);
+
 private:
+    bool setOperatorTag() const;
+
     ConnectionParams m_params;
     std::unique_ptr<QSqlQuery> m_comm;
     std::unique_ptr<QSqlQuery> m_init;
+    QString m_operatorNumber;
+    // A restore nobody has told the user about yet (one made when a cut-off transaction ended).
+    mutable bool m_restoredUntold = false;
+    mutable bool m_cutTold = false;
+    static constexpr int RestoreIntervalMs = 3000;
+    QElapsedTimer m_lastRestore;
+    bool m_lastRestoreOk = false;
 };
 
 // The one data module of the program.
@@ -169,4 +196,7 @@ TDM& DM();
 
 inline const char* const DbErrorText = "数据库连接出错,请检查!";
 inline const char* const DbBusyText = "数据库忙,数据未保存,请稍后重试!";
+inline const char* const DbRestoredText = "与数据库的连接曾经中断,现已恢复。";
+inline const char* const DbRestoredUnsavedText = "与数据库的连接曾经中断,现已恢复。刚才的操作没有完成,数据未保存,请重新操作!";
+inline const char* const DbCutUnsavedText = "与数据库的连接已中断,数据未保存,请稍后重新操作!";
 inline const char* const BadInputText = "输入有误,请检查!";

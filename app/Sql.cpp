@@ -23,6 +23,9 @@ Error errorOf(const QSqlQuery& q)
              || lower.contains(QLatin1String("database table is locked")))
         out.kind = Error::Busy;
     else if (e.type() == QSqlError::ConnectionError || code.startsWith(QLatin1String("08"))
+             // SQLite: the file could not be read or opened (a share that went away).
+             || (q.driver() && q.driver()->dbmsType() == QSqlDriver::SQLite
+                 && (code.toInt() % 256 == 10 || code.toInt() % 256 == 14))
              || code.startsWith(QLatin1String("57P0")) || !q.driver() || !q.driver()->isOpen()
              || lower.contains(QLatin1String("server closed the connection"))
              || lower.contains(QLatin1String("no connection to the server")))
@@ -43,14 +46,43 @@ void setError(QString* out, const QSqlQuery& q)
         *out = errorText(q);
 }
 
+namespace {
+
+bool prepareAndExec(QSqlQuery& q, const QString& sql, const Binds& binds)
+{
+    if (!q.prepare(sql))
+        return false;
+    for (const auto& [name, value] : binds)
+        Bind(q, name, value);
+    return q.exec();
+}
+
+bool isRead(const QString& sql)
+{
+    const QString head = sql.trimmed().left(6).toLower();
+    return head.startsWith(QLatin1String("select")) || head.startsWith(QLatin1String("with"));
+}
+
+// The program's connection was lost outside a transaction: it is opened again, and a read is
+// run once more. A write is never repeated behind the user's back (it may have been done).
+bool restoredAndRead(QSqlQuery& q, const QString& sql, const Binds& binds)
+{
+    const QSqlDatabase db = DM().db();
+    if (!db.isValid() || q.driver() != db.driver() || InTransaction(db) || !errorOf(q).isConnection())
+        return false;
+    if (!DM().restore() || !isRead(sql))
+        return false;
+    if (!prepareAndExec(q, sql, binds))
+        return false;
+    DM().noticeRestored();
+    return true;
+}
+
+} // namespace
+
 bool run(QSqlQuery& q, const QString& sql, const Binds& binds, Error* err)
 {
-    bool ok = q.prepare(sql);
-    if (ok) {
-        for (const auto& [name, value] : binds)
-            Bind(q, name, value);
-        ok = q.exec();
-    }
+    bool ok = prepareAndExec(q, sql, binds) || restoredAndRead(q, sql, binds);
     if (!ok) {
         const Error e = errorOf(q);
         qWarning("statement failed: %s", qPrintable(e.text));

@@ -29,6 +29,7 @@ struct Error {
     bool failed() const { return kind != None; }
     bool isUnique() const { return kind == Unique; }
     bool isBusy() const { return kind == Busy; }
+    bool isConnection() const { return kind == Connection; }
     explicit operator bool() const { return failed(); }
 };
 

@@ -177,6 +177,7 @@ void TfrmLogin::BitBtn1Click()
         u.OperLevel = true;
         u.A.fill(true);
         CurrentOperator = u;
+        DM().setOperatorNumber(u.Oper_ID);
         g_builtInLogin = true;
         setItemShown(QStringLiteral("N14"), true, true);
         ApplyOperatorRights(u);
@@ -198,6 +199,7 @@ void TfrmLogin::BitBtn1Click()
         return;
     }
     CurrentOperator = u;
+    DM().setOperatorNumber(u.Oper_ID);
     g_builtInLogin = false;
     ApplyOperatorRights(u);
     accept();

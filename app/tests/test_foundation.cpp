@@ -202,6 +202,69 @@ private Q_SLOTS:
         QCOMPARE(scalar(QStringLiteral("SELECT Content FROM VersionInfo WHERE Name='T2'")).toString(), QStringLiteral("b"));
     }
 
+    // The server drops the connection (as on a restart): a read answers after one reconnect
+    // and says so once; the scratch tables are back; a transaction cut off stores nothing and
+    // says so, and the next one is saved; a write outside a transaction is not repeated.
+    void lostConnectionRestored()
+    {
+        bool pg = false;
+        for (Engine e : engines())
+            pg = pg || e == Engine::PostgreSQL;
+        if (!pg)
+            QSKIP("no PostgreSQL test server");
+        QVERIFY(connectFresh(Engine::PostgreSQL));
+        QSqlDatabase db = DM().db();
+        {
+            QSqlDatabase killer = AddDatabase(QStringLiteral("killer"), DM().params());
+            QVERIFY(killer.open());
+            const auto kill = [&] {
+                const QVariant pid = Sql::scalar(db, QStringLiteral("select pg_backend_pid()")).value_or(QVariant());
+                QVERIFY(Sql::exec(killer, QStringLiteral("select pg_terminate_backend(:p)"), {{QStringLiteral(":p"), pid}}));
+                QTest::qWait(100);
+            };
+            QVERIFY(Sql::scalar(db, QStringLiteral("select application_name from pg_stat_activity where pid = pg_backend_pid()"))
+                        .value_or(QVariant()).toString().contains(QLatin1Char('@')));
+            const QString count = QStringLiteral("select count(*) from VersionInfo where Name like 'R%'");
+
+            Msg::Recorder rec;
+            kill();
+            QCOMPARE(Sql::scalar(db, count).value_or(-1).toInt(), 0);
+            QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(DbRestoredText)});
+            QVERIFY(Sql::exec(db, QStringLiteral("insert into SaleStaTemp (Drug_ID) values (1)")));
+
+            rec.clear();
+            {
+                Transaction tx(db);
+                QVERIFY(tx.begin());
+                QVERIFY(exec(QStringLiteral("insert into VersionInfo (Name, Content) values ('R1', 'a')")));
+                kill();
+                QVERIFY(!exec(QStringLiteral("insert into VersionInfo (Name, Content) values ('R2', 'b')")));
+                DM().reportError();
+            }
+            QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(DbCutUnsavedText)});
+            QVERIFY(!DM().connectionLost());
+            QCOMPARE(Sql::scalar(db, count).value_or(-1).toInt(), 0);
+            {
+                Transaction tx(db);
+                QVERIFY(tx.begin());
+                QVERIFY(exec(QStringLiteral("insert into VersionInfo (Name, Content) values ('R3', 'c')")));
+                QVERIFY(tx.commit());
+            }
+            rec.clear();
+            DM().reportError(); // the restore after the cut was told already
+            QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(DbErrorText)});
+
+            rec.clear();
+            kill();
+            QVERIFY(!Sql::exec(db, QStringLiteral("insert into VersionInfo (Name, Content) values ('R4', 'd')")));
+            DM().reportError();
+            QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(DbRestoredUnsavedText)});
+            QCOMPARE(Sql::scalar(db, count).value_or(-1).toInt(), 1);
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("killer"));
+        DM().disconnect();
+    }
+
     // Bound helpers: a unique refusal is told apart from other failures; a delete is refused
     // while a reference names the key; one transaction per connection, savepoints inside it.
     void sqlHelpers_data() { addEngineRows(); }

@@ -151,13 +151,17 @@ void endTransaction(const QSqlDatabase& db, bool commit)
     ++c.generation;
 }
 
+PGconn* pgHandle(const QSqlDatabase& db);
+
 QSqlDatabase cursorDatabase(const QSqlDatabase& main, QString* error)
 {
     CursorConnection& c = cursors();
     const QString target = targetOf(main);
     if (c.target == target && QSqlDatabase::contains(c.name)) {
         QSqlDatabase db = QSqlDatabase::database(c.name, false);
-        if (db.isOpen())
+        // A connection the server dropped is opened anew (its cursors went with it).
+        PGconn* conn = db.isOpen() ? pgHandle(db) : nullptr;
+        if (conn && PQstatus(conn) == CONNECTION_OK)
             return db;
     }
     if (QSqlDatabase::contains(c.name)) {
