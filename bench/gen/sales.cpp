@@ -96,9 +96,10 @@ bool fillSales(const QSqlDatabase& db, const BenchSizes& s, QRandomGenerator&)
     return BenchGen::runSql(
         db,
         QStringLiteral("insert into CustomerDetail (SaleDate,Customer_ID,AmountTotal,Discount,Cash,ActionMemo,Oper_ID) "
-                       "select min(SaleTime), min(Customer_ID), round(sum(SaleAmount * OutPrice), 2), 100, round(sum(SaleAmount * OutPrice), 2), "
+                       "select min(SaleTime), min(Customer_ID), %2, 100, %2, "
                        "'零售', min(Oper_ID) from SaleDetail where Customer_ID is not null and TicketNo >= '%1' and TicketNo < '8' group by TicketNo")
-            .arg(have == 0 ? QString() : first.toString(QStringLiteral("yyyyMMddHHmmss"))),
+            .arg(have == 0 ? QString() : first.toString(QStringLiteral("yyyyMMddHHmmss")),
+                 Dialect::of(db).round(QStringLiteral("sum(SaleAmount * OutPrice)"), 2)),
         "customer movements");
 }
 
