@@ -4,6 +4,7 @@
 #include "StockIn.h"
 #include "StockOut.h"
 #include "StorageCheckCare.h"
+#include "StorageQuery.h"
 #include "ValidQuery.h"
 #include "app/shell/ScreenRegistry.h"
 
@@ -20,6 +21,8 @@ void register_stock_screens()
                      {QStringLiteral("库存调整"), QStringLiteral("库存校正"), QStringLiteral("库存校正查询"), QStringLiteral("库存调整查询")}});
     r.add(ScreenInfo{QStringLiteral("Tfrm_ChangePrice"), [] { return static_cast<QWidget*>(frm_ChangePrice()); }, QStringLiteral("药品调价"),
                      {QStringLiteral("药品调价"), QStringLiteral("调价查询")}});
+    r.add(ScreenInfo{QStringLiteral("TfrmStorageQuery"), [] { return static_cast<QWidget*>(frmStorageQuery()); }, QStringLiteral("药品库存查询"),
+                     {QStringLiteral("库存查询"), QStringLiteral("库存明细"), QStringLiteral("拆零库存")}});
     r.add(ScreenInfo{QStringLiteral("TfrmValidQuery"), [] { return static_cast<QWidget*>(frmValidQuery()); }, QStringLiteral("有效期查询"),
                      {QStringLiteral("近效期药品"), QStringLiteral("失效期药品"), QStringLiteral("过期查询")}});
     r.add(ScreenInfo{QStringLiteral("Tfrm_StorageCheck"), [] { return static_cast<QWidget*>(frm_StorageCheck()); },

@@ -1,0 +1,73 @@
+#pragma once
+// The stock lists: totals per drug (a range or below the minimum), stock per batch and place,
+// opened-pack stock, and the minimum-stock alarm list. Each is one statement built from a
+// filter with every value bound; the count and the two money totals are summed by SQL over
+// exactly the rows that statement lists.
+#include "app/Sql.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+// What the boxes of a page say. An empty text sets no condition ("全部").
+struct StockFilter {
+    QString drugType;  // DrugInfo.DrugType
+    QString drugType1; // DrugInfo.DrugType1
+    QString drugKind;  // DrugInfo.DrugKind (not on the opened-pack page)
+    QString place;     // the storage row's Cabinet
+    QVariant drugId;   // the taken drug; invalid: every drug (not on the opened-pack page)
+
+    // Batch page with store rooms and counters kept apart: the kind of place when no place is
+    // chosen.
+    enum class Scope { Any, StoreRooms, Counters };
+    Scope scope = Scope::Any;
+    bool includeZero = true; // batch page: rows with stock 0 too
+
+    // Totals page: below each drug's minimum, else within the range (both ends included).
+    bool belowMinimum = false;
+    int minimum = 1;
+    int maximum = 10000;
+
+    // Purchase prices and values are shown to the owner only; others see 0.
+    bool owner = false;
+};
+
+// A list statement: no ORDER BY (the list adds the default order or the clicked title's).
+// Every row carries InputSum (purchase value, 0 for non-owners) and SaleSum (retail value).
+struct StockStatement {
+    QString sql;
+    Sql::Binds binds;
+    QString order;
+};
+
+// One row per drug with accepted stock: Drug_ID, DrugName, SecondName, DrugSpec, DrugUnit,
+// Manufacturer, PassNo, DrugKind, IsRecipe, sum (accepted stock total), LowLevel. Below the
+// minimum compares each drug's total with its LowLevel (the taken drug plays no part); a drug
+// with a minimum above 0 and no accepted stock is listed with total 0.
+StockStatement StockTotalsStatement(const StockFilter& f);
+// One row per storage row, every verdict: AutoIndex, Drug_ID, the drug's columns, StockAmount,
+// OutPrice, Cabinet, StockPrice, STotal, StockDate, ProductNo, ValidTime, Name (supplier, empty
+// when the batch has none or its row is gone), OutPrice1..OutPrice4, PFPrice.
+StockStatement StockDetailStatement(const StockFilter& f);
+// One row per opened-pack storage row at a known place (or the chosen one): PartName,
+// PartSpec, DrugUnit, Manufacturer, DrugKind, IsRecipe, StockAmount, InPrice, OutPrice, Cabinet,
+// StockDate, ProductNo, Name.
+StockStatement PartStockStatement(const StockFilter& f);
+
+// The number of listed rows and the sums of InputSum and SaleSum over them.
+struct StockSummary {
+    int count = 0;
+    double inputSum = 0;
+    double saleSum = 0;
+};
+std::optional<StockSummary> SummariseStock(const QSqlDatabase& db, const StockStatement& s, Sql::Error* err = nullptr);
+
+// Drugs with a minimum above 0 whose accepted stock total is at most that minimum, each with
+// its accepted batches that have stock (one line without batch when it has none): StockDate,
+// DrugName, DrugSpec, DrugUnit, Manufacturer, DrugType, Name, ProductNo, LowLevel, StockAmount,
+// StockPrice, OutPrice, Cabinet.
+StockStatement LowStockStatement();
+// How many drugs that list names.
+std::optional<int> LowStockDrugCount(const QSqlDatabase& db, Sql::Error* err = nullptr);
