@@ -1,9 +1,11 @@
+#include "Alarm.h"
 #include "CabinetChange.h"
 #include "ChangePrice.h"
 #include "StockCheck.h"
 #include "StockIn.h"
 #include "StockOut.h"
 #include "StorageCheckCare.h"
+#include "StorageAlarm.h"
 #include "StorageQuery.h"
 #include "ValidQuery.h"
 #include "app/shell/ScreenRegistry.h"
@@ -29,6 +31,13 @@ void register_stock_screens()
                      QStringLiteral("库存养护"), {QStringLiteral("药品养护"), QStringLiteral("养护查询")}});
     r.setHook(QStringLiteral("StorageCheckUnqualified"), [](const QVariant&) {
         frm_StorageCheck()->ShowUnqualified();
+    // Opened from the alarm window only.
+    r.add(ScreenInfo{QStringLiteral("Tfrm_StorageAlarm"), [] { return static_cast<QWidget*>(frm_StorageAlarm()); },
+                     QStringLiteral("库存下限报警"), {}});
+    // Login calls it for an operator of the operators table while [Config] Alarm is "1"; the
+    // lists' "返回报警界面" buttons call it too.
+    r.setHook(QStringLiteral("ShowAlarm"), [](const QVariant&) {
+        frm_Alarm()->showAlarm();
         return QVariant();
     });
 }

@@ -148,6 +148,8 @@ constexpr Item Items[] = {
 constexpr InnerScreen Inner[] = {
     {"Tfrm_StockCheck", "TfrmStockIn"},
     {"Tfrm_PowerSet", "TfrmOperManage"},
+    // Opened from the alarm window, beside the expiry lists.
+    {"Tfrm_StorageAlarm", "TfrmValidQuery"},
 };
 
 } // namespace

@@ -1,0 +1,40 @@
+#pragma once
+// The alarm window after login: how many batches are near expiry and expired and how many
+// drugs are at or below their minimum stock, each with the way to its list, and the box that
+// keeps the window away after the next login.
+#include <QDialog>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+class Tfrm_Alarm : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tfrm_Alarm(QWidget* parent = nullptr);
+
+    // Counts again and shows the window beside the main window (modeless).
+    void showAlarm();
+    // Counts again; a count whose statement fails keeps its text (the failure is said).
+    void recount();
+
+    QLineEdit* edt_SX;
+    QPushButton* btn_SX;
+    QLineEdit* edt_JX;
+    QPushButton* btn_JX;
+    QLineEdit* edt_Storage;
+    QPushButton* btn_Storage;
+    QCheckBox* CB;
+
+public slots:
+    void btn_SXClick();
+    void btn_JXClick();
+    void btn_StorageClick();
+    void CBClick();
+
+private:
+    void openExpiry(int page, const QString& suffix);
+};
+
+// The single alarm window (a child window of the main window while one exists).
+Tfrm_Alarm* frm_Alarm();
