@@ -146,6 +146,25 @@ void TfrmStorageQuery::buildUi()
     connect(BitBtn2, &QPushButton::clicked, this, &TfrmStorageQuery::BitBtn2Click);
 }
 
+void TfrmStorageQuery::wirePicker(DrugPicker* picker, QLineEdit* name, bool (TfrmStorageQuery::*query)())
+{
+    // The name box shows the taken drug and is the drug filter while it is not empty.
+    connect(picker->search, &QLineEdit::textChanged, this, [name](const QString& t) {
+        if (t.isEmpty())
+            name->clear();
+    });
+    connect(picker, &DrugPicker::drugTaken, this, [this, picker, name, query](const QVariant&, const QSqlRecord& r) {
+        picker->search->setText(r.value(QStringLiteral("py_code")).toString());
+        name->setText(r.value(QStringLiteral("DrugName")).toString());
+        (this->*query)();
+        picker->search->setFocus(Qt::OtherFocusReason);
+    });
+    connect(picker->list, &QueryList::rowChosen, this, [picker, name](int, bool byEnter) {
+        if (byEnter && picker->list->isEmpty())
+            name->clear();
+    });
+}
+
 QWidget* TfrmStorageQuery::buildTotalsPage()
 {
     auto* page = new QWidget(PageControl1);
@@ -196,20 +215,7 @@ QWidget* TfrmStorageQuery::buildTotalsPage()
 
     connect(cbbDrugType, &QComboBox::activated, this, [this] { fillSubTypes(cbbDrugType, cbDrugType1); });
     connect(BtnQry, &QPushButton::clicked, this, &TfrmStorageQuery::QueryStockTotals);
-    connect(Picker1->search, &QLineEdit::textChanged, this, [this](const QString& t) {
-        if (t.isEmpty())
-            edtName->clear();
-    });
-    connect(Picker1, &DrugPicker::drugTaken, this, [this](const QVariant&, const QSqlRecord& r) {
-        Picker1->search->setText(r.value(QStringLiteral("py_code")).toString());
-        edtName->setText(r.value(QStringLiteral("DrugName")).toString());
-        QueryStockTotals();
-        Picker1->search->setFocus(Qt::OtherFocusReason);
-    });
-    connect(Picker1->list, &QueryList::rowChosen, this, [this](int, bool byEnter) {
-        if (byEnter && Picker1->list->isEmpty())
-            edtName->clear();
-    });
+    wirePicker(Picker1, edtName, &TfrmStorageQuery::QueryStockTotals);
     return page;
 }
 
@@ -283,20 +289,7 @@ QWidget* TfrmStorageQuery::buildDetailPage()
 
     connect(cbbDrugType1, &QComboBox::activated, this, [this] { fillSubTypes(cbbDrugType1, cbDrugType11); });
     connect(BitBtn4, &QPushButton::clicked, this, &TfrmStorageQuery::QueryStockDetail);
-    connect(Picker2->search, &QLineEdit::textChanged, this, [this](const QString& t) {
-        if (t.isEmpty())
-            edtName1->clear();
-    });
-    connect(Picker2, &DrugPicker::drugTaken, this, [this](const QVariant&, const QSqlRecord& r) {
-        Picker2->search->setText(r.value(QStringLiteral("py_code")).toString());
-        edtName1->setText(r.value(QStringLiteral("DrugName")).toString());
-        QueryStockDetail();
-        Picker2->search->setFocus(Qt::OtherFocusReason);
-    });
-    connect(Picker2->list, &QueryList::rowChosen, this, [this](int, bool byEnter) {
-        if (byEnter && Picker2->list->isEmpty())
-            edtName1->clear();
-    });
+    wirePicker(Picker2, edtName1, &TfrmStorageQuery::QueryStockDetail);
     return page;
 }
 

@@ -95,6 +95,7 @@ private:
     QWidget* buildTotalsPage();
     QWidget* buildDetailPage();
     QWidget* buildPartPage();
+    void wirePicker(DrugPicker* picker, QLineEdit* name, bool (TfrmStorageQuery::*query)());
     void fillSubTypes(QComboBox* type, QComboBox* sub);
     void setScope(QRadioButton* rb);
     StockFilter detailFilter() const;

@@ -191,14 +191,14 @@ StockStatement LowStockStatement()
                            " on ST.Drug_ID=D.Drug_ID and ST.Conclusion='合格'"
                            " left join SupplyerInfo SP on SP.Supplyer_ID=ST.Supplyer_ID"
                            " where D.Drug_ID in (")
-            + QLatin1String(LowStockDrugs) + QStringLiteral(")");
+            + QString::fromUtf8(LowStockDrugs) + QStringLiteral(")");
     s.order = QStringLiteral("DrugName,Drug_ID,AutoIndex");
     return s;
 }
 
 std::optional<int> LowStockDrugCount(const QSqlDatabase& db, Sql::Error* err)
 {
-    const auto n = Sql::scalar(db, QStringLiteral("select count(*) from (") + QLatin1String(LowStockDrugs)
+    const auto n = Sql::scalar(db, QStringLiteral("select count(*) from (") + QString::fromUtf8(LowStockDrugs)
                                        + QStringLiteral(") LS"),
                                {}, err);
     if (!n)
