@@ -4,8 +4,8 @@
 #include "StockCheck.h"
 #include "StockIn.h"
 #include "StockOut.h"
-#include "StorageCheckCare.h"
 #include "StorageAlarm.h"
+#include "StorageCheckCare.h"
 #include "StorageQuery.h"
 #include "ValidQuery.h"
 #include "app/shell/ScreenRegistry.h"
@@ -31,6 +31,8 @@ void register_stock_screens()
                      QStringLiteral("库存养护"), {QStringLiteral("药品养护"), QStringLiteral("养护查询")}});
     r.setHook(QStringLiteral("StorageCheckUnqualified"), [](const QVariant&) {
         frm_StorageCheck()->ShowUnqualified();
+        return QVariant();
+    });
     // Opened from the alarm window only.
     r.add(ScreenInfo{QStringLiteral("Tfrm_StorageAlarm"), [] { return static_cast<QWidget*>(frm_StorageAlarm()); },
                      QStringLiteral("库存下限报警"), {}});
