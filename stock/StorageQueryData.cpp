@@ -26,20 +26,30 @@ struct Conditions {
     }
 };
 
+bool hasDrug(const StockFilter& f)
+{
+    return f.drugId.isValid() && !f.drugId.isNull();
+}
+
 // The drug's own conditions: type, sub-type, the taken drug, kind.
 Conditions drugConditions(const StockFilter& f, bool withDrug)
 {
     Conditions c;
     c.addText(QStringLiteral("D.DrugType"), QStringLiteral(":drugtype"), f.drugType);
     c.addText(QStringLiteral("D.DrugType1"), QStringLiteral(":drugtype1"), f.drugType1);
-    if (withDrug && f.drugId.isValid() && !f.drugId.isNull())
+    if (withDrug && hasDrug(f))
         c.add(QStringLiteral("D.Drug_ID=:drug"), QStringLiteral(":drug"), f.drugId.toInt());
     c.addText(QStringLiteral("D.DrugKind"), QStringLiteral(":drugkind"), f.drugKind);
     return c;
 }
 
-const char* const DrugGroup =
-    " group by D.Drug_ID,D.DrugName,D.SecondName,D.DrugSpec,D.DrugUnit,D.Manufacturer,D.PassNo,D.DrugKind,D.IsRecipe,D.LowLevel";
+// Storage rows and their receipt lines in the order that reads fewest rows: through the drug's
+// receipt lines when one drug is asked for, else every storage row once (the join conditions
+// go into WHERE; the explicit order holds on SQLite, PostgreSQL plans its own).
+QString stockJoin(bool oneDrug)
+{
+    return oneDrug ? QStringLiteral("StockInfo ST cross join StorageInfo S") : QStringLiteral("StorageInfo S cross join StockInfo ST");
+}
 
 QString drugColumns()
 {
@@ -48,57 +58,51 @@ QString drugColumns()
                           "D.IsRecipe as IsRecipe,D.LowLevel as LowLevel,");
 }
 
-// Drugs with a minimum above 0 whose accepted stock total is at most that minimum.
+// Drugs with a minimum above 0 whose accepted stock total is at most that minimum: one
+// indexed sum per such drug.
 const char* const LowStockDrugs =
-    "select D.Drug_ID from DrugInfo D"
-    " left join (StockInfo ST join StorageInfo S on S.Stock_Index=ST.Stock_Index)"
-    " on ST.Drug_ID=D.Drug_ID and ST.Conclusion='合格'"
-    " where D.LowLevel>0"
-    " group by D.Drug_ID,D.LowLevel"
-    " having coalesce(sum(S.StockAmount),0)<=D.LowLevel";
+    " from DrugInfo D where D.LowLevel>0 and coalesce((select sum(S.StockAmount)"
+    " from StockInfo ST join StorageInfo S on S.Stock_Index=ST.Stock_Index"
+    " where ST.Drug_ID=D.Drug_ID and ST.Conclusion='合格'),0)<=D.LowLevel";
 
 } // namespace
 
 StockStatement StockTotalsStatement(const StockFilter& f)
 {
     StockStatement s;
-    const Conditions drug = drugConditions(f, !f.belowMinimum);
-    s.binds = drug.binds;
-    s.order = QStringLiteral("DrugName,Drug_ID");
+    // The taken drug narrows the summed rows instead (below the minimum it plays no part).
+    const Conditions drug = drugConditions(f, false);
+    // Accepted stock per drug (at the chosen place), summed before the drug's columns join.
+    Conditions rows;
+    rows.addText(QStringLiteral("S.Cabinet"), QStringLiteral(":place"), f.place);
+    const bool oneDrug = !f.belowMinimum && hasDrug(f);
+    if (oneDrug)
+        rows.add(QStringLiteral("ST.Drug_ID=:drug"), QStringLiteral(":drug"), f.drugId.toInt());
     const QString inputSum = f.owner ? QStringLiteral("sum(S.StockAmount*ST.StockPrice)") : QStringLiteral("0.0");
+    const QString perDrug = QStringLiteral("(select ST.Drug_ID as Drug_ID,sum(S.StockAmount) as Amount,") + inputSum
+                            + QStringLiteral(" as InputSum,sum(S.OutPrice*S.StockAmount) as SaleSum from ")
+                            + stockJoin(oneDrug)
+                            + QStringLiteral(" where S.Stock_Index=ST.Stock_Index and ST.Conclusion='合格'") + rows.sql()
+                            + QStringLiteral(" group by ST.Drug_ID) T");
+    s.binds = rows.binds;
+    s.binds.insert(s.binds.end(), drug.binds.begin(), drug.binds.end());
+    s.order = QStringLiteral("DrugName,Drug_ID");
     if (!f.belowMinimum) {
-        Conditions place;
-        place.addText(QStringLiteral("S.Cabinet"), QStringLiteral(":place"), f.place);
         s.sql = QStringLiteral("select ") + drugColumns()
-                + QStringLiteral("sum(S.StockAmount) as sum,") + inputSum
-                + QStringLiteral(" as InputSum,sum(S.OutPrice*S.StockAmount) as SaleSum"
-                                 " from StorageInfo S join StockInfo ST on S.Stock_Index=ST.Stock_Index"
-                                 " join DrugInfo D on ST.Drug_ID=D.Drug_ID"
-                                 " where ST.Conclusion='合格'")
-                + drug.sql() + place.sql() + QLatin1String(DrugGroup)
-                + QStringLiteral(" having sum(S.StockAmount)<=:max1 and sum(S.StockAmount)>=:min1");
-        s.binds.insert(s.binds.end(), place.binds.begin(), place.binds.end());
+                + QStringLiteral("T.Amount as sum,T.InputSum as InputSum,T.SaleSum as SaleSum from DrugInfo D join ") + perDrug
+                + QStringLiteral(" on T.Drug_ID=D.Drug_ID where T.Amount<=:max1 and T.Amount>=:min1") + drug.sql();
         s.binds.emplace_back(QStringLiteral(":max1"), f.maximum);
         s.binds.emplace_back(QStringLiteral(":min1"), f.minimum);
         return s;
     }
-    // Per drug, over its accepted rows (at the chosen place): a drug without any is compared
-    // with total 0, but listed only when it has a minimum at all.
-    QString placeJoin;
-    if (!f.place.isEmpty()) {
-        placeJoin = QStringLiteral(" and S.Cabinet=:place");
-        s.binds.emplace_back(QStringLiteral(":place"), f.place);
-    }
+    // A drug without accepted stock compares with total 0, but is listed only when it has a
+    // minimum at all.
     s.sql = QStringLiteral("select ") + drugColumns()
-            + QStringLiteral("coalesce(sum(S.StockAmount),0) as sum,coalesce(") + inputSum
-            + QStringLiteral(",0) as InputSum,coalesce(sum(S.OutPrice*S.StockAmount),0) as SaleSum"
-                             " from DrugInfo D"
-                             " left join (StockInfo ST join StorageInfo S on S.Stock_Index=ST.Stock_Index")
-            + placeJoin
-            + QStringLiteral(") on ST.Drug_ID=D.Drug_ID and ST.Conclusion='合格'"
-                             " where 1=1")
-            + drug.sql() + QLatin1String(DrugGroup)
-            + QStringLiteral(" having coalesce(sum(S.StockAmount),0)<=D.LowLevel and (count(S.AutoIndex)>0 or D.LowLevel>0)");
+            + QStringLiteral("coalesce(T.Amount,0) as sum,coalesce(T.InputSum,0) as InputSum,coalesce(T.SaleSum,0) as SaleSum"
+                             " from DrugInfo D left join ")
+            + perDrug
+            + QStringLiteral(" on T.Drug_ID=D.Drug_ID where coalesce(T.Amount,0)<=D.LowLevel and (T.Drug_ID is not null or D.LowLevel>0)")
+            + drug.sql();
     return s;
 }
 
@@ -131,6 +135,10 @@ StockStatement StockDetailStatement(const StockFilter& f)
             + c.sql();
     s.binds = c.binds;
     s.order = QStringLiteral("DrugName,AutoIndex");
+    // The totals need neither the supplier nor a sorted read.
+    s.summarySql = QStringLiteral("select count(*),") + (f.owner ? QStringLiteral("sum(ST.StockPrice*S.StockAmount)") : QStringLiteral("0.0"))
+                   + QStringLiteral(",sum(S.OutPrice*S.StockAmount) from ") + stockJoin(hasDrug(f))
+                   + QStringLiteral(" cross join DrugInfo D where S.Stock_Index=ST.Stock_Index and ST.Drug_ID=D.Drug_ID") + c.sql();
     return s;
 }
 
@@ -166,9 +174,10 @@ StockStatement PartStockStatement(const StockFilter& f)
 
 std::optional<StockSummary> SummariseStock(const QSqlDatabase& db, const StockStatement& s, Sql::Error* err)
 {
-    const auto row = Sql::firstRow(db, QStringLiteral("select count(*),sum(InputSum),sum(SaleSum) from (") + s.sql
-                                           + QStringLiteral(") SQ"),
-                                   s.binds, err);
+    const QString sql = s.summarySql.isEmpty()
+                            ? QStringLiteral("select count(*),sum(InputSum),sum(SaleSum) from (") + s.sql + QStringLiteral(") SQ")
+                            : s.summarySql;
+    const auto row = Sql::firstRow(db, sql, s.binds, err);
     if (!row)
         return std::nullopt;
     StockSummary out;
@@ -191,16 +200,14 @@ StockStatement LowStockStatement()
                            " on ST.Drug_ID=D.Drug_ID and ST.Conclusion='合格'"
                            " left join SupplyerInfo SP on SP.Supplyer_ID=ST.Supplyer_ID"
                            " where D.Drug_ID in (")
-            + QString::fromUtf8(LowStockDrugs) + QStringLiteral(")");
+            + QStringLiteral("select D.Drug_ID") + QString::fromUtf8(LowStockDrugs) + QStringLiteral(")");
     s.order = QStringLiteral("DrugName,Drug_ID,AutoIndex");
     return s;
 }
 
 std::optional<int> LowStockDrugCount(const QSqlDatabase& db, Sql::Error* err)
 {
-    const auto n = Sql::scalar(db, QStringLiteral("select count(*) from (") + QString::fromUtf8(LowStockDrugs)
-                                       + QStringLiteral(") LS"),
-                               {}, err);
+    const auto n = Sql::scalar(db, QStringLiteral("select count(*)") + QString::fromUtf8(LowStockDrugs), {}, err);
     if (!n)
         return std::nullopt;
     return n->toInt();

@@ -40,6 +40,9 @@ struct StockStatement {
     QString sql;
     Sql::Binds binds;
     QString order;
+    // Count, purchase and retail sums of the same rows in one lighter statement (same values);
+    // empty: summed over the list statement.
+    QString summarySql;
 };
 
 // One row per drug with accepted stock: Drug_ID, DrugName, SecondName, DrugSpec, DrugUnit,
