@@ -2,9 +2,11 @@
 
 #include "Config.h"
 #include "LocatePage.h"
+#include "MasterTablesPage.h"
 #include "Msg.h"
 #include "PromotePage.h"
 #include "SetupPage.h"
+#include "Settings.h"
 #include "Upgrade.h"
 #include "WholeFilePage.h"
 #include "odbcsetup/Quillane.h"
@@ -49,15 +51,14 @@ TfrmMain::TfrmMain(QWidget* parent)
     PageControl1->setDocumentMode(true);
     locate = new LocatePage(*this);
     wholeFile = new WholeFilePage(*this);
-    TabSheetBase = new QWidget;
-    TabSheetBase->setObjectName(QStringLiteral("TabSheetBase"));
+    baseTables = new MasterTablesPage(*this);
     TabSheetBusiness = new QWidget;
     TabSheetBusiness->setObjectName(QStringLiteral("TabSheetBusiness"));
     setup = new SetupPage(*this);
     promote = new PromotePage(*this);
     PageControl1->addTab(locate, QStringLiteral(" 数据库定位 "));
     PageControl1->addTab(wholeFile, QStringLiteral("Access整理备份与恢复"));
-    PageControl1->addTab(TabSheetBase, QStringLiteral("基本信息表备份与恢复"));
+    PageControl1->addTab(baseTables, QStringLiteral("基本信息表备份与恢复"));
     PageControl1->addTab(TabSheetBusiness, QStringLiteral("业务信息表整理"));
     PageControl1->addTab(setup, QStringLiteral("备份策略设置"));
     PageControl1->addTab(promote, QStringLiteral("数据库升级"));
@@ -108,11 +109,11 @@ void TfrmMain::buildMenu()
 
 void TfrmMain::FormCreate()
 {
-    DrugIni ini;
-    BackUpPath = ini.read(QStringLiteral("BackUp"), QStringLiteral("BackUpDir"));
+    Settings ini;
+    BackUpPath = ini.backUpDir();
     if (BackUpPath.isEmpty()) {
         BackUpPath = WorkDir() + QStringLiteral("/BackupDB/");
-        ini.write(QStringLiteral("BackUp"), QStringLiteral("BackUpDir"), BackUpPath);
+        ini.setBackUpDir(BackUpPath);
         ini.save();
     }
     if (!QDir(BackUpPath).exists() && !QDir().mkpath(BackUpPath)) {

@@ -14,6 +14,7 @@ namespace Corvessa {
 
 class LocatePage;
 class WholeFilePage;
+class MasterTablesPage;
 class SetupPage;
 class PromotePage;
 
@@ -73,7 +74,7 @@ public:
     QTabWidget* PageControl1 = nullptr;
     LocatePage* locate = nullptr;
     WholeFilePage* wholeFile = nullptr;
-    QWidget* TabSheetBase = nullptr;
+    MasterTablesPage* baseTables = nullptr;
     QWidget* TabSheetBusiness = nullptr;
     SetupPage* setup = nullptr;
     PromotePage* promote = nullptr;
