@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "CleanupPage.h"
 #include "Config.h"
 #include "LocatePage.h"
 #include "MasterTablesPage.h"
@@ -52,14 +53,13 @@ TfrmMain::TfrmMain(QWidget* parent)
     locate = new LocatePage(*this);
     wholeFile = new WholeFilePage(*this);
     baseTables = new MasterTablesPage(*this);
-    TabSheetBusiness = new QWidget;
-    TabSheetBusiness->setObjectName(QStringLiteral("TabSheetBusiness"));
+    business = new CleanupPage(*this);
     setup = new SetupPage(*this);
     promote = new PromotePage(*this);
     PageControl1->addTab(locate, QStringLiteral(" 数据库定位 "));
     PageControl1->addTab(wholeFile, QStringLiteral("Access整理备份与恢复"));
     PageControl1->addTab(baseTables, QStringLiteral("基本信息表备份与恢复"));
-    PageControl1->addTab(TabSheetBusiness, QStringLiteral("业务信息表整理"));
+    PageControl1->addTab(business, QStringLiteral("业务信息表整理"));
     PageControl1->addTab(setup, QStringLiteral("备份策略设置"));
     PageControl1->addTab(promote, QStringLiteral("数据库升级"));
     setCentralWidget(PageControl1);
@@ -124,6 +124,8 @@ void TfrmMain::FormCreate()
     wholeFile->edtBackUpFile->setText(BackUpPath + QStringLiteral("DrugDB(")
                                       + QDate::currentDate().toString(QStringLiteral("yy-MM-dd")) + QStringLiteral(").db"));
     IsBackedUp = false;
+    // The clean-up's ten pickers start at the day the program started.
+    business->setDays(QDate::currentDate());
     showPage(PageLocate);
 }
 

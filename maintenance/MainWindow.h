@@ -15,6 +15,7 @@ namespace Corvessa {
 class LocatePage;
 class WholeFilePage;
 class MasterTablesPage;
+class CleanupPage;
 class SetupPage;
 class PromotePage;
 
@@ -75,7 +76,7 @@ public:
     LocatePage* locate = nullptr;
     WholeFilePage* wholeFile = nullptr;
     MasterTablesPage* baseTables = nullptr;
-    QWidget* TabSheetBusiness = nullptr;
+    CleanupPage* business = nullptr;
     SetupPage* setup = nullptr;
     PromotePage* promote = nullptr;
 

@@ -4,6 +4,7 @@
 #include "MasterTables.h"
 #include "Msg.h"
 #include "PageParts.h"
+#include "RowCopy.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -179,9 +180,16 @@ void MasterTablesPage::bbtnBaseRestoreClick()
                                              });
     }
     switch (r.status) {
-    case MasterTables::RestoreResult::Ok:
-        Msg::info(item + QStringLiteral("恢复成功\n新增%1条记录，跳过%2条已有或不能接受的记录").arg(r.added).arg(r.skipped));
+    case MasterTables::RestoreResult::Ok: {
+        QString text = item + QStringLiteral("恢复成功\n新增%1条记录，跳过%2条已有或不能接受的记录").arg(r.added).arg(r.skipped);
+        // Rows refused for another reason than an existing key are named with the reason.
+        for (auto it = r.reasons.cbegin(); it != r.reasons.cend(); ++it) {
+            if (it.key() != QString::fromUtf8(RowCopy::DuplicateKeyReason))
+                text += QStringLiteral("\n%1条：%2").arg(it.value()).arg(it.key());
+        }
+        Msg::info(text);
         return;
+    }
     case MasterTables::RestoreResult::Locked:
         Msg::error(QStringLiteral("Kelvaro程序正在使用此数据库，请先关闭Kelvaro程序再恢复"));
         return;
