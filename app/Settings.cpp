@@ -20,6 +20,7 @@ const QString UserLocationSec = QStringLiteral("UserLocation");
 const QString StockCheckSec = QStringLiteral("StockCheck");
 const QString ValidTimeSec = QStringLiteral("ValidTime");
 const QString BackUpSec = QStringLiteral("BackUp");
+const QString MaintenanceSec = QStringLiteral("Maintenance");
 
 QString one(bool on)
 {
@@ -194,6 +195,12 @@ void Settings::setValidTimeDays(int days) { m_ini->writeInt(ValidTimeSec, KEY("V
 
 QString Settings::backUpDir() const { return m_ini->read(BackUpSec, KEY("BackUpDir")); }
 void Settings::setBackUpDir(const QString& dir) { m_ini->write(BackUpSec, KEY("BackUpDir"), dir); }
+
+// [Maintenance]
+QString Settings::maintenanceServerName() const { return m_ini->read(MaintenanceSec, KEY("ServerName"), KEY("127.0.0.1")); }
+QString Settings::maintenanceDatabaseName() const { return m_ini->read(MaintenanceSec, KEY("DatabaseName"), KEY("DrugDB")); }
+QString Settings::maintenanceUserName() const { return m_ini->read(MaintenanceSec, KEY("UserName"), KEY("sa")); }
+QString Settings::maintenancePassword() const { return m_ini->read(MaintenanceSec, KEY("Password"), KEY("582")); }
 
 #undef KEY
 

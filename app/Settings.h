@@ -142,6 +142,12 @@ public:
     QString backUpDir() const;
     void setBackUpDir(const QString& dir);
 
+    // [Maintenance]: what the maintenance program proposes in its server fields.
+    QString maintenanceServerName() const;   // ServerName, default "127.0.0.1"
+    QString maintenanceDatabaseName() const; // DatabaseName, default "DrugDB"
+    QString maintenanceUserName() const;     // UserName, default "sa"
+    QString maintenancePassword() const;     // Password, default "582"
+
 private:
     std::unique_ptr<IniFile> m_ini;
     bool m_changed = false;

@@ -1,10 +1,13 @@
 #include "MainWindow.h"
 
+#include "CleanupPage.h"
 #include "Config.h"
 #include "LocatePage.h"
+#include "MasterTablesPage.h"
 #include "Msg.h"
 #include "PromotePage.h"
 #include "SetupPage.h"
+#include "Settings.h"
 #include "Upgrade.h"
 #include "WholeFilePage.h"
 #include "odbcsetup/Quillane.h"
@@ -49,16 +52,14 @@ TfrmMain::TfrmMain(QWidget* parent)
     PageControl1->setDocumentMode(true);
     locate = new LocatePage(*this);
     wholeFile = new WholeFilePage(*this);
-    TabSheetBase = new QWidget;
-    TabSheetBase->setObjectName(QStringLiteral("TabSheetBase"));
-    TabSheetBusiness = new QWidget;
-    TabSheetBusiness->setObjectName(QStringLiteral("TabSheetBusiness"));
+    baseTables = new MasterTablesPage(*this);
+    business = new CleanupPage(*this);
     setup = new SetupPage(*this);
     promote = new PromotePage(*this);
     PageControl1->addTab(locate, QStringLiteral(" 数据库定位 "));
     PageControl1->addTab(wholeFile, QStringLiteral("Access整理备份与恢复"));
-    PageControl1->addTab(TabSheetBase, QStringLiteral("基本信息表备份与恢复"));
-    PageControl1->addTab(TabSheetBusiness, QStringLiteral("业务信息表整理"));
+    PageControl1->addTab(baseTables, QStringLiteral("基本信息表备份与恢复"));
+    PageControl1->addTab(business, QStringLiteral("业务信息表整理"));
     PageControl1->addTab(setup, QStringLiteral("备份策略设置"));
     PageControl1->addTab(promote, QStringLiteral("数据库升级"));
     setCentralWidget(PageControl1);
@@ -108,11 +109,11 @@ void TfrmMain::buildMenu()
 
 void TfrmMain::FormCreate()
 {
-    DrugIni ini;
-    BackUpPath = ini.read(QStringLiteral("BackUp"), QStringLiteral("BackUpDir"));
+    Settings ini;
+    BackUpPath = ini.backUpDir();
     if (BackUpPath.isEmpty()) {
         BackUpPath = WorkDir() + QStringLiteral("/BackupDB/");
-        ini.write(QStringLiteral("BackUp"), QStringLiteral("BackUpDir"), BackUpPath);
+        ini.setBackUpDir(BackUpPath);
         ini.save();
     }
     if (!QDir(BackUpPath).exists() && !QDir().mkpath(BackUpPath)) {
@@ -123,6 +124,8 @@ void TfrmMain::FormCreate()
     wholeFile->edtBackUpFile->setText(BackUpPath + QStringLiteral("DrugDB(")
                                       + QDate::currentDate().toString(QStringLiteral("yy-MM-dd")) + QStringLiteral(").db"));
     IsBackedUp = false;
+    // The clean-up's ten pickers start at the day the program started.
+    business->setDays(QDate::currentDate());
     showPage(PageLocate);
 }
 

@@ -14,6 +14,8 @@ namespace Corvessa {
 
 class LocatePage;
 class WholeFilePage;
+class MasterTablesPage;
+class CleanupPage;
 class SetupPage;
 class PromotePage;
 
@@ -73,8 +75,8 @@ public:
     QTabWidget* PageControl1 = nullptr;
     LocatePage* locate = nullptr;
     WholeFilePage* wholeFile = nullptr;
-    QWidget* TabSheetBase = nullptr;
-    QWidget* TabSheetBusiness = nullptr;
+    MasterTablesPage* baseTables = nullptr;
+    CleanupPage* business = nullptr;
     SetupPage* setup = nullptr;
     PromotePage* promote = nullptr;
 

@@ -66,6 +66,7 @@ RestoreResult RestoreMasterTable(const QSqlDatabase& db, const QString& table, c
         return failed(RestoreResult::Failed, c.error);
     r.added = c.copied;
     r.skipped = c.refused;
+    r.reasons = c.reasons;
     return r;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The nine master tables that page 2 saves to a table file and adds back: widget-free.
 #include <QDate>
+#include <QMap>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -36,6 +37,7 @@ struct RestoreResult {
     QString error;
     qint64 added = 0;
     qint64 skipped = 0; // rows the table refused (an existing key or name)
+    QMap<QString, qint64> reasons; // why rows were skipped, and how many each
     bool ok() const { return status == Ok; }
 };
 

@@ -1,6 +1,6 @@
 #include "PageParts.h"
 
-#include "Config.h"
+#include "Settings.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -8,10 +8,6 @@
 #include <QPushButton>
 
 namespace Corvessa {
-namespace {
-// The maintenance program's own settings in Drug.ini: defaults of the server fields.
-const char* const ServerSection = "Maintenance";
-} // namespace
 
 QLabel* coloured(const QString& text, const char* colour, bool bold)
 {
@@ -37,24 +33,15 @@ QPushButton* button(const QString& name, const QString& caption)
 
 ServerFields serverFields(QGridLayout* grid, const QStringList& names)
 {
-    struct Item {
-        const char* caption;
-        const char* key;
-        const char* defaultValue;
-    };
-    static const Item items[] = {
-        {"服务器地址", "ServerName", "127.0.0.1"},
-        {"数据库名", "DatabaseName", "DrugDB"},
-        {"登录用户", "UserName", "sa"},
-        {"密码", "Password", "582"},
-    };
-    DrugIni ini;
-    const QString sec = QString::fromLatin1(ServerSection);
+    const Settings ini;
+    const QString captions[4] = {QStringLiteral("服务器地址"), QStringLiteral("数据库名"), QStringLiteral("登录用户"), QStringLiteral("密码")};
+    const QString values[4] = {ini.maintenanceServerName(), ini.maintenanceDatabaseName(), ini.maintenanceUserName(),
+                               ini.maintenancePassword()};
     QLineEdit* edits[4] = {};
     for (int i = 0; i < 4; ++i) {
         edits[i] = field(names.at(i));
-        edits[i]->setText(ini.read(sec, QString::fromLatin1(items[i].key), QString::fromLatin1(items[i].defaultValue)));
-        grid->addWidget(new QLabel(QString::fromUtf8(items[i].caption)), i / 2, (i % 2) * 2);
+        edits[i]->setText(values[i]);
+        grid->addWidget(new QLabel(captions[i]), i / 2, (i % 2) * 2);
         grid->addWidget(edits[i], i / 2, (i % 2) * 2 + 1);
     }
     edits[3]->setEchoMode(QLineEdit::Password);

@@ -4,6 +4,7 @@
 #include "MainWindow.h"
 #include "Msg.h"
 #include "PageParts.h"
+#include "Settings.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,8 +43,8 @@ void SetupPage::BitBtnSaveClick()
     if (!dir.endsWith(QLatin1Char('/')))
         dir += QLatin1Char('/');
     edtBackUpDir->setText(dir);
-    DrugIni ini;
-    ini.write(QStringLiteral("BackUp"), QStringLiteral("BackUpDir"), dir);
+    Settings ini;
+    ini.setBackUpDir(dir);
     if (!ini.save()) {
         Msg::error(QStringLiteral("无法保存 ") + ini.path());
         return;

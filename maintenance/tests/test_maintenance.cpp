@@ -5,7 +5,9 @@
 #include "maintenance/DatabaseFile.h"
 #include "FileUtil.h"
 #include "maintenance/MainWindow.h"
+#include "maintenance/CleanupPage.h"
 #include "maintenance/MasterTables.h"
+#include "maintenance/MasterTablesPage.h"
 #include "maintenance/PeriodCleanup.h"
 #include "maintenance/LocatePage.h"
 #include "maintenance/PromotePage.h"
@@ -18,7 +20,14 @@
 #include "TestSupport.h"
 #include "maintenance/Upgrade.h"
 
+#include <QComboBox>
+#include <QDateEdit>
+#include "ListQueryModel.h"
+#include <QPushButton>
+#include <QTableView>
 #include <QCryptographicHash>
+#include <QFileDialog>
+#include <QProgressBar>
 #include <QMessageBox>
 #include <QDir>
 #include <QFile>
@@ -155,6 +164,23 @@ void verifyUpgraded(const QSqlDatabase& db, qint64 chineseRows)
     QCOMPARE(scalar(db, QStringLiteral("SELECT Drug_ID FROM DrugInfo WHERE DrugName='新药'")).toInt(), 13);
     QVERIFY(exec(db, QStringLiteral("INSERT INTO Cabinet (Name) VALUES ('三号柜')")));
     QCOMPARE(scalar(db, QStringLiteral("SELECT Cabinet_ID FROM Cabinet WHERE Name='三号柜'")).toInt(), 8);
+}
+
+// Points the window at the database as page 0 would: a located file, or a connected server.
+bool connectWindow(TfrmMain& w, const ConnectionParams& p)
+{
+    if (p.engine == Engine::SQLite) {
+        w.locateDatabase(p.sqlitePath);
+        return w.adoConnect().isValid();
+    }
+    w.locate->Rb_SQLServer->setChecked(true);
+    w.locate->Rb_SQLServerClick();
+    w.locate->edt_ServerName->setText(p.host);
+    w.locate->edt_DbName->setText(p.database);
+    w.locate->edt_UserName->setText(p.user);
+    w.locate->edt_Psw->setText(p.password);
+    w.locate->Button1Click();
+    return w.adoConnected();
 }
 
 } // namespace
@@ -730,7 +756,7 @@ private Q_SLOTS:
                  QStringLiteral("INSERT INTO DrugInfo (Drug_ID, DrugName, DrugSpec, Manufacturer) VALUES (7, '阿莫西林', '', NULL)"),
                  QStringLiteral("INSERT INTO ManufactureInfo (manu_ID, Manu_Name, zip_code) VALUES (3, '某制药', '')"),
                  QStringLiteral("INSERT INTO Customer (Customer_ID, Name, py_code) VALUES (4, '张三', 'ZS')"),
-                 QStringLiteral("INSERT INTO SupplyerInfo (Supplyer_ID, Name, Receive, Pay) VALUES (5, '供应商', 0.1, 1e-7)"),
+                 QStringLiteral("INSERT INTO SupplyerInfo (Supplyer_ID, Name, Receive, Pay, FR_BookVTime) VALUES (5, '供应商', 0.1, 1e-7, '2009-12-10 08:30:00')"),
                  QStringLiteral("INSERT INTO OperInfo (Oper_ID, OperName, OperPwd) VALUES ('009', '李四', '%1')").arg(hash),
                  QStringLiteral("INSERT INTO DrugType (Type_ID, Name) VALUES (8, '西药')"),
                  QStringLiteral("INSERT INTO MedicamentType (MedicamentType_ID, Name) VALUES (9, '片剂')"),
@@ -812,6 +838,208 @@ private Q_SLOTS:
                  MasterTables::RestoreResult::Locked);
         mainProgram.release();
         QVERIFY(MasterTables::RestoreMasterTable(c.db(), QStringLiteral("Cabinet"), file, p.sqlitePath).ok());
+    }
+
+    // Page 2 on either road: its checks and messages, the table chosen in the list (never
+    // one named in the file's path), a file of another table refused, the lock respected.
+    void masterTablesPage_data()
+    {
+        TestSupport::addEngineRows();
+    }
+
+    void masterTablesPage()
+    {
+        Msg::Recorder rec;
+        const ConnectionParams p = freshDatabase(currentEngine());
+        const bool local = p.engine == Engine::SQLite;
+        TfrmMain w;
+        // A backup folder whose name is an item text must not decide the target table.
+        w.BackUpPath = newFolder(QStringLiteral("货柜信息表")) + QLatin1Char('/');
+        auto* page = w.baseTables;
+        if (local) {
+            page->bbtnBaseBackUpClick();
+            QCOMPARE(rec.last(), QStringLiteral("请先输入数据库所在位置"));
+            QCOMPARE(w.PageControl1->currentIndex(), int(TfrmMain::PageLocate));
+        }
+        QVERIFY(connectWindow(w, p));
+        const QSqlDatabase db = w.adoConnect();
+        QVERIFY(exec(db, QStringLiteral("INSERT INTO DrugType (Type_ID, Name) VALUES (8, '西药')")));
+        QVERIFY(exec(db, QStringLiteral("INSERT INTO Cabinet (Cabinet_ID, Name) VALUES (6, '一号柜')")));
+
+        page->bbtnBaseBackUpClick();
+        QCOMPARE(rec.last(), QStringLiteral("请选择要备份的表名"));
+        page->cbbxBaseTable->setCurrentIndex(5);
+        page->bbtnBaseBackUpClick();
+        QCOMPARE(rec.last(), QStringLiteral("请指定要备份的文件名"));
+        page->cbbxBaseTableChange();
+        const QString file = w.BackUpPath + QStringLiteral("药品类型表") + QDate::currentDate().toString(QStringLiteral("yy-MM-dd"))
+                             + QStringLiteral(".dat");
+        QCOMPARE(page->edtBackUpFile->text(), file);
+        // A file that cannot be written is reported and leaves nothing behind.
+        QVERIFY(QDir().mkpath(w.BackUpPath + QStringLiteral("blocked.dat")));
+        page->edtBackUpFile->setText(w.BackUpPath + QStringLiteral("blocked.dat"));
+        page->bbtnBaseBackUpClick();
+        QVERIFY(rec.last().startsWith(QStringLiteral("药品类型表备份失败!")));
+        QVERIFY(QDir(w.BackUpPath).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        page->cbbxBaseTableChange();
+        page->bbtnBaseBackUpClick();
+        QCOMPARE(rec.last(), QStringLiteral("药品类型表备份成功"));
+
+        // Both file dialogs open in the backup folder with the backup files' filter.
+        rec.modalHandler = [&](QDialog* d) {
+            auto* fd = qobject_cast<QFileDialog*>(d);
+            if (!fd || fd->directory().absolutePath() != QDir(w.BackUpPath).absolutePath()
+                || fd->nameFilters() != QStringList{QStringLiteral("数据库备份文件(*.dat)")})
+                return int(QDialog::Rejected);
+            fd->selectFile(file);
+            return int(QDialog::Accepted);
+        };
+        page->edtBackUpFile->clear();
+        page->SpeedButton2Click();
+        QCOMPARE(page->edtBackUpFile->text(), file);
+        page->SpeedButton1Click();
+        QCOMPARE(page->edtRestoreFile->text(), file);
+
+        QVERIFY(exec(db, QStringLiteral("DELETE FROM DrugType")));
+        page->edtRestoreFile->clear();
+        page->bbtnBaseRestoreClick();
+        QCOMPARE(rec.last(), QStringLiteral("请选择备份文件"));
+        page->edtRestoreFile->setText(w.BackUpPath + QStringLiteral("missing.dat"));
+        page->bbtnBaseRestoreClick();
+        QCOMPARE(rec.last(), QStringLiteral("指定的位置文件不存在, 请重新输入"));
+        page->edtRestoreFile->setText(file);
+        page->cbbxBaseTable->setCurrentIndex(-1);
+        page->bbtnBaseRestoreClick();
+        QCOMPARE(rec.last(), QStringLiteral("请选择要恢复的表名"));
+        page->cbbxBaseTable->setCurrentIndex(7);
+        page->bbtnBaseRestoreClick();
+        QCOMPARE(rec.last(), QStringLiteral("所选文件不是货柜信息表的备份文件"));
+        QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM Cabinet")).toInt(), 1);
+
+        if (local) {
+            AppLock mainProgram;
+            QVERIFY(mainProgram.acquire(p.sqlitePath, AppLock::Mode::Shared));
+            page->cbbxBaseTable->setCurrentIndex(5);
+            page->bbtnBaseRestoreClick();
+            QCOMPARE(rec.last(), QStringLiteral("Kelvaro程序正在使用此数据库，请先关闭Kelvaro程序再恢复"));
+            QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM DrugType")).toInt(), 0);
+        }
+        page->cbbxBaseTable->setCurrentIndex(5);
+        page->bbtnBaseRestoreClick();
+        QCOMPARE(rec.last(), QStringLiteral("药品类型表恢复成功\n新增1条记录，跳过0条已有或不能接受的记录"));
+        QCOMPARE(scalar(db, QStringLiteral("SELECT Name FROM DrugType WHERE Type_ID=8")).toString(), QStringLiteral("西药"));
+        QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM Cabinet")).toInt(), 1);
+        QCOMPARE(page->ProgressBar->value(), page->ProgressBar->maximum());
+        page->bbtnBaseRestoreClick();
+        QCOMPARE(rec.last(), QStringLiteral("药品类型表恢复成功\n新增0条记录，跳过1条已有或不能接受的记录"));
+    }
+
+    // Page 3 on either road, every sub-page: the pickers start at the start day; "删除" waits
+    // for a listing of the pickers' period and asks with the count; "删除单条" takes the
+    // chosen row; a refused delete changes nothing and says so.
+    void cleanupPage_data()
+    {
+        TestSupport::addEngineRows();
+    }
+
+    void cleanupPage()
+    {
+        Msg::Recorder rec;
+        const ConnectionParams p = freshDatabase(currentEngine());
+        TfrmMain w;
+        for (auto* s : w.business->sheets) {
+            QCOMPARE(s->dtpStart->date(), QDate::currentDate());
+            QCOMPARE(s->dtpEnd->date(), QDate::currentDate());
+        }
+        QVERIFY(connectWindow(w, p));
+        const QSqlDatabase db = w.adoConnect();
+        const bool pg = Dialect::of(db).isPostgres();
+        QVERIFY(exec(db, QStringLiteral("INSERT INTO DrugInfo (Drug_ID, DrugName) VALUES (1, '阿莫西林')")));
+        QVERIFY(exec(db, QStringLiteral("INSERT INTO DrugPart (Part_ID, Drug_ID, PartName) VALUES (1, 1, '阿莫西林散')")));
+        const QDate d(2024, 3, 10);
+        const QStringList stamps = {QStringLiteral("2024-03-09 23:59:59"), QStringLiteral("2024-03-10 00:00:00"),
+                                    QStringLiteral("2024-03-10 23:59:59"), QStringLiteral("2024-03-11 00:00:00")};
+        for (auto* s : w.business->sheets) {
+            const auto& page = s->subPage();
+            const char* const insert[] = {
+                "INSERT INTO SaleDetail (SaleTime, Drug_ID) VALUES (:d, 1)",
+                "INSERT INTO StockInfo (Stock_Index, StockDate, Drug_ID) VALUES (:k, :d, 1)",
+                "INSERT INTO PartSaleDetail (SaleTime, Part_ID) VALUES (:d, 1)",
+                "INSERT INTO StorageCheck (CheckDate, Drug_ID) VALUES (:d, 1)",
+                "INSERT INTO StockOutInfo (StockOutDate, Stock_Index) VALUES (:d, 'K1')",
+            };
+            for (int i = 0; i < stamps.size(); ++i)
+                QVERIFY(Sql::exec(db, QString::fromUtf8(insert[int(page.kind)]),
+                                  {{QStringLiteral(":d"), stamps.at(i)}, {QStringLiteral(":k"), QStringLiteral("K%1").arg(i)}}));
+            const auto count = [&] { return scalar(db, QStringLiteral("SELECT count(*) FROM ") + page.table).toInt(); };
+
+            s->setDays(d);
+            QVERIFY2(!s->btnDelete->isEnabled() && !s->btnDeleteOne->isEnabled(), qPrintable(page.tab));
+            QVERIFY(s->Query());
+            QCOMPARE(s->model->rowCount(), 2);
+            QVERIFY(s->btnDelete->isEnabled());
+            QVERIFY(s->btnDeleteOne->isEnabled());
+            // Another period in the pickers: nothing is deleted until it has been listed.
+            s->dtpEnd->setDate(d.addDays(1));
+            QVERIFY(!s->btnDelete->isEnabled());
+            s->dtpEnd->setDate(d);
+            QVERIFY(!s->btnDelete->isEnabled());
+            QVERIFY(s->Query());
+
+            rec.answer(QMessageBox::No);
+            s->deleteClick();
+            QCOMPARE(rec.last(), QStringLiteral("确定删除%1中2024-03-10至2024-03-10的2条记录吗？删除后无法恢复。").arg(page.tab)
+                                     + (page.kind == PeriodCleanup::Kind::Receipts
+                                            ? QStringLiteral("\n仍有库存或被未结算的销售使用的入库记录将保留。")
+                                            : QString()));
+            QCOMPARE(count(), 4);
+
+            // A delete the database refuses changes nothing and is reported.
+            const QString refused = page.kind == PeriodCleanup::Kind::Receipts ? QStringLiteral("StorageInfo") : page.table;
+            if (page.kind == PeriodCleanup::Kind::Receipts)
+                QVERIFY(exec(db, QStringLiteral("INSERT INTO StorageInfo (Stock_Index, StockAmount) VALUES ('K2', 0)")));
+            const QStringList trigger = pg
+                ? QStringList{QStringLiteral("CREATE OR REPLACE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql"),
+                              QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON %1 FOR EACH ROW EXECUTE FUNCTION refuse()").arg(refused)}
+                : QStringList{QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(refused)};
+            for (const QString& t : trigger)
+                QVERIFY(exec(db, t));
+            s->deleteClick();
+            QCOMPARE(rec.last(), QStringLiteral("数据库删除出错,请检查!"));
+            QCOMPARE(count(), 4);
+            QCOMPARE(s->model->rowCount(), 2);
+            QVERIFY(exec(db, pg ? QStringLiteral("DROP TRIGGER refuse ON ") + refused : QStringLiteral("DROP TRIGGER refuse")));
+
+            // One row: the chosen one; a receipt line says so.
+            s->list->selectRow(1);
+            const QVariant key = s->model->rawValue(1, page.keyField);
+            s->deleteOneClick();
+            if (page.kind == PeriodCleanup::Kind::Receipts)
+                QCOMPARE(rec.last(), QStringLiteral("入库信息删除成功!"));
+            QCOMPARE(count(), 3);
+            QVERIFY(!Sql::hasRow(db, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :k").arg(page.table, page.keyColumn), {{QStringLiteral(":k"), key}})
+                         .value_or(true));
+            QCOMPARE(s->model->rowCount(), 1);
+
+            s->deleteClick();
+            QCOMPARE(count(), 2);
+            QCOMPARE(s->model->rowCount(), 0);
+            QVERIFY(!s->btnDeleteOne->isEnabled());
+            QVERIFY(Sql::hasRow(db, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :d").arg(page.table, page.dateColumn),
+                                {{QStringLiteral(":d"), DbValue::toDb(QDateTime(QDate(2024, 3, 9), QTime(23, 59, 59)))}}).value_or(false));
+        }
+        // A receipt line that still holds stock is kept, by either delete.
+        auto* receipts = w.business->sheet(PeriodCleanup::Kind::Receipts);
+        QVERIFY(exec(db, QStringLiteral("INSERT INTO StockInfo (Stock_Index, StockDate, Drug_ID) VALUES ('HELD', '2024-03-10 08:00:00', 1)")));
+        QVERIFY(exec(db, QStringLiteral("INSERT INTO StorageInfo (Stock_Index, StockAmount) VALUES ('HELD', 2)")));
+        QVERIFY(receipts->Query());
+        receipts->list->selectRow(0);
+        receipts->deleteOneClick();
+        QCOMPARE(rec.last(), QStringLiteral("无法删除数据"));
+        receipts->deleteClick();
+        QCOMPARE(rec.last(), QStringLiteral("已删除0条入库记录；1条入库记录仍有库存或被未结算的销售使用，未删除。"));
+        QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM StockInfo WHERE Stock_Index='HELD'")).toInt(), 1);
+        QCOMPARE(receipts->model->rowCount(), 1);
     }
 
     // Rows at D-1 23:59:59, D 00:00:00, D 23:59:59 and D+1 00:00:00 on every sub-page: the
