@@ -11,7 +11,7 @@
 const QStringList PendingScreens = {
     "Tfrm_SaleSta",
     "TfrmStorageQuery", "TfrmStockQuery", "TfrmStockOutQuery", "TfrmPack",
-    "TfrmStockChange", "TfrmOperManage",
+    "TfrmStockChange",
     "TFrm_DrugRecord", "Tfrm_MedicalHickey", "Tfrm_QualityQry", "TFrm_DeviceRecord", "TFrm_MeasureDev",
     "TFrm_ReportInfo", "Tfrm_KickBackDrug", "Tfrm_HerbCheck", "TFrm_Refuse", "Tfrm_PactQuery",
     "Tfrm_RecipeMNG", "Tfrm_RecipeSaleSta", "TFrm_PartSaleQry", "TfrmPack1",
