@@ -10,8 +10,7 @@
 // Screens with a menu row that no folder registers yet. Remove a name when its screen is built.
 const QStringList PendingScreens = {
     "Tfrm_SaleSta",
-    "TfrmStockQuery", "TfrmStockOutQuery", "TfrmPack",
-    "TfrmStockChange", "TfrmOperManage",
+    "TfrmStockQuery", "TfrmStockOutQuery", "TfrmPack", "TfrmStockChange",
     "TFrm_DrugRecord", "Tfrm_MedicalHickey", "Tfrm_QualityQry", "TFrm_DeviceRecord", "TFrm_MeasureDev",
     "TFrm_ReportInfo", "Tfrm_KickBackDrug", "Tfrm_HerbCheck", "TFrm_Refuse", "Tfrm_PactQuery",
     "Tfrm_RecipeMNG", "Tfrm_RecipeSaleSta", "TFrm_PartSaleQry", "TfrmPack1",
