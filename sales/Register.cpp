@@ -2,7 +2,10 @@
 #include "sales/CustomerDisplay.h"
 #include "sales/Return.h"
 #include "sales/ReturnCheck.h"
+#include "sales/PartOpenPage.h"
 #include "sales/Sale.h"
+#include "sales/SaleHerbalPage.h"
+#include "sales/SalePartPage.h"
 #include "sales/Settle.h"
 
 #include <QVariant>
@@ -13,7 +16,13 @@ namespace {
 // is installed here (TfrmSale::installPage) and its tab stays disabled until it is.
 QWidget* saleScreen()
 {
-    return frmSale();
+    TfrmSale* form = frmSale();
+    if (!form->page(SaleSession::HerbalPage)) {
+        form->installPage(SaleSession::HerbalPage, new TSaleHerbalPage(&form->session()));
+        form->installPage(SaleSession::PartSalePage, new TSalePartPage(&form->session()));
+        form->installPage(SaleSession::PackOpenPage, new TSalePackOpenPage(&form->session()));
+    }
+    return form;
 }
 
 } // namespace

@@ -27,16 +27,7 @@ const char* const StockColumns =
 // the places' storage rows, some 350 ms at 200,000 rows, whatever the code typed.
 QString stockBody(const SaleStockSearch& s, const QString& half, const QString& from)
 {
-    QString sql = from + QStringLiteral(" where S.Stock_Index=ST.Stock_Index and S.IsActive=1 and ")
-                  + Money::sqlHasStock(QStringLiteral("S.StockAmount"));
-    if (s.countersOnly)
-        sql += QStringLiteral(" and exists (select 1 from OperCabinet O,Cabinet C where O.Oper_ID=:OperID%1"
-                              " and O.Cabinet_Name=S.Cabinet and C.Name=O.Cabinet_Name and C.isCabinet=0)")
-                   .arg(half);
-    else
-        sql += QStringLiteral(" and exists (select 1 from OperCabinet O where O.Oper_ID=:OperID%1 and O.Cabinet_Name=S.Cabinet)").arg(half);
-    sql += QStringLiteral(" and ST.Drug_ID=D.Drug_ID and ST.Conclusion=:Accepted%1").arg(half);
-    return sql;
+    return from + QStringLiteral(" where ") + SellableStockConditions(s, half) + QStringLiteral(" and ST.Drug_ID=D.Drug_ID");
 }
 
 QString itemEqualsSql(const Dialect& d)
@@ -64,6 +55,36 @@ QString text(const QSqlRecord& r, const char* field)
 }
 
 } // namespace
+
+QString SellableStockConditions(const SaleStockSearch& s, const QString& half)
+{
+    QString sql = QStringLiteral("S.Stock_Index=ST.Stock_Index and S.IsActive=1 and ") + Money::sqlHasStock(QStringLiteral("S.StockAmount"));
+    if (s.countersOnly)
+        sql += QStringLiteral(" and exists (select 1 from OperCabinet O,Cabinet C where O.Oper_ID=:OperID%1"
+                              " and O.Cabinet_Name=S.Cabinet and C.Name=O.Cabinet_Name and C.isCabinet=0)")
+                   .arg(half);
+    else
+        sql += QStringLiteral(" and exists (select 1 from OperCabinet O where O.Oper_ID=:OperID%1 and O.Cabinet_Name=S.Cabinet)").arg(half);
+    sql += QStringLiteral(" and ST.Conclusion=:Accepted%1").arg(half);
+    return sql;
+}
+
+std::vector<std::pair<QString, QVariant>> SellableStockBinds(const SaleStockSearch& s, const QString& half)
+{
+    return {{QStringLiteral(":OperID") + half, s.operId}, {QStringLiteral(":Accepted") + half, QString::fromUtf8(StockAccepted)}};
+}
+
+QString FreeStockSql(const QString& row, const QString& drug)
+{
+    // Ordinary lines of this very row count (opened-pack lines name a PartStorageInfo row and
+    // herbal lines a compound's drug number in Storage_Index, so both the kind and the drug
+    // must match), and so do the herbal lines' allocations of the row.
+    return QStringLiteral("(S.StockAmount - coalesce((select sum(T.SaleAmount*T.SaleOnce) from SaleTemp T where"
+                          " T.Storage_Index=%1 and T.IsPart=0 and T.Drug_ID=%2),0) - coalesce((select sum(H.Amount)"
+                          " from SaleTempHerbal H where H.Storage_Index=%1 and exists (select 1 from SaleTemp T2 where"
+                          " T2.AutoIndex=H.Line_Index)),0))")
+        .arg(row, drug);
+}
 
 std::optional<int> SearchTextDrugNumber(const QString& text)
 {
@@ -102,10 +123,7 @@ QString SaleStockSearchSql(const Dialect& d, const SaleStockSearch& s, bool name
 
 std::vector<std::pair<QString, QVariant>> SaleStockSearchBinds(const SaleStockSearch& s, bool nameOrder)
 {
-    std::vector<std::pair<QString, QVariant>> b;
-    const QString accepted = QString::fromUtf8(StockAccepted);
-    b.emplace_back(QStringLiteral(":OperID1"), s.operId);
-    b.emplace_back(QStringLiteral(":Accepted1"), accepted);
+    std::vector<std::pair<QString, QVariant>> b = SellableStockBinds(s, QStringLiteral("1"));
     if (s.text.isEmpty())
         return b;
     const QString pattern = s.text + QLatin1Char('%');
@@ -118,8 +136,8 @@ std::vector<std::pair<QString, QVariant>> SaleStockSearchBinds(const SaleStockSe
         b.emplace_back(QStringLiteral(":p4"), pattern);
     if (nameOrder)
         return b;
-    b.emplace_back(QStringLiteral(":OperID2"), s.operId);
-    b.emplace_back(QStringLiteral(":Accepted2"), accepted);
+    for (auto& bind : SellableStockBinds(s, QStringLiteral("2")))
+        b.push_back(std::move(bind));
     b.emplace_back(QStringLiteral(":item"), s.text);
     return b;
 }
@@ -234,15 +252,10 @@ std::optional<std::vector<SaleStockRow>> SaleStockRows(const QSqlDatabase& db, c
 
 std::optional<double> FreeSaleStock(const QSqlDatabase& db, int storageIndex, int drugId, QString* error)
 {
-    // Only ordinary lines of this very row count: opened-pack lines name a PartStorageInfo
-    // row and herbal lines a compound's drug number in Storage_Index, so both the kind and
-    // the row's drug must match.
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral(
-            "select S.StockAmount - coalesce((select sum(T.SaleAmount*T.SaleOnce) from SaleTemp T"
-            " where T.Storage_Index=S.AutoIndex and T.IsPart=0 and T.Drug_ID=:Drug_ID),0)"
-            " from StorageInfo S where S.AutoIndex=:AutoIndex"))) {
+    if (!q.prepare(QStringLiteral("select ") + FreeStockSql(QStringLiteral("S.AutoIndex"), QStringLiteral(":Drug_ID"))
+                   + QStringLiteral(" from StorageInfo S where S.AutoIndex=:AutoIndex"))) {
         Sql::setError(error, q);
         return std::nullopt;
     }
@@ -433,18 +446,29 @@ std::optional<double> SaleTempTotal(const QSqlDatabase& db, const QString& operI
 
 bool DeleteSaleLine(const QSqlDatabase& db, int autoIndex, const QString& operId, QString* error)
 {
-    QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral("delete from SaleTemp where AutoIndex=:AutoIndex and Oper_ID=:Oper_ID"))) {
-        Sql::setError(error, q);
+    // A herbal line's allocation goes with it.
+    Transaction t(db);
+    if (!t.begin()) {
+        if (error)
+            *error = t.lastError();
         return false;
     }
-    q.bindValue(QStringLiteral(":AutoIndex"), autoIndex);
-    q.bindValue(QStringLiteral(":Oper_ID"), operId);
-    if (!q.exec()) {
-        Sql::setError(error, q);
+    Sql::Error err;
+    const auto n = Sql::execCount(db, QStringLiteral("delete from SaleTemp where AutoIndex=:AutoIndex and Oper_ID=:Oper_ID"),
+                                  {{QStringLiteral(":AutoIndex"), autoIndex}, {QStringLiteral(":Oper_ID"), operId}}, &err);
+    if (!n || *n != 1
+        || !Sql::exec(db, QStringLiteral("delete from SaleTempHerbal where Line_Index=:AutoIndex"), {{QStringLiteral(":AutoIndex"), autoIndex}},
+                      &err)) {
+        if (error)
+            *error = err.text;
         return false;
     }
-    return q.numRowsAffected() == 1;
+    if (!t.commit()) {
+        if (error)
+            *error = t.lastError();
+        return false;
+    }
+    return true;
 }
 
 bool DeleteEmptyStorageRows(const QSqlDatabase& db, QString* error)

@@ -76,13 +76,23 @@ std::optional<std::vector<SaleStockRow>> SaleStockRows(const QSqlDatabase& db, c
                                                        QString* error = nullptr);
 SaleStockRow SaleStockRowFrom(const QSqlRecord& r);
 
+// The conditions of sellable stock (StorageInfo S, StockInfo ST): accepted batches in active
+// rows with stock at the operator's places (counters only when asked), with their bound
+// values (placeholders :OperID<half>, :Accepted<half>).
+QString SellableStockConditions(const SaleStockSearch& s, const QString& half);
+std::vector<std::pair<QString, QVariant>> SellableStockBinds(const SaleStockSearch& s, const QString& half);
+// The stock of the row S (row expression given, of drug `drug`) still free for a new line:
+// its stock less what every till's open lines hold of it (ordinary lines and herbal
+// allocations).
+QString FreeStockSql(const QString& row, const QString& drug);
+
 // The drug number a search text also matches: a plain decimal integer not starting with
 // "x"/"X"; nothing otherwise.
 std::optional<int> SearchTextDrugNumber(const QString& text);
 
 // Stock of a storage row that is still free for a new line: its stock now minus the
-// quantities of every operator's open ordinary lines of that row (opened-pack and herbal
-// lines never count). 0 when the row has gone; nothing when the read fails.
+// quantities of every operator's open ordinary lines of that row and the herbal lines'
+// allocations of it. 0 when the row has gone; nothing when the read fails.
 std::optional<double> FreeSaleStock(const QSqlDatabase& db, int storageIndex, int drugId, QString* error = nullptr);
 
 // The member price of a row for a member level (1..4 OutPrice1..4, 5 PFPrice); the retail
@@ -112,7 +122,8 @@ std::optional<std::vector<SaleLine>> LoadSaleLines(const QSqlDatabase& db, const
                                                    QString* error = nullptr);
 // The operator's total over all open lines (sum of amount x multiplier x price).
 std::optional<double> SaleTempTotal(const QSqlDatabase& db, const QString& operId, QString* error = nullptr);
-// Deletes one open line of this operator; false when it failed or no such line exists.
+// Deletes one open line of this operator with its herbal allocation; false when it failed or
+// no such line exists.
 bool DeleteSaleLine(const QSqlDatabase& db, int autoIndex, const QString& operId, QString* error = nullptr);
 
 // After a settlement: storage rows at or below 0 of drugs still in stock elsewhere, and

@@ -347,13 +347,6 @@ bool SaleSession::removeLine(int autoIndex)
     return deleted;
 }
 
-std::optional<std::vector<StockDecrement>> SaleSession::herbalAllocations(int compoundDrugId) const
-{
-    if (!m_herbal)
-        return std::nullopt;
-    return m_herbal(compoundDrugId);
-}
-
 void SaleSession::setSettlementHandler(SettlementHandler handler)
 {
     settlementHandler() = std::move(handler);

@@ -33,8 +33,6 @@
 //   customerCodeText() the text of the card-number field `EdtCNo`
 //   salerName()       the text of `CB_Saler` (salesperson for the receipt)
 //   printBox()        visibility, caption and state of `CB_Print1` and `CB_doublePrint1`
-//   herbalAllocations(compound) the batch decrements of a herbal compound line (installed
-//                     by the herbal page), nothing when no slot holds the compound
 #include "sales/SaleTypes.h"
 
 #include <QObject>
@@ -50,7 +48,6 @@ public:
     enum Page { OrdinaryPage = 0, HerbalPage = 1, PartSalePage = 2, PackOpenPage = 3, RecipePage = 4 };
     enum class SettlementKind { WalkIn, NamedCustomer };
     using SettlementHandler = std::function<void(SaleSession&, SettlementKind)>;
-    using HerbalAllocationSource = std::function<std::optional<std::vector<StockDecrement>>(int compoundDrugId)>;
 
     explicit SaleSession(QObject* parent = nullptr);
     ~SaleSession() override;
@@ -112,10 +109,6 @@ public:
     // emits herbalLineRemoved. Reports a failed delete and returns false.
     bool removeLine(int autoIndex);
 
-    // --- Herbal allocations, installed by the herbal page; settlement reads them.
-    void setHerbalAllocationSource(HerbalAllocationSource source) { m_herbal = std::move(source); }
-    std::optional<std::vector<StockDecrement>> herbalAllocations(int compoundDrugId) const;
-
     // --- Settlement.
     static void setSettlementHandler(SettlementHandler handler);
     static bool settlementAvailable();
@@ -151,7 +144,6 @@ private:
     int m_page = OrdinaryPage;
     std::vector<SaleLine> m_lines;
     double m_total = 0;
-    HerbalAllocationSource m_herbal;
 };
 
 // The till's one sale session (created on first use; touches no database until used).

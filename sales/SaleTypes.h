@@ -71,8 +71,3 @@ struct SaleLine {
     QString ValidTime;        // delivery-note variant only (whole-pack lines)
 };
 
-// One storage-row decrement of a herbal compound's allocation.
-struct StockDecrement {
-    int storageIndex = 0;     // StorageInfo.AutoIndex
-    double amount = 0;
-};

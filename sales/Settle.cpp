@@ -27,8 +27,6 @@ SettleRequest SettleRequestFrom(const SaleSession& session, SettleKind kind)
     r.storeName = CurStoreName;
     r.customerText = kind == SettleKind::WalkIn ? session.customerCodeText() : session.customer().Name;
     r.salerName = session.salerName();
-    const SaleSession* s = &session;
-    r.herbal = [s](int compound) { return s->herbalAllocations(compound); };
     return r;
 }
 

@@ -99,6 +99,8 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
     QSqlQuery insPart(db);
     QSqlQuery delTemp(db);
     QSqlQuery insDetail(db);
+    QSqlQuery herbalRows(db);
+    QSqlQuery delHerbal(db);
     Transaction t(db);
     if (!t.begin())
         return fail(t.lastError());
@@ -198,6 +200,10 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
         return fail(Sql::errorText(insPart));
     if (!delTemp.prepare(QStringLiteral("delete from SaleTemp where AutoIndex=:AutoIndex and Oper_ID=:Oper_ID")))
         return fail(Sql::errorText(delTemp));
+    if (!herbalRows.prepare(QStringLiteral("select Storage_Index,Amount from SaleTempHerbal where Line_Index=:Line_Index order by Storage_Index")))
+        return fail(Sql::errorText(herbalRows));
+    if (!delHerbal.prepare(QStringLiteral("delete from SaleTempHerbal where Line_Index=:Line_Index")))
+        return fail(Sql::errorText(delHerbal));
 
     QString memo;
     auto shortOf = [&res](int row) {
@@ -210,17 +216,26 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
 
         // Stock: a compound's allocated batches, an opened pack, or the line's storage row.
         if (l.IsHerbal && !l.IsPart) {
-            const auto allocations = r.herbal ? r.herbal(l.Drug_ID) : std::nullopt;
-            if (allocations)
-                for (const StockDecrement& a : *allocations) {
-                    if (a.storageIndex == 0)
-                        continue;
-                    const Decrement d = decrement(decStorage, a.storageIndex, a.amount, &error);
-                    if (d == Decrement::Failed)
-                        return fail(error);
-                    if (d == Decrement::Short)
-                        return shortOf(a.storageIndex);
-                }
+            // Exactly the batches this line was allocated when it was taken; a line without
+            // an allocation would lower no stock and is not sold.
+            Bind(herbalRows, QStringLiteral(":Line_Index"), l.AutoIndex);
+            if (!herbalRows.exec())
+                return fail(Sql::errorText(herbalRows));
+            std::vector<std::pair<int, double>> takes;
+            while (herbalRows.next())
+                takes.emplace_back(herbalRows.value(0).toInt(), herbalRows.value(1).toDouble());
+            if (takes.empty())
+                return shortOf(0);
+            for (const auto& [row, amount] : takes) {
+                const Decrement d = decrement(decStorage, row, amount, &error);
+                if (d == Decrement::Failed)
+                    return fail(error);
+                if (d == Decrement::Short)
+                    return shortOf(row);
+            }
+            Bind(delHerbal, QStringLiteral(":Line_Index"), l.AutoIndex);
+            if (!delHerbal.exec())
+                return fail(Sql::errorText(delHerbal));
         } else {
             const Decrement d = decrement(l.IsPart ? decPart : decStorage, l.Storage_Index, qty, &error);
             if (d == Decrement::Failed)
@@ -308,7 +323,7 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
     }
 
     // Statements must be finished before the commit on SQLite.
-    for (QSqlQuery* q : {&decStorage, &decPart, &insSale, &insPart, &delTemp, &insDetail})
+    for (QSqlQuery* q : {&decStorage, &decPart, &insSale, &insPart, &delTemp, &insDetail, &herbalRows, &delHerbal})
         q->finish();
     if (!t.commit())
         return fail(t.lastError());

@@ -1,7 +1,8 @@
 #pragma once
 // The sale transaction shared by the walk-in and the named-customer settlement: one writing
 // transaction that claims the ticket number, re-reads the operator's open lines, lowers the
-// stock rows they were taken from, stores the sale lines, records a named customer's account
+// stock rows they were taken from (a herbal line's: the batches allocated to it when it was
+// taken, SaleTempHerbal), stores the sale lines, records a named customer's account
 // movement and balance, and deletes the open lines. Nothing here shows a message or touches
 // the data module: it works on the connection it is given (tests run two tills at once).
 #include "sales/PrntInfo.h"
@@ -40,14 +41,13 @@ struct SettleRequest {
     QString storeName;
     QString customerText;
     QString salerName;
-    // Herbal compound lines: the storage rows and amounts their doses were taken from.
-    SaleSession::HerbalAllocationSource herbal;
     QDateTime now;               // clock for the ticket; invalid: the current time
 };
 
 enum class SettleStatus {
     Settled,
-    NotEnoughStock, // a stock row would go below zero (another till sold it meanwhile)
+    NotEnoughStock, // a stock row would go below zero (another till sold it meanwhile), or a
+                    // herbal line has no allocation (shortStockRow 0)
     ShortPaid,      // walk-in: the cash does not cover the amount due of the lines as stored
     NoLines,        // walk-in: no open lines are left to settle
     Failed,         // a statement failed; everything was rolled back

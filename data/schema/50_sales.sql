@@ -28,6 +28,21 @@ CREATE TABLE SaleTemp (
 CREATE INDEX ix_SaleTemp_Oper_ID ON SaleTemp (Oper_ID);
 CREATE INDEX ix_SaleTemp_Storage_Index ON SaleTemp (Storage_Index);
 
+-- The batches a herbal compound's open line takes its doses from: one row per storage row,
+-- written with the line (Line_Index = SaleTemp.AutoIndex) and removed with it. Settlement
+-- lowers exactly these rows; rows whose line has gone count for nothing.
+CREATE TABLE SaleTempHerbal (
+  AutoIndex @AUTO,
+  Line_Index @INT,
+  Storage_Index @INT,
+  Drug_ID @INT,
+  Amount @REAL,
+  InPrice @REAL,
+  OutPrice @REAL
+);
+CREATE INDEX ix_SaleTempHerbal_Line_Index ON SaleTempHerbal (Line_Index);
+CREATE INDEX ix_SaleTempHerbal_Storage_Index ON SaleTempHerbal (Storage_Index);
+
 -- Opened-pack stock: one row per opening, in parts.
 CREATE TABLE PartStorageInfo (
   AutoIndex @AUTO,

@@ -38,6 +38,7 @@
 #include <latch>
 #include <limits>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 using namespace TestSupport;
@@ -154,13 +155,19 @@ int count(const QString& sql)
     return scalar(sql).toInt();
 }
 
-// The herbal page's allocation of the compound (drug 4): 6 g of drug 5 over its two batches,
-// 10 g of drug 6.
-std::optional<std::vector<StockDecrement>> herbalSource(int compound)
+// The allocation the herbal page stores with a line of the compound (drug 4): 6 g of drug 5
+// over its two batches, 10 g of drug 6.
+bool allocateHerbalLine()
 {
-    if (compound != 4)
-        return std::nullopt;
-    return std::vector<StockDecrement>{{5, 4.0}, {6, 2.0}, {0, 99.0}, {7, 10.0}};
+    const int line = scalar(QStringLiteral("select max(AutoIndex) from SaleTemp")).toInt();
+    for (const auto& [row, drug, amount] : {std::tuple{5, 5, 4.0}, std::tuple{6, 5, 2.0}, std::tuple{7, 6, 10.0}})
+        if (!exec(QStringLiteral("insert into SaleTempHerbal (Line_Index,Storage_Index,Drug_ID,Amount,InPrice,OutPrice) values (%1,%2,%3,%4,0.1,0.3)")
+                      .arg(line)
+                      .arg(row)
+                      .arg(drug)
+                      .arg(amount)))
+            return false;
+    return true;
 }
 
 SettleRequest walkIn(double cash)
@@ -171,7 +178,6 @@ SettleRequest walkIn(double cash)
     r.cash = cash;
     r.now = Noon;
     r.storeName = QStringLiteral("康宁大药房");
-    r.herbal = herbalSource;
     return r;
 }
 
@@ -353,7 +359,6 @@ void TestSettle::init()
     CurStoreAddress = QStringLiteral("杭州市西湖区文三路100号");
     PrntInfo() = TPrntInfo();
     SaleSession& s = saleSession();
-    s.setHerbalAllocationSource(herbalSource);
     s.setPage(SaleSession::OrdinaryPage);
     s.loadPrintBox();
     QVERIFY(s.loadLists());
@@ -374,6 +379,7 @@ void TestSettle::settlesLinesOfEveryKind()
     QVERIFY(addLine({1, 1, 2, 12.5}));
     QVERIFY(addLine({1, 3, 3, 1, true}));
     QVERIFY(addLine({4, 4, 2, 15}));
+    QVERIFY(allocateHerbalLine());
     QVERIFY(addLine({2, 2, 1, 8.8, false, "02"}));
 
     const SettleResult r = SettleSale(DM().db(), walkIn(100), PrntInfo());
