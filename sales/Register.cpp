@@ -3,6 +3,7 @@
 #include "sales/Return.h"
 #include "sales/ReturnCheck.h"
 #include "sales/PartOpenPage.h"
+#include "sales/SaleSta.h"
 #include "sales/Sale.h"
 #include "sales/SaleHerbalPage.h"
 #include "sales/SalePartPage.h"
@@ -37,6 +38,17 @@ void register_sales_screens()
     reg.add(ScreenInfo{QStringLiteral("TfrmReturn"), [] { return static_cast<QWidget*>(frmReturn()); }, QStringLiteral("退货处理"), {}});
     reg.add(ScreenInfo{QStringLiteral("Tfrm_ReturnCheck"), [] { return static_cast<QWidget*>(frm_ReturnCheck()); },
                        QStringLiteral("退货验收"), {QStringLiteral("退货验收"), QStringLiteral("退货验收查询")}});
+    reg.add(ScreenInfo{QStringLiteral("Tfrm_SaleSta"), [] { return static_cast<QWidget*>(frm_SaleSta()); }, QStringLiteral("销售统计"),
+                       {QStringLiteral("销售统计"), QStringLiteral("销售明细"), QStringLiteral("客户应收应付"), QStringLiteral("销售趋势图")}});
+    // The shell masks the profit totals and locks the period of an operator without A2.
+    reg.setHook(QStringLiteral("SaleStaMaskProfit"), [](const QVariant& mask) {
+        frm_SaleSta()->maskProfit(mask.toBool());
+        return QVariant();
+    });
+    reg.setHook(QStringLiteral("SaleStaDatePickers"), [](const QVariant& on) {
+        frm_SaleSta()->setDatePickersEnabled(on.toBool());
+        return QVariant();
+    });
     // Start-up opens the display once. The port and rate are read from Drug.ini here (the
     // start-up's map carries the same keys, but only as numbers, and [Display] Com may name a
     // device path). A display that is missing or fails to open is not reported: no error text.

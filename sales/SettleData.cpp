@@ -190,13 +190,11 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
                                         ":Oper_ID,:Discount,:Cabinet,:Sale_ID%2)")
                              .arg(cust, custParam)))
         return fail(Sql::errorText(insSale));
-    // The named-customer lines of opened packs carry no list price.
-    const QString partList = named ? QString() : QStringLiteral(",OutPrice1");
-    const QString partListParam = named ? QString() : QStringLiteral(",:OutPrice1");
+    // Every line keeps its list price, so the statistics count the discount given.
     if (!insPart.prepare(QStringLiteral("insert into PartSaleDetail (TicketNo,SaleTime,Part_ID,ProductNo,SaleAmount,SaleOnce,"
-                                        "InPrice,OutPrice%1,Oper_ID,Discount,Sale_ID%2) values (:TicketNo,:SaleTime,:Part_ID,"
-                                        ":ProductNo,:SaleAmount,:SaleOnce,:InPrice,:OutPrice%3,:Oper_ID,:Discount,:Sale_ID%4)")
-                             .arg(partList, cust, partListParam, custParam)))
+                                        "InPrice,OutPrice,OutPrice1,Oper_ID,Discount,Sale_ID%1) values (:TicketNo,:SaleTime,:Part_ID,"
+                                        ":ProductNo,:SaleAmount,:SaleOnce,:InPrice,:OutPrice,:OutPrice1,:Oper_ID,:Discount,:Sale_ID%2)")
+                             .arg(cust, custParam)))
         return fail(Sql::errorText(insPart));
     if (!delTemp.prepare(QStringLiteral("delete from SaleTemp where AutoIndex=:AutoIndex and Oper_ID=:Oper_ID")))
         return fail(Sql::errorText(delTemp));
@@ -258,8 +256,7 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
         Bind(ins, QStringLiteral(":SaleOnce"), l.SaleOnce);
         Bind(ins, QStringLiteral(":InPrice"), l.InPrice);
         Bind(ins, QStringLiteral(":OutPrice"), outPrice);
-        if (!l.IsPart || !named)
-            Bind(ins, QStringLiteral(":OutPrice1"), l.OutPrice1);
+        Bind(ins, QStringLiteral(":OutPrice1"), l.OutPrice1);
         Bind(ins, QStringLiteral(":Oper_ID"), r.operId);
         Bind(ins, QStringLiteral(":Discount"), l.IsPart ? 100.0 : discount);
         if (!l.IsPart)

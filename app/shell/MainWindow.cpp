@@ -235,8 +235,7 @@ void TfrmMain::runItem(const Menu::Item& it)
         return;
     }
     case Menu::Act::SaleSta:
-        // F4 applies the date-picker rule; the report items do not.
-        ShowSaleSta(it.page, qstrcmp(it.name, "N202") == 0);
+        ShowSaleSta(it.page);
         return;
     case Menu::Act::Submenu:
     case Menu::Act::Command:
@@ -315,7 +314,7 @@ void TfrmMain::buildToolBar()
         if (name == QLatin1String("LMDSpeedButton5")) {
             connect(btn, &QToolButton::clicked, this, [this] {
                 if (itemEnabled(QStringLiteral("N202")))
-                    ShowSaleSta(-1, true, true);
+                    ShowSaleSta(-1, true);
             });
         } else if (name == QLatin1String("LMDSpeedButton1")) {
             connect(btn, &QToolButton::clicked, this, &TfrmMain::showHelp);
@@ -383,7 +382,7 @@ void TfrmMain::buildNavigationBar()
         {QStringLiteral("零售业务"), acts("N201")},
         {QStringLiteral("销售统计"), [this] {
              if (itemEnabled(QStringLiteral("N202")))
-                 ShowSaleSta(-1, true, true);
+                 ShowSaleSta(-1, true);
          }},
         {QStringLiteral("退货处理"), acts("N203")},
     });
@@ -597,7 +596,7 @@ QWidget* TfrmMain::visibleScreen(const QString& screen) const
     return it->second;
 }
 
-void TfrmMain::ShowSaleSta(int page, bool fromN202, bool viaButton)
+void TfrmMain::ShowSaleSta(int page, bool viaButton)
 {
     if (CurrentOperator.Oper_ID.isEmpty())
         return;
@@ -608,7 +607,8 @@ void TfrmMain::ShowSaleSta(int page, bool fromN202, bool viaButton)
     const bool a1 = CurrentOperator.right(1);
     const bool a2 = CurrentOperator.right(2);
     reg.callHook(QStringLiteral("SaleStaMaskProfit"), !a2);
-    if (fromN202 && !a2)
+    // The period lock holds on every way in (menus, F4, tool button, bar).
+    if (!a2)
         reg.callHook(QStringLiteral("SaleStaDatePickers"), !Settings().saleStaVisual());
     if (a1 || (viaButton && a2))
         finishEmbed(w, QStringLiteral("_销售统计"), page);

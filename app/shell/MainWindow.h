@@ -18,7 +18,7 @@
 //   "SaleCtrlKey"            int Qt::Key_W / Key_Q / Key_E while TfrmSale is visible (Ctrl+W
 //                            amount field, Ctrl+Q search field, Ctrl+E customer number).
 //   "SaleStaMaskProfit"      bool: true masks the profit fields with "*", false unmasks.
-//   "SaleStaDatePickers"     bool: enables or disables the two date pickers (N202 without A2).
+//   "SaleStaDatePickers"     bool: enables or disables the date pickers (without A2).
 //   "StorageCheckUnqualified" no argument; N28 calls it before embedding Tfrm_StorageCheck:
 //                            select item 2 of CBBQuality and show BtnPrint.
 //   "OpenCustomerDisplay", "ShowAlarm": see StartUp.h and Login.h.
@@ -85,7 +85,7 @@ public:
 
     // Sales statistics (N202 and the report items). page -1: none. viaButton: the tool and
     // bar buttons, which show it with right A1 or A2.
-    void ShowSaleSta(int page, bool fromN202, bool viaButton = false);
+    void ShowSaleSta(int page, bool viaButton = false);
 
     void SetOperatorStatusText(const QString& text) override;
     QString statusPanelText(int panel) const;

@@ -9,7 +9,6 @@
 
 // Screens with a menu row that no folder registers yet. Remove a name when its screen is built.
 const QStringList PendingScreens = {
-    "Tfrm_SaleSta",
     "TfrmStockQuery", "TfrmStockOutQuery", "TfrmPack", "TfrmStockChange",
     "TFrm_DrugRecord", "Tfrm_MedicalHickey", "Tfrm_QualityQry", "TFrm_DeviceRecord", "TFrm_MeasureDev",
     "TFrm_ReportInfo", "Tfrm_KickBackDrug", "Tfrm_HerbCheck", "TFrm_Refuse", "Tfrm_PactQuery",

@@ -930,23 +930,27 @@ private Q_SLOTS:
         QCOMPARE(visible, 1);
     }
 
-    // Sales statistics: A1 shows it, A2 unmasks the profit and frees the date pickers.
+    // Sales statistics: A1 shows it, A2 unmasks the profit and frees the date pickers; without
+    // A2 the period lock holds on every way in.
     void salesStatistics_data()
     {
         QTest::addColumn<QList<int>>("rights");
-        QTest::addColumn<bool>("viaButton");
+        QTest::addColumn<QString>("way"); // a menu item, or "button"
         QTest::addColumn<bool>("shown");
         QTest::addColumn<QVariant>("pickers"); // invalid: left alone
-        QTest::newRow("A1 without A2, SaleStaVisual=1") << QList<int>{1} << false << true << QVariant(false);
-        QTest::newRow("A1 and A2") << QList<int>{1, 2} << false << true << QVariant();
-        QTest::newRow("A2 only, menu") << QList<int>{2} << false << false << QVariant();
-        QTest::newRow("A2 only, button") << QList<int>{2} << true << true << QVariant();
-        QTest::newRow("neither, button") << QList<int>{3} << true << false << QVariant(false);
+        QTest::newRow("A1 without A2, SaleStaVisual=1") << QList<int>{1} << "N202" << true << QVariant(false);
+        QTest::newRow("A1 without A2, by drug") << QList<int>{1} << "N601" << true << QVariant(false);
+        QTest::newRow("A1 without A2, sale lines") << QList<int>{1} << "N619" << true << QVariant(false);
+        QTest::newRow("A1 without A2, customers") << QList<int>{1} << "N603" << true << QVariant(false);
+        QTest::newRow("A1 and A2") << QList<int>{1, 2} << "N202" << true << QVariant();
+        QTest::newRow("A2 only, menu") << QList<int>{2} << "N202" << false << QVariant();
+        QTest::newRow("A2 only, button") << QList<int>{2} << "button" << true << QVariant();
+        QTest::newRow("neither, button") << QList<int>{3} << "button" << false << QVariant(false);
     }
     void salesStatistics()
     {
         QFETCH(QList<int>, rights);
-        QFETCH(bool, viaButton);
+        QFETCH(QString, way);
         QFETCH(bool, shown);
         QFETCH(QVariant, pickers);
         QVERIFY(connectFresh(Engine::SQLite));
@@ -958,10 +962,10 @@ private Q_SLOTS:
         CurrentOperator = u;
         ApplyOperatorRights(u);
         w->CloseEmbeddedForms();
-        if (viaButton)
+        if (way == QLatin1String("button"))
             w->findChild<QToolButton*>(QStringLiteral("LMDSpeedButton5"))->click();
         else
-            w->item(QStringLiteral("N202"))->trigger();
+            w->item(way)->trigger();
         QCOMPARE(w->visibleScreen(QStringLiteral("Tfrm_SaleSta")) != nullptr, shown);
         QCOMPARE(hookArgs(QStringLiteral("SaleStaMaskProfit")), QList<QVariant>{!rights.contains(2)});
         QCOMPARE(hookArgs(QStringLiteral("SaleStaDatePickers")), pickers.isValid() ? QList<QVariant>{pickers} : QList<QVariant>{});

@@ -311,6 +311,8 @@ private slots:
     void namedCustomerAccount();
     void namedBalanceFromCurrentAccount_data() { addEngineRows(); }
     void namedBalanceFromCurrentAccount();
+    void namedPartLineKeepsItsListPrice_data() { addEngineRows(); }
+    void namedPartLineKeepsItsListPrice();
     void moneyInputsOutOfRange_data();
     void moneyInputsOutOfRange();
     void soldOutOfPointThree_data() { addEngineRows(); }
@@ -597,6 +599,15 @@ void TestSettle::namedCustomerAccount()
         QCOMPARE(count(QStringLiteral("select count(*) from SaleDetail where Customer_ID=%1").arg(customer)), 1);
         QCOMPARE(num(QStringLiteral("select StockAmount from StorageInfo where AutoIndex=1")), 10.0 - lineAmount);
     }
+}
+
+// A named customer's opened-pack line at a discount keeps the list price beside the price sold.
+void TestSettle::namedPartLineKeepsItsListPrice()
+{
+    QVERIFY(addLine({1, 3, 3, 1, true}));
+    QCOMPARE(int(SettleSale(DM().db(), named(2, 50, 0, 90), PrntInfo()).status), int(SettleStatus::Settled));
+    QCOMPARE(num(QStringLiteral("select OutPrice from PartSaleDetail")), 0.9);
+    QCOMPARE(num(QStringLiteral("select OutPrice1 from PartSaleDetail")), 1.0);
 }
 
 // Amounts, prices and quantities out of range (1e308, NaN, infinity) reach no table through

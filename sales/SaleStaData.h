@@ -1,0 +1,97 @@
+#pragma once
+// Sales statistics over the stored sale lines of whole packs (SaleDetail) and opened-pack parts
+// (PartSaleDetail): sums per drug, salesperson or cashier, the single lines with their totals,
+// the named customers' account movements and balances, and the daily sales trend.
+//
+// One filter record gives every statement its conditions and bound values, so a list, its
+// totals and its print always cover the same rows. The totals are sums over the list's own
+// statement. The per-drug and per-person sums are plain GROUP BY statements (no scratch table):
+// they give the same rows a filled scratch table would, and two workstations cannot disturb
+// each other's figures.
+#include "app/Sql.h"
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+#include <vector>
+
+enum class SaleStaMode { ByDrug, BySaler, ByCashier };
+
+struct SaleStaFilter {
+    QDate from;
+    QDate to;
+    QVariant drugId;     // invalid: every drug
+    QString oper;        // the page's operator filter (empty: everyone)
+    QString saler;       // the detail page's salesperson filter (empty: everyone)
+    QString type;        // DrugInfo.DrugType name (empty: all)
+    QString subType;     // DrugInfo.DrugType1 name
+    QString kind;        // DrugInfo.DrugKind name
+    QVariant customerId; // customer page (invalid: every customer)
+    // Right A2: everyone's sales with cost and profit. Without it only the lines of ownOper
+    // count, whatever the operator filters hold, and no cost or profit is selected.
+    bool allSales = false;
+    QString ownOper;
+};
+
+// A statement without ORDER BY, its values and the list's first order.
+struct SaleStaQuery {
+    QString sql;
+    Sql::Binds binds;
+    QString order;
+};
+
+// ---- page "销售统计" ----
+// By drug: Drug_ID, DrugName1, DrugSpec1, Manufacturer1, PassNo, AmountSum1 (packs x doses,
+// parts in packs), SaleSum1, Profit1 (A2 only), DiscountSum; a drug sold whole and in parts
+// gives two rows. By person: Oper_ID, SaleMan1 (the name, else the number), the same sums.
+SaleStaQuery BuildSaleStatistics(const QSqlDatabase& db, const SaleStaFilter& f, SaleStaMode mode);
+// The list's rows in its first order.
+std::optional<std::vector<QSqlRecord>> ListSaleStatistics(const QSqlDatabase& db, const SaleStaFilter& f, SaleStaMode mode,
+                                                          Sql::Error* err = nullptr);
+
+// 总销售量, 总销售额, 总毛利 (nothing without A2), 折扣金额 and the number of rows.
+struct SaleStaTotals {
+    double amount = 0;
+    double sale = 0;
+    std::optional<double> profit;
+    double discount = 0;
+    qint64 count = 0;
+};
+std::optional<SaleStaTotals> ShowStatisticsTotals(const QSqlDatabase& db, const SaleStaFilter& f, SaleStaMode mode,
+                                                  Sql::Error* err = nullptr);
+
+// ---- page "销售明细" ----
+// Every line of both tables in the period (customer and operator LEFT JOINed): AutoIndex,
+// SaleTime, TicketNo, SaleAmount (parts in packs), SaleOnce, OutPrice, ProductNo, SaleSum,
+// DrugName, DrugSpec, IsRecipe, Manufacturer, PassNo, DrugKind, DrugUnit, OperName,
+// CustomerName; with A2 also InPrice1, cPrice, InSum and SaleProfit, without it SaleProfit
+// "***". Hidden sums: AmountSum (x doses), DisSum ((list - sold price) x quantity x doses).
+SaleStaQuery ListSaleDetail(const QSqlDatabase& db, const SaleStaFilter& f);
+std::optional<SaleStaTotals> ShowDetailTotals(const QSqlDatabase& db, const SaleStaFilter& f, Sql::Error* err = nullptr);
+
+// ---- page "客户应收应付" ----
+// Per customer: Customer_ID, Name, Total, RealA, Ca, Ac, Pa; line by line: SaleDate, Name,
+// AmountTotal, Discount, RealAmount, Cash, Accept, Paid, Operator, Memo. Each row's net splits
+// into receivable (Ac / Accept) and payable (Pa / Paid).
+SaleStaQuery ListCustomerAccounts(const QSqlDatabase& db, const SaleStaFilter& f, bool perCustomer);
+// 应收 and 应付 of the period: the net of the settlements split.
+struct CustomerTotals {
+    double receivable = 0;
+    double payable = 0;
+};
+std::optional<CustomerTotals> ShowCustomerPeriodTotals(const QSqlDatabase& db, const SaleStaFilter& f, Sql::Error* err = nullptr);
+// 总应收 and 总应付: the stored balances of every customer or of the chosen one.
+std::optional<CustomerTotals> ShowCustomerBalances(const QSqlDatabase& db, const QVariant& customerId, Sql::Error* err = nullptr);
+
+// ---- page "销售趋势图" ----
+// One point per sale day of the whole-pack lines (the chosen drug only, when one is chosen).
+struct SalesTrendPoint {
+    QDate day;
+    double amount = 0;
+    double profit = 0;
+};
+std::optional<std::vector<SalesTrendPoint>> ShowSalesTrend(const QSqlDatabase& db, const SaleStaFilter& f,
+                                                           Sql::Error* err = nullptr);
