@@ -1,5 +1,7 @@
 #include "DrugDestroy.h"
 #include "Environment.h"
+#include "KickBackDrug.h"
+#include "MedicalHickey.h"
 #include "app/shell/ScreenRegistry.h"
 
 // Registers this folder's screens and hooks with the shell.
@@ -10,4 +12,8 @@ void register_quality_screens()
                      {QStringLiteral("库房温湿度纪录"), QStringLiteral("纪录查询")}});
     r.add(ScreenInfo{QStringLiteral("Tfrm_DrugDestroy"), [] { return static_cast<QWidget*>(frm_DrugDestroy()); },
                      QStringLiteral("不合格药品销毁记录"), {}});
+    r.add(ScreenInfo{QStringLiteral("Tfrm_KickBackDrug"), [] { return static_cast<QWidget*>(frm_KickBackDrug()); },
+                     QStringLiteral("药品不良反应登记表"), {QStringLiteral("药品不良反应记录"), QStringLiteral("质量事故记录")}});
+    r.add(ScreenInfo{QStringLiteral("Tfrm_MedicalHickey"), [] { return static_cast<QWidget*>(frm_MedicalHickey()); },
+                     QStringLiteral("医疗器械质量验收记录"), {}});
 }

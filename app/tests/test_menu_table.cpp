@@ -12,8 +12,8 @@ const QStringList PendingScreens = {
     "Tfrm_SaleSta",
     "TfrmStockQuery", "TfrmStockOutQuery", "TfrmPack",
     "TfrmStockChange", "TfrmOperManage",
-    "TFrm_DrugRecord", "Tfrm_MedicalHickey", "Tfrm_QualityQry", "TFrm_DeviceRecord", "TFrm_MeasureDev",
-    "TFrm_ReportInfo", "Tfrm_KickBackDrug", "Tfrm_HerbCheck", "TFrm_Refuse", "Tfrm_PactQuery",
+    "TFrm_DrugRecord", "Tfrm_QualityQry", "TFrm_DeviceRecord", "TFrm_MeasureDev",
+    "TFrm_ReportInfo", "Tfrm_HerbCheck", "TFrm_Refuse", "Tfrm_PactQuery",
     "Tfrm_RecipeMNG", "Tfrm_RecipeSaleSta", "TFrm_PartSaleQry", "TfrmPack1",
 };
 
