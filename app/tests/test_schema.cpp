@@ -22,7 +22,7 @@ const QStringList kTables = {
     "Environment", "HealthCheck", "HerbCheck", "InOutInfo", "InferiorStockInfo", "KickBackDrug", "ManufactureInfo",
     "MeasureCheck", "MeasureDev", "MedicalHickeyInfo", "MedicamentType", "Mixture", "OperCabinet", "OperInfo", "Pact",
     "PactDrug", "PartSaleDetail", "PartStorageInfo", "PowerSet", "QualityQry", "QualityRecord", "RecipeLog",
-    "RecipeLogDetail", "RecipeTemp", "ReportInfo", "ReturnDrug", "SaleDetail", "SaleStaTemp", "SaleTemp", "StockInfo",
+    "RecipeLogDetail", "RecipeTemp", "ReportInfo", "ReturnDrug", "SaleDetail", "SaleStaTemp", "SaleTemp", "SaleTempHerbal", "StockInfo",
     "StockOutInfo", "StockOutType", "StockPlan", "StorageCheck", "StorageInfo", "StorageLowLevel", "SupplyerCheck",
     "SupplyerDetail", "SupplyerInfo", "TrainInfo", "VersionInfo", "YBSaleTemp", "YiBaoIDMap", "refuse",
 };
