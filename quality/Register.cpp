@@ -2,6 +2,8 @@
 #include "Environment.h"
 #include "KickBackDrug.h"
 #include "MedicalHickey.h"
+#include "HerbCheck.h"
+#include "ReportInfo.h"
 #include "app/shell/ScreenRegistry.h"
 
 // Registers this folder's screens and hooks with the shell.
@@ -16,4 +18,6 @@ void register_quality_screens()
                      QStringLiteral("药品不良反应登记表"), {QStringLiteral("药品不良反应记录"), QStringLiteral("质量事故记录")}});
     r.add(ScreenInfo{QStringLiteral("Tfrm_MedicalHickey"), [] { return static_cast<QWidget*>(frm_MedicalHickey()); },
                      QStringLiteral("医疗器械质量验收记录"), {}});
+    r.add(ScreenInfo{QStringLiteral("Tfrm_HerbCheck"), [] { return static_cast<QWidget*>(frm_HerbCheck()); }, QStringLiteral("中药调配复核记录"), {}});
+    r.add(ScreenInfo{QStringLiteral("TFrm_ReportInfo"), [] { return static_cast<QWidget*>(Frm_ReportInfo()); }, QStringLiteral("顾客意见及投诉受理"), {}});
 }
