@@ -135,6 +135,7 @@ void TestQuality28::herbScreen()
     QVERIFY(!empty.contains(QStringLiteral("王五")));
 
     // A failing insert is reported and the fields are kept.
+    f.DBGrid1->clearQuery(); // an open read would hold the table
     QVERIFY(exec(QStringLiteral("drop table HerbCheck")));
     rec.clear();
     f.edt_Name->setText(QStringLiteral("孙七"));
@@ -257,6 +258,7 @@ void TestQuality28::complaintScreen()
 
     // A failing modify is reported with its caption; the fields are kept.
     emit f.DBGrid1->rowChosen(0, false);
+    f.DBGrid1->clearQuery(); // an open read would hold the table
     QVERIFY(exec(QStringLiteral("drop table ReportInfo")));
     rec.clear();
     f.EDt_ReportInfo->setText(QStringLiteral("新内容"));
