@@ -3,9 +3,14 @@
 #include <QApplication>
 #include <QDialog>
 
+#include <vector>
+
 namespace Msg {
 namespace {
 Recorder* g_recorder = nullptr;
+// Recorders nest (a helper may record inside a test's own): the innermost one records, and
+// when it ends the one around it records again.
+std::vector<Recorder*> g_recorders;
 
 QMessageBox::Icon iconOf(Kind kind)
 {
@@ -79,13 +84,14 @@ int execModal(QDialog* dialog)
 
 Recorder::Recorder()
 {
+    g_recorders.push_back(this);
     g_recorder = this;
 }
 
 Recorder::~Recorder()
 {
-    if (g_recorder == this)
-        g_recorder = nullptr;
+    std::erase(g_recorders, this);
+    g_recorder = g_recorders.empty() ? nullptr : g_recorders.back();
 }
 
 QStringList Recorder::texts() const

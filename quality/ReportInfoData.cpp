@@ -8,14 +8,20 @@ const QString Columns = QStringLiteral(
     "AutoIndex,Depart,UserName,Sex,Age,Tel,Address,ReportInfo,AcceptMan,AcceptDate,CheckInfo,UserName1,Date1,ZGBMYJ,UserName2,Date2,"
     "QYFZRYJ,UserName3,Date3");
 
+// A date left empty is stored as NULL, not as a text without its day.
+QVariant day(const QDate& d)
+{
+    return d.isValid() ? QVariant(d) : QVariant();
+}
+
 Sql::Binds binds(const Complaint& c)
 {
     return {{QStringLiteral(":Depart"), c.depart},       {QStringLiteral(":UserName"), c.userName},   {QStringLiteral(":Sex"), c.sex},
             {QStringLiteral(":Age"), c.age},             {QStringLiteral(":Tel"), c.tel},             {QStringLiteral(":Address"), c.address},
-            {QStringLiteral(":ReportInfo"), c.content},  {QStringLiteral(":AcceptMan"), c.acceptMan}, {QStringLiteral(":AcceptDate"), c.acceptDate},
-            {QStringLiteral(":CheckInfo"), c.checkInfo}, {QStringLiteral(":UserName1"), c.userName1}, {QStringLiteral(":Date1"), c.date1},
-            {QStringLiteral(":ZGBMYJ"), c.zgbmyj},       {QStringLiteral(":UserName2"), c.userName2}, {QStringLiteral(":Date2"), c.date2},
-            {QStringLiteral(":QYFZRYJ"), c.qyfzryj},     {QStringLiteral(":UserName3"), c.userName3}, {QStringLiteral(":Date3"), c.date3}};
+            {QStringLiteral(":ReportInfo"), c.content},  {QStringLiteral(":AcceptMan"), c.acceptMan}, {QStringLiteral(":AcceptDate"), day(c.acceptDate)},
+            {QStringLiteral(":CheckInfo"), c.checkInfo}, {QStringLiteral(":UserName1"), c.userName1}, {QStringLiteral(":Date1"), day(c.date1)},
+            {QStringLiteral(":ZGBMYJ"), c.zgbmyj},       {QStringLiteral(":UserName2"), c.userName2}, {QStringLiteral(":Date2"), day(c.date2)},
+            {QStringLiteral(":QYFZRYJ"), c.qyfzryj},     {QStringLiteral(":UserName3"), c.userName3}, {QStringLiteral(":Date3"), day(c.date3)}};
 }
 
 } // namespace
