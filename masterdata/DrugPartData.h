@@ -1,5 +1,5 @@
 #pragma once
-// Split-unit settings (DrugPart): at most one per drug, giving the part's name, specification,
+// Split-unit settings (DrugPart): at most one per drug, giving the part's name, pack size,
 // unit and the number of parts in one whole unit. The write rules of the split page.
 #include "BaseInfoData.h"
 
