@@ -9,9 +9,20 @@
 
 // Screens with a menu row that no folder registers yet. Remove a name when its screen is built.
 const QStringList PendingScreens = {
-    "TfrmStockQuery", "TfrmStockOutQuery", "TfrmPack", "TfrmStockChange", "TFrm_DrugRecord", "Tfrm_QualityQry",
-    "TFrm_DeviceRecord", "TFrm_MeasureDev", "TFrm_Refuse", "Tfrm_PactQuery",
-    "Tfrm_RecipeMNG", "Tfrm_RecipeSaleSta", "TFrm_PartSaleQry", "TfrmPack1",
+    "TfrmStockQuery",
+    "TfrmStockOutQuery",
+    "TfrmPack",
+    "TfrmStockChange",
+    "TFrm_DrugRecord",
+    "Tfrm_QualityQry",
+    "TFrm_DeviceRecord",
+    "TFrm_MeasureDev",
+    "TFrm_Refuse",
+    "Tfrm_PactQuery",
+    "Tfrm_RecipeMNG",
+    "Tfrm_RecipeSaleSta",
+    "TFrm_PartSaleQry",
+    "TfrmPack1",
 };
 
 class TestMenuTable : public QObject {
