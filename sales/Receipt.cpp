@@ -4,12 +4,10 @@
 #include "app/DataModule.h"
 #include "app/Gbk.h"
 #include "app/PrintHelpers.h"
-#include "app/Report.h"
 #include "app/Settings.h"
 #include "sales/RawPort.h"
+#include "sales/SettlementForms.h"
 
-#include <QFont>
-#include <QPainter>
 #include <QPrinter>
 #include <QTemporaryFile>
 
@@ -271,36 +269,7 @@ int WindowsReceiptPaperLength(int lineCount, ReceiptVariant variant, int pageHei
 bool PrintWindowsReceipt(QPrinter& printer, const TPrntInfo& info, const QString& ticket, ReceiptVariant variant,
                          const WindowsReceiptSettings& settings, const ReceiptFooter& footer, QString* error)
 {
-    const QStringList lines = WindowsReceiptLines(info, ticket, variant, settings, footer);
-    SetUserPaperSize(printer, settings.pageWidth, WindowsReceiptPaperLength(info.lineCount(), variant, settings.pageHeight));
-    printer.setFullPage(true);
-    printer.setDocName(QStringLiteral("小票 ") + ticket);
-
-    QPainter p;
-    if (!p.begin(&printer)) {
-        if (error)
-            *error = printer.printerName();
-        return false;
-    }
-    // Layout units are 1/600 inch, whatever the printer's resolution.
-    const double scale = printer.resolution() / 600.0;
-    p.scale(scale, scale);
-    // A fixed-pitch face whose Chinese characters are two Latin ones wide, as the byte widths
-    // of the lines assume.
-    QFont font(QStringLiteral("%1 Mono").arg(QLatin1String(Rpt::FontFamily)));
-    font.setStyleHint(QFont::TypeWriter);
-    font.setPixelSize(qMax(1, qRound(settings.fontSize * 600.0 / 72.0)));
-    p.setFont(font);
-    const int firstY = variant == ReceiptVariant::NamedCustomer ? 20 + settings.size : 20;
-    const int ascent = p.fontMetrics().ascent();
-    for (int i = 0; i < lines.size(); ++i)
-        p.drawText(settings.left, firstY + i * settings.size + ascent, lines.at(i));
-    if (!p.end()) {
-        if (error)
-            *error = printer.printerName();
-        return false;
-    }
-    return true;
+    return PrintFormLayout(printer, WindowsReceiptLayout(info, ticket, variant, settings, footer), error);
 }
 
 QByteArray DrawerKickBytes()
@@ -333,10 +302,7 @@ bool PrintReceipt(const TPrntInfo& info, const QString& ticket, ReceiptVariant v
 
     const WindowsReceiptSettings settings = ReadWindowsReceiptSettings();
     QPrinter printer(QPrinter::HighResolution);
-    if (!pdfOutput().isEmpty()) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdfOutput());
-    }
+    UseReceiptPdfOutput(printer);
     if (!PrintWindowsReceipt(printer, info, ticket, variant, settings, footer, error))
         return false;
     // The cash drawer hangs on the receipt printer: a second, raw job opens it.
@@ -361,16 +327,18 @@ PrintForm ChoosePrintForm(ReceiptVariant variant, const PrintBoxState& box, cons
     return PrintForm::None;
 }
 
-bool PrintSettlementForm(PrintForm form, const TPrntInfo& info, const QString& ticket, ReceiptVariant variant, QString* error)
+bool PrintSettlementForm(PrintForm form, const TPrntInfo& info, const QString& ticket, ReceiptVariant variant, QString* error,
+                         QString* message)
 {
     switch (form) {
     case PrintForm::None:
         return true;
     case PrintForm::Receipt:
+        return PrintReceipt(info, ticket, variant, error);
     case PrintForm::DeliveryNote:
     case PrintForm::Invoice:
     case PrintForm::TwoPartForm:
-        return PrintReceipt(info, ticket, variant, error);
+        return PrintSettlementDocument(form, info, ticket, variant, error, message);
     }
     return true;
 }
@@ -378,6 +346,14 @@ bool PrintSettlementForm(PrintForm form, const TPrntInfo& info, const QString& t
 void SetReceiptPdfOutput(const QString& path)
 {
     pdfOutput() = path;
+}
+
+void UseReceiptPdfOutput(QPrinter& printer)
+{
+    if (pdfOutput().isEmpty())
+        return;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdfOutput());
 }
 
 void SetRawPrintJobHandler(RawPrintJobHandler handler)

@@ -73,16 +73,19 @@ bool PrintReceipt(const TPrntInfo& info, const QString& ticket, ReceiptVariant v
 // The forms a settlement can print, and which one the print boxes choose.
 enum class PrintForm { None, Receipt, DeliveryNote, Invoice, TwoPartForm };
 PrintForm ChoosePrintForm(ReceiptVariant variant, const PrintBoxState& box, const QString& configPrint);
-// Prints the chosen form; the invoice, the delivery note and the two-part form print the
-// receipt until their own layouts exist. True when nothing was to be printed.
+// Prints the chosen form (the invoice, the delivery note and the two-part form: see
+// SettlementForms.h). True when nothing was to be printed. On failure *message, when not
+// empty, is what the user must be told in place of the printer failure.
 bool PrintSettlementForm(PrintForm form, const TPrntInfo& info, const QString& ticket, ReceiptVariant variant,
-                         QString* error = nullptr);
+                         QString* error = nullptr, QString* message = nullptr);
 
 // ---- Test seams ----------------------------------------------------------------------------
 
 // Sends system-printer receipts to this PDF file instead of the default printer (empty: the
 // printer again).
 void SetReceiptPdfOutput(const QString& path);
+// Points a printer at that file when one is set.
+void UseReceiptPdfOutput(QPrinter& printer);
 // Receives raw print jobs instead of the print system (nullptr: the print system again).
 using RawPrintJobHandler = std::function<bool(const QString& printerName, const QByteArray& bytes)>;
 void SetRawPrintJobHandler(RawPrintJobHandler handler);

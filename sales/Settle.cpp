@@ -57,10 +57,11 @@ bool CompleteSettlement(SaleSession& session, const SettleResult& result, Receip
     PrntInfo() = result.print;
     const PrintForm form = ChoosePrintForm(variant, session.printBox(), Settings().receiptMode());
     QString error;
-    if (!PrintSettlementForm(form, PrntInfo(), result.ticket, variant, &error)) {
-        // The sale is stored: say that the paper is missing, then carry on with the next sale.
+    QString message;
+    if (!PrintSettlementForm(form, PrntInfo(), result.ticket, variant, &error, &message)) {
+        // The sale is stored: say what stopped the print, then carry on with the next sale.
         qWarning("printing failed: %s", qPrintable(error));
-        Msg::error(QString::fromUtf8(PrintFailedText));
+        Msg::error(message.isEmpty() ? QString::fromUtf8(PrintFailedText) : message);
     }
     session.resetSaleScreen();
     return true;

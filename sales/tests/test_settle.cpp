@@ -17,6 +17,7 @@
 #include "sales/SaleSession.h"
 #include "sales/Settle.h"
 #include "sales/SettleData.h"
+#include "sales/SettlementForms.h"
 #include "stock/StockCheckData.h"
 #include "stock/StockInData.h"
 #include "stock/StockModel.h"
@@ -333,6 +334,12 @@ private slots:
     void printDrugSpecCuts_data();
     void printDrugSpecCuts();
     void windowsReceiptAsPdf();
+    void deliveryNotePages();
+    void invoiceNumberAndTwoPartTitle_data();
+    void invoiceNumberAndTwoPartTitle();
+    void formsAsPdf_data();
+    void formsAsPdf();
+    void deliveryNoteBadKeyStopsPrint();
 };
 
 void TestSettle::initTestCase()
@@ -1151,6 +1158,209 @@ void TestSettle::windowsReceiptAsPdf()
     QVERIFY(lines.first().startsWith(QStringLiteral("====欢迎光临 ")));
     QCOMPARE(lines.at(5), QStringLiteral("品名") + QString(18, u' ') + QStringLiteral("价   数   单位    小"));
     QCOMPARE(lines.at(6), QStringLiteral("阿莫西林胶囊    12.50 *  2.00  盒 =  25.00"));
+}
+
+namespace {
+
+// Delivery-note keys of a working site.
+void writeDeliveryNoteKeys()
+{
+    writeIni(QStringLiteral("InVoice"), QStringLiteral("Top"), QStringLiteral("200"));
+    writeIni(QStringLiteral("InVoice"), QStringLiteral("bTop"), QStringLiteral("700"));
+    writeIni(QStringLiteral("InVoice"), QStringLiteral("PageLeft"), QStringLiteral("900"));
+    writeIni(QStringLiteral("InVoice"), QStringLiteral("PosNo"), QStringLiteral("300"));
+}
+
+TPrntInfo recordOf(int lines)
+{
+    TPrntInfo p = sampleRecord();
+    p.Lines.clear();
+    for (int i = 0; i < lines; ++i) {
+        TPrntDrugDetail d;
+        d.Drug_ID = i + 1;
+        d.DrugName = QStringLiteral("药%1").arg(i + 1);
+        d.Price = float(i + 1);
+        d.Amount = 2;
+        d.InPrice = 0.5f;
+        d.Sum = 1; // the walk-in note mode carries cost here: the note ignores it
+        p.Lines.push_back(d);
+    }
+    return p;
+}
+
+// The texts of a layout whose top lies in [from, to).
+QStringList textsBetween(const FormLayout& l, int from, int to)
+{
+    QStringList out;
+    for (const FormText& t : l.texts)
+        if (t.y >= from && t.y < to)
+            out << t.text;
+    return out;
+}
+
+bool anyContains(const QStringList& texts, const QString& part)
+{
+    return std::any_of(texts.begin(), texts.end(), [&part](const QString& t) { return t.contains(part); });
+}
+
+} // namespace
+
+// Six items a page, each page with its own total in figures and capitals, the page numbers of
+// the whole note, amounts as quantity x price.
+void TestSettle::deliveryNotePages()
+{
+    writeDeliveryNoteKeys();
+    FormSettings s;
+    QString message;
+    QVERIFY2(ReadFormSettings(PrintForm::DeliveryNote, &s, &message), qPrintable(message));
+    const FormContext c{QStringLiteral("01"), QDateTime(QDate(2026, 3, 1), QTime(9, 5, 7)), {}, {}};
+
+    const FormLayout seven = DeliveryNoteLayout(recordOf(7), ReceiptVariant::WalkIn, s, c);
+    QCOMPARE(seven.paperLength, 2 * 50);
+    const int page2 = 200 - 200 + 700 + 300 + 200; // F + page gap + Top
+    const QStringList first = textsBetween(seven, 0, page2 - 80);
+    const QStringList second = textsBetween(seven, page2 - 80, 100000);
+    QVERIFY(anyContains(first, QStringLiteral("第 1 页")));
+    QVERIFY(anyContains(second, QStringLiteral("第 2 页")));
+    QVERIFY(anyContains(first, QStringLiteral("共  2页")));
+    QVERIFY(anyContains(first, QStringLiteral("药6/")) && !anyContains(first, QStringLiteral("药7/")));
+    QVERIFY(anyContains(second, QStringLiteral("药7/")));
+    // 2 x (1 + ... + 6) = 42 on page 1, 2 x 7 = 14 on page 2.
+    QVERIFY(anyContains(first, QStringLiteral("人民币(大写): 肆拾贰元整")));
+    QVERIFY(anyContains(first, QStringLiteral("42.00")));
+    QVERIFY(anyContains(second, QStringLiteral("人民币(大写): 壹拾肆元整")));
+    QVERIFY(anyContains(first, QStringLiteral("购货单位C001")));
+    QVERIFY(anyContains(first, QStringLiteral("日期:2026-03-01 09:05:07")));
+
+    const FormLayout six = DeliveryNoteLayout(recordOf(6), ReceiptVariant::NamedCustomer, s, c);
+    QCOMPARE(six.paperLength, 50);
+    QVERIFY(anyContains(textsBetween(six, 0, 100000), QStringLiteral("购货单位: C001")));
+    QVERIFY(!anyContains(textsBetween(six, 0, 100000), QStringLiteral("第 2 页")));
+}
+
+void TestSettle::invoiceNumberAndTwoPartTitle_data()
+{
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<QString>("invoiceNo");
+    QTest::addColumn<QString>("printed");
+    QTest::addColumn<int>("nameBytes");
+    QTest::addColumn<int>("titleBlanks");
+    const int w = int(ReceiptVariant::WalkIn);
+    const int n = int(ReceiptVariant::NamedCustomer);
+    QTest::newRow("walk-in: ticket") << w << "FP88" << "20240315103045" << 20 << 14;
+    QTest::newRow("named: InvoiceNo") << n << "FP88" << "FP88" << 46 << 1;
+    QTest::newRow("named: no InvoiceNo") << n << "" << "" << 47 << 0;
+}
+
+// "发票号:" is the ticket or [InVoice] InvoiceNo; the two-part title's leading blanks follow
+// the store name's byte length.
+void TestSettle::invoiceNumberAndTwoPartTitle()
+{
+    QFETCH(int, variant);
+    QFETCH(QString, invoiceNo);
+    QFETCH(QString, printed);
+    QFETCH(int, nameBytes);
+    QFETCH(int, titleBlanks);
+    writeIni(QStringLiteral("InVoice"), QStringLiteral("InvoiceNo"), invoiceNo);
+    FormSettings s;
+    QVERIFY(ReadFormSettings(PrintForm::Invoice, &s, nullptr));
+    QCOMPARE(ReadDrugIni(QStringLiteral("Print"), QStringLiteral("Left")), QStringLiteral("10"));
+    const FormContext c{QStringLiteral("01"), QDateTime(QDate(2026, 3, 1), QTime(9, 5, 7)), {}, {}};
+    TPrntInfo p = sampleRecord();
+    const FormLayout inv = InvoiceLayout(p, QStringLiteral("20240315103045"), ReceiptVariant(variant), s, c);
+    QCOMPARE(inv.paperLength, (2 * 5 + 11) * 50);
+    const QStringList texts = textsBetween(inv, 0, 100000);
+    const auto line = std::find_if(texts.begin(), texts.end(), [](const QString& t) { return t.startsWith(QStringLiteral("时间:")); });
+    QVERIFY(line != texts.end());
+    QCOMPARE(line->mid(line->indexOf(QStringLiteral("发票号:")) + 4).trimmed(), printed);
+
+    p.StoreName = QString(nameBytes / 2, QChar(0x836F)) + QString(nameBytes % 2, u'A');
+    p.Lines[3].Amount = 0.5f;
+    const FormLayout two = TwoPartFormLayout(p, QStringLiteral("1"), s, c);
+    QCOMPARE(two.texts.front().text, QString(titleBlanks, u' ') + QStringLiteral("====欢迎光临") + p.StoreName + QStringLiteral("===="));
+    QVERIFY(anyContains(textsBetween(two, 0, 100000), QStringLiteral("付      0.5     10.75")));
+    QVERIFY(anyContains(textsBetween(two, 0, 100000), QStringLiteral("2       12.50")));
+}
+
+void TestSettle::formsAsPdf_data()
+{
+    QTest::addColumn<QString>("config");
+    QTest::addColumn<bool>("twoPart");
+    QTest::addColumn<QStringList>("wanted");
+    QTest::newRow("invoice") << "InVoice" << false
+                             << QStringList{QStringLiteral("药品ID"), QStringLiteral("人血白蛋白注射液"), QStringLiteral("总计:壹仟贰佰壹拾贰元玖角叁分整"),
+                                            QStringLiteral("发票号: 20240315103045"), QStringLiteral("Pos机号:300")};
+    QTest::newRow("delivery note") << "Dorvish" << false
+                                   << QStringList{QStringLiteral("商品配送单"), QStringLiteral("人血白蛋白注射液/10g/50ml/"),
+                                                  QStringLiteral("人民币(大写):"), QStringLiteral("开票: 张三"), QStringLiteral("第 1 页")};
+    QTest::newRow("two-part form") << "1" << true
+                                   << QStringList{QStringLiteral("====欢迎光临康宁大药房===="), QStringLiteral("合计金额(大写):"),
+                                                  QStringLiteral("壹仟贰佰壹拾贰元玖角叁分整"), QStringLiteral("收银员：01")};
+}
+
+// A settlement prints the form its print box chooses, with the store's texts and the capitals.
+void TestSettle::formsAsPdf()
+{
+    if (!havePdfToText())
+        QSKIP("pdftotext is not installed");
+    QFETCH(QString, config);
+    QFETCH(bool, twoPart);
+    QFETCH(QStringList, wanted);
+    writeDeliveryNoteKeys();
+    // The forms run on wide continuous paper.
+    writeIni(QStringLiteral("Print"), QStringLiteral("PageWidth"), QStringLiteral("3800"));
+    writeIni(QStringLiteral("Print"), QStringLiteral("PageHeight"), QStringLiteral("2000"));
+    const QString pdf = tempDir() + QStringLiteral("/form.pdf");
+    QFile::remove(pdf);
+    SetReceiptPdfOutput(pdf);
+    PrintBoxState box;
+    box.printVisible = !twoPart;
+    box.printChecked = !twoPart;
+    box.printCaption = config == QLatin1String("InVoice") ? QStringLiteral("打印发票") : QStringLiteral("打印销售单");
+    box.doubleVisible = twoPart;
+    box.doubleChecked = twoPart;
+    const PrintForm form = ChoosePrintForm(ReceiptVariant::WalkIn, box, config);
+    QString error, message;
+    QVERIFY2(PrintSettlementForm(form, sampleRecord(), QStringLiteral("20240315103045"), ReceiptVariant::WalkIn, &error, &message),
+             qPrintable(error));
+    const QString text = pdfText(pdf);
+    for (const QString& want : wanted)
+        QVERIFY2(text.contains(want), qPrintable(want + QStringLiteral(" not in:\n") + text));
+}
+
+// A delivery-note key it cannot use stops the print with the key named; the sale is stored
+// and the screen resets as after any print failure.
+void TestSettle::deliveryNoteBadKeyStopsPrint()
+{
+    writeDeliveryNoteKeys();
+    writeIni(QStringLiteral("InVoice"), QStringLiteral("PageLeft"), QString());
+    writeIni(QStringLiteral("Config"), QStringLiteral("Print"), QStringLiteral("Dorvish"));
+    writeIni(QStringLiteral("Config"), QStringLiteral("PrintIsChecked"), QStringLiteral("1"));
+    const QString pdf = tempDir() + QStringLiteral("/note.pdf");
+    QFile::remove(pdf);
+    SetReceiptPdfOutput(pdf);
+    QVERIFY(addLine({1, 1, 2, 12.5}));
+    SaleSession& s = saleSession();
+    s.loadPrintBox();
+    QVERIFY(s.refresh());
+    Msg::Recorder rec;
+    const int result = runDialog<TfrmCharge>(rec, [](TfrmCharge* d) {
+        d->edtCharge->setText(QStringLiteral("25"));
+        d->BitBtn1->click();
+    });
+    QCOMPARE(result, int(QDialog::Accepted));
+    QCOMPARE(rec.texts(), QStringList{QStringLiteral("打印失败,Drug.ini [InVoice] PageLeft 设置有误!")});
+    QVERIFY(!QFile::exists(pdf));
+    QCOMPARE(count(QStringLiteral("select count(*) from SaleDetail")), 1);
+    QVERIFY(!s.hasLines());
+
+    // A non-numeric defaulted key is named too.
+    writeDeliveryNoteKeys();
+    writeIni(QStringLiteral("Print"), QStringLiteral("Size"), QStringLiteral("6O"));
+    FormSettings fs;
+    QString message;
+    QVERIFY(!ReadFormSettings(PrintForm::DeliveryNote, &fs, &message));
+    QCOMPARE(message, QStringLiteral("打印失败,Drug.ini [Print] Size 设置有误!"));
 }
 
 QTEST_MAIN(TestSettle)
