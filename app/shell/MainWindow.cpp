@@ -311,6 +311,7 @@ void TfrmMain::buildToolBar()
         tb->addWidget(btn);
         const QString acts = QString::fromLatin1(b.acts);
         const QString name = QString::fromLatin1(b.name);
+        followItem(btn, name == QLatin1String("LMDSpeedButton5") ? QStringLiteral("N202") : acts);
         if (name == QLatin1String("LMDSpeedButton5")) {
             connect(btn, &QToolButton::clicked, this, [this] {
                 if (itemEnabled(QStringLiteral("N202")))
@@ -336,12 +337,17 @@ void TfrmMain::buildNavigationBar()
     LMDButtonBar1->setMaximumWidth(240);
 
     using Action = std::function<void()>;
-    auto section = [this](const QString& title, const std::vector<std::pair<QString, Action>>& entries) {
+    struct Entry {
+        QString caption;
+        Action act;
+        QString follow; // the menu item whose state the button shows; empty: always on
+    };
+    auto section = [this](const QString& title, const std::vector<Entry>& entries) {
         auto* page = new QWidget;
         auto* lay = new QVBoxLayout(page);
         lay->setContentsMargins(4, 4, 4, 4);
         lay->setSpacing(2);
-        for (const auto& [caption, act] : entries) {
+        for (const auto& [caption, act, follow] : entries) {
             auto* btn = new QToolButton(page);
             btn->setText(caption);
             btn->setObjectName(QStringLiteral("bar_") + caption);
@@ -350,61 +356,65 @@ void TfrmMain::buildNavigationBar()
             btn->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
             btn->setMinimumHeight(30);
             connect(btn, &QToolButton::clicked, this, act);
+            followItem(btn, follow);
             lay->addWidget(btn);
         }
         lay->addStretch(1);
         LMDButtonBar1->addItem(page, title);
     };
-    auto acts = [this](const char* name) -> Action {
+    auto acts = [this](const char* caption, const char* name) -> Entry {
         const QString n = QString::fromLatin1(name);
-        return [this, n] { triggerIfEnabled(n); };
+        return {QString::fromUtf8(caption), [this, n] { triggerIfEnabled(n); }, n};
     };
-    auto embedIf = [this](const char* tested, const char* screen, const char* suffix) -> Action {
+    auto embedIf = [this](const char* caption, const char* tested, const char* screen, const char* suffix) -> Entry {
         const QString t = QString::fromLatin1(tested);
         const QString s = QString::fromLatin1(screen);
         const QString x = QString::fromUtf8(suffix);
-        return [this, t, s, x] {
-            if (itemEnabled(t))
-                EmbedScreen(s, x);
-        };
+        return {QString::fromUtf8(caption),
+                [this, t, s, x] {
+                    if (itemEnabled(t))
+                        EmbedScreen(s, x);
+                },
+                t};
     };
 
     section(QStringLiteral("用户登录"), {
-        {QStringLiteral("登录"), acts("N101")},
-        {QStringLiteral("修改密码"), acts("N103")},
-        {QStringLiteral("注销"), acts("N102")},
+        acts("登录", "N101"),
+        acts("修改密码", "N103"),
+        acts("注销", "N102"),
         {QStringLiteral("退出"), [this] {
              if (Logout())
                  close();
-         }},
+         }, QString()},
     });
     section(QStringLiteral("零售业务"), {
-        {QStringLiteral("零售业务"), acts("N201")},
+        acts("零售业务", "N201"),
         {QStringLiteral("销售统计"), [this] {
              if (itemEnabled(QStringLiteral("N202")))
                  ShowSaleSta(-1, true);
-         }},
-        {QStringLiteral("退货处理"), acts("N203")},
+         }, QStringLiteral("N202")},
+        acts("退货处理", "N203"),
     });
     section(QStringLiteral("库存管理"), {
-        {QStringLiteral("药品入库"), acts("N301")},
-        {QStringLiteral("药品出库"), acts("N7")},
-        {QStringLiteral("药品调价"), acts("N6")},
-        {QStringLiteral("库存养护"), embedIf("N302", "Tfrm_StorageCheck", "_库存药品养护")},
-        {QStringLiteral("库存查询"), acts("N304")},
-        {QStringLiteral("过期查询"), acts("N305")},
-        {QStringLiteral("入库查询"), acts("N5")},
-        {QStringLiteral("出库查询"), acts("N8")},
-        {QStringLiteral("进出明细"), embedIf("N1", "TfrmPack", "_药品进出明细")},
-        {QStringLiteral("库存调整"), acts("N306")},
-        {QStringLiteral("仓库变动表"), [this] { EmbedScreen(QStringLiteral("TfrmPack1"), QStringLiteral("_仓库变动表")); }},
+        acts("药品入库", "N301"),
+        acts("药品出库", "N7"),
+        acts("药品调价", "N6"),
+        embedIf("库存养护", "N302", "Tfrm_StorageCheck", "_库存药品养护"),
+        acts("库存查询", "N304"),
+        acts("过期查询", "N305"),
+        acts("入库查询", "N5"),
+        acts("出库查询", "N8"),
+        embedIf("进出明细", "N1", "TfrmPack", "_药品进出明细"),
+        acts("库存调整", "N306"),
+        {QStringLiteral("仓库变动表"), [this] { EmbedScreen(QStringLiteral("TfrmPack1"), QStringLiteral("_仓库变动表")); },
+         QStringLiteral("NN")},
     });
     section(QStringLiteral("系统维护"), {
-        {QStringLiteral("药物字典"), acts("N401")},
-        {QStringLiteral("基本信息"), acts("N402")},
-        {QStringLiteral("用户管理"), acts("N403")},
-        {QStringLiteral("系统初始化"), acts("N404")},
-        {QStringLiteral("数据备份"), acts("N405")},
+        acts("药物字典", "N401"),
+        acts("基本信息", "N402"),
+        acts("用户管理", "N403"),
+        acts("系统初始化", "N404"),
+        acts("数据备份", "N405"),
     });
 }
 
@@ -547,6 +557,19 @@ void TfrmMain::CloseEmbeddedForms()
     const QList<QWidget*> children = Panel1->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
     for (QWidget* w : children)
         w->close();
+    // No screen shows: the title no longer names one.
+    if (!MainTitle.isEmpty())
+        setWindowTitle(MainTitle);
+}
+
+void TfrmMain::followItem(QAbstractButton* button, const QString& name)
+{
+    QAction* a = name.isEmpty() ? nullptr : item(name);
+    if (!a)
+        return;
+    // A button that does nothing while its item is off looks off too.
+    button->setEnabled(a->isEnabled());
+    connect(a, &QAction::changed, button, [button, a] { button->setEnabled(a->isEnabled()); });
 }
 
 QWidget* TfrmMain::prepareEmbed(const QString& screen)

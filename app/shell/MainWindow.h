@@ -29,6 +29,8 @@
 
 #include <map>
 
+class QAbstractButton;
+
 class QAction;
 class QLabel;
 class QMenu;
@@ -125,6 +127,8 @@ private:
     void showAbout();
     void showHelp();
     QWidget* prepareEmbed(const QString& screen);
+    // Keeps a tool or bar button enabled exactly while the named menu item is.
+    void followItem(QAbstractButton* button, const QString& name);
     void finishEmbed(QWidget* w, const QString& suffix, int page);
     QString inputModeText() const;
 

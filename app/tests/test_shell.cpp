@@ -928,6 +928,16 @@ private Q_SLOTS:
         for (QWidget* c : w->clientPanel()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
             visible += c->isHidden() ? 0 : 1;
         QCOMPARE(visible, 1);
+
+        // Logging out closes the screen and its title; buttons of items now off are off too.
+        auto button = [this](const char* name) { return w->findChild<QToolButton*>(QString::fromUtf8(name)); };
+        QVERIFY(button("LMDSpeedButton9")->isEnabled());
+        QVERIFY(Logout());
+        QCOMPARE(w->windowTitle(), QStringLiteral("Kelvaro_百草堂"));
+        for (const char* off : {"LMDSpeedButton9", "LMDSpeedButton3", "bar_药物字典", "bar_注销", "bar_销售统计"})
+            QVERIFY2(!button(off)->isEnabled(), off);
+        for (const char* on : {"LMDSpeedButton4", "LMDSpeedButton10", "bar_登录", "bar_退出"})
+            QVERIFY2(button(on)->isEnabled(), on);
     }
 
     // Sales statistics: A1 shows it, A2 unmasks the profit and frees the date pickers; without
