@@ -96,9 +96,10 @@ void Tfrm_OperCabinet::showEvent(QShowEvent* e)
     CB_Oper->blockSignals(true);
     CB_Oper->clear();
     QSqlQuery q(DM().db());
-    if (q.exec(QStringLiteral("select Oper_ID from OperInfo order by Oper_ID"))) {
+    // Listed by number and name; the number rides along as the item's data.
+    if (q.exec(QStringLiteral("select Oper_ID, OperName from OperInfo order by Oper_ID"))) {
         while (q.next())
-            CB_Oper->addItem(q.value(0).toString());
+            CB_Oper->addItem(q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString(), q.value(0).toString());
     } else {
         DM().reportError(q);
     }
@@ -134,7 +135,7 @@ void Tfrm_OperCabinet::FillPermitted()
     LBox_Cabinet->clear();
     if (CB_Oper->currentIndex() < 0)
         return;
-    const auto names = PermittedPlaces(DM().db(), CB_Oper->currentText(), kind());
+    const auto names = PermittedPlaces(DM().db(), CB_Oper->currentData().toString(), kind());
     if (!names) {
         DM().reportError();
         return;
@@ -146,7 +147,7 @@ void Tfrm_OperCabinet::BtnGrantClick()
 {
     if (CB_Oper->currentIndex() < 0 || CB_Cabinet->currentIndex() < 0)
         return;
-    switch (GrantPlace(DM().db(), CB_Oper->currentText(), CB_Cabinet->currentText())) {
+    switch (GrantPlace(DM().db(), CB_Oper->currentData().toString(), CB_Cabinet->currentText())) {
     case GrantResult::Ok:
         FillPermitted();
         break;
@@ -169,7 +170,7 @@ void Tfrm_OperCabinet::BtnRevokeClick()
         Msg::info(QStringLiteral("请选择一个仓库名！"));
         return;
     }
-    if (!RevokePlace(DM().db(), CB_Oper->currentText(), item->text()))
+    if (!RevokePlace(DM().db(), CB_Oper->currentData().toString(), item->text()))
         DM().reportError();
     FillPermitted();
 }

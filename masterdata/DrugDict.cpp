@@ -90,21 +90,32 @@ QWidget* TfrmDrugDict::buildDictPage()
         return c;
     };
 
-    CBNotSigned = named(new QCheckBox(QStringLiteral("未签字药品"), grp), "CBNotSigned");
-    g->addWidget(CBNotSigned, 0, 0);
-    label(QStringLiteral("拼音编码"), 0, 1);
+    // Labels in even columns, fields in odd ones, on every row.
+    label(QStringLiteral("拼音编码"), 0, 0);
     edtPY = named(new SearchEdit(grp), "edtPY");
-    g->addWidget(edtPY, 0, 2);
-    label(QStringLiteral("商品名"), 0, 3);
-    EdtSecName = edit("EdtSecName", 0, 4);
-    PYSecond = edit("PYSecond", 0, 5);
+    g->addWidget(edtPY, 0, 1);
+    label(QStringLiteral("商品名"), 0, 2);
+    auto* secName = new QHBoxLayout;
+    EdtSecName = named(new QLineEdit(grp), "EdtSecName");
+    PYSecond = named(new QLineEdit(grp), "PYSecond");
+    // The trade name's code is shown, never typed: it looks read-only.
     PYSecond->setReadOnly(true);
     PYSecond->setFocusPolicy(Qt::NoFocus);
-    label(QStringLiteral("通 用 名"), 0, 6);
-    edtName = edit("edtName", 0, 7);
-    label(QStringLiteral("五笔编码"), 0, 8);
+    PYSecond->setToolTip(QStringLiteral("商品名拼音编码"));
+    QPalette readOnly = PYSecond->palette();
+    readOnly.setColor(QPalette::Base, readOnly.color(QPalette::Window));
+    PYSecond->setPalette(readOnly);
+    PYSecond->setMaximumWidth(90);
+    secName->addWidget(EdtSecName, 2);
+    secName->addWidget(PYSecond, 1);
+    g->addLayout(secName, 0, 3);
+    label(QStringLiteral("通 用 名"), 0, 4);
+    edtName = edit("edtName", 0, 5);
+    label(QStringLiteral("五笔编码"), 0, 6);
     edtCode = named(new SearchEdit(grp), "edtCode");
-    g->addWidget(edtCode, 0, 9);
+    g->addWidget(edtCode, 0, 7);
+    CBNotSigned = named(new QCheckBox(QStringLiteral("未签字药品"), grp), "CBNotSigned");
+    g->addWidget(CBNotSigned, 0, 8, 1, 2);
 
     label(QStringLiteral("规    格"), 1, 0);
     edtSpec = edit("edtSpec", 1, 1);
@@ -193,7 +204,7 @@ QWidget* TfrmDrugDict::buildDictPage()
         col("DrugNation", "进口", 40, ColFmt::TickInverse),
         col("IsSpecial", "特殊药品", 60, ColFmt::Tick),
         col("Manufacturer", "生产企业", 160),
-        col("PassNo", "批准文号", 120),
+        col("PassNo", "批准文号", 170),
         col("HaveRegBand", "注册商标", 60),
         col("IsQualified", "合格证", 50),
         col("ValidTime", "有效期", 50),

@@ -25,9 +25,10 @@ namespace {
 
 const char* const Confirmed = ".确定.";
 
+// Every money box of the dialog in one format.
 QString money(double v)
 {
-    return Money::fixed(v, 5);
+    return Money::text(v);
 }
 
 QLabel* bigLabel(const QString& text, QWidget* parent)
@@ -233,7 +234,7 @@ bool TfrmCharge1::FormShow()
     edtCharge->clear();
     edtNA->clear();
     edtNP->clear();
-    edtBack->setText(QStringLiteral("0.00"));
+    edtBack->setText(money(0));
     edtCharge->setFocus();
     SendToCustomerDisplay(QStringLiteral("Sum"), edtSum->text());
     return true;
@@ -248,7 +249,7 @@ void TfrmCharge1::edtDiscountKeyDown()
         return;
     }
     const double led = m_session ? ParseNumber(m_session->totalText()).value_or(0) : 0;
-    edtSum->setText(QString::number(led * *discount / 100.0, 'g', 15));
+    edtSum->setText(money(led * *discount / 100.0));
     edtCharge->setFocus();
 }
 
@@ -269,14 +270,14 @@ void TfrmCharge1::edtChargeKeyDown()
     const float d = static_cast<float>(*cash - *due);
     if (d >= 0) {
         edtBack->setText(money(d));
-        edtNA->setText(QStringLiteral("0"));
-        edtNP->setText(QStringLiteral("0"));
+        edtNA->setText(money(0));
+        edtNP->setText(money(0));
         edtBack->setFocus();
     } else {
         // The unpaid part goes on the customer's account.
-        edtBack->setText(QStringLiteral("0"));
+        edtBack->setText(money(0));
         edtNA->setText(money(-d));
-        edtNP->setText(QStringLiteral("0"));
+        edtNP->setText(money(0));
         BitBtn1->setFocus();
     }
 }
@@ -296,9 +297,9 @@ void TfrmCharge1::edtBackKeyDown()
     const Money::Split s = Money::splitNet(e);
     if (e >= 0) {
         edtNA->setText(money(s.receivable));
-        edtNP->setText(QStringLiteral("0"));
+        edtNP->setText(money(0));
     } else {
-        edtNA->setText(QStringLiteral("0"));
+        edtNA->setText(money(0));
         edtNP->setText(money(s.payable));
     }
     BitBtn1->setFocus();

@@ -40,7 +40,7 @@ constexpr SearchColumn SearchColumns[] = {
     {"IsSpecial", "特殊药品", 6, ColFmt::YesNo},
     {"StockAmount", "库存量", 8, ColFmt::Money},
     {"OutPrice", "零售价", 9, ColFmt::Price4},
-    {"OutPrice1", "会员价1", 8, ColFmt::Text},
+    {"OutPrice1", "会员价1", 9, ColFmt::Price4},
     {"CabinetName", "货位", 10, ColFmt::Text},
     {"Drug_ID", "药品编号", 7, ColFmt::Text},
     {"DrugName", "通用名", 20, ColFmt::Text},
@@ -57,9 +57,9 @@ constexpr SearchColumn SearchColumns[] = {
     {"ValidTime", "有效期", 8, ColFmt::Text},
     {"ProductNo", "批号", 10, ColFmt::Text},
     {"InPrice", "进价", 9, ColFmt::Text},
-    {"OutPrice2", "会员价2", 8, ColFmt::Text},
-    {"OutPrice3", "会员价3", 8, ColFmt::Text},
-    {"OutPrice4", "会员价4", 8, ColFmt::Text},
+    {"OutPrice2", "会员价2", 9, ColFmt::Price4},
+    {"OutPrice3", "会员价3", 9, ColFmt::Price4},
+    {"OutPrice4", "会员价4", 9, ColFmt::Price4},
     {"PFPrice", "批发价", 8, ColFmt::Text},
 };
 

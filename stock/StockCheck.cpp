@@ -187,7 +187,15 @@ void Tfrm_StockCheck::buildUi()
     m_chain = new EnterChain(this);
     m_chain->link(edtSalePrice, [this]() -> QWidget* { return CheckPriceBox(edtSalePrice, QStringLiteral("错误")) ? EdtSalePrice1 : nullptr; });
     m_chain->link(EdtSalePrice1, [this]() -> QWidget* { return CheckPriceBox(EdtSalePrice1, QStringLiteral("错误")) ? CBCabinet : nullptr; });
-    m_chain->add({CBCabinet, CBQuality, CBBZ, CBConclusion, BtnOk});
+    // An empty place is not passed over: Enter stops there with the message 确定 would give.
+    m_chain->link(CBCabinet, [this]() -> QWidget* {
+        if (CBCabinet->currentIndex() >= 0)
+            return CBQuality;
+        Msg::info(QStringLiteral("仓库不能为空，请选择仓库！"));
+        CBCabinet->setFocus(Qt::OtherFocusReason);
+        return nullptr;
+    });
+    m_chain->add({CBQuality, CBBZ, CBConclusion, BtnOk});
 
     // A picked supplier runs the list (a filter change) and goes on to it.
     connect(edtSupplyer, &NamePicker::picked, this, [this] { wwDBGrid1->setFocus(Qt::OtherFocusReason); });
@@ -296,6 +304,9 @@ void Tfrm_StockCheck::ChooseLine(int row)
     CB_Manager->setEnabled(m_isSpecial);
     edtMPsw->setEnabled(m_isSpecial);
     edtSalePrice->setText(retail ? QString::asprintf("%.4f", *retail) : QStringLiteral("0.00"));
+    // The row is taken: the user goes on typing its prices.
+    edtSalePrice->setFocus(Qt::OtherFocusReason);
+    edtSalePrice->selectAll();
 }
 
 bool Tfrm_StockCheck::CheckPriceBox(QLineEdit* box, const QString& caption)
@@ -436,7 +447,8 @@ void Tfrm_StockCheck::ResetFields()
     for (QLineEdit* e : {edtPY, edtName, edtSpec, EdtUnit, edtJX, edtSCQY, edtPassNo, edtStockDate, edtSCPH, edtValidTime,
                          edtStockAmount, edtStockPrice, edtSumAmount, edtTicketNo, edtStockNo, edtSalePrice, EdtSalePrice1})
         e->clear();
-    CBCabinet->setCurrentIndex(-1);
+    // An operator with one place has nothing to choose: it stays chosen.
+    CBCabinet->setCurrentIndex(CBCabinet->count() == 1 ? 0 : -1);
     for (QComboBox* c : {CBQuality, CBBZ, CBConclusion})
         c->setCurrentIndex(c->findText(Qualified));
     m_stockIndex.clear();

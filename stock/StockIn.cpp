@@ -212,6 +212,10 @@ void TfrmStockIn::buildUi()
     addField(g5, 0, 3, QStringLiteral("包装情况"), CBBZ);
     addField(g5, 0, 4, QStringLiteral("结    论"), CBConclusion);
     gv->addWidget(row5);
+    // Five boxes a row share the width evenly, whatever kind of box each one is.
+    for (QGridLayout* grid : {g, g5})
+        for (int c = 0; c < 5; ++c)
+            grid->setColumnStretch(c * 2 + 1, 1);
 
     row6 = new QWidget(group);
     auto* g6 = new QGridLayout(row6);
@@ -227,6 +231,8 @@ void TfrmStockIn::buildUi()
     addField(g6, 0, 3, QStringLiteral("会员价4"), edtSalePrice4);
     addField(g6, 0, 4, QStringLiteral("批 发 价"), edtPFPrice);
     gv->addWidget(row6);
+    for (int c = 0; c < 5; ++c)
+        g6->setColumnStretch(c * 2 + 1, 1);
 
     auto* r7 = new QHBoxLayout;
     CB_import = new QCheckBox(QStringLiteral("从采购合同中导入"), group);
@@ -924,9 +930,9 @@ void TfrmStockIn::ResetEntry()
 
 void TfrmStockIn::ResetTotals()
 {
-    for (QLineEdit* e : {edtAccept, edtPaid, edtPaidTotal, edtCash, edtPaidTemp, edtCount})
+    for (QLineEdit* e : {edtAccept, edtPaid, edtPaidTotal, edtCash, edtPaidTemp, edtAcceptTemp})
         e->setText(QStringLiteral("0.00"));
-    edtAcceptTemp->setText(QStringLiteral("00.00"));
+    edtCount->setText(QStringLiteral("0"));
     EdtS->clearPicked();
     EdtS->setEnabled(true);
     CB_Check->setEnabled(true);

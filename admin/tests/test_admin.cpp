@@ -63,7 +63,8 @@ private slots:
         QVERIFY(d);
         QVERIFY(showActive(d));
         Msg::Recorder rec;
-        QCOMPARE(d->CB_Oper->currentText(), QStringLiteral("01"));
+        QCOMPARE(d->CB_Oper->currentData().toString(), QStringLiteral("01"));
+        QCOMPARE(d->CB_Oper->currentText(), QStringLiteral("01 甲"));
         QVERIFY(!d->RB_Store->isVisibleTo(d));
         QTest::mouseClick(d->BtnGrant, Qt::LeftButton); // 库一, then on to 库二
         QTest::mouseClick(d->BtnGrant, Qt::LeftButton); // 库二, wrapping to 库一

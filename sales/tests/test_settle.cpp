@@ -939,11 +939,12 @@ void TestSettle::namedDialogCreditQuestionAndTwoStep()
         // Without discount this time.
         d->edtDiscount->setText(QStringLiteral("100"));
         enter(d->edtDiscount);
-        QCOMPARE(d->edtSum->text(), QStringLiteral("80"));
+        QCOMPARE(d->edtSum->text(), QStringLiteral("80.00"));
         d->edtCharge->setText(QStringLiteral("20"));
         enter(d->edtCharge);
         QCOMPARE(d->edtNA->text(), QStringLiteral("60.00"));
-        QCOMPARE(d->edtBack->text(), QStringLiteral("0"));
+        QCOMPARE(d->edtBack->text(), QStringLiteral("0.00"));
+        QCOMPARE(d->edtNP->text(), QStringLiteral("0.00"));
         // 50 + 60 is above the credit of 100: asked; "Cancel" keeps the two-step dialog open.
         d->BitBtn1->click();
         QCOMPARE(count(QStringLiteral("select count(*) from SaleDetail")), 0);
@@ -973,7 +974,7 @@ void TestSettle::namedDialogPaymentWithoutLines()
     QVERIFY(s.refresh());
     Msg::Recorder rec;
     const int result = runDialog<TfrmCharge1>(rec, [](TfrmCharge1* d) {
-        QCOMPARE(d->edtSum->text(), QStringLiteral(" 0.00"));
+        QCOMPARE(d->edtSum->text(), QStringLiteral("0.00"));
         d->edtCharge->setText(QStringLiteral("30"));
         enter(d->edtCharge);
         QCOMPARE(d->edtBack->text(), QStringLiteral("30.00"));

@@ -78,6 +78,7 @@ private slots:
     void receiptFromTheScreen();
     void refusedInput();
     void keyboardPath();
+    void inspectionKeyboard();
     void specialDrugNeedsSecondInspector_data() { addEngineRows(); }
     void specialDrugNeedsSecondInspector();
     void returnFromTheInspectionWindow_data() { addEngineRows(); }
@@ -406,6 +407,44 @@ void TestStockForms::keyboardPath()
     QTest::keyClick(f.BtnStockIn, Qt::Key_Return);
     QCOMPARE(rec.last(), QStringLiteral("本次进货总金额：10.00, 现金支付0.00, 本期应付10.00"));
     QCOMPARE(scalar(QStringLiteral("select count(*) from StockInfo where Conclusion is null")).toInt(), 1);
+}
+
+// One place held: inspection keeps it chosen through every reset; a taken row puts the
+// cursor in the first entry box; Enter stops on an empty place with its message.
+void TestStockForms::inspectionKeyboard()
+{
+    QVERIFY(connectFresh(Engine::SQLite));
+    QVERIFY(StockFixture::seed());
+    login(QStringLiteral("yjj"), QStringLiteral("管理员"));
+    ReceiptCommit c;
+    c.operId = QStringLiteral("yjj");
+    c.now = QDateTime::currentDateTime();
+    TStockInInfo l;
+    l.drugId = 1;
+    l.amount = 2;
+    l.stockPrice = 2;
+    l.stockDate = l.productDate = l.validDate = QDate::currentDate();
+    c.lines << l;
+    QVERIFY(CommitReceipt(DM().db(), c).ok);
+
+    Msg::Recorder rec;
+    Tfrm_StockCheck w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QCOMPARE(w.CBCabinet->count(), 1);
+    QCOMPARE(w.CBCabinet->currentIndex(), 0);
+    w.wwDBGrid1->setFocus();
+    w.ChooseLine(0);
+    QVERIFY(w.edtSalePrice->hasFocus());
+    w.CancelClick();
+    QCOMPARE(w.CBCabinet->currentIndex(), 0);
+
+    w.CBCabinet->setCurrentIndex(-1);
+    w.CBCabinet->setFocus();
+    QTest::keyClick(w.CBCabinet, Qt::Key_Return);
+    QCOMPARE(rec.last(), QStringLiteral("仓库不能为空，请选择仓库！"));
+    QVERIFY(w.CBCabinet->hasFocus());
 }
 
 void TestStockForms::specialDrugNeedsSecondInspector()
