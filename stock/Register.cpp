@@ -6,6 +6,8 @@
 #include "StockCheck.h"
 #include "StockIn.h"
 #include "StockOut.h"
+#include "StockOutQuery.h"
+#include "StockQuery.h"
 #include "StorageAlarm.h"
 #include "StorageCheckCare.h"
 #include "StorageQuery.h"
@@ -27,6 +29,10 @@ void register_stock_screens()
                      {QStringLiteral("药品调价"), QStringLiteral("调价查询")}});
     r.add(ScreenInfo{QStringLiteral("TfrmStorageQuery"), [] { return static_cast<QWidget*>(frmStorageQuery()); }, QStringLiteral("药品库存查询"),
                      {QStringLiteral("库存查询"), QStringLiteral("库存明细"), QStringLiteral("拆零库存")}});
+    r.add(ScreenInfo{QStringLiteral("TfrmStockQuery"), [] { return static_cast<QWidget*>(frmStockQuery()); }, QStringLiteral("入库记录查询"),
+                     {QStringLiteral("入库单查询"), QStringLiteral("记录明细查询"), QStringLiteral("供应商应收应付")}});
+    r.add(ScreenInfo{QStringLiteral("TfrmStockOutQuery"), [] { return static_cast<QWidget*>(frmStockOutQuery()); },
+                     QStringLiteral("出库记录查询"), {}});
     r.add(ScreenInfo{QStringLiteral("TfrmValidQuery"), [] { return static_cast<QWidget*>(frmValidQuery()); }, QStringLiteral("有效期查询"),
                      {QStringLiteral("近效期药品"), QStringLiteral("失效期药品"), QStringLiteral("过期查询")}});
     r.add(ScreenInfo{QStringLiteral("TfrmPack"), [] { return static_cast<QWidget*>(frmPack()); }, QStringLiteral("药品进出明细"), {}});

@@ -9,8 +9,6 @@
 
 // Screens with a menu row that no folder registers yet. Remove a name when its screen is built.
 const QStringList PendingScreens = {
-    "TfrmStockQuery",
-    "TfrmStockOutQuery",
     "TfrmStockChange",
     "TFrm_DrugRecord",
     "Tfrm_QualityQry",

@@ -1,0 +1,76 @@
+#include "StockOutQueryData.h"
+
+namespace {
+
+struct Where {
+    QString sql;
+    Sql::Binds binds;
+
+    void add(const QString& cond, const QString& param, const QVariant& value)
+    {
+        sql += QStringLiteral(" and ") + cond;
+        binds.emplace_back(param, value);
+    }
+};
+
+bool hasKey(const QVariant& v)
+{
+    return v.isValid() && !v.isNull();
+}
+
+Where conditions(const StockOutFilter& f)
+{
+    Where w;
+    w.add(QStringLiteral("SO.StockOutDate>=:stime"), QStringLiteral(":stime"), f.from);
+    w.add(QStringLiteral("SO.StockOutDate<=:etime"), QStringLiteral(":etime"), f.to);
+    if (hasKey(f.supplierId))
+        w.add(QStringLiteral("ST.Supplyer_ID=:supplier"), QStringLiteral(":supplier"), f.supplierId.toInt());
+    if (!f.drugType.isEmpty())
+        w.add(QStringLiteral("D.DrugType=:type"), QStringLiteral(":type"), f.drugType);
+    if (!f.drugType1.isEmpty())
+        w.add(QStringLiteral("D.DrugType1=:type1"), QStringLiteral(":type1"), f.drugType1);
+    if (hasKey(f.drugId))
+        w.add(QStringLiteral("ST.Drug_ID=:drug"), QStringLiteral(":drug"), f.drugId.toInt());
+    if (hasKey(f.kind))
+        w.add(QStringLiteral("SO.StockOutType=:kind"), QStringLiteral(":kind"), f.kind.toInt());
+    return w;
+}
+
+const char* const Rows = " from StockOutInfo SO join StockInfo ST on ST.Stock_Index=SO.Stock_Index"
+                         " join DrugInfo D on D.Drug_ID=ST.Drug_ID";
+
+} // namespace
+
+RecordStatement StockOutStatement(const StockOutFilter& f)
+{
+    const Where w = conditions(f);
+    RecordStatement s;
+    s.sql = QStringLiteral("select * from (select SO.AutoIndex as AutoIndex,ST.StockPrice as InPrice,SO.StockOutPrice as StockOutPrice,"
+                           "coalesce(SP1.Name,'') as SName,(SO.OutPrice-ST.StockPrice) as price,SO.OutPrice as OutPrice,"
+                           "ST.ProductNo as ProductNo,coalesce(SP.Name,'') as Name,SO.ActionMemo as ActionMemo,"
+                           "SO.StockOutDate as StockOutDate,SO.StockOutAmount as StockOutAmount,SOT.Name as StockOutType,"
+                           "D.DrugName as DrugName,D.DrugSpec as DrugSpec,D.DrugUnit as DrugUnit,D.IsRecipe as IsRecipe,"
+                           "D.PassNo as PassNo,D.Manufacturer as Manufacturer,O.OperName as OperName")
+            + QLatin1String(Rows)
+            + QStringLiteral(" left join StockOutType SOT on SOT.OutType_ID=SO.StockOutType"
+                             " left join OperInfo O on O.Oper_ID=SO.Oper_ID"
+                             " left join SupplyerInfo SP on SP.Supplyer_ID=SO.Supplyer_ID"
+                             " left join SupplyerInfo SP1 on SP1.Supplyer_ID=ST.Supplyer_ID where 1=1")
+            + w.sql + QStringLiteral(") T");
+    s.binds = w.binds;
+    s.order = QStringLiteral("StockOutDate,AutoIndex");
+    return s;
+}
+
+std::optional<RecordTotals> StockOutTotals(const QSqlDatabase& db, const StockOutFilter& f, Sql::Error* err)
+{
+    const Where w = conditions(f);
+    const auto row = Sql::firstRow(db,
+                                   QStringLiteral("select count(*),sum(SO.StockOutAmount),sum(SO.StockOutAmount*ST.StockPrice),"
+                                                  "sum(SO.StockOutAmount*SO.OutPrice)")
+                                       + QLatin1String(Rows) + QStringLiteral(" where 1=1") + w.sql,
+                                   w.binds, err);
+    if (!row)
+        return std::nullopt;
+    return RecordTotals{row->value(0).toInt(), row->value(1).toDouble(), row->value(2).toDouble(), row->value(3).toDouble()};
+}
