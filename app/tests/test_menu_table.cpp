@@ -21,7 +21,6 @@ const QStringList PendingScreens = {
     "Tfrm_PactQuery",
     "Tfrm_RecipeMNG",
     "Tfrm_RecipeSaleSta",
-    "TFrm_PartSaleQry",
     "TfrmPack1",
 };
 
