@@ -69,7 +69,9 @@ QString periodOf(const QString& column)
 }
 
 // A receipt line (StockInfo's row in the statement) that may go: none of its storage or
-// opened-pack rows holds stock, and no open sale line names one of its storage rows.
+// opened-pack rows holds stock, and no open sale line names one of its storage rows, neither
+// directly nor through a herbal line's batch allocation (SaleTempHerbal), which settlement
+// decrements later.
 QString receiptMayGo()
 {
     return QStringLiteral(
@@ -78,7 +80,9 @@ QString receiptMayGo()
         "AND NOT EXISTS (SELECT 1 FROM SaleTemp T JOIN StorageInfo G2 ON G2.AutoIndex = T.Storage_Index "
         "WHERE G2.Stock_Index = StockInfo.Stock_Index) "
         "AND NOT EXISTS (SELECT 1 FROM SaleTemp T2 JOIN PartStorageInfo P2 ON P2.AutoIndex = T2.Storage_Index "
-        "WHERE T2.IsPart = 1 AND P2.Stock_Index = StockInfo.Stock_Index)");
+        "WHERE T2.IsPart = 1 AND P2.Stock_Index = StockInfo.Stock_Index) "
+        "AND NOT EXISTS (SELECT 1 FROM SaleTempHerbal H JOIN StorageInfo G3 ON G3.AutoIndex = H.Storage_Index "
+        "WHERE G3.Stock_Index = StockInfo.Stock_Index)");
 }
 
 // Half of the smallest stored quantity step: less than that is no stock.

@@ -1,8 +1,10 @@
 #include "app/shell/ScreenRegistry.h"
 #include "sales/CustomerDisplay.h"
+#include "sales/MemberUpgrade.h"
 #include "sales/Return.h"
 #include "sales/ReturnCheck.h"
 #include "sales/PartOpenPage.h"
+#include "sales/PartSaleQry.h"
 #include "sales/SaleSta.h"
 #include "sales/Sale.h"
 #include "sales/SaleHerbalPage.h"
@@ -40,6 +42,10 @@ void register_sales_screens()
                        QStringLiteral("退货验收"), {QStringLiteral("退货验收"), QStringLiteral("退货验收查询")}});
     reg.add(ScreenInfo{QStringLiteral("Tfrm_SaleSta"), [] { return static_cast<QWidget*>(frm_SaleSta()); }, QStringLiteral("销售统计"),
                        {QStringLiteral("销售统计"), QStringLiteral("销售明细"), QStringLiteral("客户应收应付"), QStringLiteral("销售趋势图")}});
+    reg.add(ScreenInfo{QStringLiteral("TFrm_PartSaleQry"), [] { return static_cast<QWidget*>(frm_PartSaleQry()); },
+                       QStringLiteral("拆零销售明细"), {}});
+    // Opened, not modally, by "会员升级" of the basic-lists screen.
+    reg.add(ScreenInfo{QStringLiteral("Tfrm_hyUpdate"), [] { return static_cast<QWidget*>(frm_hyUpdate()); }, QStringLiteral("会员升级"), {}});
     // The shell masks the profit totals and locks the period of an operator without A2.
     reg.setHook(QStringLiteral("SaleStaMaskProfit"), [](const QVariant& mask) {
         frm_SaleSta()->maskProfit(mask.toBool());

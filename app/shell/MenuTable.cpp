@@ -150,6 +150,8 @@ constexpr InnerScreen Inner[] = {
     {"Tfrm_PowerSet", "TfrmOperManage"},
     // Opened from the alarm window, beside the expiry lists.
     {"Tfrm_StorageAlarm", "TfrmValidQuery"},
+    // The member upgrade, from "会员升级" of the basic lists.
+    {"Tfrm_hyUpdate", "TfrmBaseInfo"},
 };
 
 } // namespace

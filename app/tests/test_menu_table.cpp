@@ -18,7 +18,6 @@ const QStringList PendingScreens = {
     "Tfrm_PactQuery",
     "Tfrm_RecipeMNG",
     "Tfrm_RecipeSaleSta",
-    "TFrm_PartSaleQry",
 };
 
 class TestMenuTable : public QObject {

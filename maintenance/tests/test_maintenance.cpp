@@ -1100,6 +1100,10 @@ private Q_SLOTS:
                  "INSERT INTO PartStorageInfo (Stock_Index, StockAmount) VALUES ('PART', 1)",
                  "INSERT INTO StorageInfo (AutoIndex, Stock_Index, StockAmount) VALUES (4, 'OPEN', 0)",
                  "INSERT INTO SaleTemp (Storage_Index, SaleAmount) VALUES (4, 1)",
+                 // An open herbal line's allocation takes row 5; its line names another row.
+                 "INSERT INTO StockInfo (Stock_Index, StockDate) VALUES ('HERB', '2024-03-10 09:00:00')",
+                 "INSERT INTO StorageInfo (AutoIndex, Stock_Index, StockAmount) VALUES (5, 'HERB', 0)",
+                 "INSERT INTO SaleTempHerbal (Line_Index, Storage_Index, Amount) VALUES (77, 5, 2)",
              })
             QVERIFY(exec(c.db(), QString::fromUtf8(sql)));
         const auto& receipts = PeriodCleanup::SubPageOf(PeriodCleanup::Kind::Receipts);
@@ -1115,16 +1119,17 @@ private Q_SLOTS:
         for (const QString& t : trigger)
             QVERIFY(exec(c.db(), t));
         QVERIFY(!PeriodCleanup::DeletePeriod(c.db(), receipts, d, d).ok);
-        QCOMPARE(scalar(c.db(), QStringLiteral("SELECT count(*) FROM StockInfo")).toInt(), 4);
-        QCOMPARE(scalar(c.db(), QStringLiteral("SELECT count(*) FROM StorageInfo")).toInt(), 4);
+        QCOMPARE(scalar(c.db(), QStringLiteral("SELECT count(*) FROM StockInfo")).toInt(), 5);
+        QCOMPARE(scalar(c.db(), QStringLiteral("SELECT count(*) FROM StorageInfo")).toInt(), 5);
         QVERIFY(exec(c.db(), pg ? QStringLiteral("DROP TRIGGER refuse ON StorageInfo") : QStringLiteral("DROP TRIGGER refuse")));
 
         const auto r = PeriodCleanup::DeletePeriod(c.db(), receipts, d, d);
         QVERIFY2(r.ok, qPrintable(r.error.text));
         QCOMPARE(r.deleted, qint64(1));
-        QCOMPARE(r.kept, qint64(3));
+        QCOMPARE(r.kept, qint64(4));
         QCOMPARE(scalar(c.db(), QStringLiteral("SELECT count(*) FROM StockInfo WHERE Stock_Index='GONE'")).toInt(), 0);
-        QCOMPARE(scalar(c.db(), QStringLiteral("SELECT count(*) FROM StorageInfo")).toInt(), 3);
+        QCOMPARE(scalar(c.db(), QStringLiteral("SELECT count(*) FROM StorageInfo")).toInt(), 4);
+        QCOMPARE(scalar(c.db(), QStringLiteral("SELECT count(*) FROM StorageInfo WHERE AutoIndex=5")).toInt(), 1);
         QCOMPARE(scalar(c.db(), QStringLiteral("SELECT count(*) FROM PartStorageInfo")).toInt(), 1);
     }
 };
