@@ -11,10 +11,8 @@
 const QStringList PendingScreens = {
     "TfrmStockChange",
     "TFrm_DrugRecord",
-    "Tfrm_QualityQry",
     "TFrm_DeviceRecord",
     "TFrm_MeasureDev",
-    "TFrm_Refuse",
     "Tfrm_PactQuery",
     "Tfrm_RecipeMNG",
     "Tfrm_RecipeSaleSta",
