@@ -4,6 +4,8 @@
 #include "MedicalHickey.h"
 #include "HerbCheck.h"
 #include "ReportInfo.h"
+#include "QualityQry.h"
+#include "Refuse.h"
 #include "app/shell/ScreenRegistry.h"
 
 // Registers this folder's screens and hooks with the shell.
@@ -20,4 +22,6 @@ void register_quality_screens()
                      QStringLiteral("医疗器械质量验收记录"), {}});
     r.add(ScreenInfo{QStringLiteral("Tfrm_HerbCheck"), [] { return static_cast<QWidget*>(frm_HerbCheck()); }, QStringLiteral("中药调配复核记录"), {}});
     r.add(ScreenInfo{QStringLiteral("TFrm_ReportInfo"), [] { return static_cast<QWidget*>(Frm_ReportInfo()); }, QStringLiteral("顾客意见及投诉受理"), {}});
+    r.add(ScreenInfo{QStringLiteral("Tfrm_QualityQry"), [] { return static_cast<QWidget*>(frm_QualityQry()); }, QStringLiteral("药品质量查询登记"), {}});
+    r.add(ScreenInfo{QStringLiteral("TFrm_Refuse"), [] { return static_cast<QWidget*>(Frm_Refuse()); }, QStringLiteral("药品拒收报告单"), {}});
 }
