@@ -156,7 +156,7 @@ Tfrm_QualityQry::Tfrm_QualityQry(QWidget* parent)
     page->setPrecondition([this](RegisterPage::Action a) {
         if (a == RegisterPage::Action::Add) {
             // An enquiry belongs to the drug taken, never to whatever row the dictionary is on.
-            if (drugs->hasTaken())
+            if (m_drugId)
                 return true;
             Msg::error(QStringLiteral("没有药品!"));
             edt_DrugNo->setFocus();
@@ -172,7 +172,7 @@ Tfrm_QualityQry::Tfrm_QualityQry(QWidget* parent)
         bool ok = false;
         switch (a) {
         case RegisterPage::Action::Add:
-            ok = AddQualityEnquiry(DM().db(), drugs->takenDrug().toInt(), enquiryOf(v), dtp_frmDate->date(), QDateTime::currentDateTime());
+            ok = AddQualityEnquiry(DM().db(), *m_drugId, enquiryOf(v), dtp_frmDate->date(), QDateTime::currentDateTime());
             break;
         case RegisterPage::Action::Modify: ok = ModifyQualityEnquiry(DM().db(), key.toInt(), enquiryOf(v)); break;
         case RegisterPage::Action::Delete: ok = DeleteQualityEnquiry(DM().db(), key.toInt()); break;
@@ -190,6 +190,7 @@ Tfrm_QualityQry::Tfrm_QualityQry(QWidget* parent)
 void Tfrm_QualityQry::formShow()
 {
     ResetForm();
+    drugs->runSearch(); // the whole dictionary
     dtp_frmDate->setDate(QDate::currentDate());
     page->reload();
     edt_DrugNo->setFocus();
@@ -197,10 +198,12 @@ void Tfrm_QualityQry::formShow()
 
 void Tfrm_QualityQry::ResetForm()
 {
+    // The dictionary keeps its rows: re-reading all of it after every write would cost a
+    // noticeable pause on a server with a large dictionary.
     page->resetForm();
     edt_DrugUnit->clear();
-    drugs->reset();
-    drugs->runSearch(); // the whole dictionary
+    edt_DrugNo->clear();
+    m_drugId.reset();
 }
 
 bool Tfrm_QualityQry::eventFilter(QObject* o, QEvent* e)
@@ -221,6 +224,7 @@ void Tfrm_QualityQry::takeDrug()
         return;
     const QSqlRecord r = drugs->takenRow();
     page->resetForm();
+    m_drugId = r.value(QStringLiteral("Drug_ID")).toInt();
     auto v = [&r](const char* c) { return r.value(QString::fromLatin1(c)).toString(); };
     edt_DrugNo->setText(v("PY_Code"));
     edt_DrugName->setText(v("DrugName"));

@@ -4,6 +4,8 @@
 #include "app/Report.h"
 #include "app/ui/ScreenBase.h"
 
+#include <optional>
+
 class DrugPicker;
 class QDateEdit;
 class QLineEdit;
@@ -17,6 +19,9 @@ public:
     explicit Tfrm_QualityQry(QWidget* parent = nullptr);
 
     void formShow() override;
+
+    // The drug taken since the last reset (Drug_ID), which 添加 writes.
+    std::optional<int> takenDrug() const { return m_drugId; }
 
     RegisterPage* page;
     DrugPicker* drugs;
@@ -40,7 +45,8 @@ public:
     QueryList* wwDBGrid1; // the drug dictionary
 
 public slots:
-    // The drug and the texts emptied, no drug taken, no enquiry chosen; the letter date stays.
+    // The drug and the texts emptied, no drug taken, no enquiry chosen; the letter date and
+    // the dictionary list stay.
     void ResetForm();
 
 protected:
@@ -48,6 +54,8 @@ protected:
 
 private:
     void takeDrug();
+
+    std::optional<int> m_drugId;
 };
 
 Tfrm_QualityQry* frm_QualityQry();

@@ -146,7 +146,7 @@ void TestQualityEnquiry::enquiryScreen()
     QCOMPARE(DbValue::toDateTime(scalar(QStringLiteral("select QryDate from QualityQry"))).date(), QDate(2026, 3, 4));
     // Reset: nothing taken, the drug fields empty, the letter date kept.
     QVERIFY(f.edt_DrugName->text().isEmpty() && f.edt_DrugNo->text().isEmpty() && f.edt_DrugUnit->text().isEmpty());
-    QVERIFY(!f.drugs->hasTaken());
+    QVERIFY(!f.takenDrug());
     QCOMPARE(f.dtp_frmDate->date(), QDate(2026, 3, 4));
     QCOMPARE(f.DBGrid2->rowCountAll(), 1);
 
@@ -505,7 +505,7 @@ void TestQualityEnquiry::writeFailures()
         if (action == 0) {
             q->wwDBGrid1->selectRowIndex(0);
             QTest::keyClick(q->wwDBGrid1, Qt::Key_Return);
-            QVERIFY(q->drugs->hasTaken());
+            QVERIFY(q->takenDrug());
         }
         page = q->page;
         kept = q->edt_QryReson;
