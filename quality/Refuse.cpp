@@ -3,6 +3,7 @@
 #include "RefuseData.h"
 #include "app/DataModule.h"
 #include "app/Msg.h"
+#include "app/PrintHelpers.h"
 #include "app/ui/EnterChain.h"
 #include "app/ui/QueryList.h"
 #include "app/ui/RegisterPage.h"
@@ -13,6 +14,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -146,6 +149,14 @@ TFrm_Refuse::TFrm_Refuse(QWidget* parent)
     });
     // A key released in the report list chooses its current report, as a click does.
     DBGrid2->installEventFilter(this);
+    // The figures of a chosen report as the list shows them (a plain text would turn 2000000
+    // into "2e+06").
+    connect(page, &RegisterPage::rowChosen, this, [this](int row) {
+        if (row < 0)
+            return;
+        for (auto [edit, column] : {std::pair{Edt_Amount, "Amount"}, std::pair{Edt_Cash, "Cash"}})
+            edit->setText(DisplayText(DBGrid2->valueAt(row, QString::fromLatin1(column))));
+    });
 
     EnterChain* chain = page->enterChain();
     chain->link(Edt_Code, [this]() -> QWidget* {
