@@ -1,6 +1,8 @@
 #include "Alarm.h"
 #include "CabinetChange.h"
 #include "ChangePrice.h"
+#include "Pack.h"
+#include "Pack1.h"
 #include "StockCheck.h"
 #include "StockIn.h"
 #include "StockOut.h"
@@ -27,6 +29,8 @@ void register_stock_screens()
                      {QStringLiteral("库存查询"), QStringLiteral("库存明细"), QStringLiteral("拆零库存")}});
     r.add(ScreenInfo{QStringLiteral("TfrmValidQuery"), [] { return static_cast<QWidget*>(frmValidQuery()); }, QStringLiteral("有效期查询"),
                      {QStringLiteral("近效期药品"), QStringLiteral("失效期药品"), QStringLiteral("过期查询")}});
+    r.add(ScreenInfo{QStringLiteral("TfrmPack"), [] { return static_cast<QWidget*>(frmPack()); }, QStringLiteral("药品进出明细"), {}});
+    r.add(ScreenInfo{QStringLiteral("TfrmPack1"), [] { return static_cast<QWidget*>(frmPack1()); }, QStringLiteral("仓库变动表"), {}});
     r.add(ScreenInfo{QStringLiteral("Tfrm_StorageCheck"), [] { return static_cast<QWidget*>(frm_StorageCheck()); },
                      QStringLiteral("库存养护"), {QStringLiteral("药品养护"), QStringLiteral("养护查询")}});
     r.setHook(QStringLiteral("StorageCheckUnqualified"), [](const QVariant&) {

@@ -62,13 +62,15 @@ AcceptOutcome AcceptLine(const QSqlDatabase& db, const AcceptInput& in, QString*
     QSqlQuery up(db);
     // Only a line still awaiting inspection: a second acceptance would create its stock twice.
     up.prepare(in.secondInspector
-                   ? QStringLiteral("update StockInfo set Quality=:Quality,Package=:Package ,Conclusion=:Conclusion,Oper_ID2=:Oper_ID2"
+                   ? QStringLiteral("update StockInfo set Quality=:Quality,Package=:Package ,Conclusion=:Conclusion,Oper_ID2=:Oper_ID2,Cabinet=:Cabinet"
                                     " where Stock_Index=:Stock_Index and Conclusion is Null")
-                   : QStringLiteral("update StockInfo set Quality=:Quality,Package=:Package ,Conclusion=:Conclusion"
+                   : QStringLiteral("update StockInfo set Quality=:Quality,Package=:Package ,Conclusion=:Conclusion,Cabinet=:Cabinet"
                                     " where Stock_Index=:Stock_Index and Conclusion is Null"));
     up.bindValue(QStringLiteral(":Quality"), in.quality);
     up.bindValue(QStringLiteral(":Package"), in.package);
     up.bindValue(QStringLiteral(":Conclusion"), in.conclusion);
+    // The receiving place of the batch is where acceptance puts it.
+    up.bindValue(QStringLiteral(":Cabinet"), in.cabinet);
     if (in.secondInspector)
         up.bindValue(QStringLiteral(":Oper_ID2"), *in.secondInspector);
     up.bindValue(QStringLiteral(":Stock_Index"), in.stockIndex);

@@ -94,7 +94,10 @@ StockOutOutcome TakeStockOut(const QSqlDatabase& db, const StockOutInput& in, QS
         return StockOutOutcome::NotEnoughStock;
 
     const QString today = Dialect::of(db).today();
-    Sql::Binds b{{QStringLiteral(":Stock_Index"), in.stockIndex},
+    // The place the stock left, for the warehouse change table.
+    const QString rowPlace = QStringLiteral("(select Cabinet from StorageInfo where AutoIndex=:Storage_Index)");
+    Sql::Binds b{{QStringLiteral(":Storage_Index"), in.storageIndex},
+                 {QStringLiteral(":Stock_Index"), in.stockIndex},
                  {QStringLiteral(":StockOutAmount"), in.amount},
                  {QStringLiteral(":StockOutPrice"), in.price},
                  {QStringLiteral(":StockOutType"), in.kindId},
@@ -102,20 +105,20 @@ StockOutOutcome TakeStockOut(const QSqlDatabase& db, const StockOutInput& in, QS
                  {QStringLiteral(":ActionMemo"), in.memo}};
     QString sql;
     if (in.supplier && in.site) {
-        sql = QStringLiteral("insert into StockOutInfo (Stock_Index,Supplyer_ID,StockOutDate,StockOutAmount,StockOutPrice,StockOutType,Oper_ID,ActionMemo)"
-                             " Values(:Stock_Index,:Supplyer_ID,%1,:StockOutAmount,:StockOutPrice,:StockOutType,:Oper_ID,:ActionMemo)")
-                  .arg(today);
+        sql = QStringLiteral("insert into StockOutInfo (Stock_Index,Supplyer_ID,StockOutDate,StockOutAmount,StockOutPrice,StockOutType,Oper_ID,ActionMemo,Cabinet)"
+                             " Values(:Stock_Index,:Supplyer_ID,%1,:StockOutAmount,:StockOutPrice,:StockOutType,:Oper_ID,:ActionMemo,%2)")
+                  .arg(today, rowPlace);
         b.push_back({QStringLiteral(":Supplyer_ID"), in.supplier->id});
     } else if (in.supplier) {
-        sql = QStringLiteral("insert into StockOutInfo (Stock_Index,StockOutDate,Supplyer_ID,StockOutAmount,StockOutPrice,StockOutType,Oper_ID,ActionMemo,OutPrice)"
-                             " Values(:Stock_Index,%1,:Supplyer_ID,:StockOutAmount,:StockOutPrice,:StockOutType,:Oper_ID,:ActionMemo,:OutPrice)")
-                  .arg(today);
+        sql = QStringLiteral("insert into StockOutInfo (Stock_Index,StockOutDate,Supplyer_ID,StockOutAmount,StockOutPrice,StockOutType,Oper_ID,ActionMemo,OutPrice,Cabinet)"
+                             " Values(:Stock_Index,%1,:Supplyer_ID,:StockOutAmount,:StockOutPrice,:StockOutType,:Oper_ID,:ActionMemo,:OutPrice,%2)")
+                  .arg(today, rowPlace);
         b.push_back({QStringLiteral(":Supplyer_ID"), in.supplier->id});
         b.push_back({QStringLiteral(":OutPrice"), in.outPrice});
     } else {
-        sql = QStringLiteral("insert into StockOutInfo (Stock_Index,StockOutDate,StockOutAmount,StockOutPrice,StockOutType,Oper_ID,ActionMemo,OutPrice)"
-                             " Values(:Stock_Index,%1,:StockOutAmount,:StockOutPrice,:StockOutType,:Oper_ID,:ActionMemo,:OutPrice)")
-                  .arg(today);
+        sql = QStringLiteral("insert into StockOutInfo (Stock_Index,StockOutDate,StockOutAmount,StockOutPrice,StockOutType,Oper_ID,ActionMemo,OutPrice,Cabinet)"
+                             " Values(:Stock_Index,%1,:StockOutAmount,:StockOutPrice,:StockOutType,:Oper_ID,:ActionMemo,:OutPrice,%2)")
+                  .arg(today, rowPlace);
         b.push_back({QStringLiteral(":OutPrice"), in.outPrice});
     }
     if (!Sql::exec(db, sql, b, &err)) {

@@ -11,7 +11,6 @@
 const QStringList PendingScreens = {
     "TfrmStockQuery",
     "TfrmStockOutQuery",
-    "TfrmPack",
     "TfrmStockChange",
     "TFrm_DrugRecord",
     "Tfrm_QualityQry",
@@ -22,7 +21,6 @@ const QStringList PendingScreens = {
     "Tfrm_RecipeMNG",
     "Tfrm_RecipeSaleSta",
     "TFrm_PartSaleQry",
-    "TfrmPack1",
 };
 
 class TestMenuTable : public QObject {

@@ -69,7 +69,8 @@ CREATE TABLE StockOutType (
   Name @TEXT
 );
 
--- Stock outs. StockOutType holds StockOutType.OutType_ID.
+-- Stock outs. StockOutType holds StockOutType.OutType_ID. Cabinet is the place of the storage
+-- row taken; NULL in rows of older databases (they count at the batch's receiving place).
 CREATE TABLE StockOutInfo (
   AutoIndex @AUTO,
   Stock_Index @TEXT,
@@ -80,7 +81,8 @@ CREATE TABLE StockOutInfo (
   StockOutAmount @REAL,
   StockOutPrice @REAL,
   ActionMemo @TEXT,
-  OutPrice @REAL
+  OutPrice @REAL,
+  Cabinet @TEXT
 );
 CREATE INDEX ix_StockOutInfo_Stock_Index ON StockOutInfo (Stock_Index);
 CREATE INDEX ix_StockOutInfo_Supplyer_ID ON StockOutInfo (Supplyer_ID);

@@ -1,0 +1,166 @@
+#include "PackData.h"
+
+#include "StockModel.h"
+#include "app/DataModule.h"
+
+#include <QStringList>
+
+namespace {
+
+// A condition on one part of the ledger, bound under a name of that part.
+void narrow(QString& sql, Sql::Binds& binds, const LedgerFilter& f, const QString& drugCol, const QString& batchCol, int part)
+{
+    if (f.drugId.isValid()) {
+        const QString p = QStringLiteral(":d%1").arg(part);
+        sql += QStringLiteral(" and %1=%2").arg(drugCol, p);
+        binds.push_back({p, f.drugId});
+    }
+    if (!f.productNo.isEmpty()) {
+        const QString p = QStringLiteral(":p%1").arg(part);
+        sql += QStringLiteral(" and %1=%2").arg(batchCol, p);
+        binds.push_back({p, f.productNo});
+    }
+}
+
+void period(QString& sql, Sql::Binds& binds, const LedgerFilter& f, const QString& timeCol, int part)
+{
+    const QString s = QStringLiteral(":s%1").arg(part);
+    const QString e = QStringLiteral(":e%1").arg(part);
+    sql += QStringLiteral(" where %1>=%2 and %1<=%3").arg(timeCol, s, e);
+    binds.push_back({s, DbValue::dayStart(f.from)});
+    binds.push_back({e, DbValue::dayEnd(f.to)});
+}
+
+} // namespace
+
+LedgerQuery LedgerStatement(const LedgerFilter& f)
+{
+    LedgerQuery q;
+    // Receipts with and without supplier in one part: a supplier whose row is gone leaves an
+    // empty memo instead of hiding the receipt.
+    QString receipts = QStringLiteral(
+        "select S.StockDate as RecDate,'入库' as Action,S.ProductNo,coalesce(SP.Name,'') as Memo,D.DrugName,D.DrugSpec,"
+        "D.DrugKind,D.IsRecipe,D.Manufacturer,S.StockAmount as Amount,S.StockAmount*S.StockPrice as SumAmount"
+        " from StockInfo S join DrugInfo D on S.Drug_ID=D.Drug_ID left join SupplyerInfo SP on S.Supplyer_ID=SP.Supplyer_ID");
+    period(receipts, q.binds, f, QStringLiteral("S.StockDate"), 1);
+    narrow(receipts, q.binds, f, QStringLiteral("S.Drug_ID"), QStringLiteral("S.ProductNo"), 1);
+
+    QString outs = QStringLiteral(
+        "select SO.StockOutDate as RecDate,SOT.Name as Action,ST.ProductNo,SO.ActionMemo as Memo,D.DrugName,D.DrugSpec,"
+        "D.DrugKind,D.IsRecipe,D.Manufacturer,(-SO.StockOutAmount) as Amount,(-SO.StockOutAmount*SO.StockOutPrice) as SumAmount"
+        " from StockOutInfo SO join StockInfo ST on SO.Stock_Index=ST.Stock_Index join DrugInfo D on ST.Drug_ID=D.Drug_ID"
+        " join StockOutType SOT on SO.StockOutType=SOT.OutType_ID");
+    period(outs, q.binds, f, QStringLiteral("SO.StockOutDate"), 2);
+    narrow(outs, q.binds, f, QStringLiteral("ST.Drug_ID"), QStringLiteral("ST.ProductNo"), 2);
+
+    QString sales = QStringLiteral(
+        "select S.SaleTime as RecDate,'零售' as Action,S.ProductNo,S.TicketNo as Memo,D.DrugName,D.DrugSpec,"
+        "D.DrugKind,D.IsRecipe,D.Manufacturer,(-S.SaleAmount) as Amount,(-S.SaleAmount*S.OutPrice) as SumAmount"
+        " from SaleDetail S join DrugInfo D on S.Drug_ID=D.Drug_ID");
+    period(sales, q.binds, f, QStringLiteral("S.SaleTime"), 3);
+    narrow(sales, q.binds, f, QStringLiteral("S.Drug_ID"), QStringLiteral("S.ProductNo"), 3);
+
+    q.sql = QStringLiteral("select * from (") + receipts + QStringLiteral(" union all ") + outs + QStringLiteral(" union all ")
+            + sales + QStringLiteral(") L");
+    return q;
+}
+
+namespace {
+
+// One kind of movement at the place as rows (Drug_ID, K, Aft, A, V, Q, SV): K the kind,
+// Aft 1 when it happened after the period, A its signed effect on the place's stock, V the
+// same at purchase price, Q and SV the amount and value the change table shows for it.
+struct Movement {
+    int kind;
+    QString drug;
+    QString effect;  // signed amount
+    QString value;   // signed purchase value
+    QString shown;   // amount shown
+    QString shownValue;
+    QString time;
+    QString from;    // FROM clause
+    QString where;   // conditions, the place as :cN
+};
+
+enum Kind { Now = 0, Receipt, MoveIn, MoveOut, StockOut, Destruction, Sale, Correction };
+
+} // namespace
+
+bool BuildWarehouseChangeTable(const QSqlDatabase& db, const QString& place, const QDate& from, const QDate& to, QString* error)
+{
+    const QString accepted = QString::fromUtf8(StockAccepted);
+    const std::vector<Movement> moves = {
+        {Receipt, "ST.Drug_ID", "ST.StockAmount", "ST.StockAmount*ST.StockPrice", "ST.StockAmount", "ST.StockAmount*ST.StockPrice",
+         "ST.StockDate", "StockInfo ST", "ST.Cabinet=%1 and ST.Conclusion=:ok"},
+        {MoveIn, "C.Drug_ID", "C.Amount", "C.Amount*C.Price", "C.Amount", "C.Amount*C.Price", "C.ChangeDate", "CabinetChangeInfo C",
+         "C.Cabinet2=%1"},
+        {MoveOut, "C.Drug_ID", "-C.Amount", "-C.Amount*C.Price", "C.Amount", "C.Amount*C.Price", "C.ChangeDate", "CabinetChangeInfo C",
+         "C.Cabinet1=%1"},
+        {StockOut, "ST.Drug_ID", "-SO.StockOutAmount", "-SO.StockOutAmount*ST.StockPrice", "SO.StockOutAmount",
+         "SO.StockOutAmount*SO.StockOutPrice", "SO.StockOutDate", "StockOutInfo SO join StockInfo ST on SO.Stock_Index=ST.Stock_Index",
+         "coalesce(SO.Cabinet,ST.Cabinet)=%1"},
+        {Destruction, "De.Drug_ID", "-De.Amount", "-De.Amount*coalesce(De.price,0)", "De.Amount", "De.Amount*coalesce(De.price,0)",
+         "De.DTime", "DestroyInfo De", "De.Cabinet=%1"},
+        {Sale, "S.Drug_ID", "-S.SaleAmount*S.SaleOnce", "-S.SaleAmount*S.SaleOnce*coalesce(S.InPrice,0)", "S.SaleAmount*S.SaleOnce",
+         "S.SaleAmount*S.SaleOnce*S.OutPrice", "S.SaleTime", "SaleDetail S", "S.Cabinet=%1"},
+        {Correction, "Inf.Drug_ID", "Inf.StockAmount", "Inf.StockAmount*Inf.StockPrice", "Inf.StockAmount",
+         "Inf.StockAmount*Inf.StockPrice", "Inf.StockDate", "InferiorStockInfo Inf", "Inf.Cabinet=%1"},
+    };
+
+    Sql::Binds b{{QStringLiteral(":ok"), accepted}, {QStringLiteral(":c0"), place}};
+    // The place's accepted stock now: the first part fixes the column types of the union.
+    QStringList parts{QStringLiteral(
+        "select ST.Drug_ID as Drug_ID,0 as K,0 as Aft,S.StockAmount as A,S.StockAmount*ST.StockPrice as V,0.0 as Q,0.0 as SV"
+        " from StorageInfo S join StockInfo ST on S.Stock_Index=ST.Stock_Index where S.Cabinet=:c0 and ST.Conclusion=:ok")};
+    // Only movements since the period began change its figures.
+    for (const Movement& m : moves) {
+        const QString n = QString::number(m.kind);
+        const QString c = QStringLiteral(":c") + n, s = QStringLiteral(":s") + n, e = QStringLiteral(":e") + n;
+        parts << QStringLiteral("select %1,%2,case when %3>%4 then 1 else 0 end,%5,%6,%7,%8 from %9 where %10 and %3>=%11")
+                     .arg(m.drug, n, m.time, e, m.effect, m.value, m.shown, m.shownValue, m.from, m.where.arg(c), s);
+        b.push_back({c, place});
+        b.push_back({s, DbValue::dayStart(from)});
+        b.push_back({e, DbValue::dayEnd(to)});
+    }
+    auto within = [](std::initializer_list<int> kinds, const char* col) {
+        QStringList ks;
+        for (int k : kinds)
+            ks << QString::number(k);
+        return QStringLiteral("sum(case when M.Aft=0 and M.K in (%1) then M.%2 else 0 end)").arg(ks.join(QLatin1Char(',')), QLatin1String(col));
+    };
+    const QString nowA = QStringLiteral("sum(case when M.K=0 then M.A else 0 end)");
+    const QString nowV = QStringLiteral("sum(case when M.K=0 then M.V else 0 end)");
+    const QString aftA = QStringLiteral("sum(case when M.K>0 and M.Aft=1 then M.A else 0 end)");
+    const QString aftV = QStringLiteral("sum(case when M.K>0 and M.Aft=1 then M.V else 0 end)");
+    const QString inA = QStringLiteral("sum(case when M.K>0 and M.Aft=0 then M.A else 0 end)");
+    const QString inV = QStringLiteral("sum(case when M.K>0 and M.Aft=0 then M.V else 0 end)");
+    const QString insert =
+        QStringLiteral("insert into InOutInfo (Drug_ID,DrugName,DrugSpec,DrugKind,Manufacturer,SAmount,SSumprice,STAmount,STSumprice,"
+                       "OAmount,OSumprice,SalAmount,SalSumprice,BAmount,BSumprice,Amount)"
+                       " select D.Drug_ID,D.DrugName,D.DrugSpec,D.DrugKind,D.Manufacturer,%1-%2,%3-%4,%5,%6,%7,%8,%9,%10,%1-%2-%11,%3-%4-%12,%13"
+                       " from (%14) M join DrugInfo D on D.Drug_ID=M.Drug_ID"
+                       " group by D.Drug_ID,D.DrugName,D.DrugSpec,D.DrugKind,D.Manufacturer")
+            .arg(nowA, aftA, nowV, aftV, within({Receipt, MoveIn}, "Q"), within({Receipt, MoveIn}, "SV"),
+                 within({MoveOut, StockOut, Destruction}, "Q"), within({MoveOut, StockOut, Destruction}, "SV"),
+                 within({Sale}, "Q"), within({Sale}, "SV"), inA, inV, within({Correction}, "Q"))
+            .arg(parts.join(QStringLiteral(" union all ")));
+
+    Transaction tx(db);
+    if (!tx.begin()) {
+        if (error)
+            *error = tx.lastError();
+        return false;
+    }
+    Sql::Error err;
+    if (!Sql::exec(db, QStringLiteral("delete from InOutInfo"), {}, &err) || !Sql::exec(db, insert, b, &err)) {
+        if (error)
+            *error = err.text;
+        return false;
+    }
+    if (!tx.commit()) {
+        if (error)
+            *error = tx.lastError();
+        return false;
+    }
+    return true;
+}

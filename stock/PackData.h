@@ -1,0 +1,43 @@
+#pragma once
+// The drug movement ledger and the warehouse change table: widget-free statements and the
+// build of the connection's own InOutInfo.
+#include "app/Sql.h"
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+// What the ledger lists: every receipt (whatever its inspection), stock out and retail sale
+// of the days from..to, of one drug when drugId is valid, of one batch when productNo is not
+// empty. Identical lines are all listed.
+struct LedgerFilter {
+    QDate from;
+    QDate to;
+    QVariant drugId;
+    QString productNo;
+};
+
+struct LedgerQuery {
+    QString sql; // no ORDER BY
+    Sql::Binds binds;
+    QString order = QStringLiteral("RecDate");
+};
+LedgerQuery LedgerStatement(const LedgerFilter& f);
+
+// Builds InOutInfo (this connection's TEMP copy) for one place and the days from..to, in one
+// transaction: one row per drug with accepted stock at the place now or a movement there
+// since the start of the period. Closing stock is the place's accepted stock now less the net
+// of the movements after the period; opening stock is the closing stock less the net within
+// it, so opening + in - out - sales + corrections = closing for every drug. Movement kinds:
+// accepted receipts into the place and moves in; stock outs (at the storage row's place, or
+// at the batch's receiving place for rows written before the place was kept), moves out and
+// destructions from the place; retail sales from the place; corrections at the place.
+// Stock values are at purchase prices; the movement columns at each movement's own price
+// (stock outs at their price, sales at retail). False (nothing listed) on failure.
+bool BuildWarehouseChangeTable(const QSqlDatabase& db, const QString& place, const QDate& from, const QDate& to,
+                               QString* error = nullptr);
+
+// The rows of InOutInfo as the screen lists them.
+inline QString ChangeTableSql() { return QStringLiteral("select * from InOutInfo"); }
+inline QString ChangeTableOrder() { return QStringLiteral("DrugName, Drug_ID"); }
