@@ -17,7 +17,6 @@ const QStringList PendingScreens = {
     "TFrm_DeviceRecord",
     "TFrm_MeasureDev",
     "TFrm_Refuse",
-    "Tfrm_PactQuery",
     "Tfrm_RecipeMNG",
     "Tfrm_RecipeSaleSta",
     "TFrm_PartSaleQry",
