@@ -3,6 +3,7 @@
 #include "ChangePrice.h"
 #include "Pack.h"
 #include "Pack1.h"
+#include "PactQuery.h"
 #include "StockCheck.h"
 #include "StockIn.h"
 #include "StockOut.h"
@@ -37,6 +38,7 @@ void register_stock_screens()
                      {QStringLiteral("近效期药品"), QStringLiteral("失效期药品"), QStringLiteral("过期查询")}});
     r.add(ScreenInfo{QStringLiteral("TfrmPack"), [] { return static_cast<QWidget*>(frmPack()); }, QStringLiteral("药品进出明细"), {}});
     r.add(ScreenInfo{QStringLiteral("TfrmPack1"), [] { return static_cast<QWidget*>(frmPack1()); }, QStringLiteral("仓库变动表"), {}});
+    r.add(ScreenInfo{QStringLiteral("Tfrm_PactQuery"), [] { return static_cast<QWidget*>(frm_PactQuery()); }, QStringLiteral("采购合同查询"), {}});
     r.add(ScreenInfo{QStringLiteral("Tfrm_StorageCheck"), [] { return static_cast<QWidget*>(frm_StorageCheck()); },
                      QStringLiteral("库存养护"), {QStringLiteral("药品养护"), QStringLiteral("养护查询")}});
     r.setHook(QStringLiteral("StorageCheckUnqualified"), [](const QVariant&) {

@@ -1085,8 +1085,21 @@ void TfrmStockIn::Btn_importClick()
     ProgressBar1->show();
     for (const ContractLine& row : *rows) {
         TStockInInfo l;
-        if (!ReadEntryPrices(l, true))
+        // Sale prices and place from the drug's own last storage row, as taking the drug by hand
+        // fills them: the entry boxes hold the reset zeros here.
+        std::optional<StoragePrices> prices;
+        if (!LastStoragePrices(DM().db(), row.drugId, &prices)) {
+            DM().reportError();
             break;
+        }
+        if (prices) {
+            l.outPrice = prices->outPrice;
+            l.outPrice1 = prices->outPrice1;
+            l.outPrice2 = prices->outPrice2;
+            l.outPrice3 = prices->outPrice3;
+            l.outPrice4 = prices->outPrice4;
+            l.pfPrice = prices->pfPrice;
+        }
         l.code = edtPY->text();
         l.drugId = row.drugId;
         l.drugName = row.drugName;
@@ -1107,7 +1120,9 @@ void TfrmStockIn::Btn_importClick()
         l.package = CBBZ->currentText();
         l.conclusion = CBConclusion->currentText();
         l.book = edt_Book->text();
-        l.cabinet = chosenCabinet();
+        // The drug's place when the operator may put stock there, else the place chosen.
+        const QString place = prices ? prices->cabinet.trimmed() : QString();
+        l.cabinet = !place.isEmpty() && FindComboItem(CBCabinet, place) >= 0 ? place : chosenCabinet();
         m_draft.add(l);
         RebuildGrid();
         LinesChanged();

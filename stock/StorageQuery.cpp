@@ -1,6 +1,7 @@
 #include "StorageQuery.h"
 
 #include "StockOutKit.h"
+#include "StockPlan.h"
 #include "app/Msg.h"
 #include "app/PrintHelpers.h"
 #include "app/ui/DrugPicker.h"
@@ -193,7 +194,8 @@ QWidget* TfrmStorageQuery::buildTotalsPage()
     g->addWidget(cbDrugType1, 2, 5);
     addField(g, 3, 1, QStringLiteral("类型"), CB_OTC);
     addField(g, 3, 2, QStringLiteral("存放地点"), CB_Cabinet2);
-    // The purchase plan's check box takes the cell left of "查询" when it comes.
+    CB_Plan = named(new QCheckBox(QStringLiteral("编辑进货单"), group), "CB_Plan");
+    g->addWidget(CB_Plan, 3, 6, Qt::AlignRight);
     g->addWidget(BtnQry, 3, 7);
     g->setColumnStretch(6, 1);
     v->addWidget(group);
@@ -211,10 +213,14 @@ QWidget* TfrmStorageQuery::buildTotalsPage()
                      {QStringLiteral("sum"), QStringLiteral("总库存"), 70, ColFmt::Money},
                      {QStringLiteral("LowLevel"), QStringLiteral("库存下限"), 70}});
     v->addWidget(Query1, 1);
+    Panel3 = new StockPlanPanel(Query1->list(), page);
+    Panel3->hide();
+    v->addWidget(Panel3, 2);
     v->addWidget(Picker1);
 
     connect(cbbDrugType, &QComboBox::activated, this, [this] { fillSubTypes(cbbDrugType, cbDrugType1); });
     connect(BtnQry, &QPushButton::clicked, this, &TfrmStorageQuery::QueryStockTotals);
+    connect(CB_Plan, &QCheckBox::toggled, this, &TfrmStorageQuery::CB_PlanClick);
     wirePicker(Picker1, edtName, &TfrmStorageQuery::QueryStockTotals);
     return page;
 }
@@ -369,6 +375,16 @@ void TfrmStorageQuery::formShow()
     QueryStockDetail();
     QueryStockTotals();
     PageControl1Change();
+}
+
+void TfrmStorageQuery::CB_PlanClick()
+{
+    // While the plan shows, several drugs of the totals list can be chosen at once.
+    const bool on = CB_Plan->isChecked();
+    Panel3->setVisible(on);
+    Query1->list()->setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    if (on)
+        Panel3->showPlan();
 }
 
 void TfrmStorageQuery::fillSubTypes(QComboBox* type, QComboBox* sub)

@@ -20,6 +20,7 @@ class QSpinBox;
 class QTabWidget;
 class QueryList;
 class QueryScreen;
+class StockPlanPanel;
 class TotalsBar;
 
 // What a print's header says about the rows of a list.
@@ -51,6 +52,8 @@ public:
     QComboBox* CB_Cabinet2;
     QPushButton* BtnQry;
     QueryScreen* Query1; // list wwDBGrid1
+    QCheckBox* CB_Plan;     // 编辑进货单
+    StockPlanPanel* Panel3; // the purchase plan, shown while CB_Plan is ticked
     // 库存明细
     DrugPicker* Picker2; // edtPY1
     QLineEdit* edtName1;
@@ -87,6 +90,7 @@ public slots:
     bool QueryStockDetail();
     bool QueryPartStock();
     void PageControl1Change();
+    void CB_PlanClick();
     void BitBtn1Click();
     void BitBtn2Click();
 

@@ -13,7 +13,6 @@ const QStringList PendingScreens = {
     "TFrm_DrugRecord",
     "TFrm_DeviceRecord",
     "TFrm_MeasureDev",
-    "Tfrm_PactQuery",
     "Tfrm_RecipeMNG",
     "Tfrm_RecipeSaleSta",
 };
