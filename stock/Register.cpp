@@ -6,6 +6,7 @@
 #include "PactQuery.h"
 #include "StockCheck.h"
 #include "StockIn.h"
+#include "StockChange.h"
 #include "StockOut.h"
 #include "StockOutQuery.h"
 #include "StockQuery.h"
@@ -34,6 +35,9 @@ void register_stock_screens()
                      {QStringLiteral("入库单查询"), QStringLiteral("记录明细查询"), QStringLiteral("供应商应收应付")}});
     r.add(ScreenInfo{QStringLiteral("TfrmStockOutQuery"), [] { return static_cast<QWidget*>(frmStockOutQuery()); },
                      QStringLiteral("出库记录查询"), {}});
+    // Its menu item shows only when [Config] ModifyStockInfo is on.
+    r.add(ScreenInfo{QStringLiteral("TfrmStockChange"), [] { return static_cast<QWidget*>(frmStockChange()); },
+                     QStringLiteral("入库信息修改"), {}});
     r.add(ScreenInfo{QStringLiteral("TfrmValidQuery"), [] { return static_cast<QWidget*>(frmValidQuery()); }, QStringLiteral("有效期查询"),
                      {QStringLiteral("近效期药品"), QStringLiteral("失效期药品"), QStringLiteral("过期查询")}});
     r.add(ScreenInfo{QStringLiteral("TfrmPack"), [] { return static_cast<QWidget*>(frmPack()); }, QStringLiteral("药品进出明细"), {}});

@@ -1,12 +1,10 @@
 #include "StockOutQuery.h"
 
-#include "StockOutKit.h"
+#include "StockQueryKit.h"
 #include "StockRpt.h"
-#include "app/ui/DrugPicker.h"
 #include "app/ui/NamePicker.h"
 #include "app/ui/Named.h"
 #include "app/ui/QueryScreen.h"
-#include "app/ui/SearchEdit.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,17 +13,7 @@
 #include <QVBoxLayout>
 
 using namespace StockKit;
-
-namespace {
-
-const QString All = QStringLiteral("全部");
-
-QString boxValue(const QComboBox* box)
-{
-    return box->currentIndex() > 0 ? box->currentText() : QString();
-}
-
-} // namespace
+using namespace RecordKit;
 
 TfrmStockOutQuery* frmStockOutQuery()
 {
@@ -45,20 +33,7 @@ TfrmStockOutQuery::TfrmStockOutQuery(QWidget* parent)
     auto* g = new QGridLayout(group);
     DateTimePicker1 = named(dateEdit(group), "DateTimePicker1");
     DateTimePicker2 = named(dateEdit(group), "DateTimePicker2");
-    Picker = new DrugPicker(this);
-    Picker->search->setObjectName(QStringLiteral("edtPY"));
-    Picker->list->setObjectName(QStringLiteral("wwDBGrid2"));
-    Picker->layout()->removeWidget(Picker->search);
-    Picker->setColumns({{QStringLiteral("DrugName"), QStringLiteral("通用名"), 140},
-                        {QStringLiteral("SecondName"), QStringLiteral("简称"), 100},
-                        {QStringLiteral("DrugSpec"), QStringLiteral("规格"), 90},
-                        {QStringLiteral("DrugUnit"), QStringLiteral("单位"), 40},
-                        {QStringLiteral("DrugKind"), QStringLiteral("类型"), 60},
-                        {QStringLiteral("MedicamentType"), QStringLiteral("剂型"), 60},
-                        {QStringLiteral("PassNo"), QStringLiteral("批准文号"), 120},
-                        {QStringLiteral("Manufacturer"), QStringLiteral("生产厂家"), 160}});
-    Picker->setEmptyMessage(QStringLiteral("药品字典中无该项药,请先添加!"));
-    Picker->setMaximumHeight(160);
+    Picker = makeDrugPicker(this);
     edtName = named(readOnlyEdit(group), "edtName");
     CBType = named(new QComboBox(group), "CBType");
     cbbDrugType = named(new QComboBox(group), "cbbDrugType");
@@ -112,17 +87,7 @@ TfrmStockOutQuery::TfrmStockOutQuery(QWidget* parent)
 
     connect(cbbDrugType, &QComboBox::activated, this, &TfrmStockOutQuery::fillSubTypes);
     connect(BtnQry, &QPushButton::clicked, this, &TfrmStockOutQuery::QueryStockOut);
-    connect(Picker->search, &QLineEdit::textChanged, this, [this](const QString& t) {
-        if (t.isEmpty())
-            edtName->clear();
-    });
-    connect(edtName, &QLineEdit::textChanged, this, &TfrmStockOutQuery::QueryStockOut);
-    connect(Picker, &DrugPicker::drugTaken, this, [this](const QVariant&, const QSqlRecord& r) {
-        const QSignalBlocker block(Picker->search);
-        Picker->search->setText(r.value(QStringLiteral("py_code")).toString());
-        edtName->setText(r.value(QStringLiteral("DrugName")).toString());
-        Picker->search->setFocus(Qt::OtherFocusReason);
-    });
+    wireDrugFilter(this, Picker, edtName, &TfrmStockOutQuery::QueryStockOut);
     connect(BitBtn1, &QPushButton::clicked, this, &TfrmStockOutQuery::BitBtn1Click);
     connect(btn_Print1, &QPushButton::clicked, this, &TfrmStockOutQuery::btn_Print1Click);
 }
@@ -159,16 +124,7 @@ void TfrmStockOutQuery::formShow()
 
 void TfrmStockOutQuery::fillSubTypes()
 {
-    if (cbbDrugType->currentIndex() <= 0) {
-        cbDrugType1->clear();
-        cbDrugType1->addItem(All);
-        return;
-    }
-    fillNames(cbDrugType1,
-              QStringLiteral("select DT1.Name from DrugType DT join DrugType1 DT1 on DT.Type_ID=DT1.Parent"
-                             " where DT.Name=:Name order by DT1.Type_ID"),
-              {{QStringLiteral(":Name"), cbbDrugType->currentText()}}, All);
-    cbDrugType1->setCurrentIndex(0);
+    RecordKit::fillSubTypes(cbbDrugType, cbDrugType1);
 }
 
 StockOutFilter TfrmStockOutQuery::filter() const

@@ -2,36 +2,18 @@
 
 namespace {
 
-struct Where {
-    QString sql;
-    Sql::Binds binds;
-
-    void add(const QString& cond, const QString& param, const QVariant& value)
-    {
-        sql += QStringLiteral(" and ") + cond;
-        binds.emplace_back(param, value);
-    }
-};
-
-bool hasKey(const QVariant& v)
+SqlWhere conditions(const StockOutFilter& f)
 {
-    return v.isValid() && !v.isNull();
-}
-
-Where conditions(const StockOutFilter& f)
-{
-    Where w;
+    SqlWhere w;
     w.add(QStringLiteral("SO.StockOutDate>=:stime"), QStringLiteral(":stime"), f.from);
     w.add(QStringLiteral("SO.StockOutDate<=:etime"), QStringLiteral(":etime"), f.to);
-    if (hasKey(f.supplierId))
+    if (HasKey(f.supplierId))
         w.add(QStringLiteral("ST.Supplyer_ID=:supplier"), QStringLiteral(":supplier"), f.supplierId.toInt());
-    if (!f.drugType.isEmpty())
-        w.add(QStringLiteral("D.DrugType=:type"), QStringLiteral(":type"), f.drugType);
-    if (!f.drugType1.isEmpty())
-        w.add(QStringLiteral("D.DrugType1=:type1"), QStringLiteral(":type1"), f.drugType1);
-    if (hasKey(f.drugId))
+    w.addText(QStringLiteral("D.DrugType"), QStringLiteral(":type"), f.drugType);
+    w.addText(QStringLiteral("D.DrugType1"), QStringLiteral(":type1"), f.drugType1);
+    if (HasKey(f.drugId))
         w.add(QStringLiteral("ST.Drug_ID=:drug"), QStringLiteral(":drug"), f.drugId.toInt());
-    if (hasKey(f.kind))
+    if (HasKey(f.kind))
         w.add(QStringLiteral("SO.StockOutType=:kind"), QStringLiteral(":kind"), f.kind.toInt());
     return w;
 }
@@ -43,7 +25,7 @@ const char* const Rows = " from StockOutInfo SO join StockInfo ST on ST.Stock_In
 
 RecordStatement StockOutStatement(const StockOutFilter& f)
 {
-    const Where w = conditions(f);
+    const SqlWhere w = conditions(f);
     RecordStatement s;
     s.sql = QStringLiteral("select * from (select SO.AutoIndex as AutoIndex,ST.StockPrice as InPrice,SO.StockOutPrice as StockOutPrice,"
                            "coalesce(SP1.Name,'') as SName,(SO.OutPrice-ST.StockPrice) as price,SO.OutPrice as OutPrice,"
@@ -64,7 +46,7 @@ RecordStatement StockOutStatement(const StockOutFilter& f)
 
 std::optional<RecordTotals> StockOutTotals(const QSqlDatabase& db, const StockOutFilter& f, Sql::Error* err)
 {
-    const Where w = conditions(f);
+    const SqlWhere w = conditions(f);
     const auto row = Sql::firstRow(db,
                                    QStringLiteral("select count(*),sum(SO.StockOutAmount),sum(SO.StockOutAmount*ST.StockPrice),"
                                                   "sum(SO.StockOutAmount*SO.OutPrice)")

@@ -1,12 +1,10 @@
 #include "StockQuery.h"
 
-#include "StockOutKit.h"
+#include "StockQueryKit.h"
 #include "app/Msg.h"
-#include "app/ui/DrugPicker.h"
 #include "app/ui/NamePicker.h"
 #include "app/ui/Named.h"
 #include "app/ui/QueryScreen.h"
-#include "app/ui/SearchEdit.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -18,15 +16,9 @@
 #include <QVBoxLayout>
 
 using namespace StockKit;
+using namespace RecordKit;
 
 namespace {
-
-const QString All = QStringLiteral("全部");
-
-QString boxValue(const QComboBox* box)
-{
-    return box->currentIndex() > 0 ? box->currentText() : QString();
-}
 
 QString fixed2(double v)
 {
@@ -168,20 +160,7 @@ QWidget* TfrmStockQuery::buildLinesPage()
     auto* g = new QGridLayout(group);
     DateTimePicker1 = dateTimeEdit(group, "DateTimePicker1");
     DateTimePicker2 = dateTimeEdit(group, "DateTimePicker2");
-    Picker = new DrugPicker(page);
-    Picker->search->setObjectName(QStringLiteral("edtPY"));
-    Picker->list->setObjectName(QStringLiteral("wwDBGrid2"));
-    Picker->layout()->removeWidget(Picker->search);
-    Picker->setColumns({{QStringLiteral("DrugName"), QStringLiteral("通用名"), 140},
-                        {QStringLiteral("SecondName"), QStringLiteral("简称"), 100},
-                        {QStringLiteral("DrugSpec"), QStringLiteral("规格"), 90},
-                        {QStringLiteral("DrugUnit"), QStringLiteral("单位"), 40},
-                        {QStringLiteral("DrugKind"), QStringLiteral("类型"), 60},
-                        {QStringLiteral("MedicamentType"), QStringLiteral("剂型"), 60},
-                        {QStringLiteral("PassNo"), QStringLiteral("批准文号"), 120},
-                        {QStringLiteral("Manufacturer"), QStringLiteral("生产厂家"), 160}});
-    Picker->setEmptyMessage(QStringLiteral("药品字典中无该项药,请先添加!"));
-    Picker->setMaximumHeight(160);
+    Picker = makeDrugPicker(page);
     edtName = named(readOnlyEdit(group), "edtName");
     edtSupplyer = named(new NamePicker(NamePicker::suppliers(), group), "edtSupplyer");
     cbbDrugType = makeBox(group, "cbbDrugType");
@@ -256,18 +235,7 @@ QWidget* TfrmStockQuery::buildLinesPage()
     connect(cbbDrugType, &QComboBox::activated, this, &TfrmStockQuery::fillSubTypes);
     connect(BitQry1, &QPushButton::clicked, this, &TfrmStockQuery::BitQry1Click);
     connect(edtSupplyer, &NamePicker::picked, this, &TfrmStockQuery::QueryLines);
-    // The name box shows the taken drug and is the drug filter: any change of it re-runs.
-    connect(Picker->search, &QLineEdit::textChanged, this, [this](const QString& t) {
-        if (t.isEmpty())
-            edtName->clear();
-    });
-    connect(edtName, &QLineEdit::textChanged, this, &TfrmStockQuery::QueryLines);
-    connect(Picker, &DrugPicker::drugTaken, this, [this](const QVariant&, const QSqlRecord& r) {
-        const QSignalBlocker block(Picker->search);
-        Picker->search->setText(r.value(QStringLiteral("py_code")).toString());
-        edtName->setText(r.value(QStringLiteral("DrugName")).toString());
-        Picker->search->setFocus(Qt::OtherFocusReason);
-    });
+    wireDrugFilter(this, Picker, edtName, &TfrmStockQuery::QueryLines);
     connect(BitBtn1, &QPushButton::clicked, this, &TfrmStockQuery::BitBtn1Click);
     connect(BtnQSD, &QPushButton::clicked, this, &TfrmStockQuery::BtnQSDClick);
     connect(Button1, &QPushButton::clicked, this, &TfrmStockQuery::Button1Click);
@@ -385,16 +353,7 @@ void TfrmStockQuery::formShow()
 
 void TfrmStockQuery::fillSubTypes()
 {
-    if (cbbDrugType->currentIndex() <= 0) {
-        cbDrugType1->clear();
-        cbDrugType1->addItem(All);
-        return;
-    }
-    fillNames(cbDrugType1,
-              QStringLiteral("select DT1.Name from DrugType DT join DrugType1 DT1 on DT.Type_ID=DT1.Parent"
-                             " where DT.Name=:Name order by DT1.Type_ID"),
-              {{QStringLiteral(":Name"), cbbDrugType->currentText()}}, All);
-    cbDrugType1->setCurrentIndex(0);
+    RecordKit::fillSubTypes(cbbDrugType, cbDrugType1);
 }
 
 bool TfrmStockQuery::QueryNotes()

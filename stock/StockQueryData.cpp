@@ -2,45 +2,23 @@
 
 namespace {
 
-// Conditions with their values, each appended with "and".
-struct Conditions {
-    QString sql;
-    Sql::Binds binds;
-
-    void add(const QString& cond, const QString& param, const QVariant& value)
-    {
-        sql += QStringLiteral(" and ") + cond;
-        binds.emplace_back(param, value);
-    }
-    void addText(const QString& column, const QString& param, const QString& value)
-    {
-        if (!value.isEmpty())
-            add(column + QStringLiteral("=") + param, param, value);
-    }
-};
-
-bool hasKey(const QVariant& v)
-{
-    return v.isValid() && !v.isNull();
-}
-
 // The period and the conditions the receipt notes share with the lines (on alias a).
-Conditions noteConditions(const ReceiptFilter& f, const QString& a)
+SqlWhere noteConditions(const ReceiptFilter& f, const QString& a)
 {
-    Conditions c;
+    SqlWhere c;
     c.add(a + QStringLiteral(".StockDate>=:stime"), QStringLiteral(":stime"), f.from);
     c.add(a + QStringLiteral(".StockDate<=:etime"), QStringLiteral(":etime"), f.to);
     if (f.inspectedOnly)
         c.sql += QStringLiteral(" and ") + a + QStringLiteral(".Conclusion is not NULL");
-    if (hasKey(f.supplierId))
+    if (HasKey(f.supplierId))
         c.add(a + QStringLiteral(".Supplyer_ID=:supplier"), QStringLiteral(":supplier"), f.supplierId.toInt());
     return c;
 }
 
 // Every condition of the line page, on the receipt line ST and its drug D.
-Conditions lineConditions(const QSqlDatabase& db, const ReceiptFilter& f)
+SqlWhere lineConditions(const QSqlDatabase& db, const ReceiptFilter& f)
 {
-    Conditions c = noteConditions(f, QStringLiteral("ST"));
+    SqlWhere c = noteConditions(f, QStringLiteral("ST"));
     if (f.specialOnly)
         c.sql += QStringLiteral(" and D.isSpecial=1");
     c.addText(QStringLiteral("D.DrugKind"), QStringLiteral(":kind"), f.drugKind);
@@ -48,7 +26,7 @@ Conditions lineConditions(const QSqlDatabase& db, const ReceiptFilter& f)
         c.sql += QStringLiteral(" and D.DrugNation=1");
     else if (f.nation == ReceiptFilter::Nation::Imported)
         c.sql += QStringLiteral(" and D.DrugNation=0");
-    if (hasKey(f.drugId))
+    if (HasKey(f.drugId))
         c.add(QStringLiteral("ST.Drug_ID=:drug"), QStringLiteral(":drug"), f.drugId.toInt());
     c.addText(QStringLiteral("D.DrugType"), QStringLiteral(":type"), f.drugType);
     c.addText(QStringLiteral("D.DrugType1"), QStringLiteral(":type1"), f.drugType1);
@@ -69,7 +47,7 @@ const char* const RetailPrice = "(select max(SR.OutPrice) from StorageInfo SR wh
 
 RecordStatement ReceiptNotesStatement(const ReceiptFilter& f)
 {
-    const Conditions c = noteConditions(f, QStringLiteral("S"));
+    const SqlWhere c = noteConditions(f, QStringLiteral("S"));
     RecordStatement s;
     s.sql = QStringLiteral("select * from (select S.StockDate as StockDate,O.OperName as OperName,"
                            "coalesce(S.Supplyer_ID,0) as Supplyer_ID,coalesce(SP.Name,'') as Name,"
@@ -84,7 +62,7 @@ RecordStatement ReceiptNotesStatement(const ReceiptFilter& f)
 
 RecordStatement ReceiptLinesStatement(const QSqlDatabase& db, const ReceiptFilter& f)
 {
-    const Conditions c = lineConditions(db, f);
+    const SqlWhere c = lineConditions(db, f);
     RecordStatement s;
     s.sql = QStringLiteral("select T.*,T.StockAmount*T.OutPrice as SumOutAmount,(T.OutPrice-T.StockPrice) as CPrice,"
                            "(T.OutPrice-T.StockPrice)*T.StockAmount as CSum from ("
@@ -121,7 +99,7 @@ std::optional<RecordTotals> ReceiptNoteTotals(const QSqlDatabase& db, const Rece
 std::optional<RecordTotals> ReceiptLineTotals(const QSqlDatabase& db, const ReceiptFilter& f, Sql::Error* err)
 {
     // The same rows as the list without the joins that only fetch names.
-    const Conditions c = lineConditions(db, f);
+    const SqlWhere c = lineConditions(db, f);
     const auto row = Sql::firstRow(db,
                                    QStringLiteral("select count(*),sum(ST.StockAmount),sum(ST.StockAmount*ST.StockPrice),"
                                                   "sum(ST.StockAmount*")
@@ -142,12 +120,12 @@ QString PayableExpression(const QString& alias)
 
 namespace {
 
-Conditions accountConditions(const AccountFilter& f)
+SqlWhere accountConditions(const AccountFilter& f)
 {
-    Conditions c;
+    SqlWhere c;
     c.add(QStringLiteral("S.StockDate>=:stime"), QStringLiteral(":stime"), f.from);
     c.add(QStringLiteral("S.StockDate<=:etime"), QStringLiteral(":etime"), f.to);
-    if (hasKey(f.supplierId))
+    if (HasKey(f.supplierId))
         c.add(QStringLiteral("S.Supplyer_ID=:supplier"), QStringLiteral(":supplier"), f.supplierId.toInt());
     return c;
 }
@@ -156,7 +134,7 @@ Conditions accountConditions(const AccountFilter& f)
 
 RecordStatement SupplierAccountStatement(const AccountFilter& f)
 {
-    const Conditions c = accountConditions(f);
+    const SqlWhere c = accountConditions(f);
     const QString pay = PayableExpression(QStringLiteral("S"));
     RecordStatement s;
     s.binds = c.binds;
@@ -183,7 +161,7 @@ RecordStatement SupplierAccountStatement(const AccountFilter& f)
 
 std::optional<AccountFigures> SupplierAccountFigures(const QSqlDatabase& db, const AccountFilter& f, Sql::Error* err)
 {
-    const Conditions c = accountConditions(f);
+    const SqlWhere c = accountConditions(f);
     const auto period = Sql::scalar(db, QStringLiteral("select sum(") + PayableExpression(QStringLiteral("S"))
                                             + QStringLiteral(") from SupplyerDetail S where 1=1") + c.sql,
                                     c.binds, err);
@@ -191,7 +169,7 @@ std::optional<AccountFigures> SupplierAccountFigures(const QSqlDatabase& db, con
         return std::nullopt;
     Sql::Binds binds;
     QString where;
-    if (hasKey(f.supplierId)) {
+    if (HasKey(f.supplierId)) {
         where = QStringLiteral(" where Supplyer_ID=:supplier");
         binds.emplace_back(QStringLiteral(":supplier"), f.supplierId.toInt());
     }

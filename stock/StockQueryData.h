@@ -11,6 +11,30 @@
 
 #include <optional>
 
+// Conditions with their bound values, each appended with " and ".
+struct SqlWhere {
+    QString sql;
+    Sql::Binds binds;
+
+    void add(const QString& cond, const QString& param, const QVariant& value)
+    {
+        sql += QStringLiteral(" and ") + cond;
+        binds.emplace_back(param, value);
+    }
+    // column=param for a non-empty text.
+    void addText(const QString& column, const QString& param, const QString& value)
+    {
+        if (!value.isEmpty())
+            add(column + QStringLiteral("=") + param, param, value);
+    }
+};
+
+// Whether a key was taken (valid and not NULL).
+inline bool HasKey(const QVariant& v)
+{
+    return v.isValid() && !v.isNull();
+}
+
 // A statement for a list: no ORDER BY (the list adds order or the clicked title's).
 struct RecordStatement {
     QString sql;

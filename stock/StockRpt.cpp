@@ -183,7 +183,7 @@ void layoutF(Rpt::ReportDef& def)
     text(def, QStringLiteral("生产日期"), QStringLiteral("ProductDate"), 17);
     text(def, QStringLiteral("注册(批件)"), QStringLiteral("RegisterNo"), 20);
     text(def, QStringLiteral("口岸检验报告书"), QStringLiteral("Book"), 22).wrapAt(18);
-    def.span(QStringLiteral("进口药品(药材)"), 9, 10);
+    def.span(QStringLiteral("进口药品(药材)"), 8, 9);
     text(def, QStringLiteral("供货单位"), QStringLiteral("Name"), 18).wrapAt(14);
     number(def, QStringLiteral("数量"), QStringLiteral("StockAmount"), 11, "#0.00");
     number(def, QStringLiteral("进价"), QStringLiteral("StockPrice"), 11, "#0.000");

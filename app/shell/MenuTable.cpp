@@ -82,7 +82,7 @@ constexpr Item Items[] = {
     scr("N5", "N300", "药品入库记录查询", "F9", "TfrmStockQuery", "_入库记录查询", A::A9),
     scr("N8", "N300", "药品出库记录查询", "", "TfrmStockOutQuery", "_出库记录查询", A::A10),
     scr("N1", "N300", "药品进出明细查询", "", "TfrmPack", "_进出明细查询", A::A6),
-    hidden(scr("N19", "N300", "入库信息修改", "", "TfrmStockChange", "_入库信息修改", A::Free)),
+    hidden(scr("N19", "N300", "入库信息修改", "", "TfrmStockChange", "_入库信息修改", A::A3)),
 
     sub("N400", "系统维护", A::Operator, true),
     scr("N401", "N400", "药品字典管理", "F10", "TfrmDrugDict", "_药品字典管理", A::A11),

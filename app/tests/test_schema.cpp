@@ -23,7 +23,7 @@ const QStringList kTables = {
     "MeasureCheck", "MeasureDev", "MedicalHickeyInfo", "MedicamentType", "Mixture", "OperCabinet", "OperInfo", "Pact",
     "PactDrug", "PartSaleDetail", "PartStorageInfo", "PowerSet", "QualityQry", "QualityRecord", "RecipeLog",
     "RecipeLogDetail", "RecipeTemp", "ReportInfo", "ReturnDrug", "SaleDetail", "SaleStaTemp", "SaleTemp", "SaleTempHerbal", "StockInfo",
-    "StockOutInfo", "StockOutType", "StockPlan", "StorageCheck", "StorageInfo", "StorageLowLevel", "SupplyerCheck",
+    "StockInfoChangeLog", "StockOutInfo", "StockOutType", "StockPlan", "StorageCheck", "StorageInfo", "StorageLowLevel", "SupplyerCheck",
     "SupplyerDetail", "SupplyerInfo", "TrainInfo", "VersionInfo", "YBSaleTemp", "YiBaoIDMap", "refuse",
 };
 

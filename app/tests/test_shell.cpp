@@ -712,7 +712,7 @@ private Q_SLOTS:
         QCOMPARE(table.at(QStringLiteral("N33")), -1);
         QCOMPARE(table.at(QStringLiteral("N_OperCabinet")), -1);
         QCOMPARE(table.at(QStringLiteral("N600")), 0);
-        QCOMPARE(table.size(), size_t(46));
+        QCOMPARE(table.size(), size_t(47));
         QVERIFY(!w->itemEnabled(QStringLiteral("N600"))); // reports need a logged-in operator
         QVERIFY(doLogin(number, password));
         const Oper* o = nullptr;
@@ -724,6 +724,8 @@ private Q_SLOTS:
             bool expected = right == 0 || o->owner || (right > 0 && o->rights.contains(right));
             if (name == QLatin1String("N402"))
                 expected = false; // its screen is not registered
+            if (name == QLatin1String("N19"))
+                expected = false; // hidden (and so disabled) unless [Config] ModifyStockInfo is on
             QVERIFY2(w->itemEnabled(name) == expected, qPrintable(name));
         }
         QVERIFY(!w->itemEnabled(QStringLiteral("N101")));
