@@ -9,6 +9,7 @@
 #include "app/ui/QueryList.h"
 #include "app/ui/QueryScreen.h"
 #include "app/ui/SearchEdit.h"
+#include "app/ui/TotalsBar.h"
 
 #include <QDateEdit>
 #include <QGroupBox>
@@ -90,6 +91,8 @@ TFrm_PartSaleQry::TFrm_PartSaleQry(QWidget* parent)
     BitBtn4 = named(new QPushButton(QStringLiteral("查询"), this), "BitBtn4");
     BitBtn1 = named(new QPushButton(QStringLiteral("打印预览"), this), "BitBtn1");
     lblCount = named(new QLabel(this), "lblCount");
+    Totals = named(new TotalsBar(this), "Totals");
+    qry->totalsBar()->hide(); // the totals are summed here, with the count
     lblProfit = named(new QLabel(QStringLiteral("总毛利：") + Masked, this), "lblProfit");
 
     Picker = named(new DrugPicker(this), "Picker");
@@ -118,7 +121,7 @@ TFrm_PartSaleQry::TFrm_PartSaleQry(QWidget* parent)
     bottom->addWidget(BitBtn1);
     bottom->addWidget(lblCount);
     bottom->addStretch(1);
-    bottom->addWidget(qry->totalsBar());
+    bottom->addWidget(Totals);
     bottom->addWidget(lblProfit);
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(group);
@@ -192,7 +195,7 @@ void TFrm_PartSaleQry::setColumns()
                                    {QStringLiteral("总销售额："), QStringLiteral("SaleSum")}};
     if (profit)
         totals.push_back({QStringLiteral("总毛利："), QStringLiteral("SaleProfit")});
-    qry->totals(totals);
+    Totals->setTotals(totals);
     lblProfit->setVisible(!profit);
 }
 
@@ -222,20 +225,31 @@ void TFrm_PartSaleQry::formShow()
 bool TFrm_PartSaleQry::BitBtn4Click()
 {
     bool ok = qry->run();
-    // Counted by SQL: the list streams its rows and holds only a window of them.
+    // The totals and the count in one pass over the listed rows (the list streams its rows and
+    // holds only a window of them).
+    std::vector<double> values;
     qlonglong n = 0;
     if (ok) {
+        QStringList sums;
+        for (const QueryTotal& t : Totals->totals())
+            sums << QStringLiteral("sum(%1)").arg(t.field);
+        sums << QStringLiteral("count(*)");
         Sql::Binds binds;
         const QString rows = qry->totalsSql(&binds);
         Sql::Error err;
-        const auto count = Sql::scalar(DM().db(), QStringLiteral("select count(*) from (") + rows + QStringLiteral(") QC"), binds, &err);
-        if (count) {
-            n = count->toLongLong();
+        const auto row = Sql::firstRow(DM().db(), QStringLiteral("select ") + sums.join(QLatin1Char(',')) + QStringLiteral(" from (") + rows
+                                                      + QStringLiteral(") QT"),
+                                       binds, &err);
+        if (row) {
+            for (int i = 0; i + 1 < sums.size(); ++i)
+                values.push_back(row->value(i).toDouble()); // no rows: NULL, shown as 0
+            n = row->value(sums.size() - 1).toLongLong();
         } else {
             DM().reportError(err);
             ok = false;
         }
     }
+    Totals->setValues(values);
     lblCount->setText(QStringLiteral("共有%1笔销售明细").arg(n));
     return ok;
 }
@@ -259,7 +273,7 @@ Rpt::ReportDef TFrm_PartSaleQry::reportDef() const
     def.column(QStringLiteral("单笔金额"), QStringLiteral("SaleSum"), 20).fmt(QString::fromLatin1(ColFmt::Money)).right();
     def.column(QStringLiteral("销售员"), QStringLiteral("OperName"), 18);
     // The totals exactly as the screen shows them.
-    const QStringList shown = qry->totalsBar()->texts();
+    const QStringList shown = Totals->texts();
     const auto value = [&shown](int i) {
         return i < shown.size() ? shown[i].section(QStringLiteral("："), 1).trimmed() : Masked;
     };

@@ -15,6 +15,7 @@ class QPushButton;
 class QueryScreen;
 class SearchEdit;
 class QueryList;
+class TotalsBar;
 
 namespace PartSaleQuery {
 // The list: one row per settled opened-pack line, quantity in whole packs, amount and profit
@@ -47,6 +48,7 @@ public:
     QueryList* wwDBGrid2; // the sale lines
     QPushButton* BitBtn1; // 打印预览
     QLabel* lblCount;
+    TotalsBar* Totals; // 总销售量, 总销售额, 总毛利
     QLabel* lblProfit; // "总毛利：***" in place of the profit total without A2
     DrugPicker* Picker; // the drug list wwDBGrid1 under Edt_PYCode
 

@@ -9,6 +9,7 @@
 #include "ui/QueryList.h"
 #include "ui/QueryScreen.h"
 #include "ui/SearchEdit.h"
+#include "ui/TotalsBar.h"
 
 #include "sales/PartSaleQry.h"
 
@@ -90,7 +91,7 @@ private slots:
         // The built-in account's line is listed, and counted in the totals.
         QVERIFY(list->valueAt(1, QStringLiteral("OperName")).toString().isEmpty());
         QCOMPARE(list->valueAt(1, QStringLiteral("SaleAmount")).toDouble(), 0.5);
-        QCOMPARE(f->qry->totalsBar()->texts(),
+        QCOMPARE(f->Totals->texts(),
                  (QStringList{QStringLiteral("总销售量：2.40"), QStringLiteral("总销售额：20.00"), QStringLiteral("总毛利：7.60")}));
         QVERIFY(!f->lblProfit->isVisibleTo(f));
         QVERIFY(rec.records.empty());
@@ -128,7 +129,7 @@ private slots:
         QVERIFY(f->BitBtn4Click());
         QCOMPARE(f->wwDBGrid2->rowCountAll(), 1);
         QCOMPARE(f->lblCount->text(), QStringLiteral("共有1笔销售明细"));
-        QCOMPARE(f->qry->totalsBar()->texts().at(1), QStringLiteral("总销售额：4.00"));
+        QCOMPARE(f->Totals->texts().at(1), QStringLiteral("总销售额：4.00"));
 
         // A code that finds nothing: Enter in the empty drug list drops the drug.
         f->Edt_PYCode->selectAll();
@@ -155,7 +156,7 @@ private slots:
         f->formShow();
         QueryList* list = f->wwDBGrid2;
         QCOMPARE(list->model()->data(list->model()->index(0, 11)).toString(), QStringLiteral("***"));
-        QCOMPARE(f->qry->totalsBar()->texts(), (QStringList{QStringLiteral("总销售量：2.40"), QStringLiteral("总销售额：20.00")}));
+        QCOMPARE(f->Totals->texts(), (QStringList{QStringLiteral("总销售量：2.40"), QStringLiteral("总销售额：20.00")}));
         QVERIFY(f->lblProfit->isVisibleTo(f));
         QCOMPARE(f->lblProfit->text(), QStringLiteral("总毛利：***"));
         if (havePdfToText()) {
