@@ -14,8 +14,6 @@ const QStringList PendingScreens = {
     "TFrm_DeviceRecord",
     "TFrm_MeasureDev",
     "Tfrm_PactQuery",
-    "Tfrm_RecipeMNG",
-    "Tfrm_RecipeSaleSta",
 };
 
 class TestMenuTable : public QObject {
