@@ -119,12 +119,14 @@ int main(int argc, char** argv)
         sta->formShow();
         sta->DateTimePicker1->setDate(QDate(2025, 1, 1));
         sta->DateTimePicker2->setDate(QDate(2025, 12, 31));
-        const double year = BenchGen::medianMs(5, [&](int) {
+        // The list shows its first rows; the rest streams as it scrolls.
+        const double year = BenchGen::medianMs(5, [&](int) { sta->QueryRecipeSales(); });
+        BenchGen::printFigure(QStringLiteral("sales record of a year, content computed for 5,000, first rows"), year, 500);
+        const double yearAll = BenchGen::medianMs(5, [&](int) {
             sta->QueryRecipeSales();
             sta->wwDBGrid1->rowCountAll();
         });
-        BenchGen::printFigure(QStringLiteral("sales record of a year, content computed for 5,000 (%1 rows)").arg(sta->wwDBGrid1->rowCountAll()),
-                              year, 500);
+        BenchGen::printFigure(QStringLiteral("the same read to the end (%1 rows)").arg(sta->wwDBGrid1->rowCountAll()), yearAll, 500);
         delete sta;
         DM().disconnect();
     }

@@ -179,12 +179,12 @@ QString RecipePrintListSql()
 QString RecipeSalesSql(const Dialect& d)
 {
     // Read-time fill of rows an older program wrote without content or amount: the table is
-    // left as it is.
-    return QStringLiteral("select R.IntoIndex,R.TicketNo,R.RecDate,R.CustomerName,R.YearOld,R.Gender,R.Address,R.RecipeSource,"
-                          "R.Doctor,R.ShenHeRen,R.FaYaoRen,coalesce(R.Memo,(select '|' || %1 from RecipeLogDetail RD join "
-                          "DrugInfo D on D.Drug_ID=RD.Drug_ID where RD.TicketNo=R.TicketNo)) as Memo,"
-                          "coalesce(R.Total,(select sum(RD.Amount*RD.SalePrice) from RecipeLogDetail RD where "
-                          "RD.TicketNo=R.TicketNo and RD.SalePrice is not null)) as Total from RecipeLog R where 1=1")
+    // left as it is. The lines of those rows only are aggregated, once, not row by row.
+    return QStringLiteral("select R.IntoIndex,R.TicketNo,R.RecDate,R.CustomerName,R.RecipeSource,R.Doctor,R.ShenHeRen,R.FaYaoRen,"
+                          "coalesce(R.Memo,M.Memo) as Memo,coalesce(R.Total,M.Total) as Total from RecipeLog R left join "
+                          "(select RD.TicketNo,'|' || %1 as Memo,sum(RD.Amount*RD.SalePrice) as Total from RecipeLogDetail RD "
+                          "left join DrugInfo D on D.Drug_ID=RD.Drug_ID where RD.TicketNo in (select TicketNo from RecipeLog "
+                          "where Memo is null or Total is null) group by RD.TicketNo) M on M.TicketNo=R.TicketNo where 1=1")
         .arg(d.stringAgg(QStringLiteral("D.DrugName"), QStringLiteral("'|'")));
 }
 
