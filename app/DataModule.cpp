@@ -81,6 +81,13 @@ QString Dialect::daysBetween(const QString& earlier, const QString& later) const
     return QStringLiteral("(julianday(%2) - julianday(%1))").arg(earlier, later);
 }
 
+QString Dialect::stringAgg(const QString& expr, const QString& separator) const
+{
+    if (isPostgres())
+        return QStringLiteral("string_agg(%1, %2)").arg(expr, separator);
+    return QStringLiteral("group_concat(%1, %2)").arg(expr, separator);
+}
+
 // ---- Values ----------------------------------------------------------------
 
 namespace DbValue {

@@ -42,6 +42,9 @@ public:
     QString addDays(const QString& expr, int days) const;
     // Day difference between two date-time expressions (later minus earlier).
     QString daysBetween(const QString& earlier, const QString& later) const;
+    // Aggregate joining the texts of a group with a separator (a quoted SQL literal); the
+    // order of the pieces is the engine's scan order.
+    QString stringAgg(const QString& expr, const QString& separator) const;
 
 private:
     Engine m_engine;

@@ -5,6 +5,9 @@
 #include "sales/ReturnCheck.h"
 #include "sales/PartOpenPage.h"
 #include "sales/PartSaleQry.h"
+#include "sales/RecipeMNG.h"
+#include "sales/RecipePage.h"
+#include "sales/RecipeSaleSta.h"
 #include "sales/SaleSta.h"
 #include "sales/Sale.h"
 #include "sales/SaleHerbalPage.h"
@@ -24,6 +27,7 @@ QWidget* saleScreen()
         form->installPage(SaleSession::HerbalPage, new TSaleHerbalPage(&form->session()));
         form->installPage(SaleSession::PartSalePage, new TSalePartPage(&form->session()));
         form->installPage(SaleSession::PackOpenPage, new TSalePackOpenPage(&form->session()));
+        InstallRecipePage(form);
     }
     return form;
 }
@@ -46,6 +50,9 @@ void register_sales_screens()
                        QStringLiteral("拆零销售明细"), {}});
     // Opened, not modally, by "会员升级" of the basic-lists screen.
     reg.add(ScreenInfo{QStringLiteral("Tfrm_hyUpdate"), [] { return static_cast<QWidget*>(frm_hyUpdate()); }, QStringLiteral("会员升级"), {}});
+    reg.add(ScreenInfo{QStringLiteral("Tfrm_RecipeMNG"), [] { return static_cast<QWidget*>(frm_RecipeMNG()); }, QStringLiteral("处方查询"), {}});
+    reg.add(ScreenInfo{QStringLiteral("Tfrm_RecipeSaleSta"), [] { return static_cast<QWidget*>(frm_RecipeSaleSta()); },
+                       QStringLiteral("处方药调配销售记录"), {}});
     // The shell masks the profit totals and locks the period of an operator without A2.
     reg.setHook(QStringLiteral("SaleStaMaskProfit"), [](const QVariant& mask) {
         frm_SaleSta()->maskProfit(mask.toBool());

@@ -101,6 +101,7 @@ TSaleHerbalPage::TSaleHerbalPage(SaleSession* session, QWidget* parent)
         if (byEnter)
             TakeCompound();
     });
+    connect(btnRecipe1, &QPushButton::clicked, this, &TSaleHerbalPage::recipeRequested);
     connect(session, &SaleSession::linesChanged, this, &TSaleHerbalPage::showTotal);
     connect(session, &SaleSession::saleReset, this, [this] {
         clearEntry();

@@ -51,6 +51,10 @@ public:
     QPushButton* btnRecipe1; // "处方登记"
     QueryList* wwDBGrid3;
 
+signals:
+    // "处方登记": the prescription page shows this operator's open lines.
+    void recipeRequested();
+
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 

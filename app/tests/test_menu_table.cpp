@@ -12,8 +12,6 @@ const QStringList PendingScreens = {
     "TFrm_DrugRecord",
     "TFrm_DeviceRecord",
     "TFrm_MeasureDev",
-    "Tfrm_RecipeMNG",
-    "Tfrm_RecipeSaleSta",
 };
 
 class TestMenuTable : public QObject {
