@@ -11,8 +11,6 @@
 const QStringList PendingScreens = {
     "TfrmStockChange",
     "TFrm_DrugRecord",
-    "TFrm_DeviceRecord",
-    "TFrm_MeasureDev",
     "Tfrm_PactQuery",
     "Tfrm_RecipeMNG",
     "Tfrm_RecipeSaleSta",
