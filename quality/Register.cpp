@@ -1,6 +1,8 @@
+#include "DeviceRecord.h"
 #include "DrugDestroy.h"
 #include "Environment.h"
 #include "KickBackDrug.h"
+#include "MeasureDev.h"
 #include "MedicalHickey.h"
 #include "HerbCheck.h"
 #include "ReportInfo.h"
@@ -24,4 +26,7 @@ void register_quality_screens()
     r.add(ScreenInfo{QStringLiteral("TFrm_ReportInfo"), [] { return static_cast<QWidget*>(Frm_ReportInfo()); }, QStringLiteral("顾客意见及投诉受理"), {}});
     r.add(ScreenInfo{QStringLiteral("Tfrm_QualityQry"), [] { return static_cast<QWidget*>(frm_QualityQry()); }, QStringLiteral("药品质量查询登记"), {}});
     r.add(ScreenInfo{QStringLiteral("TFrm_Refuse"), [] { return static_cast<QWidget*>(Frm_Refuse()); }, QStringLiteral("药品拒收报告单"), {}});
+    r.add(ScreenInfo{QStringLiteral("TFrm_DeviceRecord"), [] { return static_cast<QWidget*>(Frm_DeviceRecord()); }, QStringLiteral("设备档案"), {}});
+    r.add(ScreenInfo{QStringLiteral("TFrm_MeasureDev"), [] { return static_cast<QWidget*>(Frm_MeasureDev()); }, QStringLiteral("计量器管理"),
+                     {QStringLiteral("基本信息"), QStringLiteral("检定档案"), QStringLiteral("周期检定")}});
 }

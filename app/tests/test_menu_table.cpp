@@ -10,8 +10,6 @@
 // Screens with a menu row that no folder registers yet. Remove a name when its screen is built.
 const QStringList PendingScreens = {
     "TFrm_DrugRecord",
-    "TFrm_DeviceRecord",
-    "TFrm_MeasureDev",
 };
 
 class TestMenuTable : public QObject {
