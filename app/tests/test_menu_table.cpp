@@ -13,7 +13,6 @@ const QStringList PendingScreens = {
     "TfrmStockOutQuery",
     "TfrmPack",
     "TfrmStockChange",
-    "TFrm_DrugRecord",
     "Tfrm_QualityQry",
     "TFrm_DeviceRecord",
     "TFrm_MeasureDev",
