@@ -9,7 +9,6 @@
 
 // Screens with a menu row that no folder registers yet. Remove a name when its screen is built.
 const QStringList PendingScreens = {
-    "TFrm_DrugRecord",
 };
 
 class TestMenuTable : public QObject {
