@@ -251,6 +251,10 @@ Tfrm_MedicalHickey::Tfrm_MedicalHickey(QWidget* parent)
         ResetForm();
         entry->reload();
     });
+    connect(entry, &RegisterPage::rowChosen, this, [](int row) {
+        if (row < 0)
+            Msg::error(QStringLiteral("没有记录!"));
+    });
     disconnect(btn_Reset, &QPushButton::clicked, entry, nullptr);
     connect(btn_Reset, &QPushButton::clicked, this, &Tfrm_MedicalHickey::ResetForm);
     connect(edt_Name, &QLineEdit::textEdited, this, &Tfrm_MedicalHickey::LoadBatches);

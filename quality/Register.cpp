@@ -1,4 +1,5 @@
 #include "DrugDestroy.h"
+#include "DrugRecord.h"
 #include "Environment.h"
 #include "KickBackDrug.h"
 #include "MedicalHickey.h"
@@ -21,6 +22,8 @@ void register_quality_screens()
     r.add(ScreenInfo{QStringLiteral("Tfrm_MedicalHickey"), [] { return static_cast<QWidget*>(frm_MedicalHickey()); },
                      QStringLiteral("医疗器械质量验收记录"), {}});
     r.add(ScreenInfo{QStringLiteral("Tfrm_HerbCheck"), [] { return static_cast<QWidget*>(frm_HerbCheck()); }, QStringLiteral("中药调配复核记录"), {}});
+    r.add(ScreenInfo{QStringLiteral("TFrm_DrugRecord"), [] { return static_cast<QWidget*>(Frm_DrugRecord()); }, QStringLiteral("药品档案"),
+                     {QStringLiteral("药品档案"), QStringLiteral("质量档案")}});
     r.add(ScreenInfo{QStringLiteral("TFrm_ReportInfo"), [] { return static_cast<QWidget*>(Frm_ReportInfo()); }, QStringLiteral("顾客意见及投诉受理"), {}});
     r.add(ScreenInfo{QStringLiteral("Tfrm_QualityQry"), [] { return static_cast<QWidget*>(frm_QualityQry()); }, QStringLiteral("药品质量查询登记"), {}});
     r.add(ScreenInfo{QStringLiteral("TFrm_Refuse"), [] { return static_cast<QWidget*>(Frm_Refuse()); }, QStringLiteral("药品拒收报告单"), {}});

@@ -10,7 +10,6 @@
 // Screens with a menu row that no folder registers yet. Remove a name when its screen is built.
 const QStringList PendingScreens = {
     "TfrmStockChange",
-    "TFrm_DrugRecord",
     "TFrm_DeviceRecord",
     "TFrm_MeasureDev",
     "Tfrm_PactQuery",

@@ -378,6 +378,11 @@ void TestQuality27Forms::acceptanceScreen()
     QCOMPARE(f.CB_CheckMan->itemData(1).toString(), QStringLiteral("1.5"));
     QCOMPARE(f.wwDBGrid1->rowCountAll(), 2);
     QCOMPARE(f.edt_Pwd->echoMode(), QLineEdit::Password);
+    // A click on the empty record list says so.
+    QVERIFY(f.DBGrid1->isEmpty());
+    QTest::mouseClick(f.DBGrid1->viewport(), Qt::LeftButton);
+    QCOMPARE(rec.last(), QStringLiteral("没有记录!"));
+    QCOMPARE(rec.records.back().kind, Msg::Kind::Error);
 
     // Typing filters the batches; a key in the list takes the current one.
     QTest::keyClicks(f.edt_Name, QStringLiteral("zs"));
