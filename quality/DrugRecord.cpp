@@ -369,15 +369,8 @@ void TFrm_DrugRecord::clearQualityFields()
     m_batchDrug = 0;
 }
 
-void TFrm_DrugRecord::TakeBatch()
+void TFrm_DrugRecord::showBatch(const QSqlRecord& r, const QString& key)
 {
-    const int row = wwDBGrid3->currentRowIndex();
-    if (wwDBGrid3->isEmpty() || row < 0) {
-        showQuestion(NoBatchText);
-        EdtPYCode->setFocus();
-        return;
-    }
-    const QSqlRecord r = wwDBGrid3->listModel()->record(row);
     {
         // Showing the code must not count as emptying the field.
         const QSignalBlocker quiet(EdtPYCode);
@@ -392,10 +385,22 @@ void TFrm_DrugRecord::TakeBatch()
     EdtQuality->setText(str(r, "Quality"));
     EdtBiaoQian->setText(str(r, "BiaoQian"));
     EdtProductNo->setText(str(r, "ProductNo"));
-    EdtRecordNo->setText(str(r, "Stock_Index"));
-    // 添加 writes this batch, wherever the list's cursor goes afterwards.
-    m_batch = str(r, "Stock_Index");
+    EdtRecordNo->setText(key);
+    m_batch = key;
     m_batchDrug = r.value(QStringLiteral("Drug_ID")).toInt();
+}
+
+void TFrm_DrugRecord::TakeBatch()
+{
+    const int row = wwDBGrid3->currentRowIndex();
+    if (wwDBGrid3->isEmpty() || row < 0) {
+        showQuestion(NoBatchText);
+        EdtPYCode->setFocus();
+        return;
+    }
+    const QSqlRecord r = wwDBGrid3->listModel()->record(row);
+    // 添加 writes this batch, wherever the list's cursor goes afterwards.
+    showBatch(r, str(r, "Stock_Index"));
     m_chosenFile.clear();
     Btn_Edit->setEnabled(false);
 }
@@ -405,29 +410,14 @@ void TFrm_DrugRecord::ChooseFile(int row)
     if (row < 0 || wwDBGrid2->isEmpty())
         return;
     const QSqlRecord r = wwDBGrid2->listModel()->record(row);
-    {
-        const QSignalBlocker quiet(EdtPYCode);
-        EdtPYCode->setText(str(r, "PY_Code"));
-    }
-    EdtDrugName->setText(str(r, "DrugName"));
-    EdtDrugSpec->setText(str(r, "DrugSpec"));
-    EdtMedicamentType->setText(str(r, "MedicamentType"));
-    EdtValidTime->setText(str(r, "ValidTime"));
-    EdtPassNo->setText(str(r, "PassNo"));
-    EdtManufacturer->setText(str(r, "Manufacturer"));
-    EdtQuality->setText(str(r, "Quality"));
-    EdtBiaoQian->setText(str(r, "BiaoQian"));
-    EdtProductNo->setText(str(r, "ProductNo"));
-    EdtRecordNo->setText(str(r, "RecordID"));
+    showBatch(r, str(r, "RecordID"));
     const std::pair<QComboBox*, const char*> boxes[] = {
         {CB_QualityCheck, "QualityCheck"},   {CB_LabelInfo, "LabelInfo"},         {CB_effect, "effect"},
         {CB_QualityQuery, "QualityQuery"},   {CB_VisitInfo, "VisitInfo"},         {CB_QualityChanged, "QualityChanged"},
         {CB_PartCheckInfo, "PartCheckInfo"}, {CB_StorageCheckInfo, "StorageCheckInfo"}};
     for (const auto& [box, field] : boxes)
         box->setEditText(str(r, field));
-    m_chosenFile = str(r, "RecordID");
-    m_batch = m_chosenFile;
-    m_batchDrug = r.value(QStringLiteral("Drug_ID")).toInt();
+    m_chosenFile = m_batch;
     Btn_Edit->setEnabled(true);
 }
 

@@ -13,6 +13,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QSqlRecord;
 class QTabWidget;
 class QueryList;
 class SearchEdit;
@@ -89,6 +90,8 @@ private:
     void drugTaken();
     void clearDrugFields();
     void clearQualityFields();
+    // Shows a batch's drug and remembers the batch (key) as the one 添加 writes.
+    void showBatch(const QSqlRecord& r, const QString& key);
     QualityVerdicts verdicts() const;
 
     bool m_shown = false;
