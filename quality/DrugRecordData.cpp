@@ -48,6 +48,15 @@ DrugRecordList receipts(bool inspectedOnly)
     return l;
 }
 
+const QString ApprovalMatch = QStringLiteral("C.DrugName=D.DrugName and C.DrugSpec=D.DrugSpec and C.Manufacturer=D.Manufacturer");
+
+// Whether the drug D has a DrugCheck row. A scalar test rather than EXISTS: PostgreSQL would
+// hash the whole approval table for an EXISTS under OR or CASE before the first row comes.
+QString hasApproval(const Dialect& d)
+{
+    return QStringLiteral("(select 1 from DrugCheck C where %1%2) is not null").arg(ApprovalMatch, d.limit(1));
+}
+
 // The drug's approval text: from its latest DrugCheck row (matched on name, spec and maker)
 // when it has one, else "合格". One value per batch however many approval rows there are.
 QString approval(const Dialect& d, const char* column)
@@ -57,6 +66,8 @@ QString approval(const Dialect& d, const char* column)
     return QStringLiteral("CASE WHEN exists(select 1 from DrugCheck C where %1) THEN (select C.%2 from DrugCheck C where %1"
                           " order by C.CheckTime desc%3) ELSE '合格' END as %2")
         .arg(match, c, d.limit(1));
+    return QStringLiteral("CASE WHEN %1 THEN (select C.%2 from DrugCheck C where %3 order by C.CheckTime desc%4) ELSE '合格' END as %2")
+        .arg(hasApproval(d), c, ApprovalMatch, d.limit(1));
 }
 
 } // namespace
@@ -151,6 +162,8 @@ QualityList QualityBatchesQuery(const Dialect& d, const QString& pyPrefix)
                              " where exists(select 1 from StorageInfo S where S.Stock_Index=ST.Stock_Index)"
                              " and (D.IsChecked=1 or exists(select 1 from DrugCheck C where C.DrugName=D.DrugName"
                              " and C.DrugSpec=D.DrugSpec and C.Manufacturer=D.Manufacturer))");
+                             " and (D.IsChecked=1 or ")
+            + hasApproval(d) + QLatin1Char(')');
     if (!pyPrefix.isEmpty()) {
         l.sql += QStringLiteral(" and ") + d.ciLike(QStringLiteral("D.PY_Code"), QStringLiteral(":py"));
         l.binds.push_back({QStringLiteral(":py"), pyPrefix + QLatin1Char('%')});
