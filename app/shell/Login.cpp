@@ -286,6 +286,8 @@ bool Logout()
     MenuHost* h = host();
     if (h)
         h->CloseEmbeddedForms();
+    // Windows of other folders that must not outlive the operator (the approvals).
+    ScreenRegistry::instance().callHook(QStringLiteral("CloseMasterDataWindows"));
     ClearCurrentOperator();
     if (h) {
         Menu::applyLoggedOut(*h);

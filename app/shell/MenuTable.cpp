@@ -152,6 +152,9 @@ constexpr InnerScreen Inner[] = {
     {"Tfrm_StorageAlarm", "TfrmValidQuery"},
     // The member upgrade, from "会员升级" of the basic lists.
     {"Tfrm_hyUpdate", "TfrmBaseInfo"},
+    // The first-time approvals, from the drug dictionary and the supplier page.
+    {"TFrm_DrugCheck", "TfrmDrugDict"},
+    {"Tfrm_SupplyerCheck", "TfrmBaseInfo"},
 };
 
 } // namespace
