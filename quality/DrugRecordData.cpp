@@ -61,11 +61,7 @@ QString hasApproval(const Dialect& d)
 // when it has one, else "合格". One value per batch however many approval rows there are.
 QString approval(const Dialect& d, const char* column)
 {
-    const QString match = QStringLiteral("C.DrugName=D.DrugName and C.DrugSpec=D.DrugSpec and C.Manufacturer=D.Manufacturer");
     const QString c = QString::fromLatin1(column);
-    return QStringLiteral("CASE WHEN exists(select 1 from DrugCheck C where %1) THEN (select C.%2 from DrugCheck C where %1"
-                          " order by C.CheckTime desc%3) ELSE '合格' END as %2")
-        .arg(match, c, d.limit(1));
     return QStringLiteral("CASE WHEN %1 THEN (select C.%2 from DrugCheck C where %3 order by C.CheckTime desc%4) ELSE '合格' END as %2")
         .arg(hasApproval(d), c, ApprovalMatch, d.limit(1));
 }
@@ -160,8 +156,6 @@ QualityList QualityBatchesQuery(const Dialect& d, const QString& pyPrefix)
             + QStringLiteral(",ST.StockAmount,ST.StockPrice,ST.ProductNo,ST.ValidTime as ValidTo,ST.Stock_Index"
                              " from StockInfo ST join DrugInfo D on D.Drug_ID=ST.Drug_ID"
                              " where exists(select 1 from StorageInfo S where S.Stock_Index=ST.Stock_Index)"
-                             " and (D.IsChecked=1 or exists(select 1 from DrugCheck C where C.DrugName=D.DrugName"
-                             " and C.DrugSpec=D.DrugSpec and C.Manufacturer=D.Manufacturer))");
                              " and (D.IsChecked=1 or ")
             + hasApproval(d) + QLatin1Char(')');
     if (!pyPrefix.isEmpty()) {
