@@ -1037,6 +1037,8 @@ void Engine::paint(QPainter& p, int page, const QDateTime& printTime) const
         paintLines(p, r, {QStringLiteral("打印时间：") + printTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
                    *m_body, Align::Left);
         paintLines(p, r, {QStringLiteral("第 %1 页").arg(page + 1)}, *m_body, Align::Right);
+        if (!m_def.footerText.isEmpty())
+            paintLines(p, r, {m_def.footerText}, *m_body, Align::Center);
     }
     if (!frame.isEmpty()) {
         p.setPen(pen);

@@ -237,6 +237,7 @@ struct ReportDef {
     bool frameDetail = true;
     bool stretch = false; // widen the columns to the printable width (they always shrink to fit)
     bool pageFooter = true;
+    QString footerText; // centred in the page footer, between the print time and the page number
 
     Column& column(const QString& title, const QString& field, double widthMm);
     Column& column(const QString& title, ValueFn value, double widthMm);

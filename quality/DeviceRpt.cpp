@@ -29,8 +29,9 @@ Rpt::ReportDef DeviceFileReportDef()
 
 Rpt::ReportDef VerificationReportDef()
 {
-    // The engine's page footer has no place for a title: it heads every page instead.
-    Rpt::ReportDef def = letterLandscape(QStringLiteral("计量器具管理"), QStringLiteral("计 量 器 具 年 检 档 案"));
+    // The sheet's name stands in the page footer, not at its head.
+    Rpt::ReportDef def = letterLandscape(QStringLiteral("计量器具管理"), QString());
+    def.footerText = QStringLiteral("计 量 器 具 年 检 档 案");
     def.column(QStringLiteral("编号"), QStringLiteral("DevNo"), 14).right();
     def.column(QStringLiteral("名       称"), QStringLiteral("DevName"), 30);
     def.column(QStringLiteral("规格型号"), QStringLiteral("DevSpec"), 26);

@@ -544,7 +544,12 @@ void TestQualityDevices::prints()
     m.formShow();
     pdf = printed([&] { m.btn_Print->click(); });
     // (the extracted text loses the title's letter spacing)
-    QVERIFY2(pdf.contains(QStringLiteral("计量器具年检档案")) && pdf.contains(QStringLiteral("鉴定部门")), qPrintable(pdf));
+    QVERIFY2(pdf.contains(QStringLiteral("鉴定部门")), qPrintable(pdf));
+    // The sheet's name sits in the page footer, on the print time's line.
+    const QStringList lines = pdf.split(QLatin1Char('\n'));
+    const auto footer = std::find_if(lines.begin(), lines.end(), [](const QString& l) { return l.contains(QStringLiteral("打印时间：")); });
+    QVERIFY(footer != lines.end());
+    QVERIFY2(QString(*footer).remove(QLatin1Char(' ')).contains(QStringLiteral("计量器具年检档案")), qPrintable(*footer));
     seedInstruments();
     m.formShow();
     pdf = printed([&] { m.btn_Print->click(); });
