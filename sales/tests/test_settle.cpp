@@ -248,6 +248,15 @@ void writeIni(const QString& section, const QString& key, const QString& value)
     ini.save();
 }
 
+// Delivery-note keys of a working site.
+void writeDeliveryNoteKeys()
+{
+    writeIni(QStringLiteral("InVoice"), QStringLiteral("Top"), QStringLiteral("200"));
+    writeIni(QStringLiteral("InVoice"), QStringLiteral("bTop"), QStringLiteral("700"));
+    writeIni(QStringLiteral("InVoice"), QStringLiteral("PageLeft"), QStringLiteral("900"));
+    writeIni(QStringLiteral("InVoice"), QStringLiteral("PosNo"), QStringLiteral("300"));
+}
+
 // An empty file the raw receipts are "printed" to.
 QString rawPortFile()
 {
@@ -322,6 +331,7 @@ private slots:
     void walkInDialogEndToEnd_data() { addEngineRows(); }
     void walkInDialogEndToEnd();
     void walkInDialogFailureKeepsTheSale();
+    void printerErrorAfterCommitStillResets_data();
     void printerErrorAfterCommitStillResets();
     void namedDialogCreditQuestionAndTwoStep();
     void namedDialogPaymentWithoutLines();
@@ -339,7 +349,6 @@ private slots:
     void invoiceNumberAndTwoPartTitle();
     void formsAsPdf_data();
     void formsAsPdf();
-    void deliveryNoteBadKeyStopsPrint();
 };
 
 void TestSettle::initTestCase()
@@ -896,12 +905,35 @@ void TestSettle::walkInDialogFailureKeepsTheSale()
     QCOMPARE(rec.texts(), QStringList{QStringLiteral("输入有误！")});
 }
 
+void TestSettle::printerErrorAfterCommitStillResets_data()
+{
+    QTest::addColumn<QString>("configPrint");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("receipt printer gone") << "0" << "Pos58" << "Connection" << tempDir() + QStringLiteral("/no/such/port")
+                                          << QString::fromUtf8(PrintFailedText);
+    // A delivery-note key it cannot use is named, and nothing prints.
+    QTest::newRow("delivery note without PageLeft") << "Dorvish" << "InVoice" << "PageLeft" << ""
+                                                    << "打印失败,Drug.ini [InVoice] PageLeft 设置有误!";
+}
+
 void TestSettle::printerErrorAfterCommitStillResets()
 {
+    QFETCH(QString, configPrint);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, message);
+    writeDeliveryNoteKeys();
     writeIni(QStringLiteral("Print"), QStringLiteral("PrinterType"), QStringLiteral("Pos58"));
-    writeIni(QStringLiteral("Pos58"), QStringLiteral("Connection"), tempDir() + QStringLiteral("/no/such/port"));
-    writeIni(QStringLiteral("Config"), QStringLiteral("Print"), QStringLiteral("0"));
+    writeIni(QStringLiteral("Config"), QStringLiteral("Print"), configPrint);
     writeIni(QStringLiteral("Config"), QStringLiteral("PrintIsChecked"), QStringLiteral("1"));
+    writeIni(section, key, value);
+    const QString pdf = tempDir() + QStringLiteral("/note.pdf");
+    QFile::remove(pdf);
+    SetReceiptPdfOutput(pdf);
     QVERIFY(addLine({1, 1, 2, 12.5}));
     SaleSession& s = saleSession();
     s.loadPrintBox();
@@ -912,7 +944,8 @@ void TestSettle::printerErrorAfterCommitStillResets()
         d->BitBtn1->click();
     });
     QCOMPARE(result, int(QDialog::Accepted));
-    QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(PrintFailedText)});
+    QCOMPARE(rec.texts(), QStringList{message});
+    QVERIFY(!QFile::exists(pdf));
     QCOMPARE(count(QStringLiteral("select count(*) from SaleDetail")), 1);
     QVERIFY(!s.hasLines());
 }
@@ -1163,15 +1196,6 @@ void TestSettle::windowsReceiptAsPdf()
 
 namespace {
 
-// Delivery-note keys of a working site.
-void writeDeliveryNoteKeys()
-{
-    writeIni(QStringLiteral("InVoice"), QStringLiteral("Top"), QStringLiteral("200"));
-    writeIni(QStringLiteral("InVoice"), QStringLiteral("bTop"), QStringLiteral("700"));
-    writeIni(QStringLiteral("InVoice"), QStringLiteral("PageLeft"), QStringLiteral("900"));
-    writeIni(QStringLiteral("InVoice"), QStringLiteral("PosNo"), QStringLiteral("300"));
-}
-
 TPrntInfo recordOf(int lines)
 {
     TPrntInfo p = sampleRecord();
@@ -1237,6 +1261,11 @@ void TestSettle::deliveryNotePages()
     QCOMPARE(six.paperLength, 50);
     QVERIFY(anyContains(textsBetween(six, 0, 100000), QStringLiteral("购货单位: C001")));
     QVERIFY(!anyContains(textsBetween(six, 0, 100000), QStringLiteral("第 2 页")));
+
+    // A non-numeric defaulted key is named too.
+    writeIni(QStringLiteral("Print"), QStringLiteral("Size"), QStringLiteral("6O"));
+    QVERIFY(!ReadFormSettings(PrintForm::DeliveryNote, &s, &message));
+    QCOMPARE(message, QStringLiteral("打印失败,Drug.ini [Print] Size 设置有误!"));
 }
 
 void TestSettle::invoiceNumberAndTwoPartTitle_data()
@@ -1327,41 +1356,6 @@ void TestSettle::formsAsPdf()
     const QString text = pdfText(pdf);
     for (const QString& want : wanted)
         QVERIFY2(text.contains(want), qPrintable(want + QStringLiteral(" not in:\n") + text));
-}
-
-// A delivery-note key it cannot use stops the print with the key named; the sale is stored
-// and the screen resets as after any print failure.
-void TestSettle::deliveryNoteBadKeyStopsPrint()
-{
-    writeDeliveryNoteKeys();
-    writeIni(QStringLiteral("InVoice"), QStringLiteral("PageLeft"), QString());
-    writeIni(QStringLiteral("Config"), QStringLiteral("Print"), QStringLiteral("Dorvish"));
-    writeIni(QStringLiteral("Config"), QStringLiteral("PrintIsChecked"), QStringLiteral("1"));
-    const QString pdf = tempDir() + QStringLiteral("/note.pdf");
-    QFile::remove(pdf);
-    SetReceiptPdfOutput(pdf);
-    QVERIFY(addLine({1, 1, 2, 12.5}));
-    SaleSession& s = saleSession();
-    s.loadPrintBox();
-    QVERIFY(s.refresh());
-    Msg::Recorder rec;
-    const int result = runDialog<TfrmCharge>(rec, [](TfrmCharge* d) {
-        d->edtCharge->setText(QStringLiteral("25"));
-        d->BitBtn1->click();
-    });
-    QCOMPARE(result, int(QDialog::Accepted));
-    QCOMPARE(rec.texts(), QStringList{QStringLiteral("打印失败,Drug.ini [InVoice] PageLeft 设置有误!")});
-    QVERIFY(!QFile::exists(pdf));
-    QCOMPARE(count(QStringLiteral("select count(*) from SaleDetail")), 1);
-    QVERIFY(!s.hasLines());
-
-    // A non-numeric defaulted key is named too.
-    writeDeliveryNoteKeys();
-    writeIni(QStringLiteral("Print"), QStringLiteral("Size"), QStringLiteral("6O"));
-    FormSettings fs;
-    QString message;
-    QVERIFY(!ReadFormSettings(PrintForm::DeliveryNote, &fs, &message));
-    QCOMPARE(message, QStringLiteral("打印失败,Drug.ini [Print] Size 设置有误!"));
 }
 
 QTEST_MAIN(TestSettle)

@@ -61,6 +61,22 @@ void typeLine(TfrmStockIn& f, const QString& amount, const QString& price)
     f.edtStockPrice->setText(price);
 }
 
+// The built-in account logs in and receives one line of the drug, awaiting inspection.
+bool receiveAwaitingInspection(int drugId, double amount)
+{
+    login(QStringLiteral("yjj"), QStringLiteral("管理员"));
+    ReceiptCommit c;
+    c.operId = QStringLiteral("yjj");
+    c.now = QDateTime::currentDateTime();
+    TStockInInfo l;
+    l.drugId = drugId;
+    l.amount = amount;
+    l.stockPrice = 2;
+    l.stockDate = l.productDate = l.validDate = QDate::currentDate();
+    c.lines << l;
+    return CommitReceipt(DM().db(), c).ok;
+}
+
 } // namespace
 
 class TestStockForms : public QObject {
@@ -415,17 +431,7 @@ void TestStockForms::inspectionKeyboard()
 {
     QVERIFY(connectFresh(Engine::SQLite));
     QVERIFY(StockFixture::seed());
-    login(QStringLiteral("yjj"), QStringLiteral("管理员"));
-    ReceiptCommit c;
-    c.operId = QStringLiteral("yjj");
-    c.now = QDateTime::currentDateTime();
-    TStockInInfo l;
-    l.drugId = 1;
-    l.amount = 2;
-    l.stockPrice = 2;
-    l.stockDate = l.productDate = l.validDate = QDate::currentDate();
-    c.lines << l;
-    QVERIFY(CommitReceipt(DM().db(), c).ok);
+    QVERIFY(receiveAwaitingInspection(1, 2));
 
     Msg::Recorder rec;
     Tfrm_StockCheck w;
@@ -456,17 +462,7 @@ void TestStockForms::specialDrugNeedsSecondInspector()
     QVERIFY(addOperator(QStringLiteral("01"), QStringLiteral("张三"), QStringLiteral("是"), hash));
     QVERIFY(addOperator(QStringLiteral("02"), QStringLiteral("李四"), QStringLiteral("否"), hash));
     // Received by the built-in account, awaiting inspection.
-    login(QStringLiteral("yjj"), QStringLiteral("管理员"));
-    ReceiptCommit c;
-    c.operId = QStringLiteral("yjj");
-    c.now = QDateTime::currentDateTime();
-    TStockInInfo l;
-    l.drugId = 3;
-    l.amount = 3.333;
-    l.stockPrice = 2;
-    l.stockDate = l.productDate = l.validDate = QDate::currentDate();
-    c.lines << l;
-    QVERIFY(CommitReceipt(DM().db(), c).ok);
+    QVERIFY(receiveAwaitingInspection(3, 3.333));
 
     Msg::Recorder rec;
     Tfrm_StockCheck w;
