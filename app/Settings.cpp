@@ -8,7 +8,6 @@ namespace {
 const QString SqlServerSec = QStringLiteral("SQLServer");
 const QString ClientSec = QStringLiteral("Client");
 const QString ConfigSec = QStringLiteral("Config");
-const QString AlarmSec = QStringLiteral("Alarm");
 const QString DisplaySec = QStringLiteral("Display");
 const QString PrintSec = QStringLiteral("Print");
 const QString Pos58Sec = QStringLiteral("Pos58");
@@ -125,7 +124,6 @@ void Settings::setMustEnterSupplyer(bool on) { m_ini->write(ConfigSec, KEY("must
 void Settings::setChargeMode(bool on) { m_ini->write(ConfigSec, KEY("ChargeMode"), one(on)); }
 
 // [Alarm]
-bool Settings::alarmBoxChecked() const { return m_ini->read(AlarmSec, KEY("Config")) == QLatin1String("1"); }
 
 // [Display]
 QString Settings::displayCom() const { return m_ini->read(DisplaySec, KEY("Com"), QStringLiteral("1")); }

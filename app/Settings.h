@@ -75,7 +75,6 @@ public:
     void setChargeMode(bool on);
 
     // [Alarm]
-    bool alarmBoxChecked() const;  // Config == "1"
 
     // [Display]: the customer display.
     QString displayCom() const;    // Com as stored; "1" when missing, "null" for no display

@@ -24,22 +24,6 @@ int count(const QString& sql)
     return scalar(sql).toInt();
 }
 
-void setIni(const QString& section, const QString& key, const QString& value)
-{
-    DrugIni ini;
-    ini.write(section, key, value);
-    ini.save();
-}
-
-bool showActive(QWidget* w)
-{
-    w->show();
-    if (!QTest::qWaitForWindowExposed(w))
-        return false;
-    w->activateWindow();
-    return true;
-}
-
 } // namespace
 
 class TestAdmin : public QObject {

@@ -32,22 +32,6 @@ int count(const QString& sql)
     return scalar(sql).toInt();
 }
 
-void setIni(const QString& section, const QString& key, const QString& value)
-{
-    DrugIni ini;
-    ini.write(section, key, value);
-    ini.save();
-}
-
-bool showActive(QWidget* w)
-{
-    w->show();
-    if (!QTest::qWaitForWindowExposed(w))
-        return false;
-    w->activateWindow();
-    return true;
-}
-
 void clickRow(QueryList* list, int row)
 {
     const QRect r = list->visualRect(list->model()->index(row, 0));

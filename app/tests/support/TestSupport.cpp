@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QWidget>
 
 #include <unistd.h>
 
@@ -259,6 +260,22 @@ void writeDrugIni(const QString& text)
     QFile f(WorkPath(QStringLiteral("Drug.ini")));
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(text.toUtf8());
+}
+
+void setIni(const QString& section, const QString& key, const QString& value)
+{
+    DrugIni ini;
+    ini.write(section, key, value);
+    ini.save();
+}
+
+bool showActive(QWidget* w)
+{
+    w->show();
+    if (!QTest::qWaitForWindowExposed(w))
+        return false;
+    w->activateWindow();
+    return true;
 }
 
 namespace {

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVariant>
 
+class QWidget;
+
 namespace TestSupport {
 
 // The engines to run on: SQLite always, PostgreSQL when KELVARO_TEST_PGURL is set.
@@ -43,6 +45,11 @@ QString WriteFromOtherConnection(const ConnectionParams& p);
 
 // Replaces the working folder's Drug.ini with the given text (fails the test when it cannot).
 void writeDrugIni(const QString& text);
+// Writes one key of the working folder's Drug.ini.
+void setIni(const QString& section, const QString& key, const QString& value);
+// Shows a window and makes it the active one (keys and focus reach it); false when it never
+// became visible.
+bool showActive(QWidget* w);
 
 // ---- Seed builders ----
 // Each inserts one row with bound values on the data module connection and gives false (after a
