@@ -1,17 +1,23 @@
 // Settlement on the benchmark database (50,000 drugs, 200,000 storage rows, 2,000,000 sale
 // lines): a 20-line sale in one transaction (ticket, decrements, sale lines, open lines
-// deleted), walk-in and named customer, and building the raw receipt bytes of 20 lines.
+// deleted), walk-in and named customer, building the raw receipt bytes of 20 lines, and the
+// invoice, delivery note and two-part form of a 300-line sale (layout, and drawn to a PDF).
 #include "BenchGen.h"
 #include "Common.h"
 #include "sales/Receipt.h"
 #include "sales/SettleData.h"
+#include "sales/SettlementForms.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPrinter>
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 
 namespace {
@@ -149,7 +155,8 @@ TPrntInfo sampleRecord()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv); // the forms lay out text
     BenchSizes sizes;
     for (Engine e : BenchGen::engines()) {
         const bool pg = e == Engine::PostgreSQL;
@@ -194,5 +201,43 @@ int main(int argc, char** argv)
     });
     std::printf("== Receipt (%lld bytes built)\n", static_cast<long long>(bytes));
     BenchGen::printFigure(QStringLiteral("raw receipt bytes of 20 lines"), raw, 1);
+
+    TPrntInfo big = record;
+    big.Lines.clear();
+    for (int i = 0; i < 300; ++i)
+        big.Lines.push_back(record.Lines[static_cast<size_t>(i) % record.Lines.size()]);
+    FormSettings fs;
+    fs.pageWidth = 3800;
+    fs.pageHeight = 2000;
+    fs.top = 200;
+    fs.bTop = 700;
+    fs.pageLeft = 900;
+    fs.pageGap = 300;
+    const FormContext fc{QStringLiteral("01"), QDateTime::currentDateTime(), footer.tel, footer.address};
+    const QString ticket = QStringLiteral("20240315103045");
+    const struct {
+        const char* name;
+        std::function<FormLayout()> layout;
+    } forms[] = {
+        {"invoice", [&] { return InvoiceLayout(big, ticket, ReceiptVariant::WalkIn, fs, fc); }},
+        {"delivery note", [&] { return DeliveryNoteLayout(big, ReceiptVariant::WalkIn, fs, fc); }},
+        {"two-part form", [&] { return TwoPartFormLayout(big, ticket, fs, fc); }},
+    };
+    std::printf("== Settlement forms of a 300-line sale\n");
+    const QString pdf = QDir::temp().filePath(QStringLiteral("kelvaro-bench-form.pdf"));
+    for (const auto& form : forms) {
+        FormLayout l;
+        const double layoutMs = BenchGen::medianMs(50, [&](int) { l = form.layout(); });
+        BenchGen::printFigure(QStringLiteral("%1 layout").arg(QLatin1String(form.name)), layoutMs, 5);
+        bool ok = true;
+        const double pdfMs = BenchGen::medianMs(3, [&](int) {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            ok = ok && PrintFormLayout(printer, l);
+        });
+        BenchGen::printFigure(QStringLiteral("%1 drawn to PDF").arg(QLatin1String(form.name)), ok ? pdfMs : -1, 1000);
+    }
+    QFile::remove(pdf);
     return 0;
 }

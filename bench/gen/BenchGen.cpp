@@ -3,6 +3,8 @@
 #include "Schema.h"
 #include "Sql.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QSqlError>
@@ -181,6 +183,15 @@ bool open(const QString& connectionName, Engine engine, const BenchSizes& sizes,
         if (!Schema::build(db, QString(), error))
             return false;
     }
+    if (!build) {
+        // A database cached before a table joined the schema gets that table, empty.
+        const QStringList have = db.tables();
+        for (const QString& t : Schema::tableNames()) {
+            const bool present = std::any_of(have.begin(), have.end(), [&t](const QString& h) { return h.compare(t, Qt::CaseInsensitive) == 0; });
+            if (!present && !runSql(db, Schema::tableStatement(t, engine), "schema"))
+                return false;
+        }
+    }
     // The stamps of a database cached before they existed: the areas whose rows are there.
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SELECT 1 FROM BenchAreas"))) {
@@ -314,7 +325,11 @@ double medianMs(int n, const std::function<void(int)>& fn)
 
 void printFigure(const QString& what, double ms, double targetMs)
 {
-    std::printf("%-60s %9.3f ms   (target %g ms) %s\n", qPrintable(what), ms, targetMs, ms <= targetMs ? "ok" : "SLOW");
+    // A negative time is a run that failed: never an "ok".
+    if (ms < 0)
+        std::printf("%-60s    FAILED      (target %g ms)\n", qPrintable(what), targetMs);
+    else
+        std::printf("%-60s %9.3f ms   (target %g ms) %s\n", qPrintable(what), ms, targetMs, ms <= targetMs ? "ok" : "SLOW");
     std::fflush(stdout);
 }
 
