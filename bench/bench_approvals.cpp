@@ -144,7 +144,8 @@ void benchSaves()
     }
     BenchGen::printFigure(QStringLiteral("save a drug approval, all (%1 drugs)").arg(drugs.size()), ok ? median(totals) : -1, 100 + 2 * 70);
     BenchGen::printFigure(QStringLiteral("  of which the two password checks"), ok ? median(checks) : -1, 2 * 70);
-    BenchGen::printFigure(QStringLiteral("  save besides the password checks"), ok ? median(saves) : -1, 100);
+    // The hash's own jitter (milliseconds) can exceed the writes: a difference below zero is none.
+    BenchGen::printFigure(QStringLiteral("  save besides the password checks (median difference)"), ok ? std::max(0.0, median(saves)) : -1, 100);
     BenchGen::printFigure(QStringLiteral("one signer's password check (supplier signing)"),
                           BenchGen::medianMs(11, [&](int) { VerifyOperatorPassword(db, q1, pwd); }), 70);
 
@@ -163,7 +164,9 @@ void benchSaves()
     s.check2 = QStringLiteral("03");
     s.check3 = QStringLiteral("04");
     for (const QString& c : suppliercheck::TextColumns())
-        s.fields.emplace_back(QLatin1Char(':') + c, c.endsWith(QLatin1String("vtime")) ? QVariant() : QVariant(QStringLiteral("同意")));
+        s.fields.emplace_back(QLatin1Char(':') + c, c == QLatin1String("RegisterMoney") ? QVariant(500)
+                                                    : c.endsWith(QLatin1String("vtime"))  ? QVariant()
+                                                                                          : QVariant(QStringLiteral("同意")));
     bool sOk = supplier > 0;
     std::vector<double> sTimes;
     for (int i = 0; i < 11 && sOk; ++i) {
