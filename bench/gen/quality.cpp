@@ -117,7 +117,7 @@ bool clearRegisters(const QSqlDatabase& db)
            && BenchGen::runSql(db, QStringLiteral("delete from Accident"), "accidents");
 }
 
-const BenchGen::Registrar movesArea({QStringLiteral("moves"), 50, fillMoves, 1, clearMoves});
+const BenchGen::Registrar moveLogArea({QStringLiteral("move log"), 50, fillMoves, 1, clearMoves});
 const BenchGen::Registrar qualityArea({QStringLiteral("quality"), 60, fillQuality, 1, clearQuality});
 const BenchGen::Registrar registersArea({QStringLiteral("quality registers"), 62, fillRegisters, 1, clearRegisters});
 
