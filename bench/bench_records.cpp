@@ -108,16 +108,17 @@ void benchStockOuts(const QDate& today)
     std::printf("  (stock outs of a year, totals: %.1f ms over %d stock outs; no target)\n", ms, count);
 }
 
-// Corrects the price of the receipt line whose drug and batch have the most sale lines, then puts
-// the line, its sale lines' purchase prices and the log back as they were.
+// Corrects the price of a receipt line of the drug and batch with the most sale lines, then puts
+// the line, its sale lines' purchase prices and the log back as they were. The generated sale
+// lines carry batch numbers of their own, so the receipt line takes that batch for the run.
 void benchCorrection()
 {
     const QSqlDatabase db = DM().db();
     const Dialect d = DM().dialect();
     const auto batch = Sql::firstRow(db,
-                                     QStringLiteral("select S.Drug_ID,S.ProductNo,count(*) as n from SaleDetail S"
-                                                    " where exists (select 1 from StockInfo I where I.Drug_ID=S.Drug_ID and I.ProductNo=S.ProductNo)"
-                                                    " group by S.Drug_ID,S.ProductNo order by n desc")
+                                     QStringLiteral("select Drug_ID,ProductNo,count(*) as n from SaleDetail where ProductNo is not null"
+                                                    " and Drug_ID in (select Drug_ID from StockInfo)"
+                                                    " group by Drug_ID,ProductNo order by n desc")
                                          + d.limit(1));
     if (!batch || batch->isEmpty()) {
         BenchGen::printFigure(QStringLiteral("correction of a receipt line"), -1, 100);
@@ -126,12 +127,14 @@ void benchCorrection()
     const Sql::Binds key = {{QStringLiteral(":d"), batch->value(0)}, {QStringLiteral(":p"), batch->value(1)}};
     const auto line = Sql::firstRow(db,
                                     QStringLiteral("select Stock_Index,StockNo,TicketNo,StockPrice,ValidTime,ProductNo from StockInfo"
-                                                   " where Drug_ID=:d and ProductNo=:p order by Stock_Index")
+                                                   " where Drug_ID=:d order by Stock_Index")
                                         + d.limit(1),
-                                    key);
+                                    {{QStringLiteral(":d"), batch->value(0)}});
     const auto sold = Sql::rows(db, QStringLiteral("select AutoIndex,InPrice from SaleDetail where Drug_ID=:d and ProductNo=:p"), key);
     const auto lastLog = Sql::scalar(db, QStringLiteral("select coalesce(max(AutoIndex),0) from StockInfoChangeLog"));
-    if (!line || line->isEmpty() || !sold || !lastLog) {
+    if (!line || line->isEmpty() || !sold || !lastLog
+        || !Sql::exec(db, QStringLiteral("update StockInfo set ProductNo=:p where Stock_Index=:i"),
+                      {{QStringLiteral(":p"), batch->value(1)}, {QStringLiteral(":i"), line->value(QStringLiteral("Stock_Index"))}})) {
         BenchGen::printFigure(QStringLiteral("correction of a receipt line"), -1, 100);
         return;
     }
@@ -148,7 +151,7 @@ void benchCorrection()
         c.ticketNo = line->value(QStringLiteral("TicketNo")).toString();
         c.priceText = QString::number(price + 0.01 * (i + 1), 'f', 2); // a new price each time: the sale lines are repriced
         c.validMonth = ExpiryMonthDate(line->value(QStringLiteral("ValidTime")).toString());
-        c.productNo = line->value(QStringLiteral("ProductNo")).toString();
+        c.productNo = batch->value(1).toString();
         ok = ok && CorrectReceiptLine(db, c, owner) == CorrectionResult::Done;
     });
     BenchGen::printFigure(QStringLiteral("correction repricing %1 of %2 sale lines").arg(sold->size()).arg(total), ok ? ms : -1, 100);
