@@ -24,45 +24,17 @@ TSaleHerbalPage::TSaleHerbalPage(SaleSession* session, QWidget* parent)
     : TSalePage(session, parent)
 {
     setObjectName(QStringLiteral("TabSheet2"));
-    auto* group = new QGroupBox(QStringLiteral("药品信息："), this);
-    edtPY1 = new QLineEdit(group);
-    edtPY1->setObjectName(QStringLiteral("edtPY1"));
-    edtAmount1 = new QLineEdit(group);
-    edtAmount1->setObjectName(QStringLiteral("edtAmount1"));
-    LblUnit1 = new QLabel(group);
-    LblUnit1->setObjectName(QStringLiteral("LblUnit1"));
-    edtPrice1 = new QLineEdit(group);
-    edtPrice1->setObjectName(QStringLiteral("edtPrice1"));
-    edtName1 = SaleReadOnlyEdit(group, "edtName1");
-    edtSpec1 = SaleReadOnlyEdit(group, "edtSpec1");
-    CB_Saler1 = new QComboBox(group);
-    CB_Saler1->setObjectName(QStringLiteral("CB_Saler1"));
-    EdtCNo1 = new QLineEdit(group);
-    EdtCNo1->setObjectName(QStringLiteral("EdtCNo1"));
-    CBCustomer1 = new QComboBox(group);
-    CBCustomer1->setObjectName(QStringLiteral("CBCustomer1"));
-
-    auto* g = new QGridLayout(group);
-    auto label = [group](const char* text) { return new QLabel(QString::fromUtf8(text), group); };
-    g->addWidget(label("药品代码"), 0, 0);
-    g->addWidget(edtPY1, 0, 1);
-    g->addWidget(label("付数"), 0, 2);
-    auto* amountRow = new QHBoxLayout;
-    amountRow->addWidget(edtAmount1);
-    amountRow->addWidget(LblUnit1);
-    g->addLayout(amountRow, 0, 3);
-    g->addWidget(label("单价"), 0, 4);
-    g->addWidget(edtPrice1, 0, 5);
-    g->addWidget(label("通 用 名"), 1, 0);
-    g->addWidget(edtName1, 1, 1);
-    g->addWidget(label("规  格"), 1, 2);
-    g->addWidget(edtSpec1, 1, 3);
-    g->addWidget(label("销售员"), 1, 4);
-    g->addWidget(CB_Saler1, 1, 5);
-    g->addWidget(label("卡  号"), 2, 0);
-    g->addWidget(EdtCNo1, 2, 1);
-    g->addWidget(label("客  户"), 2, 2);
-    g->addWidget(CBCustomer1, 2, 3);
+    const SaleEntryGroup entry = BuildSaleEntryGroup(this, "付数", {"edtPY1", "edtAmount1", "LblUnit1", "edtPrice1", "edtName1", "edtSpec1", "CB_Saler1", "EdtCNo1", "CBCustomer1"});
+    auto* group = entry.box;
+    edtPY1 = entry.code;
+    edtAmount1 = entry.amount;
+    LblUnit1 = entry.unit;
+    edtPrice1 = entry.price;
+    edtName1 = entry.name;
+    edtSpec1 = entry.spec;
+    CB_Saler1 = entry.saler;
+    EdtCNo1 = entry.card;
+    CBCustomer1 = entry.customer;
 
     lines = new SaleLinesPanel(session, {"wwDBGrid4", "BitBtn4", "BitBtn6", "CB_Print2", "CB_doublePrint2"}, this);
     lines->setCodeField(edtPY1);

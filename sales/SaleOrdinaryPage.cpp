@@ -8,6 +8,7 @@
 #include "sales/CustomerDisplay.h"
 #include "sales/GridLayout.h"
 #include "sales/SaleLines.h"
+#include "sales/SalePartPage.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -79,71 +80,33 @@ bool isEnter(QEvent* e)
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
-QLineEdit* readOnlyEdit(QWidget* parent, const char* name)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    e->setReadOnly(true);
-    e->setFocusPolicy(Qt::NoFocus);
-    return e;
-}
-
 } // namespace
 
 TSaleOrdinaryPage::TSaleOrdinaryPage(SaleSession* session, QWidget* parent)
     : TSalePage(session, parent)
 {
     setObjectName(QStringLiteral("TabSheet1"));
-    auto* group = new QGroupBox(QStringLiteral("药品信息："), this);
-
-    edtPY = new QLineEdit(group);
-    edtPY->setObjectName(QStringLiteral("edtPY"));
-    edtAmount = new QLineEdit(group);
-    edtAmount->setObjectName(QStringLiteral("edtAmount"));
-    LblUnit = new QLabel(group);
-    LblUnit->setObjectName(QStringLiteral("LblUnit"));
-    edtPrice = new QLineEdit(group);
-    edtPrice->setObjectName(QStringLiteral("edtPrice"));
-    edtName = readOnlyEdit(group, "edtName");
-    edtSpec = readOnlyEdit(group, "edtSpec");
-    CB_Saler = new QComboBox(group);
-    CB_Saler->setObjectName(QStringLiteral("CB_Saler"));
-    EdtCNo = new QLineEdit(group);
-    EdtCNo->setObjectName(QStringLiteral("EdtCNo"));
-    CBCustomer = new QComboBox(group);
-    CBCustomer->setObjectName(QStringLiteral("CBCustomer"));
+    const SaleEntryGroup entry = BuildSaleEntryGroup(this, "数量", {"edtPY", "edtAmount", "LblUnit", "edtPrice", "edtName", "edtSpec", "CB_Saler", "EdtCNo", "CBCustomer"});
+    auto* group = entry.box;
+    edtPY = entry.code;
+    edtAmount = entry.amount;
+    LblUnit = entry.unit;
+    edtPrice = entry.price;
+    edtName = entry.name;
+    edtSpec = entry.spec;
+    CB_Saler = entry.saler;
+    EdtCNo = entry.card;
+    CBCustomer = entry.customer;
     Label53 = new QLabel(QStringLiteral("会员价"), group);
     Label53->setObjectName(QStringLiteral("Label53"));
-    edt_hyPrice = readOnlyEdit(group, "edt_hyPrice");
+    edt_hyPrice = SaleReadOnlyEdit(group, "edt_hyPrice");
     edtOnce = new QLineEdit(QStringLiteral("1"), group);
     edtOnce->setObjectName(QStringLiteral("edtOnce"));
     edtOnce->hide();
     Label53->hide();
     edt_hyPrice->hide();
-
-    auto* g = new QGridLayout(group);
-    auto label = [group](const char* text) { return new QLabel(QString::fromUtf8(text), group); };
-    g->addWidget(label("药品代码"), 0, 0);
-    g->addWidget(edtPY, 0, 1);
-    g->addWidget(label("数量"), 0, 2);
-    auto* amountRow = new QHBoxLayout;
-    amountRow->addWidget(edtAmount);
-    amountRow->addWidget(LblUnit);
-    g->addLayout(amountRow, 0, 3);
-    g->addWidget(label("单价"), 0, 4);
-    g->addWidget(edtPrice, 0, 5);
-    g->addWidget(Label53, 0, 6);
-    g->addWidget(edt_hyPrice, 0, 7);
-    g->addWidget(label("通 用 名"), 1, 0);
-    g->addWidget(edtName, 1, 1);
-    g->addWidget(label("规  格"), 1, 2);
-    g->addWidget(edtSpec, 1, 3);
-    g->addWidget(label("销售员"), 1, 4);
-    g->addWidget(CB_Saler, 1, 5);
-    g->addWidget(label("卡  号"), 2, 0);
-    g->addWidget(EdtCNo, 2, 1);
-    g->addWidget(label("客  户"), 2, 2);
-    g->addWidget(CBCustomer, 2, 3);
+    entry.grid->addWidget(Label53, 0, 6);
+    entry.grid->addWidget(edt_hyPrice, 0, 7);
 
     lines = new SaleLinesPanel(session, {"wwDBGrid2", "BitBtn1", "BitBtn3", "CB_Print1", "CB_doublePrint1"}, this);
     lines->setCodeField(edtPY);

@@ -56,6 +56,49 @@ QLineEdit* SaleReadOnlyEdit(QWidget* parent, const char* name)
     return e;
 }
 
+SaleEntryGroup BuildSaleEntryGroup(QWidget* parent, const char* amountLabel, const std::array<const char*, 9>& names)
+{
+    SaleEntryGroup e;
+    e.box = new QGroupBox(QStringLiteral("药品信息："), parent);
+    auto named = [](auto* w, const char* name) {
+        w->setObjectName(QLatin1String(name));
+        return w;
+    };
+    e.code = named(new QLineEdit(e.box), names[0]);
+    e.amount = named(new QLineEdit(e.box), names[1]);
+    e.unit = named(new QLabel(e.box), names[2]);
+    e.price = named(new QLineEdit(e.box), names[3]);
+    e.name = SaleReadOnlyEdit(e.box, names[4]);
+    e.spec = SaleReadOnlyEdit(e.box, names[5]);
+    e.saler = named(new QComboBox(e.box), names[6]);
+    e.card = named(new QLineEdit(e.box), names[7]);
+    e.customer = named(new QComboBox(e.box), names[8]);
+
+    QGroupBox* box = e.box;
+    auto label = [box](const char* text) { return new QLabel(QString::fromUtf8(text), box); };
+    QGridLayout* g = e.grid = new QGridLayout(box);
+    g->addWidget(label("药品代码"), 0, 0);
+    g->addWidget(e.code, 0, 1);
+    g->addWidget(label(amountLabel), 0, 2);
+    auto* amountRow = new QHBoxLayout;
+    amountRow->addWidget(e.amount);
+    amountRow->addWidget(e.unit);
+    g->addLayout(amountRow, 0, 3);
+    g->addWidget(label("单价"), 0, 4);
+    g->addWidget(e.price, 0, 5);
+    g->addWidget(label("通 用 名"), 1, 0);
+    g->addWidget(e.name, 1, 1);
+    g->addWidget(label("规  格"), 1, 2);
+    g->addWidget(e.spec, 1, 3);
+    g->addWidget(label("销售员"), 1, 4);
+    g->addWidget(e.saler, 1, 5);
+    g->addWidget(label("卡  号"), 2, 0);
+    g->addWidget(e.card, 2, 1);
+    g->addWidget(label("客  户"), 2, 2);
+    g->addWidget(e.customer, 2, 3);
+    return e;
+}
+
 QString SaleTakenCode(const QString& typed, const QString& pyCode, const QString& itemCode)
 {
     bool number = false;
@@ -139,45 +182,17 @@ TSalePartPage::TSalePartPage(SaleSession* session, QWidget* parent)
     : TSalePage(session, parent)
 {
     setObjectName(QStringLiteral("TabSheet3"));
-    auto* group = new QGroupBox(QStringLiteral("药品信息："), this);
-    edtPY2 = new QLineEdit(group);
-    edtPY2->setObjectName(QStringLiteral("edtPY2"));
-    edtAmount2 = new QLineEdit(group);
-    edtAmount2->setObjectName(QStringLiteral("edtAmount2"));
-    LblUnit2 = new QLabel(group);
-    LblUnit2->setObjectName(QStringLiteral("LblUnit2"));
-    edtPrice2 = new QLineEdit(group);
-    edtPrice2->setObjectName(QStringLiteral("edtPrice2"));
-    edtName2 = SaleReadOnlyEdit(group, "edtName2");
-    edtSpec2 = SaleReadOnlyEdit(group, "edtSpec2");
-    CB_Saler2 = new QComboBox(group);
-    CB_Saler2->setObjectName(QStringLiteral("CB_Saler2"));
-    EdtNo2 = new QLineEdit(group);
-    EdtNo2->setObjectName(QStringLiteral("EdtNo2"));
-    CBCustomer2 = new QComboBox(group);
-    CBCustomer2->setObjectName(QStringLiteral("CBCustomer2"));
-
-    auto* g = new QGridLayout(group);
-    auto label = [group](const char* text) { return new QLabel(QString::fromUtf8(text), group); };
-    g->addWidget(label("药品代码"), 0, 0);
-    g->addWidget(edtPY2, 0, 1);
-    g->addWidget(label("数量"), 0, 2);
-    auto* amountRow = new QHBoxLayout;
-    amountRow->addWidget(edtAmount2);
-    amountRow->addWidget(LblUnit2);
-    g->addLayout(amountRow, 0, 3);
-    g->addWidget(label("单价"), 0, 4);
-    g->addWidget(edtPrice2, 0, 5);
-    g->addWidget(label("通 用 名"), 1, 0);
-    g->addWidget(edtName2, 1, 1);
-    g->addWidget(label("规  格"), 1, 2);
-    g->addWidget(edtSpec2, 1, 3);
-    g->addWidget(label("销售员"), 1, 4);
-    g->addWidget(CB_Saler2, 1, 5);
-    g->addWidget(label("卡  号"), 2, 0);
-    g->addWidget(EdtNo2, 2, 1);
-    g->addWidget(label("客  户"), 2, 2);
-    g->addWidget(CBCustomer2, 2, 3);
+    const SaleEntryGroup entry = BuildSaleEntryGroup(this, "数量", {"edtPY2", "edtAmount2", "LblUnit2", "edtPrice2", "edtName2", "edtSpec2", "CB_Saler2", "EdtNo2", "CBCustomer2"});
+    auto* group = entry.box;
+    edtPY2 = entry.code;
+    edtAmount2 = entry.amount;
+    LblUnit2 = entry.unit;
+    edtPrice2 = entry.price;
+    edtName2 = entry.name;
+    edtSpec2 = entry.spec;
+    CB_Saler2 = entry.saler;
+    EdtNo2 = entry.card;
+    CBCustomer2 = entry.customer;
 
     lines = new SaleLinesPanel(session, {"wwDBGPart", "BitBtn2", "BitBtn5", "CB_Print3", "CB_doublePrint3"}, this);
     lines->setCodeField(edtPY2);

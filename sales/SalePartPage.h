@@ -7,12 +7,15 @@
 
 #include "app/ui/ListColumn.h"
 
+#include <array>
 #include <optional>
 
 class QComboBox;
 class QLabel;
 class QLCDNumber;
 class QLineEdit;
+class QGridLayout;
+class QGroupBox;
 class QueryList;
 class SaleLinesPanel;
 
@@ -46,6 +49,25 @@ std::vector<ListColumn> PartStockColumns(bool salePage);
 bool IsEnterKey(QEvent* e);
 // Read-only field of a sale page.
 QLineEdit* SaleReadOnlyEdit(QWidget* parent, const char* name);
+
+// The entry group every sale page shows, laid out alike: code, amount with its unit and price
+// on row 0, name, strength and salesperson on row 1, card number and customer on row 2
+// (columns from 6 on stay free for a page's own fields).
+struct SaleEntryGroup {
+    QGroupBox* box = nullptr;
+    QGridLayout* grid = nullptr;
+    QLineEdit* code = nullptr;
+    QLineEdit* amount = nullptr;
+    QLabel* unit = nullptr;
+    QLineEdit* price = nullptr;
+    QLineEdit* name = nullptr;
+    QLineEdit* spec = nullptr;
+    QComboBox* saler = nullptr;
+    QLineEdit* card = nullptr;
+    QComboBox* customer = nullptr;
+};
+// names: the controls' object names in the order of the members, from code to customer.
+SaleEntryGroup BuildSaleEntryGroup(QWidget* parent, const char* amountLabel, const std::array<const char*, 9>& names);
 // The code shown after a row is taken: the pinyin code unless the text typed was a barcode
 // (six characters or more, all digits).
 QString SaleTakenCode(const QString& typed, const QString& pyCode, const QString& itemCode);
