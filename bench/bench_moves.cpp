@@ -92,12 +92,18 @@ void benchLists(const QSqlDatabase& db)
         ms = listMs(db, CorrectableListQuery(d, Oper, QString(), c), QString(), &rows);
         BenchGen::printFigure(QStringLiteral("correctable list, code %1").arg(typed), rows < 0 ? -1 : ms, 20);
         if (!c.isEmpty()) {
-            ms = listMs(db, PriceListQuery(d, Oper, PricePlaces::StoreRooms, c, QString()), PriceListOrder(PriceOrder::MarginDesc), &rows);
+            // As the screen reads it: its first rows.
+            ms = listMs(db, PriceListQuery(d, Oper, PricePlaces::StoreRooms, c, QString(), Tfrm_ChangePrice::FirstRows),
+                        PriceListOrder(PriceOrder::MarginDesc), &rows);
             BenchGen::printFigure(QStringLiteral("price list by margin, code %1").arg(typed), rows < 0 ? -1 : ms, 20);
         }
     }
-    const double ms = listMs(db, PriceListQuery(d, Oper, PricePlaces::Any, QString(), QString()), PriceListOrder(PriceOrder::MarginDesc), &rows);
+    double ms = listMs(db, PriceListQuery(d, Oper, PricePlaces::Any, QString(), QString(), Tfrm_ChangePrice::FirstRows),
+                       PriceListOrder(PriceOrder::MarginDesc), &rows);
     BenchGen::printFigure(QStringLiteral("price list by margin, empty code, first rows"), rows < 0 ? -1 : ms, 200);
+    // Every row: what scrolling to the end of that list reads first.
+    ms = listMs(db, PriceListQuery(d, Oper, PricePlaces::Any, QString(), QString()), PriceListOrder(PriceOrder::MarginDesc), &rows);
+    BenchGen::printFigure(QStringLiteral("price list by margin, empty code, whole list"), rows < 0 ? -1 : ms, 1000);
 }
 
 void benchWrites(const QSqlDatabase& db)
@@ -180,12 +186,34 @@ void benchLogs(const QSqlDatabase& db)
         for (bool moves : {false, true}) {
             const RangeQuery q = moves ? MoveListQuery(d, today.addDays(-days), today, QString(), false)
                                        : CorrectionListQuery(d, today.addDays(-days), today, QString(), QString());
+            // As the screen shows them: the streamed list's first page and the totals summed
+            // over its rows; then every row, as scrolling to the end reads them.
+            const QString listed = q.sql + QStringLiteral(" order by ") + (moves ? QStringLiteral("C.ChangeDate") : QStringLiteral("Inf.StockDate"));
+            qlonglong count = 0;
             int rows = 0;
             const double ms = BenchGen::medianMs(5, [&](int) {
                 QSqlQuery l(db);
                 l.setForwardOnly(true);
                 rows = 0;
-                if (!Sql::run(l, q.sql + QStringLiteral(" order by ") + (moves ? QStringLiteral("C.ChangeDate") : QStringLiteral("Inf.StockDate")), q.binds)) {
+                if (!Sql::run(l, listed + (Dialect::of(db).isPostgres() ? d.limit(200) : QString()), q.binds)) {
+                    rows = -1;
+                    return;
+                }
+                while (rows < 256 && l.next()) {
+                    l.value(0);
+                    ++rows;
+                }
+                const auto t = SumRange(db, q.totalSql, q.binds);
+                count = t ? t->count : -1;
+            });
+            const QString what = moves ? QStringLiteral("moves") : QStringLiteral("corrections");
+            BenchGen::printFigure(QStringLiteral("%1 of %2 days, first rows and totals (%3 rows)").arg(what).arg(days).arg(count),
+                                  rows < 0 || count < 0 ? -1 : ms, target);
+            const double all = BenchGen::medianMs(3, [&](int) {
+                QSqlQuery l(db);
+                l.setForwardOnly(true);
+                rows = 0;
+                if (!Sql::run(l, listed, q.binds)) {
                     rows = -1;
                     return;
                 }
@@ -193,11 +221,9 @@ void benchLogs(const QSqlDatabase& db)
                     l.value(0);
                     ++rows;
                 }
-                if (!Sql::firstRow(db, q.totalSql, q.binds))
-                    rows = -1;
             });
-            BenchGen::printFigure(QStringLiteral("%1 of %2 days with totals (%3 rows)").arg(moves ? QStringLiteral("moves") : QStringLiteral("corrections")).arg(days).arg(rows),
-                                  rows < 0 ? -1 : ms, target);
+            BenchGen::printFigure(QStringLiteral("%1 of %2 days, every row read (%3 rows)").arg(what).arg(days).arg(rows), rows < 0 ? -1 : all,
+                                  target);
         }
     }
     const PriceLogQuery p = PriceLogListQuery(today.addDays(-365), today, std::nullopt, QString());

@@ -8,6 +8,7 @@
 #include "app/ui/Named.h"
 #include "app/ui/OperatorCombo.h"
 #include "app/ui/QueryList.h"
+#include "app/ui/QueryScreen.h"
 #include "app/ui/SearchEdit.h"
 
 #include <QButtonGroup>
@@ -215,18 +216,23 @@ QWidget* Tfrm_CabinetChange::buildCorrectionListPage()
     labels->addWidget(Lab_Total);
     v->addLayout(labels);
 
-    wwDBGrid3 = named(new QueryList(page), "wwDBGrid3");
-    wwDBGrid3->setColumns({{QStringLiteral("DrugName"), QStringLiteral("药品通用名"), 140},
-                           {QStringLiteral("SecondName"), QStringLiteral("商品名"), 100},
-                           {QStringLiteral("DrugSpec"), QStringLiteral("规格"), 90},
-                           {QStringLiteral("OperName"), QStringLiteral("操作员"), 70},
-                           {QStringLiteral("StockDate"), QStringLiteral("入库日期"), 130, ColFmt::DateTime},
-                           {QStringLiteral("StockAmount"), QStringLiteral("入库数量"), 70, ColFmt::Money},
-                           {QStringLiteral("StockPrice"), QStringLiteral("进价"), 70, ColFmt::Price4},
-                           {QStringLiteral("ProductNo"), QStringLiteral("生产批号"), 80},
-                           {QStringLiteral("ActionMemo"), QStringLiteral("备注"), 160}});
+    // The list streams; the count and the value are summed over its rows into the labels.
+    Qry_ModiQuery = named(new QueryScreen(page), "Qry_ModiQuery");
+    Qry_ModiQuery->filters()->hide();
+    Qry_ModiQuery->totalsBar()->hide();
+    Qry_ModiQuery->runOnChange(false);
+    wwDBGrid3 = named(Qry_ModiQuery->list(), "wwDBGrid3");
+    Qry_ModiQuery->columns({{QStringLiteral("DrugName"), QStringLiteral("药品通用名"), 140},
+                            {QStringLiteral("SecondName"), QStringLiteral("商品名"), 100},
+                            {QStringLiteral("DrugSpec"), QStringLiteral("规格"), 90},
+                            {QStringLiteral("OperName"), QStringLiteral("操作员"), 70},
+                            {QStringLiteral("StockDate"), QStringLiteral("入库日期"), 130, ColFmt::DateTime},
+                            {QStringLiteral("StockAmount"), QStringLiteral("入库数量"), 70, ColFmt::Money},
+                            {QStringLiteral("StockPrice"), QStringLiteral("进价"), 70, ColFmt::Price4},
+                            {QStringLiteral("ProductNo"), QStringLiteral("生产批号"), 80},
+                            {QStringLiteral("ActionMemo"), QStringLiteral("备注"), 160}});
     wwDBGrid3->setFirstRows(200);
-    v->addWidget(wwDBGrid3, 1);
+    v->addWidget(Qry_ModiQuery, 1);
     Edt_Drug->setList(wwDBGrid3);
     wwDBGrid3->setSearchField(Edt_Drug);
     connect(Edt_Drug, &SearchEdit::searchRequested, this, [this](const QString& text) {
@@ -259,20 +265,24 @@ QWidget* Tfrm_CabinetChange::buildMoveListPage()
     bar->addWidget(BitBtn4);
     v->addLayout(bar);
 
-    wwDBGrid4 = named(new QueryList(page), "wwDBGrid4");
-    wwDBGrid4->setColumns({{QStringLiteral("ChangeDate"), QStringLiteral("调整时间"), 130, ColFmt::DateTime},
-                           {QStringLiteral("DrugName"), QStringLiteral("通用名"), 140},
-                           {QStringLiteral("DrugSpec"), QStringLiteral("规格"), 90},
-                           {QStringLiteral("DrugUnit"), QStringLiteral("单位"), 40},
-                           {QStringLiteral("Manufacturer"), QStringLiteral("生产厂商"), 140},
-                           {QStringLiteral("StockDate"), QStringLiteral("入库时间"), 80, ColFmt::Date},
-                           {QStringLiteral("Cabinet1"), QStringLiteral("调整前仓库"), 80},
-                           {QStringLiteral("Cabinet2"), QStringLiteral("调整到仓库"), 80},
-                           {QStringLiteral("Amount"), QStringLiteral("调整数量"), 70, ColFmt::Money},
-                           {QStringLiteral("Price"), QStringLiteral("进价"), 70, ColFmt::Price4}});
+    Query1 = named(new QueryScreen(page), "Query1");
+    Query1->filters()->hide();
+    Query1->totalsBar()->hide();
+    Query1->runOnChange(false);
+    wwDBGrid4 = named(Query1->list(), "wwDBGrid4");
+    Query1->columns({{QStringLiteral("ChangeDate"), QStringLiteral("调整时间"), 130, ColFmt::DateTime},
+                     {QStringLiteral("DrugName"), QStringLiteral("通用名"), 140},
+                     {QStringLiteral("DrugSpec"), QStringLiteral("规格"), 90},
+                     {QStringLiteral("DrugUnit"), QStringLiteral("单位"), 40},
+                     {QStringLiteral("Manufacturer"), QStringLiteral("生产厂商"), 140},
+                     {QStringLiteral("StockDate"), QStringLiteral("入库时间"), 80, ColFmt::Date},
+                     {QStringLiteral("Cabinet1"), QStringLiteral("调整前仓库"), 80},
+                     {QStringLiteral("Cabinet2"), QStringLiteral("调整到仓库"), 80},
+                     {QStringLiteral("Amount"), QStringLiteral("调整数量"), 70, ColFmt::Money},
+                     {QStringLiteral("Price"), QStringLiteral("进价"), 70, ColFmt::Price4}});
     wwDBGrid4->setFirstRows(200);
     wwDBGrid4->setReportErrors(false);
-    v->addWidget(wwDBGrid4, 1);
+    v->addWidget(Query1, 1);
     edt_DrugName->setList(wwDBGrid4);
     connect(btn_Query, &QPushButton::clicked, this, &Tfrm_CabinetChange::RunMoves);
     connect(BitBtn4, &QPushButton::clicked, this, &Tfrm_CabinetChange::BitBtn4Click);
@@ -538,54 +548,52 @@ void Tfrm_CabinetChange::BtnOKClick()
 
 // ---- Lists and prints -----------------------------------------------------------------------
 
-void Tfrm_CabinetChange::RunCorrections()
+bool Tfrm_CabinetChange::RunCorrections()
 {
     const RangeQuery q = CorrectionListQuery(DM().dialect(), DateTimePicker1->date(), DateTimePicker2->date(),
                                              CbbOperator->currentOperId(), Edt_Drug->text());
-    if (!wwDBGrid3->setQuery(q.sql, q.binds, QStringLiteral("Inf.StockDate"))) {
+    Qry_ModiQuery->statement(q.sql, QStringLiteral("Inf.StockDate"), q.binds).totalsStatement(q.totalSql);
+    std::optional<RangeTotals> tot;
+    if (Qry_ModiQuery->run()) {
+        // Count and value of the listed corrections, summed over the list's own rows.
+        Sql::Binds binds;
+        const QString rows = Qry_ModiQuery->totalsSql(&binds);
+        Sql::Error err;
+        tot = SumRange(DM().db(), rows, binds, &err);
+        if (!tot)
+            DM().reportError(err);
+    }
+    if (!tot) {
         Label18->clear();
         Lab_Total->clear();
-        return;
+        return false;
     }
-    // Count and value of the listed corrections, by the same conditions.
-    const auto tot = Sql::firstRow(DM().db(), q.totalSql, q.binds);
-    if (!tot || tot->isEmpty()) {
-        DM().reportError();
-        return;
-    }
-    const double total = tot->value(1).toDouble();
-    Label18->setText(QStringLiteral("库存校正数量：%1 条").arg(tot->value(0).toLongLong()));
-    Lab_Total->setText(CorrectionTotalText(total));
-    Lab_Total->setStyleSheet(total >= 0 ? QStringLiteral("color: green;") : QStringLiteral("color: red;"));
+    Label18->setText(QStringLiteral("库存校正数量：%1 条").arg(tot->count));
+    Lab_Total->setText(CorrectionTotalText(tot->value));
+    Lab_Total->setStyleSheet(tot->value >= 0 ? QStringLiteral("color: green;") : QStringLiteral("color: red;"));
+    return true;
 }
 
-void Tfrm_CabinetChange::RunMoves()
+bool Tfrm_CabinetChange::RunMoves()
 {
     const RangeQuery q = MoveListQuery(DM().dialect(), DateTimePicker3->date(), DateTimePicker4->date(), edt_DrugName->text(),
                                        m_separated && cb_Cabinet->isChecked());
-    if (!wwDBGrid4->setQuery(q.sql, q.binds, QStringLiteral("C.ChangeDate")))
+    Query1->statement(q.sql, QStringLiteral("C.ChangeDate"), q.binds);
+    if (!Query1->run()) {
         Msg::error(QStringLiteral("数据库连接出错，错误a"));
+        return false;
+    }
+    return true;
 }
 
 void Tfrm_CabinetChange::BitBtn3Click()
 {
-    auto rows = listedRows(wwDBGrid3);
-    if (!rows) {
-        DM().reportError();
-        return;
-    }
-    Rpt::Report(CorrectionReportDef(), std::move(*rows)).preview(this);
+    PreviewList(CorrectionReportDef(), *wwDBGrid3, this);
 }
 
 void Tfrm_CabinetChange::BitBtn4Click()
 {
-    auto rows = listedRows(wwDBGrid4);
-    if (!rows) {
-        DM().reportError();
-        return;
-    }
-    const Rpt::ReportDef def = MoveReportDef(m_separated && cb_Cabinet->isChecked(), DateTimePicker3->date(), DateTimePicker4->date());
-    Rpt::Report(def, std::move(*rows)).preview(this);
+    PreviewList(MoveReportDef(m_separated && cb_Cabinet->isChecked(), DateTimePicker3->date(), DateTimePicker4->date()), *wwDBGrid4, this);
 }
 
 Rpt::ReportDef CorrectionReportDef()

@@ -19,6 +19,7 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QueryList;
+class QueryScreen;
 class SearchEdit;
 namespace Rpt {
 struct ReportDef;
@@ -85,7 +86,8 @@ public:
     QPushButton* BitBtn3;
     QLabel* Label18;
     QLabel* Lab_Total;
-    QueryList* wwDBGrid3;
+    QueryScreen* Qry_ModiQuery;
+    QueryList* wwDBGrid3; // its list
     // 库存调整查询
     QDateEdit* DateTimePicker3;
     QDateEdit* DateTimePicker4;
@@ -93,7 +95,8 @@ public:
     QPushButton* btn_Query;
     QCheckBox* cb_Cabinet;
     QPushButton* BitBtn4;
-    QueryList* wwDBGrid4;
+    QueryScreen* Query1;
+    QueryList* wwDBGrid4; // its list
 
 public slots:
     void FormShow();
@@ -105,8 +108,8 @@ public slots:
     void TakeCorrectRow();
     void RealAmountChanged();
     void BtnOKClick();
-    void RunCorrections();
-    void RunMoves();
+    bool RunCorrections();
+    bool RunMoves();
     void BitBtn3Click();
     void BitBtn4Click();
 

@@ -252,38 +252,47 @@ CorrectionOutcome CorrectStock(const QSqlDatabase& db, const CorrectionInput& in
 RangeQuery CorrectionListQuery(const Dialect& d, const QDate& from, const QDate& to, const QString& operId, const QString& code)
 {
     RangeQuery r;
-    QString where = QStringLiteral(" from InferiorStockInfo Inf join DrugInfo D on Inf.Drug_ID=D.Drug_ID"
-                                   " left join OperInfo O on O.Oper_ID=Inf.Oper_ID"
-                                   " where Inf.StockDate>=:STime and Inf.StockDate<=:ETime");
+    QString where = QStringLiteral(" from InferiorStockInfo Inf join DrugInfo D on Inf.Drug_ID=D.Drug_ID");
+    QString conds = QStringLiteral(" where Inf.StockDate>=:STime and Inf.StockDate<=:ETime");
     r.binds = {{QStringLiteral(":STime"), DbValue::dayStart(from)}, {QStringLiteral(":ETime"), DbValue::dayEnd(to)}};
-    addCodeCondition(d, where, r.binds, code, LogCodeColumns, QStringLiteral("c"));
+    addCodeCondition(d, conds, r.binds, code, LogCodeColumns, QStringLiteral("c"));
     if (!operId.isEmpty()) {
-        where += QStringLiteral(" and Inf.Oper_ID=:OperID");
+        conds += QStringLiteral(" and Inf.Oper_ID=:OperID");
         r.binds.push_back({QStringLiteral(":OperID"), operId});
     }
     r.sql = QStringLiteral("select D.DrugName,D.SecondName,D.DrugSpec,O.OperName,Inf.StockDate,Inf.StockAmount,Inf.StockPrice,"
                            "Inf.ProductNo,Inf.ActionMemo,Inf.Cabinet")
-            + where;
-    r.totalSql = QStringLiteral("select count(*) as Cnt,sum(Inf.StockAmount*Inf.StockPrice) as SumTempAmount") + where;
+            + where + QStringLiteral(" left join OperInfo O on O.Oper_ID=Inf.Oper_ID") + conds;
+    r.totalSql = QStringLiteral("select Inf.StockAmount*Inf.StockPrice as Value") + where + conds;
     return r;
 }
 
 RangeQuery MoveListQuery(const Dialect& d, const QDate& from, const QDate& to, const QString& code, bool storeToCounter)
 {
     RangeQuery r;
-    QString where = QStringLiteral(" from CabinetChangeInfo C join DrugInfo D on D.Drug_ID=C.Drug_ID"
-                                   " join StockInfo ST on ST.Stock_Index=C.Stock_Index"
-                                   " where C.ChangeDate>=:SDate and C.ChangeDate<=:EDate");
+    const QString rows = QStringLiteral(" from CabinetChangeInfo C join StockInfo ST on ST.Stock_Index=C.Stock_Index");
+    // The dictionary keeps every drug a move names, so the drug's join only filters by code:
+    // the totals leave it out when no code is typed.
+    const QString drugs = QStringLiteral(" join DrugInfo D on D.Drug_ID=C.Drug_ID");
+    QString conds = QStringLiteral(" where C.ChangeDate>=:SDate and C.ChangeDate<=:EDate");
     r.binds = {{QStringLiteral(":SDate"), DbValue::dayStart(from)}, {QStringLiteral(":EDate"), DbValue::dayEnd(to)}};
-    addCodeCondition(d, where, r.binds, code, LogCodeColumns, QStringLiteral("c"));
+    addCodeCondition(d, conds, r.binds, code, LogCodeColumns, QStringLiteral("c"));
     if (storeToCounter)
-        where += QStringLiteral(" and C.Cabinet1 in (select Name from Cabinet where isCabinet=1)"
+        conds += QStringLiteral(" and C.Cabinet1 in (select Name from Cabinet where isCabinet=1)"
                                 " and C.Cabinet2 in (select Name from Cabinet where isCabinet=0)");
     r.sql = QStringLiteral("select D.DrugName,D.DrugSpec,D.DrugUnit,D.Manufacturer,ST.ProductNo,ST.StockDate,C.Cabinet1,C.Cabinet2,"
                            "C.Amount,ST.StockPrice as Price,C.ChangeDate,(C.Amount*ST.StockPrice) as Total")
-            + where;
-    r.totalSql = QStringLiteral("select count(*) as Cnt,sum(C.Amount*ST.StockPrice) as SumTotal") + where;
+            + rows + drugs + conds;
+    r.totalSql = QStringLiteral("select C.Amount*ST.StockPrice as Value") + rows + (code.isEmpty() ? QString() : drugs) + conds;
     return r;
+}
+
+std::optional<RangeTotals> SumRange(const QSqlDatabase& db, const QString& totalSql, const Sql::Binds& binds, Sql::Error* error)
+{
+    const auto row = Sql::firstRow(db, QStringLiteral("select count(*),sum(Value) from (") + totalSql + QStringLiteral(") QT"), binds, error);
+    if (!row || row->isEmpty())
+        return std::nullopt;
+    return RangeTotals{row->value(0).toLongLong(), row->value(1).toDouble()}; // no rows: NULL, 0
 }
 
 QString CorrectionTotalText(double total)

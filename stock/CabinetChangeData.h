@@ -8,6 +8,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <optional>
+
 // Direction of a move when the store separates store rooms from counters ([Config] Cabinet "1").
 enum class MoveDirection {
     Any,            // no separation: between any of the operator's places
@@ -78,9 +80,16 @@ CorrectionOutcome CorrectStock(const QSqlDatabase& db, const CorrectionInput& in
 // whose code (pinyin, item, wubi, or number) starts with code; operators outer-joined.
 struct RangeQuery {
     QString sql;      // the rows, no ORDER BY
-    QString totalSql; // the same conditions: one row with the listed total
+    QString totalSql; // the same rows with only their value (Value), without the name-only joins
     Sql::Binds binds;
 };
+struct RangeTotals {
+    qlonglong count = 0;
+    double value = 0;
+};
+// The count and the summed Value of the rows of a totals statement and its values.
+std::optional<RangeTotals> SumRange(const QSqlDatabase& db, const QString& totalSql, const Sql::Binds& binds,
+                                    Sql::Error* error = nullptr);
 RangeQuery CorrectionListQuery(const Dialect& d, const QDate& from, const QDate& to, const QString& operId,
                                const QString& code);
 

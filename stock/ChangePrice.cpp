@@ -4,10 +4,12 @@
 #include "app/Money.h"
 #include "app/Msg.h"
 #include "app/Report.h"
+#include "app/ui/DrugPicker.h"
 #include "app/ui/EnterChain.h"
 #include "app/ui/Named.h"
 #include "app/ui/OperatorCombo.h"
 #include "app/ui/QueryList.h"
+#include "app/ui/QueryScreen.h"
 #include "app/ui/SearchEdit.h"
 
 #include <QButtonGroup>
@@ -17,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSqlQuery>
@@ -163,6 +166,14 @@ QWidget* Tfrm_ChangePrice::buildPricePage()
 
     connect(edtPY, &SearchEdit::searchRequested, this, &Tfrm_ChangePrice::RunList);
     connect(wwDBGrid1, &QueryList::rowChosen, this, [this](int, bool) { TakeRow(); });
+    connect(wwDBGrid1, &QueryList::currentRowChanged, this, [this](int row) {
+        if (row >= FirstRows - 1)
+            readWholeList();
+    });
+    connect(wwDBGrid1->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value > 0 && value == wwDBGrid1->verticalScrollBar()->maximum())
+            readWholeList();
+    });
     connect(cbbDrugType, &QComboBox::activated, this, [this] {
         // The emptied fields no longer show the row taken: nothing is left to change.
         ClearEntry();
@@ -180,7 +191,23 @@ QWidget* Tfrm_ChangePrice::buildLogPage()
     auto* v = new QVBoxLayout(page);
     auto* group = new QGroupBox(QStringLiteral("库存药品信息"), page);
     auto* g = new QHBoxLayout(group);
-    edtPy1 = named(new SearchEdit(group), "edtPy1");
+    Picker = named(new DrugPicker(page), "Picker");
+    edtPy1 = Picker->search;
+    edtPy1->setObjectName(QStringLiteral("edtPy1"));
+    wwDBGrid2 = Picker->list;
+    wwDBGrid2->setObjectName(QStringLiteral("wwDBGrid2"));
+    Picker->layout()->removeWidget(edtPy1);
+    Picker->setEmptyMessage(QStringLiteral("药品字典中无该项药,请先添加!"));
+    Picker->setColumns({{QStringLiteral("DrugName"), QStringLiteral("通用名"), 140},
+                        {QStringLiteral("SecondName"), QStringLiteral("商品名"), 100},
+                        {QStringLiteral("DrugSpec"), QStringLiteral("规格"), 90},
+                        {QStringLiteral("DrugKind"), QStringLiteral("类型"), 60},
+                        {QStringLiteral("DrugUnit"), QStringLiteral("单位"), 40},
+                        {QStringLiteral("MedicamentType"), QStringLiteral("剂型"), 60},
+                        {QStringLiteral("PassNo"), QStringLiteral("批准文号"), 120},
+                        {QStringLiteral("Manufacturer"), QStringLiteral("生产厂商"), 140}});
+    // The common drug search fills this list; its titles do not sort it.
+    wwDBGrid2->horizontalHeader()->setSectionsClickable(false);
     edtName1 = named(readOnlyEdit(group), "edtName1");
     DateTimePicker1 = named(dateEdit(group), "DateTimePicker1");
     DateTimePicker2 = named(dateEdit(group), "DateTimePicker2");
@@ -192,35 +219,41 @@ QWidget* Tfrm_ChangePrice::buildLogPage()
         g->addWidget(w);
     }
     v->addWidget(group);
+    v->addWidget(Picker, 1);
 
-    wwDBGrid2 = named(new QueryList(page), "wwDBGrid2");
-    wwDBGrid2->setColumns({{QStringLiteral("DrugName"), QStringLiteral("通用名"), 140},
-                           {QStringLiteral("SecondName"), QStringLiteral("商品名"), 100},
-                           {QStringLiteral("DrugSpec"), QStringLiteral("规格"), 90},
-                           {QStringLiteral("DrugKind"), QStringLiteral("类型"), 60},
-                           {QStringLiteral("DrugUnit"), QStringLiteral("单位"), 40},
-                           {QStringLiteral("MedicamentType"), QStringLiteral("剂型"), 60},
-                           {QStringLiteral("PassNo"), QStringLiteral("批准文号"), 120},
-                           {QStringLiteral("Manufacturer"), QStringLiteral("生产厂商"), 140}});
-    // The common drug search fills this list; its titles do not sort it.
-    wwDBGrid2->horizontalHeader()->setSectionsClickable(false);
-    v->addWidget(wwDBGrid2, 1);
-    wwDBGrid3 = named(new QueryList(page), "wwDBGrid3");
-    wwDBGrid3->setColumns({{QStringLiteral("ChangeDate"), QStringLiteral("调整日期"), 90, ColFmt::Date},
-                           {QStringLiteral("drugname"), QStringLiteral("药品名称"), 140},
-                           {QStringLiteral("secondname"), QStringLiteral("商品名"), 100},
-                           {QStringLiteral("drugspec"), QStringLiteral("药品规格"), 90},
-                           {QStringLiteral("manu"), QStringLiteral("生产企业"), 140},
-                           {QStringLiteral("inprice"), QStringLiteral("进价"), 70, ColFmt::Price4},
-                           {QStringLiteral("StockAmount"), QStringLiteral("调整时库存"), 70, ColFmt::Money},
-                           {QStringLiteral("PriceAfter"), QStringLiteral("调价后"), 70, ColFmt::Price4},
-                           {QStringLiteral("PriceBefore"), QStringLiteral("调价前"), 70, ColFmt::Price4},
-                           {QStringLiteral("OperName"), QStringLiteral("操作员"), 70}});
-    v->addWidget(wwDBGrid3, 2);
+    Query2 = named(new QueryScreen(page), "Query2");
+    Query2->filters()->hide();
+    Query2->totalsBar()->hide();
+    Query2->runOnChange(false);
+    wwDBGrid3 = named(Query2->list(), "wwDBGrid3");
+    Query2->columns({{QStringLiteral("ChangeDate"), QStringLiteral("调整日期"), 90, ColFmt::Date},
+                     {QStringLiteral("drugname"), QStringLiteral("药品名称"), 140},
+                     {QStringLiteral("secondname"), QStringLiteral("商品名"), 100},
+                     {QStringLiteral("drugspec"), QStringLiteral("药品规格"), 90},
+                     {QStringLiteral("manu"), QStringLiteral("生产企业"), 140},
+                     {QStringLiteral("inprice"), QStringLiteral("进价"), 70, ColFmt::Price4},
+                     {QStringLiteral("StockAmount"), QStringLiteral("调整时库存"), 70, ColFmt::Money},
+                     {QStringLiteral("PriceAfter"), QStringLiteral("调价后"), 70, ColFmt::Price4},
+                     {QStringLiteral("PriceBefore"), QStringLiteral("调价前"), 70, ColFmt::Price4},
+                     {QStringLiteral("OperName"), QStringLiteral("操作员"), 70}});
+    wwDBGrid3->setFirstRows(200);
+    v->addWidget(Query2, 2);
 
-    connect(edtPy1, &SearchEdit::searchRequested, this, &Tfrm_ChangePrice::RunDrugSearch);
-    edtPy1->installEventFilter(this);
-    wwDBGrid2->installEventFilter(this);
+    // Enter in an empty search field drops the drug (the log then lists every drug).
+    connect(edtPy1, &QLineEdit::returnPressed, this, [this] {
+        if (edtPy1->text().isEmpty()) {
+            m_logDrug.reset();
+            edtName1->clear();
+        }
+    });
+    connect(Picker, &DrugPicker::drugTaken, this, [this](const QVariant& id, const QSqlRecord& row) {
+        m_logDrug = id.toInt();
+        const QString name = row.value(QStringLiteral("DrugName")).toString();
+        if (edtName1->text() == name)
+            RunLog(); // another drug of the same name: the text does not change
+        else
+            edtName1->setText(name);
+    });
     connect(edtName1, &QLineEdit::textChanged, this, &Tfrm_ChangePrice::RunLog);
     connect(DateTimePicker1, &QDateEdit::dateChanged, this, &Tfrm_ChangePrice::RunLog);
     connect(DateTimePicker2, &QDateEdit::dateChanged, this, &Tfrm_ChangePrice::RunLog);
@@ -242,20 +275,6 @@ bool Tfrm_ChangePrice::eventFilter(QObject* o, QEvent* e)
         if (wwDBGrid1->horizontalHeader()->logicalIndexAt(me->position().toPoint()) == ProfitColumn)
             ProfitTitleClick();
         return false;
-    }
-    if (e->type() == QEvent::KeyPress && isEnter(static_cast<QKeyEvent*>(e))) {
-        if (o == edtPy1) {
-            if (edtPy1->text().isEmpty()) {
-                m_logDrug.reset();
-                edtName1->clear();
-                return true;
-            }
-            return false; // the search field hands the focus to the drug list
-        }
-        if (o == wwDBGrid2) {
-            TakeLogDrug();
-            return true;
-        }
     }
     return QWidget::eventFilter(o, e);
 }
@@ -303,7 +322,7 @@ void Tfrm_ChangePrice::FormShow()
     edtPY->setFocus(Qt::OtherFocusReason);
     RunList();
     if (m_savedKey)
-        wwDBGrid1->locate(QStringLiteral("AutoIndex"), m_savedKey);
+        locateRow(m_savedKey);
     RunDrugSearch();
     RunLog();
     m_row.reset();
@@ -317,11 +336,45 @@ void Tfrm_ChangePrice::ClearEntry()
     CB_Cabinet->setCurrentIndex(-1);
 }
 
-void Tfrm_ChangePrice::RunList()
+StockList Tfrm_ChangePrice::listQuery(int firstRows) const
 {
     const QString type = cbbDrugType->currentIndex() > 0 ? cbbDrugType->currentText() : QString();
-    const StockList l = PriceListQuery(DM().dialect(), CurrentOperator.Oper_ID, places(), edtPY->text(), type);
+    return PriceListQuery(DM().dialect(), CurrentOperator.Oper_ID, places(), edtPY->text(), type, firstRows, m_order);
+}
+
+void Tfrm_ChangePrice::RunList()
+{
+    runList(false);
+}
+
+void Tfrm_ChangePrice::runList(bool whole)
+{
+    // First the first rows (a keystroke or a price change shows them at once); the rest
+    // when the list is scrolled to its end.
+    m_whole = whole;
+    const StockList l = listQuery(whole ? 0 : FirstRows);
     wwDBGrid1->setQuery(l.sql, l.binds, PriceListOrder(m_order));
+}
+
+void Tfrm_ChangePrice::readWholeList()
+{
+    if (m_whole || wwDBGrid1->listModel()->rowCount() < FirstRows)
+        return;
+    const QVariant key = wwDBGrid1->value(QStringLiteral("AutoIndex"));
+    runList(true);
+    if (key.isValid())
+        wwDBGrid1->locate(QStringLiteral("AutoIndex"), key);
+}
+
+bool Tfrm_ChangePrice::locateRow(int key)
+{
+    if (wwDBGrid1->locate(QStringLiteral("AutoIndex"), key))
+        return true;
+    // The row may lie beyond the first rows now (its margin changed).
+    if (m_whole || wwDBGrid1->listModel()->rowCount() < FirstRows)
+        return false;
+    runList(true);
+    return wwDBGrid1->locate(QStringLiteral("AutoIndex"), key);
 }
 
 void Tfrm_ChangePrice::ProfitTitleClick()
@@ -330,7 +383,7 @@ void Tfrm_ChangePrice::ProfitTitleClick()
     const int key = wwDBGrid1->value(QStringLiteral("AutoIndex")).toInt();
     RunList();
     if (key)
-        wwDBGrid1->locate(QStringLiteral("AutoIndex"), key);
+        locateRow(key);
 }
 
 void Tfrm_ChangePrice::TakeRow()
@@ -423,53 +476,30 @@ void Tfrm_ChangePrice::BtnOKClick()
     ClearEntry();
     m_row.reset();
     RunList();
-    wwDBGrid1->locate(QStringLiteral("AutoIndex"), m_savedKey);
+    locateRow(m_savedKey);
     edtPY->setFocus(Qt::OtherFocusReason);
     RunLog();
 }
 
 void Tfrm_ChangePrice::Btn_PrintClick()
 {
-    auto rows = listedRows(wwDBGrid1);
-    if (!rows) {
-        DM().reportError();
-        return;
-    }
-    Rpt::Report(PriceListReportDef(), std::move(*rows)).preview(this);
+    // Every row of the list, also those not read yet.
+    const StockList l = listQuery(0);
+    PreviewRows(PriceListReportDef(), l.sql + QStringLiteral(" order by ") + PriceListOrder(m_order), l.binds, this);
 }
 
 void Tfrm_ChangePrice::RunDrugSearch()
 {
-    QSqlQuery q(DM().db());
-    if (!OpenDrugSearch(q, edtPy1->text())) {
-        wwDBGrid2->clearQuery();
-        return;
-    }
-    wwDBGrid2->listModel()->setQuery(std::move(q));
-    if (!wwDBGrid2->isEmpty())
-        wwDBGrid2->selectRowIndex(0);
+    Picker->runSearch();
 }
 
-void Tfrm_ChangePrice::TakeLogDrug()
-{
-    if (wwDBGrid2->isEmpty() || wwDBGrid2->currentRowIndex() < 0) {
-        Msg::error(QStringLiteral("药品字典中无该项药,请先添加!"));
-        return;
-    }
-    m_logDrug = wwDBGrid2->value(QStringLiteral("Drug_ID")).toInt();
-    const QString name = wwDBGrid2->value(QStringLiteral("DrugName")).toString();
-    if (edtName1->text() == name)
-        RunLog(); // another drug of the same name: the text does not change
-    else
-        edtName1->setText(name);
-}
-
-void Tfrm_ChangePrice::RunLog()
+bool Tfrm_ChangePrice::RunLog()
 {
     if (edtName1->text().isEmpty())
         m_logDrug.reset();
     const PriceLogQuery q = PriceLogListQuery(DateTimePicker1->date(), DateTimePicker2->date(), m_logDrug, CbbOperator->currentOperId());
-    wwDBGrid3->setQuery(q.sql, q.binds, q.order);
+    Query2->statement(q.sql, q.order, q.binds);
+    return Query2->run();
 }
 
 Rpt::ReportDef PriceListReportDef()

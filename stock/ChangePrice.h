@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class DrugPicker;
 class EnterChain;
 class OperatorCombo;
 class QComboBox;
@@ -17,6 +18,7 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QueryList;
+class QueryScreen;
 class SearchEdit;
 namespace Rpt {
 struct ReportDef;
@@ -26,6 +28,11 @@ class Tfrm_ChangePrice : public QWidget {
     Q_OBJECT
 public:
     explicit Tfrm_ChangePrice(QWidget* parent = nullptr);
+
+    // Rows of the price list's first read; the rest follow at its end.
+    static constexpr int FirstRows = 200;
+    // Whether the price list holds every row (not only the first ones).
+    bool wholeList() const { return m_whole; }
 
     struct TakenRow {
         int autoIndex = 0;
@@ -64,13 +71,15 @@ public:
     QRadioButton* rb2;
     QueryList* wwDBGrid1;
     // 调价查询
-    SearchEdit* edtPy1;
+    DrugPicker* Picker;
+    SearchEdit* edtPy1;  // the picker's search field
+    QueryList* wwDBGrid2; // the picker's drug list
     QLineEdit* edtName1;
     QDateEdit* DateTimePicker1;
     QDateEdit* DateTimePicker2;
     OperatorCombo* CbbOperator;
-    QueryList* wwDBGrid2;
-    QueryList* wwDBGrid3;
+    QueryScreen* Query2;
+    QueryList* wwDBGrid3; // its list
 
 public slots:
     void FormShow();
@@ -80,8 +89,7 @@ public slots:
     void BtnOKClick();
     void Btn_PrintClick();
     void RunDrugSearch();
-    void TakeLogDrug();
-    void RunLog();
+    bool RunLog();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -95,9 +103,14 @@ private:
     void ClearEntry();
     void PlaceClick();
     PricePlaces places() const;
+    StockList listQuery(int firstRows) const;
+    void runList(bool whole);
+    void readWholeList();
+    bool locateRow(int key);
 
     std::optional<TakenRow> m_row;
     int m_savedKey = 0; // the list position, by row key
+    bool m_whole = false;
     PriceOrder m_order = PriceOrder::MarginDesc;
     std::optional<int> m_logDrug;
     EnterChain* m_chain = nullptr;

@@ -4,40 +4,65 @@
 
 #include <cmath>
 
-StockList PriceListQuery(const Dialect& d, const QString& operId, PricePlaces places, const QString& code, const QString& drugType)
+namespace {
+
+// The rows of the price list from FROM on; placeholders start with prefix. The drug joins
+// when a condition or the order reads it, or always (withDrug).
+QString priceRows(const Dialect& d, const QString& operId, PricePlaces places, const QString& code, const QString& drugType,
+                  const QString& prefix, bool withDrug, Sql::Binds& binds)
 {
-    StockList l;
-    l.sql = QStringLiteral(
-        "select D.PY_Code,D.DrugName as drugname,D.SecondName as secondname,D.DrugSpec as drugspec,D.Manufacturer as manu,"
-        "D.Drug_ID as drug_id,Sto.AutoIndex,Sto.Stock_Index as stock_index,Sin.StockPrice as inprice,Sto.OutPrice as outprice,"
-        "(Sto.OutPrice-Sin.StockPrice) as profit,Sto.StockAmount as stockamount,Sin.StockDate as stockdate,"
-        "Sin.ValidTime as validtime,Sto.Cabinet as cabinet,Sto.OutPrice1,Sto.OutPrice2,Sto.OutPrice3,Sto.OutPrice4,Sto.PFPrice"
-        " from StorageInfo Sto join StockInfo Sin on Sto.Stock_Index=Sin.Stock_Index join DrugInfo D on Sin.Drug_ID=D.Drug_ID"
-        " where Sto.IsActive=1");
+    const auto p = [&](const char* name) { return QStringLiteral(":%1%2").arg(prefix, QLatin1String(name)); };
+    QString sql = QStringLiteral(" from StorageInfo Sto join StockInfo Sin on Sto.Stock_Index=Sin.Stock_Index");
+    if (withDrug || !code.isEmpty() || !drugType.isEmpty())
+        sql += QStringLiteral(" join DrugInfo D on Sin.Drug_ID=D.Drug_ID");
+    sql += QStringLiteral(" where Sto.IsActive=1");
     switch (places) {
     case PricePlaces::StoreRooms:
     case PricePlaces::Counters:
-        l.sql += QStringLiteral(" and Sto.Cabinet in (select O.Cabinet_Name from OperCabinet O join Cabinet C on C.Name=O.Cabinet_Name"
-                                " where O.Oper_ID=:OperID and C.isCabinet=%1)")
-                     .arg(places == PricePlaces::StoreRooms ? 1 : 0);
+        sql += QStringLiteral(" and Sto.Cabinet in (select O.Cabinet_Name from OperCabinet O join Cabinet C on C.Name=O.Cabinet_Name"
+                              " where O.Oper_ID=%1 and C.isCabinet=%2)")
+                   .arg(p("OperID"))
+                   .arg(places == PricePlaces::StoreRooms ? 1 : 0);
         break;
     case PricePlaces::Any:
-        l.sql += QStringLiteral(" and (Sto.Cabinet in (select Cabinet_Name from OperCabinet where Oper_ID=:OperID) or Sto.Cabinet='' or Sto.Cabinet is null)");
+        sql += QStringLiteral(" and (Sto.Cabinet in (select Cabinet_Name from OperCabinet where Oper_ID=%1) or Sto.Cabinet='' or Sto.Cabinet is null)")
+                   .arg(p("OperID"));
         break;
     }
-    l.binds.push_back({QStringLiteral(":OperID"), operId});
+    binds.push_back({p("OperID"), operId});
     if (!code.isEmpty()) {
-        l.sql += QStringLiteral(" and (%1 or %2 or %3)")
-                     .arg(d.ciLike(QStringLiteral("D.PY_Code"), QStringLiteral(":c1")),
-                          d.ciLike(QStringLiteral("D.PY_Code_Sec"), QStringLiteral(":c2")),
-                          d.ciLike(QStringLiteral("D.Item_Code"), QStringLiteral(":c3")));
-        for (const char* p : {":c1", ":c2", ":c3"})
-            l.binds.push_back({QString::fromLatin1(p), code + QLatin1Char('%')});
+        sql += QStringLiteral(" and (%1 or %2 or %3)")
+                   .arg(d.ciLike(QStringLiteral("D.PY_Code"), p("c1")), d.ciLike(QStringLiteral("D.PY_Code_Sec"), p("c2")),
+                        d.ciLike(QStringLiteral("D.Item_Code"), p("c3")));
+        for (const char* c : {"c1", "c2", "c3"})
+            binds.push_back({p(c), code + QLatin1Char('%')});
     }
     if (!drugType.isEmpty()) {
-        l.sql += QStringLiteral(" and D.DrugType=:DrugType");
-        l.binds.push_back({QStringLiteral(":DrugType"), drugType});
+        sql += QStringLiteral(" and D.DrugType=%1").arg(p("DrugType"));
+        binds.push_back({p("DrugType"), drugType});
     }
+    return sql;
+}
+
+} // namespace
+
+StockList PriceListQuery(const Dialect& d, const QString& operId, PricePlaces places, const QString& code, const QString& drugType,
+                         int firstRows, PriceOrder order)
+{
+    StockList l;
+    l.sql = QStringLiteral(
+                "select D.PY_Code,D.DrugName as drugname,D.SecondName as secondname,D.DrugSpec as drugspec,D.Manufacturer as manu,"
+                "D.Drug_ID as drug_id,Sto.AutoIndex,Sto.Stock_Index as stock_index,Sin.StockPrice as inprice,Sto.OutPrice as outprice,"
+                "(Sto.OutPrice-Sin.StockPrice) as profit,Sto.StockAmount as stockamount,Sin.StockDate as stockdate,"
+                "Sin.ValidTime as validtime,Sto.Cabinet as cabinet,Sto.OutPrice1,Sto.OutPrice2,Sto.OutPrice3,Sto.OutPrice4,Sto.PFPrice")
+            + priceRows(d, operId, places, code, drugType, QString(), true, l.binds);
+    // The keys of the first rows are sorted alone (the indexes cover what the sort reads);
+    // the names join for those rows only. Every stocked batch's drug is in the dictionary (it
+    // refuses to delete one), so the drug joins the keys only to filter or order them.
+    if (firstRows > 0)
+        l.sql += QStringLiteral(" and Sto.AutoIndex in (select Sto.AutoIndex")
+                 + priceRows(d, operId, places, code, drugType, QStringLiteral("w"), order == PriceOrder::Name, l.binds)
+                 + QStringLiteral(" order by ") + PriceListOrder(order) + d.limit(firstRows) + QLatin1Char(')');
     return l;
 }
 

@@ -20,9 +20,11 @@ enum class PriceOrder {
 };
 
 // The price list: active rows of the places, optionally of drugs whose pinyin, second pinyin
-// or item code starts with code, and of one drug type (empty: all).
+// or item code starts with code, and of one drug type (empty: all). With firstRows > 0 only
+// the first rows in that order: a sort over every row is slow, and the first ones are what a
+// keystroke shows.
 StockList PriceListQuery(const Dialect& d, const QString& operId, PricePlaces places, const QString& code,
-                         const QString& drugType);
+                         const QString& drugType, int firstRows = 0, PriceOrder order = PriceOrder::MarginDesc);
 // Its ORDER BY text.
 QString PriceListOrder(PriceOrder order);
 

@@ -93,6 +93,8 @@ private slots:
     void loggedStock();
     void priceChange_data() { addEngineRows(); }
     void priceChange();
+    void priceListFirstRows_data() { addEngineRows(); }
+    void priceListFirstRows();
 };
 
 void TestStockMoves::stockOutWritesRowAndAccount()
@@ -241,9 +243,12 @@ void TestStockMoves::movePartThenWhole()
     QVERIFY(exec(QStringLiteral("delete from StorageInfo where Stock_Index='%1'").arg(B1)));
     const RangeQuery q = MoveListQuery(DM().dialect(), QDate::currentDate(), QDate::currentDate(), QStringLiteral("1"), true);
     QCOMPARE(static_cast<int>(Sql::rows(DM().db(), q.sql, q.binds)->size()), 2);
-    QSqlRecord tot = *Sql::firstRow(DM().db(), q.totalSql, q.binds);
-    QCOMPARE(tot.value(0).toInt(), 2);
-    QCOMPARE(tot.value(1).toDouble(), 25.0);
+    const RangeTotals tot = *SumRange(DM().db(), q.totalSql, q.binds);
+    QCOMPARE(tot.count, 2);
+    QCOMPARE(tot.value, 25.0);
+    // Without a code the totals skip the drug's join: the same rows.
+    const RangeQuery all = MoveListQuery(DM().dialect(), QDate::currentDate(), QDate::currentDate(), QString(), false);
+    QCOMPARE(SumRange(DM().db(), all.totalSql, all.binds)->count, 2);
     const RangeQuery none = MoveListQuery(DM().dialect(), QDate::currentDate().addDays(-2), QDate::currentDate().addDays(-1), QString(), false);
     QCOMPARE(static_cast<int>(Sql::rows(DM().db(), none.sql, none.binds)->size()), 0);
 }
@@ -351,10 +356,10 @@ void TestStockMoves::correctionList()
     const auto run = [](const QString& oper, const QString& code) {
         const RangeQuery q = CorrectionListQuery(DM().dialect(), QDate::currentDate(), QDate::currentDate(), oper, code);
         const auto rows = Sql::rows(DM().db(), q.sql, q.binds);
-        const QSqlRecord tot = *Sql::firstRow(DM().db(), q.totalSql, q.binds);
-        if (!rows || static_cast<int>(rows->size()) != tot.value(0).toInt())
+        const RangeTotals tot = *SumRange(DM().db(), q.totalSql, q.binds);
+        if (!rows || static_cast<int>(rows->size()) != tot.count)
             return std::pair{-1, 0.0};
-        return std::pair{tot.value(0).toInt(), tot.value(1).toDouble()};
+        return std::pair{static_cast<int>(tot.count), tot.value};
     };
     QCOMPARE(run(QString(), QString()), (std::pair{3, -3.0}));
     QCOMPARE(run(QStringLiteral("01"), QString()), (std::pair{2, 2.0}));
@@ -437,6 +442,31 @@ void TestStockMoves::priceChange()
     QCOMPARE(scalar(QStringLiteral("select OutPrice from StorageInfo where AutoIndex=%1").arg(store)).toDouble(), 5.0);
     in.stockIndex = QStringLiteral("nosuchbatch");
     QCOMPARE(ChangeBatchPrices(DM().db(), in), PriceChangeOutcome::NoRows);
+}
+
+void TestStockMoves::priceListFirstRows()
+{
+    QVERIFY(connectFresh(currentEngine()));
+    QVERIFY(seedAll());
+    // Margins over the batches' prices 2.5 (B1) and 1.0 (B2): 1.5, 3.5, 1.0, 4.0; frozen 8.0.
+    const int a = row(B1, Store, 1, 4);
+    const int b = row(B1, Counter, 1, 6);
+    const int c = row(B2, Store, 1, 2);
+    const int d = row(B2, Counter, 1, 5);
+    QVERIFY(row(B2, Store, 1, 9, 0));
+    const auto firstKeys = [](int firstRows, PriceOrder order, const QString& code) {
+        StockList l = PriceListQuery(DM().dialect(), QStringLiteral("01"), PricePlaces::Any, code, QString(), firstRows, order);
+        l.sql += QStringLiteral(" order by ") + PriceListOrder(order);
+        QList<int> out;
+        for (const QSqlRecord& r : listed(l))
+            out << r.value(QStringLiteral("AutoIndex")).toInt();
+        return out;
+    };
+    QCOMPARE(firstKeys(0, PriceOrder::MarginDesc, QString()), (QList<int>{d, b, a, c}));
+    QCOMPARE(firstKeys(2, PriceOrder::MarginDesc, QString()), (QList<int>{d, b}));
+    QCOMPARE(firstKeys(2, PriceOrder::MarginAsc, QString()), (QList<int>{c, a}));
+    QCOMPARE(firstKeys(1, PriceOrder::MarginDesc, QStringLiteral("BLF")), QList<int>{d});
+    QCOMPARE(firstKeys(3, PriceOrder::Name, QString()).size(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestStockMoves)

@@ -84,6 +84,8 @@ private slots:
     void moveAndCorrectScreen();
     void priceScreen_data() { addEngineRows(); }
     void priceScreen();
+    void priceListReadsOnAtItsEnd_data() { addEngineRows(); }
+    void priceListReadsOnAtItsEnd();
     void menuOpensTheScreens();
 };
 
@@ -310,11 +312,42 @@ void TestStockMovesForms::priceScreen()
     QCOMPARE(f.edtName1->text(), QStringLiteral("布洛芬"));
     QCOMPARE(f.logDrug(), std::optional<int>(2));
     QCOMPARE(f.wwDBGrid3->rowCountAll(), 0);
+    // Enter in the emptied search field drops the drug: every drug's changes again.
+    f.edtPy1->clear();
+    QTest::keyClick(f.edtPy1, Qt::Key_Return);
+    QVERIFY(!f.logDrug());
+    QCOMPARE(f.wwDBGrid3->rowCountAll(), 1);
     QCOMPARE(f.CbbOperator->itemText(1), QStringLiteral("01.张三"));
 
     const QString list = printed([&] { f.Btn_PrintClick(); });
     QVERIFY2(has(list, QStringLiteral("药\\s*品\\s*列\\s*表")), qPrintable(list));
     QVERIFY(list.contains(QStringLiteral("5.5000")));
+}
+
+void TestStockMovesForms::priceListReadsOnAtItsEnd()
+{
+    QVERIFY(connectFresh(currentEngine()));
+    QVERIFY(seedAll());
+    // More rows than the first read; the smallest margin (retail 2.51) comes last.
+    const int n = Tfrm_ChangePrice::FirstRows + 5;
+    for (int i = 0; i < n; ++i)
+        QVERIFY(row(B1, Store, 1, 2.51 + i / 100.0));
+    Msg::Recorder rec;
+    Tfrm_ChangePrice f;
+    f.show();
+    QCOMPARE(f.wwDBGrid1->listModel()->rowCount(), Tfrm_ChangePrice::FirstRows);
+    QVERIFY(!f.wholeList());
+    // The print holds every row, also those not read yet.
+    const QString list = printed([&] { f.Btn_PrintClick(); });
+    QVERIFY(list.contains(QStringLiteral("2.5100")));
+
+    // The last of the first rows reads the rest, the cursor staying on its row.
+    const int key = f.wwDBGrid1->valueAt(Tfrm_ChangePrice::FirstRows - 1, QStringLiteral("AutoIndex")).toInt();
+    f.wwDBGrid1->selectRowIndex(Tfrm_ChangePrice::FirstRows - 1);
+    QVERIFY(f.wholeList());
+    QCOMPARE(f.wwDBGrid1->value(QStringLiteral("AutoIndex")).toInt(), key);
+    QCOMPARE(f.wwDBGrid1->rowCountAll(), n);
+    QVERIFY(rec.records.empty());
 }
 
 void TestStockMovesForms::menuOpensTheScreens()
