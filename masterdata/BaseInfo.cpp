@@ -141,7 +141,7 @@ void TfrmBaseInfo::formShow()
     ClearSupplierFields();
     ClearManufacturerFields();
     ClearCustomerFields();
-    resetPlaceButtons();
+    placePage->resetButtons();
     edtPlaceName->clear();
     applyLock();
     edtPY->setFocus();

@@ -19,6 +19,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+class RegisterPage;
 struct FieldProblem;
 
 class TfrmBaseInfo : public ScreenBase {
@@ -35,7 +36,7 @@ public:
 
     // Screen state.
     QVariant currentSupplier() const { return m_supplierId; }
-    QVariant currentManufacturer() const { return m_manuId; }
+    QVariant currentManufacturer() const;
     QVariant currentCustomer() const { return m_customerId; }
     QVariant currentType() const { return m_typeId; }
     bool placeKindsApart() const { return m_placeKinds; }
@@ -91,6 +92,7 @@ public:
     QueryList* dbgSupplier;
 
     // Manufacturers.
+    RegisterPage* manufacturerPage;
     QLineEdit* edtManuName;
     QLineEdit* edtManuTel;
     QLineEdit* edtManuZip;
@@ -140,6 +142,7 @@ public:
     QPushButton *BtnMedAdd, *BtnMedMod, *BtnMedDel;
 
     // Storage places.
+    RegisterPage* placePage;
     QLineEdit* edtPlaceName;
     QComboBox* cbbCType;
     QLabel* lblTemperature;
@@ -156,16 +159,10 @@ public slots:
     void bbtDeleteClick();
     void BitBtn2Click();
     void btnPrintClick();
-    void Btn_P_AddClick();
-    void Btn_P_ModiClick();
-    void Btn_P_DelClick();
     void btnCustAddClick();
     void btnCustModifyClick();
     void btnCustDeleteClick();
     void btnUpgradeClick();
-    void btnPlaceAddClick();
-    void btnPlaceModifyClick();
-    void btnPlaceDeleteClick();
 
 private:
     QWidget* buildSupplierPage();
@@ -174,21 +171,16 @@ private:
     QWidget* buildTypePage();
     QWidget* buildPlacePage();
     void loadSupplier(int row);
-    void loadManufacturer(int row, bool byEnter);
     void loadCustomer(int row, bool byEnter);
-    void choosePlace(int row);
     void showProblem(const FieldProblem& p, const std::map<QString, QWidget*>& fields);
     void memberToggled(bool on);
     void wholesaleToggled(bool on);
     void levelToggled(int index, bool on);
-    void resetPlaceButtons();
     void applyLock();
 
     QVariant m_supplierId;
-    QVariant m_manuId;
     QVariant m_customerId;
     QVariant m_typeId;
-    QVariant m_placeId;
     bool m_placeKinds = false;
     bool m_locked = false;
     bool m_settingBoxes = false;

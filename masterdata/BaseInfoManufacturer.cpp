@@ -2,33 +2,14 @@
 #include "BaseInfoParts.h"
 
 #include "BaseInfoData.h"
-#include "SupplierCard.h"
 
-#include "MasterdataUtil.h"
-
-#include "app/Common.h"
-#include "app/Config.h"
 #include "app/DataModule.h"
-#include "app/Msg.h"
 #include "app/PinyinCodes.h"
-#include "app/shell/ScreenRegistry.h"
-#include "app/ui/EnterChain.h"
 #include "app/ui/Named.h"
+#include "app/ui/RegisterPage.h"
 
-#include <QButtonGroup>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QTabWidget>
-#include <QVBoxLayout>
-
-#include <functional>
 
 using namespace masterdata::baseinfo;
 using masterdata::rtrim;
@@ -37,31 +18,31 @@ using masterdata::rtrim;
 
 QWidget* TfrmBaseInfo::buildManufacturerPage()
 {
-    auto* page = new QWidget(this);
-    auto* basic = new QGroupBox(QStringLiteral("基本信息："), page);
-    auto* g = new QGridLayout(basic);
-    edtManuName = field(basic, g, 0, 0, QStringLiteral("厂商名称"), "edtManuName");
-    edtManuTel = field(basic, g, 0, 1, QStringLiteral("电  话"), "edtManuTel");
-    edtManuZip = field(basic, g, 0, 2, QStringLiteral("邮  编"), "edtManuZip");
-    edtManuAddress = field(basic, g, 1, 0, QStringLiteral("地  址"), "edtManuAddress");
-    edtManuRange = field(basic, g, 1, 1, QStringLiteral("产品范围"), "edtManuRange");
-    edtManuComment = field(basic, g, 1, 2, QStringLiteral("评  注"), "edtManuComment");
-    g->addWidget(new QLabel(QStringLiteral("拼音编码"), basic), 2, 0);
-    edtManuPY = named(new SearchEdit(basic), "edtManuPY");
-    g->addWidget(edtManuPY, 2, 1);
-    edtMftPassNo = field(basic, g, 2, 1, QStringLiteral("厂家批号"), "edtMftPassNo");
-    auto* buttons = new QHBoxLayout;
-    Btn_P_Add = button(basic, QStringLiteral("添加"), "Btn_P_Add");
-    Btn_P_Modi = button(basic, QStringLiteral("修改"), "Btn_P_Modi");
-    Btn_P_Del = button(basic, QStringLiteral("删除"), "Btn_P_Del");
-    BitBtn1 = button(basic, QStringLiteral("清除"), "BitBtn1");
-    for (QPushButton* b : {Btn_P_Add, Btn_P_Modi, Btn_P_Del, BitBtn1})
-        buttons->addWidget(b);
-    buttons->addStretch();
-    g->addLayout(buttons, 3, 0, 1, 6);
+    const auto edit = [this](const char* name) { return named(new QLineEdit(this), name); };
+    edtManuName = edit("edtManuName");
+    edtManuTel = edit("edtManuTel");
+    edtManuZip = edit("edtManuZip");
+    edtManuAddress = edit("edtManuAddress");
+    edtManuRange = edit("edtManuRange");
+    edtManuComment = edit("edtManuComment");
+    edtManuPY = named(new SearchEdit(this), "edtManuPY");
+    edtMftPassNo = edit("edtMftPassNo");
 
-    dbgManufacturer = named(new QueryList(page), "dbgManufacturer");
-    dbgManufacturer->setColumns({
+    RegisterSpec spec;
+    spec.table = {QStringLiteral("ManufactureInfo"), QStringLiteral("manu_ID")};
+    const QString basic = QStringLiteral("基本信息：");
+    spec.fields = {
+        {QStringLiteral("Manu_Name"), QStringLiteral("厂商名称"), FieldKind::Text, {}, {}, {}, edtManuName, true, basic},
+        {QStringLiteral("tel"), QStringLiteral("电  话"), FieldKind::Text, {}, {}, {}, edtManuTel, true, basic},
+        {QStringLiteral("zip_code"), QStringLiteral("邮  编"), FieldKind::Text, {}, {}, {}, edtManuZip, true, basic},
+        {QStringLiteral("address"), QStringLiteral("地  址"), FieldKind::Text, {}, {}, {}, edtManuAddress, true, basic},
+        {QStringLiteral("product_range"), QStringLiteral("产品范围"), FieldKind::Text, {}, {}, {}, edtManuRange, true, basic},
+        {QStringLiteral("comment"), QStringLiteral("评  注"), FieldKind::Text, {}, {}, {}, edtManuComment, true, basic},
+        // The search field: its own Enter goes to the list.
+        {QStringLiteral("py_code"), QStringLiteral("拼音编码"), FieldKind::Text, {}, {}, {}, edtManuPY, true, basic, false, nullptr, false},
+        {QStringLiteral("MftPassNo"), QStringLiteral("厂家批号"), FieldKind::Text, {}, {}, {}, edtMftPassNo, true, basic, false, nullptr, false},
+    };
+    spec.listColumns = {
         {QStringLiteral("Manu_Name"), QStringLiteral("名称"), 180},
         {QStringLiteral("Tel"), QStringLiteral("电话"), 90},
         {QStringLiteral("Address"), QStringLiteral("地址"), 160},
@@ -70,133 +51,65 @@ QWidget* TfrmBaseInfo::buildManufacturerPage()
         {QStringLiteral("D_Code"), QStringLiteral("五笔编码"), 80},
         {QStringLiteral("Product_Range"), QStringLiteral("产品范围"), 140},
         {QStringLiteral("Comment"), QStringLiteral("评注"), 140},
-    });
+    };
+    spec.texts.deleteQuestion = QStringLiteral("是否真的删除该生产商信息？");
+    spec.captions.reset = QStringLiteral("清除");
+    manufacturerPage = new RegisterPage(spec, this);
+    Btn_P_Add = named(manufacturerPage->btnAdd, "Btn_P_Add");
+    Btn_P_Modi = named(manufacturerPage->btnModify, "Btn_P_Modi");
+    Btn_P_Del = named(manufacturerPage->btnDelete, "Btn_P_Del");
+    BitBtn1 = named(manufacturerPage->btnReset, "BitBtn1");
+    dbgManufacturer = named(manufacturerPage->list, "dbgManufacturer");
     edtManuPY->setList(dbgManufacturer);
     dbgManufacturer->setSearchField(edtManuPY);
 
-    auto* lay = new QVBoxLayout(page);
-    lay->addWidget(basic);
-    lay->addWidget(dbgManufacturer, 1);
-
-    connect(edtManuName, &QLineEdit::textChanged, this, [this](const QString& name) {
-        QString py, wb;
-        GetPyAndWbCode(DM().db(), name, py, wb);
-        edtManuPY->setText(py);
+    manufacturerPage->setListSource([this]() -> RegisterPage::ListQuery {
+        return {QStringLiteral(" select *  from ManufactureInfo where ") + DM().dialect().ciLike(QStringLiteral("py_code"), QStringLiteral(":py")),
+                {{QStringLiteral(":py"), edtManuPY->text() + QLatin1Char('%')}},
+                QStringLiteral("manu_name")};
     });
+    modifyNeedsChosenRow(manufacturerPage);
+    manufacturerPage->setCheck([](RegisterPage::Action, FormBinder::Values& v, const QVariant&) -> std::optional<FormBinder::Problem> {
+        if (v.value(QStringLiteral("Manu_Name")).toString().isEmpty())
+            return shownProblem({QStringLiteral("请填写生产商名称！"), QStringLiteral("Manu_Name")});
+        return std::nullopt;
+    });
+    manufacturerPage->setWriter([](RegisterPage::Action a, const FormBinder::Values& v, const QVariant& key) {
+        const auto text = [&v](const char* column) { return v.value(QLatin1String(column)).toString(); };
+        const ManufacturerFields m{text("Manu_Name"), text("tel"), text("zip_code"), text("address"), text("py_code"),
+                                   text("product_range"), text("comment"), text("MftPassNo")};
+        switch (a) {
+        case RegisterPage::Action::Add: return outcomeOf(ManufacturerAdd(DM().db(), m));
+        case RegisterPage::Action::Modify: return outcomeOf(ManufacturerModify(DM().db(), key, m));
+        case RegisterPage::Action::Delete: return outcomeOf(ManufacturerDelete(DM().db(), key));
+        }
+        return outcomeOf(DataResult::Failed);
+    });
+    manufacturerPage->setAfterWrite([this](RegisterPage::Action, const QVariant&) { manufacturerPage->resetButtons(); });
+    connect(manufacturerPage, &RegisterPage::rowChosen, this, [this](int row) {
+        if (row < 0)
+            return;
+        // Chosen by Enter the name's own code replaces the stored one.
+        if (manufacturerPage->chosenByEnter())
+            edtManuPY->setText(pinyinOf(edtManuName->text()));
+        edtManuName->setFocus();
+    });
+    connect(edtManuName, &QLineEdit::textChanged, this, [this](const QString& name) { edtManuPY->setText(pinyinOf(name)); });
     connect(edtManuPY, &SearchEdit::searchRequested, this, [this](const QString&) { QueryManufacturers(); });
-    connect(dbgManufacturer, &QueryList::rowChosen, this, &TfrmBaseInfo::loadManufacturer);
-    connect(Btn_P_Add, &QPushButton::clicked, this, &TfrmBaseInfo::Btn_P_AddClick);
-    connect(Btn_P_Modi, &QPushButton::clicked, this, &TfrmBaseInfo::Btn_P_ModiClick);
-    connect(Btn_P_Del, &QPushButton::clicked, this, &TfrmBaseInfo::Btn_P_DelClick);
-    connect(BitBtn1, &QPushButton::clicked, this, &TfrmBaseInfo::ClearManufacturerFields);
-    InstallEnterChain({edtManuName, edtManuTel, edtManuZip, edtManuAddress, edtManuRange, edtManuComment, Btn_P_Add}, this);
-    return page;
+    return manufacturerPage;
 }
 
 bool TfrmBaseInfo::QueryManufacturers()
 {
-    return dbgManufacturer->setQuery(QStringLiteral(" select *  from ManufactureInfo where ")
-                                         + DM().dialect().ciLike(QStringLiteral("py_code"), QStringLiteral(":py")),
-                                     {{QStringLiteral(":py"), edtManuPY->text() + QLatin1Char('%')}}, QStringLiteral("manu_name"));
+    return manufacturerPage->reload();
 }
 
 void TfrmBaseInfo::ClearManufacturerFields()
 {
-    for (QLineEdit* e : {static_cast<QLineEdit*>(edtManuName), edtManuTel, edtManuZip, edtManuAddress, edtManuRange, edtManuComment,
-                         static_cast<QLineEdit*>(edtManuPY), edtMftPassNo})
-        e->clear();
-    Btn_P_Add->setEnabled(true);
-    Btn_P_Modi->setEnabled(false);
-    Btn_P_Del->setEnabled(false);
-    m_manuId = QVariant();
+    manufacturerPage->resetForm();
 }
 
-void TfrmBaseInfo::loadManufacturer(int row, bool byEnter)
+QVariant TfrmBaseInfo::currentManufacturer() const
 {
-    if (row < 0) {
-        Btn_P_Add->setEnabled(true);
-        edtManuName->setFocus();
-        return;
-    }
-    const auto s = [this, row](const char* f) { return rtrim(dbgManufacturer->valueAt(row, QLatin1String(f)).toString()); };
-    m_manuId = dbgManufacturer->valueAt(row, QStringLiteral("manu_ID"));
-    edtManuTel->setText(s("tel"));
-    edtManuZip->setText(s("zip_code"));
-    edtManuAddress->setText(s("address"));
-    edtManuRange->setText(s("product_range"));
-    edtManuComment->setText(s("comment"));
-    edtMftPassNo->setText(s("MftPassNo"));
-    if (byEnter) {
-        edtManuPY->setText(s("py_code"));
-        edtManuName->setText(s("Manu_Name")); // the name's own code replaces the stored one
-    } else {
-        edtManuName->setText(s("Manu_Name"));
-        edtManuPY->setText(s("py_code"));
-    }
-    Btn_P_Modi->setEnabled(true);
-    Btn_P_Del->setEnabled(true);
-    edtManuName->setFocus();
-}
-
-namespace {
-
-ManufacturerFields manufacturerFields(const TfrmBaseInfo* f)
-{
-    ManufacturerFields m;
-    m.Manu_Name = f->edtManuName->text();
-    m.tel = f->edtManuTel->text();
-    m.zip_code = f->edtManuZip->text();
-    m.address = f->edtManuAddress->text();
-    m.py_code = f->edtManuPY->text();
-    m.product_range = f->edtManuRange->text();
-    m.comment = f->edtManuComment->text();
-    m.MftPassNo = f->edtMftPassNo->text();
-    return m;
-}
-
-} // namespace
-
-void TfrmBaseInfo::Btn_P_AddClick()
-{
-    if (rtrim(edtManuName->text()).isEmpty()) {
-        Msg::error(QStringLiteral("请填写生产商名称！"));
-        edtManuName->setFocus();
-        return;
-    }
-    if (ManufacturerAdd(DM().db(), manufacturerFields(this)) != DataResult::Ok) {
-        DM().reportError();
-        return;
-    }
-    ClearManufacturerFields();
-    QueryManufacturers();
-}
-
-void TfrmBaseInfo::Btn_P_ModiClick()
-{
-    if (!m_manuId.isValid())
-        return;
-    if (rtrim(edtManuName->text()).isEmpty()) {
-        Msg::error(QStringLiteral("请填写生产商名称！"));
-        edtManuName->setFocus();
-        return;
-    }
-    const QVariant id = m_manuId;
-    if (ManufacturerModify(DM().db(), id, manufacturerFields(this)) != DataResult::Ok) {
-        DM().reportError();
-        return;
-    }
-    ClearManufacturerFields();
-    QueryManufacturers();
-    dbgManufacturer->locate(QStringLiteral("manu_ID"), id);
-}
-
-void TfrmBaseInfo::Btn_P_DelClick()
-{
-    if (!m_manuId.isValid())
-        return;
-    const QVariant id = m_manuId;
-    if (!askAndDelete(QStringLiteral("是否真的删除该生产商信息？"), [&id]() { return ManufacturerDelete(DM().db(), id); }))
-        return;
-    ClearManufacturerFields();
-    QueryManufacturers();
+    return manufacturerPage->chosenKey();
 }

@@ -5,7 +5,9 @@
 
 #include "app/DataModule.h"
 #include "app/Msg.h"
+#include "app/PinyinCodes.h"
 #include "app/ui/Named.h"
+#include "app/ui/RegisterPage.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -59,6 +61,38 @@ inline bool askAndDelete(const QString& question, const std::function<DataResult
         DM().reportError();
         return false;
     }
+}
+
+// The pinyin code of a name (the code fields follow the name as it is typed).
+inline QString pinyinOf(const QString& name)
+{
+    QString py, wb;
+    GetPyAndWbCode(DM().db(), name, py, wb);
+    return py;
+}
+
+// A data function's result as a register page's write outcome.
+inline RegisterPage::WriteOutcome outcomeOf(DataResult r)
+{
+    switch (r) {
+    case DataResult::Ok: return {RegisterResult::Ok};
+    case DataResult::Duplicate: return {RegisterResult::Duplicate};
+    case DataResult::InUse: return {RegisterResult::InUse};
+    default: return {RegisterResult::Failed};
+    }
+}
+
+// Shows a refused entry with its own caption and icon; the page then focuses its field.
+inline FormBinder::Problem shownProblem(const FieldProblem& p)
+{
+    Msg::show(p.kind, p.message, p.caption, QMessageBox::Ok);
+    return {p.field, QString()};
+}
+
+// 修改 acts only on a chosen row (nothing happens without one).
+inline void modifyNeedsChosenRow(RegisterPage* page)
+{
+    page->setPrecondition([page](RegisterPage::Action a) { return a != RegisterPage::Action::Modify || page->chosenKey().isValid(); });
 }
 
 inline void focusField(const FieldProblem& p, const std::map<QString, QWidget*>& fields)

@@ -33,6 +33,7 @@ RegisterPage::RegisterPage(const RegisterSpec& spec, QWidget* parent)
     }
     std::vector<BoundField> bound;
     std::vector<BoundField> clearable;
+    std::vector<BoundField> chained;
     // Label and widget of each field, by group (the page's own grid first when used).
     std::vector<std::pair<QString, std::vector<std::pair<QLabel*, QWidget*>>>> groups;
     for (const RegisterField& f : m_spec.fields) {
@@ -43,6 +44,10 @@ RegisterPage::RegisterPage(const RegisterSpec& spec, QWidget* parent)
         bound.push_back(b);
         if (!f.keep)
             clearable.push_back(b);
+        if (f.chained)
+            chained.push_back(b);
+        auto* label = new QLabel(f.label, this);
+        m_labels.insert(f.column.toLower(), label);
         auto g = std::find_if(groups.begin(), groups.end(), [&f](const auto& e) { return e.first == f.group; });
         if (g == groups.end())
             g = groups.insert(groups.end(), {f.group, {}});
@@ -54,9 +59,9 @@ RegisterPage::RegisterPage(const RegisterSpec& spec, QWidget* parent)
             row->addWidget(w, 1);
             f.beside->setParent(cell);
             row->addWidget(f.beside);
-            g->second.emplace_back(new QLabel(f.label, this), cell);
+            g->second.emplace_back(label, cell);
         } else {
-            g->second.emplace_back(new QLabel(f.label, this), w);
+            g->second.emplace_back(label, w);
         }
     }
     m_form = FormBinder(std::move(bound));
@@ -81,7 +86,7 @@ RegisterPage::RegisterPage(const RegisterSpec& spec, QWidget* parent)
 
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(4, 4, 4, 4);
-    auto* buttonRow = new QHBoxLayout;
+    auto* buttonRow = m_buttonRow = new QHBoxLayout;
     if (m_spec.oneLine) {
         for (const auto& [group, cells] : groups)
             for (const auto& [label, w] : cells) {
@@ -129,9 +134,34 @@ RegisterPage::RegisterPage(const RegisterSpec& spec, QWidget* parent)
             else
                 print();
         });
-    connect(list, &QueryList::rowChosen, this, [this](int row, bool) { chooseRow(row); });
-    m_chain = m_form.installEnterChain(this, {btnAdd});
+    connect(list, &QueryList::rowChosen, this, [this](int row, bool byEnter) {
+        m_chosenByEnter = byEnter;
+        chooseRow(row);
+    });
+    m_chain = FormBinder(std::move(chained)).installEnterChain(this, {btnAdd});
     resetButtons();
+}
+
+void RegisterPage::addButton(QPushButton* button, QPushButton* before)
+{
+    button->setParent(this);
+    const int at = before ? m_buttonRow->indexOf(before) : -1;
+    m_buttonRow->insertWidget(at, button);
+}
+
+void RegisterPage::addBelowFields(QWidget* row)
+{
+    row->setParent(this);
+    auto* lay = static_cast<QVBoxLayout*>(layout());
+    lay->insertWidget(lay->indexOf(m_buttonRow), row);
+}
+
+void RegisterPage::report(const FormBinder::Problem& problem) const
+{
+    if (problem.message.isEmpty())
+        m_form.focus(problem.column);
+    else
+        m_form.report(problem, true);
 }
 
 void RegisterPage::keyPressEvent(QKeyEvent* e)
@@ -238,16 +268,18 @@ bool RegisterPage::collect(Action action, FormBinder::Values& values)
     }
     if (m_check) {
         if (const auto problem = m_check(action, values, action == Action::Add ? QVariant() : m_chosenKey)) {
-            if (!problem->message.isEmpty())
-                m_form.report(*problem, true);
+            report(*problem);
             return false;
         }
     }
     return true;
 }
 
-bool RegisterPage::reportResult(RegisterResult result)
+bool RegisterPage::reportResult(Action action, RegisterResult result)
 {
+    const std::optional<RegisterMessage>& own = action == Action::Add      ? m_spec.texts.addFailed
+                                                : action == Action::Modify ? m_spec.texts.modifyFailed
+                                                                           : m_spec.texts.deleteFailed;
     switch (result) {
     case RegisterResult::Ok:
         return true;
@@ -258,7 +290,7 @@ bool RegisterPage::reportResult(RegisterResult result)
         Msg::info(m_spec.texts.inUse);
         return false;
     default:
-        m_spec.texts.writeFailed.show();
+        own.value_or(m_spec.texts.writeFailed).show();
         return false;
     }
 }
@@ -268,16 +300,15 @@ bool RegisterPage::write(Action action, const FormBinder::Values& values, const 
     if (m_writer) {
         const WriteOutcome out = m_writer(action, values, key);
         if (out.refusal) {
-            if (!out.refusal->message.isEmpty())
-                m_form.report(*out.refusal, true);
+            report(*out.refusal);
             return false;
         }
-        return reportResult(out.result);
+        return reportResult(action, out.result);
     }
     switch (action) {
-    case Action::Add: return reportResult(RegisterInsert(DM().db(), m_spec.table, values.binds, newKey));
-    case Action::Modify: return reportResult(RegisterUpdate(DM().db(), m_spec.table, key, values.binds));
-    case Action::Delete: return reportResult(RegisterDelete(DM().db(), m_spec.table, key));
+    case Action::Add: return reportResult(action, RegisterInsert(DM().db(), m_spec.table, values.binds, newKey));
+    case Action::Modify: return reportResult(action, RegisterUpdate(DM().db(), m_spec.table, key, values.binds));
+    case Action::Delete: return reportResult(action, RegisterDelete(DM().db(), m_spec.table, key));
     }
     return false;
 }

@@ -32,6 +32,7 @@
 #include "RegisterTable.h"
 #include "Report.h"
 
+#include <QHash>
 #include <QSqlRecord>
 #include <QWidget>
 
@@ -40,7 +41,9 @@
 #include <vector>
 
 class EnterChain;
+class QHBoxLayout;
 class QKeyEvent;
+class QLabel;
 class QPushButton;
 
 // One entry field of a register page: the bound column, its label, and optionally the
@@ -60,6 +63,9 @@ struct RegisterField {
     bool keep = false;
     // Shown right of the widget (a hint such as a reference range); not bound.
     QWidget* beside = nullptr;
+    // False: Enter neither stops at nor leaves from this field (a search field that hands
+    // Enter to its list, a field the keyboard path passes by).
+    bool chained = true;
 };
 
 // A message box of a register: its text, caption and icon. An empty text stands for the data
@@ -84,6 +90,10 @@ struct RegisterSpec {
         QString inUse = QStringLiteral("数据库中存在该记录相关的记录，为了数据的完整性，你不能删除该记录！");
         QString notChosen = QString();     // 修改/删除 with no chosen row (empty: nothing shown)
         RegisterMessage writeFailed;       // a write failed (nothing reloaded, fields kept)
+        // A failed add, modify or delete with a message of its own (else writeFailed).
+        std::optional<RegisterMessage> addFailed = std::nullopt;
+        std::optional<RegisterMessage> modifyFailed = std::nullopt;
+        std::optional<RegisterMessage> deleteFailed = std::nullopt;
         RegisterMessage listFailed;        // the list or the print's rows could not be read
     } texts;
     // The buttons' words; an empty word hides that button (reset: no reset button).
@@ -127,6 +137,12 @@ public:
     const RegisterSpec& spec() const { return m_spec; }
     FormBinder& form() { return m_form; }
     QWidget* field(const QString& column) const { return m_form.widget(column); }
+    // The label the page made for a field (nullptr for none).
+    QLabel* label(const QString& column) const { return m_labels.value(column.toLower()); }
+    // A screen's own button in the button row, before another of the row (else at its end).
+    void addButton(QPushButton* button, QPushButton* before = nullptr);
+    // A screen's own row under the fields, above the buttons (check boxes, choices).
+    void addBelowFields(QWidget* row);
 
     // The list statement and its order (defaults: the spec's).
     void setListQuery(const QString& sql, const Sql::Binds& binds = {}, const QString& order = QString());
@@ -144,7 +160,8 @@ public:
     // Before anything else of a write: returns false (after its own message) to stop.
     void setPrecondition(std::function<bool(Action)> pre) { m_precondition = std::move(pre); }
     // Before a write: may refuse (the problem's message shown, its field focused; an empty
-    // message shows nothing) or add bound values (e.g. a parent key). key is invalid on add.
+    // message shows nothing, for a check that showed its own, but still focuses the field)
+    // or add bound values (e.g. a parent key). key is invalid on add.
     using Check = std::function<std::optional<FormBinder::Problem>(Action, FormBinder::Values&, const QVariant& key)>;
     void setCheck(Check check) { m_check = std::move(check); }
     // Before a delete, after the question: a refusal message or an empty text.
@@ -173,6 +190,8 @@ public:
 
     // The chosen row's key (invalid: none chosen).
     QVariant chosenKey() const { return m_chosenKey; }
+    // Whether the last row was chosen by Enter in the list (else by the mouse).
+    bool chosenByEnter() const { return m_chosenByEnter; }
     // Fields back to their defaults (kept fields stay), no row chosen; the reset button.
     void resetForm();
     void resetButtons();
@@ -203,8 +222,9 @@ protected:
 private:
     bool collect(Action action, FormBinder::Values& values);
     bool write(Action action, const FormBinder::Values& values, const QVariant& key, QVariant* newKey);
-    bool reportResult(RegisterResult result);
+    bool reportResult(Action action, RegisterResult result);
     void chooseRow(int row);
+    void report(const FormBinder::Problem& problem) const;
 
     RegisterSpec m_spec;
     FormBinder m_form;
@@ -216,7 +236,10 @@ private:
     Sql::Binds m_binds;
     QString m_order;
     QVariant m_chosenKey;
+    bool m_chosenByEnter = false;
     QSqlRecord m_chosenRow;
+    QHash<QString, QLabel*> m_labels;
+    QHBoxLayout* m_buttonRow = nullptr;
     std::function<bool(Action)> m_precondition;
     Check m_check;
     DeleteCheck m_deleteCheck;

@@ -241,6 +241,80 @@ private slots:
         f->close();
     }
 
+    // A place removed elsewhere after it was chosen: modify and delete each say so in their
+    // own words and write nothing; Enter walks name, type and 添加, which stores.
+    void placeGoneMeanwhile_data() { addEngineRows(); }
+    void placeGoneMeanwhile()
+    {
+        QVERIFY(connectFresh(currentEngine()));
+        QVERIFY(exec(QStringLiteral("insert into Cabinet (Name, CType, isCabinet) values ('柜台一', '冷库', 1)")));
+        TfrmBaseInfo* f = frmBaseInfo();
+        QVERIFY(showActive(f));
+        f->PageControl1->setCurrentIndex(7);
+        Msg::Recorder rec;
+        clickRow(f->dbgPlace, 0);
+        QCOMPARE(f->cbbCType->currentText(), QStringLiteral("冷库"));
+        QVERIFY(exec(QStringLiteral("delete from Cabinet")));
+        f->edtPlaceName->setText(QStringLiteral("柜台二"));
+        QTest::mouseClick(f->btnPlaceModify, Qt::LeftButton);
+        QCOMPARE(rec.last(), QStringLiteral("错误,请检查!!"));
+        QCOMPARE(f->edtPlaceName->text(), QStringLiteral("柜台二"));
+        rec.answer(QMessageBox::Ok);
+        QTest::mouseClick(f->btnPlaceDelete, Qt::LeftButton);
+        QCOMPARE(rec.last(), QStringLiteral("删除错误！"));
+        QCOMPARE(count(QStringLiteral("select count(*) from Cabinet")), 0);
+
+        rec.clear();
+        f->edtPlaceName->setFocus();
+        QTest::keyClick(f->edtPlaceName, Qt::Key_Return);
+        QVERIFY(f->cbbCType->hasFocus());
+        QTest::keyClick(f->cbbCType, Qt::Key_Return);
+        QVERIFY(f->btnPlaceAdd->hasFocus());
+        QTest::keyClick(f->btnPlaceAdd, Qt::Key_Return);
+        QVERIFY2(rec.records.empty(), qPrintable(rec.last()));
+        QCOMPARE(count(QStringLiteral("select count(*) from Cabinet where Name = '柜台二' and CType = '冷库'")), 1);
+        QCOMPARE(f->cbbCType->currentIndex(), -1);
+        f->close();
+    }
+
+    // Manufacturers from the keyboard: an empty name is refused with the field focused; Enter
+    // walks the six fields to 添加 and stores; a row taken by Enter shows the name's own code,
+    // a row clicked the stored one.
+    void manufacturerKeys_data() { addEngineRows(); }
+    void manufacturerKeys()
+    {
+        QVERIFY(connectFresh(currentEngine()));
+        QVERIFY(exec(QStringLiteral("insert into ManufactureInfo (Manu_Name, py_code) values ('华北制药', 'OLD')")));
+        TfrmBaseInfo* f = frmBaseInfo();
+        QVERIFY(showActive(f));
+        f->PageControl1->setCurrentIndex(1);
+        Msg::Recorder rec;
+        QTest::mouseClick(f->Btn_P_Add, Qt::LeftButton);
+        QCOMPARE(rec.last(), QStringLiteral("请填写生产商名称！"));
+        QCOMPARE(rec.records.back().kind, Msg::Kind::Error);
+        QVERIFY(f->edtManuName->hasFocus());
+
+        rec.clear();
+        f->edtManuName->setText(QStringLiteral("东北制药"));
+        QTest::keyClick(f->edtManuName, Qt::Key_Return);
+        QTest::keyClicks(f->edtManuTel, QStringLiteral("123"));
+        for (QLineEdit* e : {f->edtManuTel, f->edtManuZip, f->edtManuAddress, f->edtManuRange, f->edtManuComment})
+            QTest::keyClick(e, Qt::Key_Return);
+        QVERIFY(f->Btn_P_Add->hasFocus());
+        QTest::keyClick(f->Btn_P_Add, Qt::Key_Return);
+        QVERIFY2(rec.records.empty(), qPrintable(rec.last()));
+        QCOMPARE(scalar(QStringLiteral("select py_code from ManufactureInfo where tel = '123'")).toString(), QStringLiteral("DBZY"));
+
+        QVERIFY(f->dbgManufacturer->locate(QStringLiteral("Manu_Name"), QStringLiteral("华北制药")));
+        clickRow(f->dbgManufacturer, f->dbgManufacturer->currentRowIndex());
+        QCOMPARE(f->edtManuPY->text(), QStringLiteral("OLD"));
+        f->dbgManufacturer->setFocus();
+        QTest::keyClick(f->dbgManufacturer, Qt::Key_Return);
+        QCOMPARE(f->edtManuPY->text(), QStringLiteral("HBZY"));
+        QVERIFY(f->edtManuName->hasFocus());
+        f->close();
+    }
+
     void drugDictFlow_data() { addEngineRows(); }
     void drugDictFlow()
     {
