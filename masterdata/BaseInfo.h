@@ -1,6 +1,9 @@
 #pragma once
 // The basic-lists screen: suppliers, manufacturers, customers, drug types and sub-types,
 // kinds, units, dosage forms and storage places, one page each.
+#include "BaseInfoData.h"
+
+#include "app/ui/FormBinder.h"
 #include "app/ui/ScreenBase.h"
 #include "app/ui/LookupListPage.h"
 #include "app/ui/QueryList.h"
@@ -37,7 +40,7 @@ public:
     // Screen state.
     QVariant currentSupplier() const { return m_supplierId; }
     QVariant currentManufacturer() const;
-    QVariant currentCustomer() const { return m_customerId; }
+    QVariant currentCustomer() const;
     QVariant currentType() const { return m_typeId; }
     bool placeKindsApart() const { return m_placeKinds; }
 
@@ -108,7 +111,7 @@ public:
     QueryList* dbgManufacturer;
 
     // Customers.
-    QGroupBox* grpCustomer;
+    RegisterPage* customerPage;
     QLineEdit* edtCustName;
     QLineEdit* edtCard;
     QLineEdit* edtCustTel;
@@ -159,9 +162,6 @@ public slots:
     void bbtDeleteClick();
     void BitBtn2Click();
     void btnPrintClick();
-    void btnCustAddClick();
-    void btnCustModifyClick();
-    void btnCustDeleteClick();
     void btnUpgradeClick();
 
 private:
@@ -171,16 +171,16 @@ private:
     QWidget* buildTypePage();
     QWidget* buildPlacePage();
     void loadSupplier(int row);
-    void loadCustomer(int row, bool byEnter);
+    void loadCustomer(int row);
+    CustomerFields customerFields(const FormBinder::Values& v) const;
     void showProblem(const FieldProblem& p, const std::map<QString, QWidget*>& fields);
     void memberToggled(bool on);
     void wholesaleToggled(bool on);
     void levelToggled(int index, bool on);
     void applyLock();
 
-    QVariant m_supplierId;
-    QVariant m_customerId;
     QVariant m_typeId;
+    QVariant m_supplierId;
     bool m_placeKinds = false;
     bool m_locked = false;
     bool m_settingBoxes = false;
