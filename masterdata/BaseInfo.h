@@ -4,26 +4,22 @@
 #include "BaseInfoData.h"
 
 #include "app/ui/FormBinder.h"
-#include "app/ui/ScreenBase.h"
 #include "app/ui/LookupListPage.h"
+#include "app/ui/ScreenBase.h"
 #include "app/ui/QueryList.h"
 #include "app/ui/SearchEdit.h"
 
 #include <QVariant>
 #include <QWidget>
 
-#include <map>
-
 class QCheckBox;
 class QComboBox;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class RegisterPage;
-struct FieldProblem;
 
 class TfrmBaseInfo : public ScreenBase {
     Q_OBJECT
@@ -38,7 +34,7 @@ public:
     bool editingLocked() const { return m_locked; }
 
     // Screen state.
-    QVariant currentSupplier() const { return m_supplierId; }
+    QVariant currentSupplier() const;
     QVariant currentManufacturer() const;
     QVariant currentCustomer() const;
     QVariant currentType() const { return m_typeId; }
@@ -58,6 +54,7 @@ public:
     QTabWidget* PageControl1;
 
     // Suppliers.
+    RegisterPage* supplierPage;
     QLineEdit* edtName;
     QLineEdit* edtReceive;
     QLineEdit* edtPay;
@@ -157,9 +154,6 @@ public:
     QueryList* dbgPlace;
 
 public slots:
-    void bbtAddClick();
-    void bbtModifyClick();
-    void bbtDeleteClick();
     void BitBtn2Click();
     void btnPrintClick();
     void btnUpgradeClick();
@@ -171,16 +165,15 @@ private:
     QWidget* buildTypePage();
     QWidget* buildPlacePage();
     void loadSupplier(int row);
+    SupplierFields supplierFields(const FormBinder::Values& v) const;
     void loadCustomer(int row);
     CustomerFields customerFields(const FormBinder::Values& v) const;
-    void showProblem(const FieldProblem& p, const std::map<QString, QWidget*>& fields);
     void memberToggled(bool on);
     void wholesaleToggled(bool on);
     void levelToggled(int index, bool on);
     void applyLock();
 
     QVariant m_typeId;
-    QVariant m_supplierId;
     bool m_placeKinds = false;
     bool m_locked = false;
     bool m_settingBoxes = false;

@@ -72,8 +72,6 @@ QWidget* TfrmBaseInfo::buildCustomerPage()
     btnUpgrade = button(customerPage, QStringLiteral("会员升级"), "btnUpgrade");
     customerPage->addButton(btnUpgrade, btnCustAdd);
     dbgCustomer = named(customerPage->list, "dbgCustomer");
-    edtCustPY->setList(dbgCustomer);
-    dbgCustomer->setSearchField(edtCustPY);
 
     auto* boxes = new QWidget;
     auto* boxRow = new QHBoxLayout(boxes);
@@ -93,32 +91,21 @@ QWidget* TfrmBaseInfo::buildCustomerPage()
     lblCustomerCount = named(new QLabel(customerPage), "lblCustomerCount");
     customerPage->layout()->addWidget(lblCustomerCount);
 
-    customerPage->setListSource([this]() -> RegisterPage::ListQuery {
-        return {QStringLiteral(" select *  from Customer where ") + DM().dialect().ciLike(QStringLiteral("py_code"), QStringLiteral(":py")),
-                {{QStringLiteral(":py"), edtCustPY->text() + QLatin1Char('%')}},
-                QStringLiteral("Name")};
-    });
+    listByCode(customerPage, QStringLiteral("Customer"), edtCustPY, QStringLiteral("Name"));
     modifyNeedsChosenRow(customerPage);
     customerPage->setCheck([this](RegisterPage::Action, FormBinder::Values& v, const QVariant& key) -> std::optional<FormBinder::Problem> {
         if (const auto p = CheckCustomer(DM().db(), customerFields(v), key))
             return shownProblem(*p);
         return std::nullopt;
     });
-    customerPage->setWriter([this](RegisterPage::Action a, const FormBinder::Values& v, const QVariant& key) {
-        switch (a) {
-        case RegisterPage::Action::Add: return outcomeOf(CustomerAdd(DM().db(), customerFields(v)));
-        case RegisterPage::Action::Modify: return outcomeOf(CustomerModify(DM().db(), key, customerFields(v)));
-        case RegisterPage::Action::Delete: return outcomeOf(CustomerDelete(DM().db(), key));
-        }
-        return outcomeOf(DataResult::Failed);
-    });
+    writeThrough<CustomerFields>(
+        customerPage, [this](const FormBinder::Values& v) { return customerFields(v); }, CustomerAdd, CustomerModify, CustomerDelete);
     customerPage->setAfterWrite([this](RegisterPage::Action, const QVariant&) {
         ClearCustomerFields();
         ShowCustomerCount();
     });
     connect(customerPage, &RegisterPage::rowChosen, this, &TfrmBaseInfo::loadCustomer);
     connect(edtCustName, &QLineEdit::textChanged, this, [this](const QString& name) { edtCustPY->setText(pinyinOf(name)); });
-    connect(edtCustPY, &SearchEdit::searchRequested, this, [this](const QString&) { QueryCustomers(); });
     connect(cbxMember, &QCheckBox::toggled, this, &TfrmBaseInfo::memberToggled);
     connect(cbxWholesale, &QCheckBox::toggled, this, &TfrmBaseInfo::wholesaleToggled);
     connect(btnUpgrade, &QPushButton::clicked, this, &TfrmBaseInfo::btnUpgradeClick);
