@@ -60,8 +60,9 @@ LedgerQuery LedgerStatement(const LedgerFilter& f)
     period(sales, q.binds, f, QStringLiteral("S.SaleTime"), 3);
     narrow(sales, q.binds, f, QStringLiteral("S.Drug_ID"), QStringLiteral("S.ProductNo"), 3);
 
-    q.sql = QStringLiteral("select * from (") + receipts + QStringLiteral(" union all ") + outs + QStringLiteral(" union all ")
-            + sales + QStringLiteral(") L");
+    // A bare compound: ordered by time, each part reads its own time index in order and the
+    // parts are merged, so the first rows come without sorting the whole period.
+    q.sql = receipts + QStringLiteral(" union all ") + outs + QStringLiteral(" union all ") + sales;
     return q;
 }
 
@@ -118,16 +119,17 @@ bool BuildWarehouseChangeTable(const QSqlDatabase& db, const QString& place, con
     Sql::Binds b{{QStringLiteral(":ok"), accepted}, {QStringLiteral(":c0"), place}};
     // The place's accepted stock now: the first part fixes the column types of the union. Each
     // part sums per drug before the union, so the final grouping sees a few rows per drug
-    // instead of every sale line of the period.
+    // instead of every sale line of the period. The drug is grouped as "+Drug_ID" so that
+    // SQLite reads by place and time instead of walking a whole table in drug order.
     QStringList parts{QStringLiteral(
-        "select ST.Drug_ID as Drug_ID,0 as K,0 as Aft,sum(S.StockAmount) as A,sum(S.StockAmount*ST.StockPrice) as V,0.0 as Q,0.0 as SV"
-        " from StorageInfo S join StockInfo ST on S.Stock_Index=ST.Stock_Index where S.Cabinet=:c0 and ST.Conclusion=:ok"
-        " group by ST.Drug_ID")};
+        "select +ST.Drug_ID as Drug_ID,0 as K,0 as Aft,sum(S.StockAmount) as A,sum(S.StockAmount*ST.StockPrice) as V,0.0 as Q,"
+        "0.0 as SV from StorageInfo S join StockInfo ST on S.Stock_Index=ST.Stock_Index where S.Cabinet=:c0 and ST.Conclusion=:ok"
+        " group by 1")};
     // Only movements since the period began change its figures.
     for (const Movement& m : moves) {
         const QString n = QString::number(m.kind);
         const QString c = QStringLiteral(":c") + n, s = QStringLiteral(":s") + n, e = QStringLiteral(":e") + n;
-        parts << QStringLiteral("select %1,%2,case when %3>%4 then 1 else 0 end,sum(%5),sum(%6),sum(%7),sum(%8) from %9"
+        parts << QStringLiteral("select +%1,%2,case when %3>%4 then 1 else 0 end,sum(%5),sum(%6),sum(%7),sum(%8) from %9"
                                 " where %10 and %3>=%11 group by 1,3")
                      .arg(m.drug, n, m.time, e, m.effect, m.value, m.shown, m.shownValue, m.from, m.where.arg(c), s);
         b.push_back({c, place});

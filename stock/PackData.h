@@ -19,7 +19,7 @@ struct LedgerFilter {
 };
 
 struct LedgerQuery {
-    QString sql; // no ORDER BY
+    QString sql; // no ORDER BY; a compound, so it orders by result column names only
     Sql::Binds binds;
     QString order = QStringLiteral("RecDate");
 };
