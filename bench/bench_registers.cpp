@@ -133,7 +133,13 @@ void benchSearches()
     }
     DrugPicker picker;
     bool ok = true;
-    double ms = BenchGen::medianMs(static_cast<int>(keys.size()), [&](int i) {
+    // The first fill of a screen's picker: the whole dictionary, first rows shown.
+    double ms = BenchGen::medianMs(11, [&](int) {
+        picker.search->clear();
+        ok = ok && picker.runSearch();
+    });
+    BenchGen::printFigure(QStringLiteral("enquiry drug picker, empty field (first rows, median of 11)"), ok ? ms : -1, 200);
+    ms = BenchGen::medianMs(static_cast<int>(keys.size()), [&](int i) {
         picker.search->setText(keys.at(i));
         ok = ok && picker.runSearch();
     });
