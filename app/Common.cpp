@@ -77,8 +77,8 @@ DrugSearchStatement DrugSearch(const Dialect& d, const QString& key)
         s.binds.push_back({QStringLiteral(":k4"), pattern});
     }
     s.sql += QLatin1Char(')');
-    // A plain index on PY_Code gives this order without a sort, so a list can show the first
-    // rows of the whole dictionary at once.
+    // An index on PY_Code for exactly these conditions gives this order without a sort, so a
+    // list shows the first rows of the whole dictionary at once.
     s.order = QStringLiteral("Py_Code");
     return s;
 }
