@@ -102,6 +102,7 @@ ClearOutcome ClearBusinessData(const QSqlDatabase& db, QString* err)
                    "delete from StorageCheck",
                    "delete from PartSaleDetail",
                    "delete from PartStorageInfo",
+                   "delete from PackOpenInfo",
                    "delete from DrugCheck",
                    "delete from SupplyerDetail",
                    "update SupplyerInfo set Pay=0,Receive=0",

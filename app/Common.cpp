@@ -2,6 +2,7 @@
 
 #include "Config.h"
 #include "DataModule.h"
+#include "DrugSearch.h"
 #include "Settings.h"
 
 #include <QComboBox>
@@ -51,42 +52,47 @@ int FindComboItem(const QComboBox* combo, const QString& text)
     return -1;
 }
 
-bool OpenDrugSearch(QSqlQuery& query, const QString& key)
+DrugSearchStatement DrugSearch(const Dialect& d, const QString& key)
 {
-    const Dialect d = Dialect::of(query);
-    QString sql = QStringLiteral(" select *  from DrugInfo where DrugInfo.IsHerbal=0 and isChecked=1 and (")
-                  + d.ciLike(QStringLiteral("DrugInfo.py_code"), QStringLiteral(":k1"));
-    bool useNumber = false;
-    qlonglong number = 0;
+    DrugSearchStatement s;
+    const QString pattern = key + QLatin1Char('%');
+    s.sql = QStringLiteral(" select *  from DrugInfo where DrugInfo.IsHerbal=0 and isChecked=1 and (")
+            + d.ciLike(QStringLiteral("DrugInfo.py_code"), QStringLiteral(":k1"));
+    s.binds.push_back({QStringLiteral(":k1"), pattern});
     if (!key.isEmpty()) {
-        sql += QStringLiteral(" or ") + d.ciLike(QStringLiteral("DrugInfo.py_code_sec"), QStringLiteral(":k2"));
-        sql += QStringLiteral(" or ") + d.ciLike(QStringLiteral("DrugInfo.D_Code"), QStringLiteral(":k3"));
+        s.sql += QStringLiteral(" or ") + d.ciLike(QStringLiteral("DrugInfo.py_code_sec"), QStringLiteral(":k2"));
+        s.sql += QStringLiteral(" or ") + d.ciLike(QStringLiteral("DrugInfo.D_Code"), QStringLiteral(":k3"));
+        s.binds.push_back({QStringLiteral(":k2"), pattern});
+        s.binds.push_back({QStringLiteral(":k3"), pattern});
         // Only a plain decimal number compares with the drug number; "x12" never does.
         if (key.at(0) != u'x' && key.at(0) != u'X') {
             bool ok = false;
-            number = key.trimmed().toLongLong(&ok);
-            useNumber = ok && number >= INT_MIN && number <= INT_MAX;
+            const qlonglong number = key.trimmed().toLongLong(&ok);
+            if (ok && number >= INT_MIN && number <= INT_MAX) {
+                s.sql += QStringLiteral(" or DrugInfo.Drug_ID = :id");
+                s.binds.push_back({QStringLiteral(":id"), number});
+            }
         }
-        if (useNumber)
-            sql += QStringLiteral(" or DrugInfo.Drug_ID = :id");
-        sql += QStringLiteral(" or ") + d.ciLike(QStringLiteral("DrugInfo.item_code"), QStringLiteral(":k4"));
+        s.sql += QStringLiteral(" or ") + d.ciLike(QStringLiteral("DrugInfo.item_code"), QStringLiteral(":k4"));
+        s.binds.push_back({QStringLiteral(":k4"), pattern});
     }
-    sql += QStringLiteral(")order By Py_Code");
+    s.sql += QLatin1Char(')');
+    // An index on PY_Code for exactly these conditions gives this order without a sort, so a
+    // list shows the first rows of the whole dictionary at once.
+    s.order = QStringLiteral("Py_Code");
+    return s;
+}
 
+bool OpenDrugSearch(QSqlQuery& query, const QString& key)
+{
+    const DrugSearchStatement s = DrugSearch(Dialect::of(query), key);
     query.finish();
-    if (!query.prepare(sql)) {
+    if (!query.prepare(s.sql + QStringLiteral(" order By ") + s.order)) {
         DM().reportError(query);
         return false;
     }
-    const QString pattern = key + QLatin1Char('%');
-    query.bindValue(QStringLiteral(":k1"), pattern);
-    if (!key.isEmpty()) {
-        query.bindValue(QStringLiteral(":k2"), pattern);
-        query.bindValue(QStringLiteral(":k3"), pattern);
-        query.bindValue(QStringLiteral(":k4"), pattern);
-        if (useNumber)
-            query.bindValue(QStringLiteral(":id"), number);
-    }
+    for (const auto& [name, value] : s.binds)
+        Bind(query, name, value);
     if (!query.exec()) {
         DM().reportError(query);
         query.finish();

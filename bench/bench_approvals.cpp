@@ -219,16 +219,9 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     BenchSizes sizes;
-    for (Engine e : BenchGen::engines()) {
-        const QString name = BenchGen::engineName(e);
-        QString err;
-        if (!BenchGen::open(QStringLiteral("bench_") + name, e, sizes, &err) || !DM().connect(BenchGen::params(e), &err)) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(err));
-            return 1;
-        }
-        QSqlDatabase::database(QStringLiteral("bench_") + name).close();
+    return BenchGen::forEachEngine(sizes, {}, [&](const BenchGen::EngineRun& turn) {
         std::printf("== Approvals on %s: %lld drugs (%lld unapproved), %lld suppliers, %lld drug approvals, %lld supplier approvals\n",
-                    qPrintable(name), scalar(QStringLiteral("select count(*) from DrugInfo")).toLongLong(),
+                    qPrintable(turn.name), scalar(QStringLiteral("select count(*) from DrugInfo")).toLongLong(),
                     scalar(QStringLiteral("select count(*) from DrugInfo where IsHerbal=0 and (IsChecked=0 or IsChecked is null)")).toLongLong(),
                     scalar(QStringLiteral("select count(*) from SupplyerInfo")).toLongLong(),
                     scalar(QStringLiteral("select count(*) from DrugCheck")).toLongLong(),
@@ -246,7 +239,6 @@ int main(int argc, char** argv)
                          suppliercheck::ApprovalsSql() + QStringLiteral(" order by S.CheckDate desc") + d.limit(100),
                          SupplierCheckReportDef(site));
         }
-        DM().disconnect();
-    }
-    return 0;
+        return true;
+    });
 }

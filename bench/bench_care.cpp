@@ -110,20 +110,13 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     BenchSizes sizes;
-    for (Engine e : BenchGen::engines()) {
-        const QString name = BenchGen::engineName(e);
-        const QString conn = QStringLiteral("bench_") + name;
-        QString err;
-        if (!BenchGen::open(conn, e, sizes, &err)) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(err));
-            return 1;
-        }
-        QSqlDatabase db = QSqlDatabase::database(conn);
-        std::printf("== Storage care on %s: %d storage rows, %d care records\n", qPrintable(name),
+    return BenchGen::forEachEngine(sizes, {BenchGen::Via::Generator}, [&](const BenchGen::EngineRun& turn) {
+        QSqlDatabase db = turn.db();
+        std::printf("== Storage care on %s: %d storage rows, %d care records\n", qPrintable(turn.name),
                     scalar(db, QStringLiteral("select count(*) from StorageInfo")).toInt(),
                     scalar(db, QStringLiteral("select count(*) from StorageCheck")).toInt());
         benchLists(db);
         benchRecord(db);
-    }
-    return 0;
+        return true;
+    });
 }

@@ -165,21 +165,16 @@ int main(int argc, char** argv)
     QTemporaryDir tmp;
     const BenchSizes sizes;
     bool ok = true;
-    for (Engine e : BenchGen::engines()) {
-        std::printf("%s\n", qPrintable(BenchGen::engineName(e)));
+    const int rc = BenchGen::forEachEngine(sizes, {BenchGen::Via::Closed}, [&](const BenchGen::EngineRun& turn) {
+        std::printf("%s\n", qPrintable(turn.name));
         QString error;
-        if (!BenchGen::open(QStringLiteral("bench"), e, sizes, &error)) {
-            std::fprintf(stderr, "cannot open the benchmark database: %s\n", qPrintable(error));
-            return 1;
-        }
-        QSqlDatabase::database(QStringLiteral("bench")).close();
-        QSqlDatabase::removeDatabase(QStringLiteral("bench"));
-        if (!openCopy(e, tmp.path(), &error)) {
+        if (!openCopy(turn.engine, tmp.path(), &error)) {
             std::fprintf(stderr, "cannot copy the benchmark database: %s\n", qPrintable(error));
-            return 1;
+            return false;
         }
         ok = measure(QSqlDatabase::database(QStringLiteral("copy")), tmp.path()) && ok;
-        dropCopy(e);
-    }
-    return ok ? 0 : 1;
+        dropCopy(turn.engine);
+        return true;
+    });
+    return rc == 0 && ok ? 0 : 1;
 }

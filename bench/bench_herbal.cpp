@@ -312,30 +312,19 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv); // the print lays out text
     BenchSizes sizes;
-    for (Engine e : BenchGen::engines()) {
-        const QString name = BenchGen::engineName(e);
-        const QString conn = QStringLiteral("bench_") + name;
-        QString err;
-        if (!BenchGen::open(conn, e, sizes, &err)) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(err));
-            return 1;
-        }
-        QSqlDatabase db = QSqlDatabase::database(conn);
-        // The screens' statements run on the program's connection.
-        if (!DM().connect(BenchGen::params(e))) {
-            std::fprintf(stderr, "%s: cannot connect the data module\n", qPrintable(name));
-            return 1;
-        }
+    // The screens' statements run on the program's connection, the set-up on the generator's.
+    return BenchGen::forEachEngine(sizes, {BenchGen::Via::Both}, [&](const BenchGen::EngineRun& turn) {
+        QSqlDatabase db = turn.db();
         std::printf("== Compounds and opened packs on %s: %lld storage rows, %lld compounds, %lld split settings, %lld opened-pack rows, "
                     "%lld opened-pack sale lines, %lld customer movements\n",
-                    qPrintable(name), scalar(db, QStringLiteral("select count(*) from StorageInfo")).toLongLong(),
+                    qPrintable(turn.name), scalar(db, QStringLiteral("select count(*) from StorageInfo")).toLongLong(),
                     scalar(db, QStringLiteral("select count(distinct Herbal_ID) from Mixture")).toLongLong(),
                     scalar(db, QStringLiteral("select count(*) from DrugPart")).toLongLong(),
                     scalar(db, QStringLiteral("select count(*) from PartStorageInfo")).toLongLong(),
                     scalar(db, QStringLiteral("select count(*) from PartSaleDetail")).toLongLong(),
                     scalar(db, QStringLiteral("select count(*) from CustomerDetail")).toLongLong());
         if (!prepareCashier(db))
-            return 1;
+            return false;
         benchCompounds(db);
         benchOpenedPacks(db);
         benchQuery(db, QStringLiteral("a month"), 30, 200);
@@ -343,6 +332,6 @@ int main(int argc, char** argv)
         benchPrint(db);
         benchMemberUpgrade(db);
         prepareCashier(db);
-    }
-    return 0;
+        return true;
+    });
 }

@@ -31,22 +31,15 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     BenchSizes sizes;
     QTemporaryDir work;
-    for (Engine e : BenchGen::engines()) {
-        const QString name = BenchGen::engineName(e);
-        QString err;
-        if (!BenchGen::open(QStringLiteral("bench_") + name, e, sizes, &err) || !DM().connect(BenchGen::params(e), &err)) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(err));
-            return 1;
-        }
-        QSqlDatabase::database(QStringLiteral("bench_") + name).close();
+    return BenchGen::forEachEngine(sizes, {}, [&](const BenchGen::EngineRun& turn) {
         const auto first = Sql::scalar(DM().db(), QStringLiteral("select min(SaleTime) from SaleDetail"));
         if (!first || first->isNull()) {
-            std::fprintf(stderr, "%s: no sale lines\n", qPrintable(name));
-            return 1;
+            std::fprintf(stderr, "%s: no sale lines\n", qPrintable(turn.name));
+            return false;
         }
         const QDate yearStart = DbValue::toDateTime(*first).date();
         const QDate yearEnd = yearStart.addYears(1).addDays(-1);
-        std::printf("== History on %s (%lld sale lines in the year)\n", qPrintable(name), lines(yearStart, yearEnd));
+        std::printf("== History on %s (%lld sale lines in the year)\n", qPrintable(turn.name), lines(yearStart, yearEnd));
 
         const Sql::Binds year = {{QStringLiteral(":stime"), DbValue::dayStart(yearStart)},
                                  {QStringLiteral(":etime"), DbValue::dayEnd(yearEnd)}};
@@ -61,27 +54,27 @@ int main(int argc, char** argv)
         const QDate monthStart = yearStart.addMonths(5);
         const QDate monthEnd = monthStart.addMonths(1).addDays(-1);
         const qint64 month = lines(monthStart, monthEnd);
-        const QString path = work.filePath(name + QStringLiteral(".tbl"));
+        const QString path = work.filePath(turn.name + QStringLiteral(".tbl"));
         QElapsedTimer t;
         t.start();
         qint64 saved = 0;
+        QString err;
         if (!BackupSaleLines(DM().db(), monthStart, monthEnd, path, &saved, &err)) {
             std::fprintf(stderr, "backup: %s\n", qPrintable(err));
-            return 1;
+            return false;
         }
         BenchGen::printFigure(QStringLiteral("back up a month (%1 lines)").arg(saved), double(t.nsecsElapsed()) / 1e6, 5000);
 
         if (!Sql::exec(DM().db(), QStringLiteral("delete from SaleDetail where SaleTime>=:s and SaleTime<=:e"),
                        {{QStringLiteral(":s"), DbValue::dayStart(monthStart)}, {QStringLiteral(":e"), DbValue::dayEnd(monthEnd)}}))
-            return 1;
+            return false;
         t.start();
         const SaleLinesRestore r = RestoreSaleLines(DM().db(), path);
         BenchGen::printFigure(QStringLiteral("restore it into the emptied period (%1 lines)").arg(r.inserted), double(t.nsecsElapsed()) / 1e6, 20000);
         if (r.outcome != SaleLinesRestore::Outcome::Done || lines(monthStart, monthEnd) != month) {
             std::fprintf(stderr, "restore: %s\n", qPrintable(r.error));
-            return 1;
+            return false;
         }
-        DM().disconnect();
-    }
-    return 0;
+        return true;
+    });
 }

@@ -90,35 +90,26 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     Msg::Recorder quiet; // failures are counted, not shown
     BenchSizes sizes;
-    for (Engine e : BenchGen::engines()) {
-        const QString name = BenchGen::engineName(e);
-        const QString conn = QStringLiteral("bench_md_") + name;
-        QString err;
-        if (!BenchGen::open(conn, e, sizes, &err)) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(err));
-            return 1;
+    BenchGen::EngineLoop loop;
+    loop.prefix = QStringLiteral("bench_md_");
+    loop.prepare = [&](const BenchGen::EngineRun& turn) {
+        QSqlDatabase db = QSqlDatabase::database(turn.connection);
+        if (scalarInt(db, QStringLiteral("select count(*) from Customer")) >= sizes.customers)
+            return true;
+        QRandomGenerator rng(20261213);
+        Transaction tx(db);
+        tx.begin();
+        if (!FillMasterdataBenchArea(db, sizes, rng)) {
+            std::fprintf(stderr, "%s: cannot generate the master data area\n", qPrintable(turn.name));
+            return false;
         }
-        {
-            QSqlDatabase db = QSqlDatabase::database(conn);
-            if (scalarInt(db, QStringLiteral("select count(*) from Customer")) < sizes.customers) {
-                QRandomGenerator rng(20261213);
-                Transaction tx(db);
-                tx.begin();
-                if (!FillMasterdataBenchArea(db, sizes, rng)) {
-                    std::fprintf(stderr, "%s: cannot generate the master data area\n", qPrintable(name));
-                    return 1;
-                }
-                tx.commit();
-                QSqlQuery(db).exec(QStringLiteral("ANALYZE"));
-            }
-        }
-        QSqlDatabase::database(conn).close();
-        if (!DM().connect(BenchGen::params(e), &err)) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(err));
-            return 1;
-        }
+        tx.commit();
+        QSqlQuery(db).exec(QStringLiteral("ANALYZE"));
+        return true;
+    };
+    return BenchGen::forEachEngine(sizes, loop, [&](const BenchGen::EngineRun& turn) {
         const QSqlDatabase db = DM().db();
-        std::printf("== Master data screens on %s: %d drugs, %d suppliers, %d customers, %d manufacturers\n", qPrintable(name),
+        std::printf("== Master data screens on %s: %d drugs, %d suppliers, %d customers, %d manufacturers\n", qPrintable(turn.name),
                     scalarInt(db, QStringLiteral("select count(*) from DrugInfo")),
                     scalarInt(db, QStringLiteral("select count(*) from SupplyerInfo")),
                     scalarInt(db, QStringLiteral("select count(*) from Customer")),
@@ -158,7 +149,6 @@ int main(int argc, char** argv)
         base->hide();
         if (!quiet.records.empty())
             std::printf("  %d messages, first: %s\n", static_cast<int>(quiet.records.size()), qPrintable(quiet.records.front().text));
-        DM().disconnect();
-    }
-    return 0;
+        return true;
+    });
 }

@@ -263,20 +263,13 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv); // the print lays out text
     BenchSizes sizes;
-    for (Engine e : BenchGen::engines()) {
-        const QString name = BenchGen::engineName(e);
-        const QString conn = QStringLiteral("bench_") + name;
-        QString err;
-        if (!BenchGen::open(conn, e, sizes, &err)) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(err));
-            return 1;
-        }
-        QSqlDatabase db = QSqlDatabase::database(conn);
+    return BenchGen::forEachEngine(sizes, {BenchGen::Via::Generator}, [&](const BenchGen::EngineRun& turn) {
+        QSqlDatabase db = turn.db();
         if (!ensureAreas(db, sizes)) {
-            std::fprintf(stderr, "%s: cannot generate the stock and moves areas\n", qPrintable(name));
-            return 1;
+            std::fprintf(stderr, "%s: cannot generate the stock and moves areas\n", qPrintable(turn.name));
+            return false;
         }
-        std::printf("== Stock out, moves and prices on %s: %d storage rows, %d moves, %d corrections\n", qPrintable(name),
+        std::printf("== Stock out, moves and prices on %s: %d storage rows, %d moves, %d corrections\n", qPrintable(turn.name),
                     scalar(db, QStringLiteral("select count(*) from StorageInfo")).toInt(),
                     scalar(db, QStringLiteral("select count(*) from CabinetChangeInfo")).toInt(),
                     scalar(db, QStringLiteral("select count(*) from InferiorStockInfo")).toInt());
@@ -284,6 +277,6 @@ int main(int argc, char** argv)
         benchWrites(db);
         benchLogs(db);
         benchPrint(db);
-    }
-    return 0;
+        return true;
+    });
 }

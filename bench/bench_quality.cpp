@@ -113,17 +113,10 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     BenchSizes sizes;
-    for (Engine e : BenchGen::engines()) {
-        const QString name = BenchGen::engineName(e);
-        QString err;
-        if (!BenchGen::open(QStringLiteral("bench_") + name, e, sizes, &err) || !DM().connect(BenchGen::params(e), &err)) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(err));
-            return 1;
-        }
-        QSqlDatabase::database(QStringLiteral("bench_") + name).close();
+    return BenchGen::forEachEngine(sizes, {}, [&](const BenchGen::EngineRun& turn) {
         std::printf("== Quality records on %s: %lld receipt lines, %lld sale lines, %lld approvals, %lld quality files, %lld acceptance "
                     "records, %lld adverse reports, %lld accidents\n",
-                    qPrintable(name), scalar(QStringLiteral("select count(*) from StockInfo")).toLongLong(),
+                    qPrintable(turn.name), scalar(QStringLiteral("select count(*) from StockInfo")).toLongLong(),
                     scalar(QStringLiteral("select count(*) from SaleDetail")).toLongLong(),
                     scalar(QStringLiteral("select count(*) from DrugCheck")).toLongLong(),
                     scalar(QStringLiteral("select count(*) from QualityRecord")).toLongLong(),
@@ -139,7 +132,6 @@ int main(int argc, char** argv)
         const QualityList acc = AcceptanceRecordsQuery();
         benchPrint(QStringLiteral("print of 1,000 acceptance records"), acc.sql + QStringLiteral(" order by ") + acc.order + d.limit(1000),
                    AcceptanceReportDef(QString()));
-        DM().disconnect();
-    }
-    return 0;
+        return true;
+    });
 }

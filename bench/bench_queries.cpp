@@ -141,22 +141,15 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv); // the print lays out text
     BenchSizes sizes;
-    for (Engine e : BenchGen::engines()) {
-        const QString name = BenchGen::engineName(e);
-        const QString conn = QStringLiteral("bench_") + name;
-        QString err;
-        if (!BenchGen::open(conn, e, sizes, &err)) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(err));
-            return 1;
-        }
-        QSqlDatabase db = QSqlDatabase::database(conn);
-        std::printf("== Stock and expiry queries on %s: %lld storage rows, %lld drugs\n", qPrintable(name),
+    return BenchGen::forEachEngine(sizes, {BenchGen::Via::Generator}, [&](const BenchGen::EngineRun& turn) {
+        QSqlDatabase db = turn.db();
+        std::printf("== Stock and expiry queries on %s: %lld storage rows, %lld drugs\n", qPrintable(turn.name),
                     BenchGen::count(db, QStringLiteral("select count(*) from StorageInfo")),
                     BenchGen::count(db, QStringLiteral("select count(*) from DrugInfo")));
         benchStock(db);
         benchExpiry(db);
         benchSearch(db);
         benchSheet(db);
-    }
-    return 0;
+        return true;
+    });
 }

@@ -54,18 +54,11 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     BenchSizes sizes;
-    for (Engine e : BenchGen::engines()) {
-        const QString name = BenchGen::engineName(e);
-        QString err;
-        if (!BenchGen::open(QStringLiteral("bench_") + name, e, sizes, &err) || !DM().connect(BenchGen::params(e), &err)) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(err));
-            return 1;
-        }
-        QSqlDatabase::database(QStringLiteral("bench_") + name).close();
+    return BenchGen::forEachEngine(sizes, {}, [&](const BenchGen::EngineRun& turn) {
         const int drugs = scalar(QStringLiteral("select max(Drug_ID) from DrugInfo")).toInt();
         if (!addRecipes(drugs))
-            return 1;
-        std::printf("== Prescriptions on %s (%lld records, %lld lines)\n", qPrintable(name),
+            return false;
+        std::printf("== Prescriptions on %s (%lld records, %lld lines)\n", qPrintable(turn.name),
                     scalar(QStringLiteral("select count(*) from RecipeLog")).toLongLong(),
                     scalar(QStringLiteral("select count(*) from RecipeLogDetail")).toLongLong());
 
@@ -128,7 +121,6 @@ int main(int argc, char** argv)
         });
         BenchGen::printFigure(QStringLiteral("the same read to the end (%1 rows)").arg(sta->wwDBGrid1->rowCountAll()), yearAll, 500);
         delete sta;
-        DM().disconnect();
-    }
-    return 0;
+        return true;
+    });
 }

@@ -213,16 +213,9 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv); // the print lays out text
     BenchSizes sizes;
-    for (Engine e : BenchGen::engines()) {
-        const QString name = BenchGen::engineName(e);
-        QString err;
-        if (!BenchGen::open(QStringLiteral("bench_") + name, e, sizes, &err) || !DM().connect(BenchGen::params(e), &err)) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(err));
-            return 1;
-        }
-        QSqlDatabase::database(QStringLiteral("bench_") + name).close();
+    return BenchGen::forEachEngine(sizes, {}, [&](const BenchGen::EngineRun& turn) {
         const QSqlDatabase db = DM().db();
-        std::printf("== Receipt and stock-out records on %s: %lld receipt lines, %lld stock outs, %lld sale lines\n", qPrintable(name),
+        std::printf("== Receipt and stock-out records on %s: %lld receipt lines, %lld stock outs, %lld sale lines\n", qPrintable(turn.name),
                     BenchGen::count(db, QStringLiteral("select count(*) from StockInfo")),
                     BenchGen::count(db, QStringLiteral("select count(*) from StockOutInfo")),
                     BenchGen::count(db, QStringLiteral("select count(*) from SaleDetail")));
@@ -231,7 +224,6 @@ int main(int argc, char** argv)
         benchStockOuts(today);
         benchCorrection();
         benchPrint(today);
-        DM().disconnect();
-    }
-    return 0;
+        return true;
+    });
 }

@@ -133,7 +133,13 @@ void benchSearches()
     }
     DrugPicker picker;
     bool ok = true;
-    double ms = BenchGen::medianMs(static_cast<int>(keys.size()), [&](int i) {
+    // The first fill of a screen's picker: the whole dictionary, first rows shown.
+    double ms = BenchGen::medianMs(11, [&](int) {
+        picker.search->clear();
+        ok = ok && picker.runSearch();
+    });
+    BenchGen::printFigure(QStringLiteral("enquiry drug picker, empty field (first rows, median of 11)"), ok ? ms : -1, 200);
+    ms = BenchGen::medianMs(static_cast<int>(keys.size()), [&](int i) {
         picker.search->setText(keys.at(i));
         ok = ok && picker.runSearch();
     });
@@ -156,17 +162,10 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     BenchSizes sizes;
-    for (Engine e : BenchGen::engines()) {
-        const QString name = BenchGen::engineName(e);
-        QString err;
-        if (!BenchGen::open(QStringLiteral("bench_") + name, e, sizes, &err) || !DM().connect(BenchGen::params(e), &err)) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(err));
-            return 1;
-        }
-        QSqlDatabase::database(QStringLiteral("bench_") + name).close();
+    return BenchGen::forEachEngine(sizes, {}, [&](const BenchGen::EngineRun& turn) {
         std::printf("== Quality registers on %s: %lld drugs, %lld complaints, %lld enquiries, %lld herb reviews, %lld devices, "
                     "%lld instruments, %lld verifications, %lld periodic checks, %lld rejection reports\n",
-                    qPrintable(name), scalar(QStringLiteral("select count(*) from DrugInfo")).toLongLong(),
+                    qPrintable(turn.name), scalar(QStringLiteral("select count(*) from DrugInfo")).toLongLong(),
                     scalar(QStringLiteral("select count(*) from ReportInfo")).toLongLong(),
                     scalar(QStringLiteral("select count(*) from QualityQry")).toLongLong(),
                     scalar(QStringLiteral("select count(*) from HerbCheck")).toLongLong(),
@@ -183,7 +182,6 @@ int main(int argc, char** argv)
         for (const ListCase& c : cases)
             if (c.print)
                 benchPrint(c);
-        DM().disconnect();
-    }
-    return 0;
+        return true;
+    });
 }

@@ -97,23 +97,15 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     BenchSizes sizes;
-    for (Engine e : BenchGen::engines()) {
-        const QString name = BenchGen::engineName(e);
-        QString err;
-        // Builds the database when it is missing; the screens then use the data module.
-        if (!BenchGen::open(QStringLiteral("bench_") + name, e, sizes, &err) || !DM().connect(BenchGen::params(e), &err)) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(err));
-            return 1;
-        }
-        QSqlDatabase::database(QStringLiteral("bench_") + name).close();
+    return BenchGen::forEachEngine(sizes, {}, [&](const BenchGen::EngineRun& turn) {
         if (scalar(QStringLiteral("select count(*) from SaleDetail")).toLongLong() < sizes.saleLines) {
-            std::fprintf(stderr, "%s: run bench_settle first (it adds the sale lines)\n", qPrintable(name));
-            return 1;
+            std::fprintf(stderr, "%s: run bench_settle first (it adds the sale lines)\n", qPrintable(turn.name));
+            return false;
         }
         const int drugs = scalar(QStringLiteral("select max(Drug_ID) from DrugInfo")).toInt();
         if (!addReturns(drugs))
-            return 1;
-        std::printf("== Returns on %s (%lld sale lines, %lld returns)\n", qPrintable(name),
+            return false;
+        std::printf("== Returns on %s (%lld sale lines, %lld returns)\n", qPrintable(turn.name),
                     scalar(QStringLiteral("select count(*) from SaleDetail")).toLongLong(),
                     scalar(QStringLiteral("select count(*) from ReturnDrug")).toLongLong());
 
@@ -127,7 +119,7 @@ int main(int argc, char** argv)
         {
             const auto found = Sql::rows(DM().db(), day.sql + QStringLiteral(" order by S.AutoIndex") + DM().dialect().limit(10), day.binds);
             if (!found || found->size() != 10)
-                return 1;
+                return false;
             for (const QSqlRecord& r : *found) {
                 ReturnLine l;
                 l.saleIndex = r.value(QStringLiteral("AutoIndex")).toInt();
@@ -203,7 +195,6 @@ int main(int argc, char** argv)
         run(QStringLiteral("delete from ReturnDrug where Discount=77"));
         run(QStringLiteral("update StorageInfo set StockAmount=StockAmount-") + QString::number(2 * 11) + QStringLiteral(" where AutoIndex=")
             + QString::number(storageRow));
-        DM().disconnect();
-    }
-    return 0;
+        return true;
+    });
 }

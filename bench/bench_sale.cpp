@@ -318,35 +318,29 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     BenchSizes sizes;
-    for (Engine e : BenchGen::engines()) {
-        const QString label = BenchGen::engineName(e);
-        const QString conn = QStringLiteral("bench_sale_") + label;
-        QString err;
-        if (!BenchGen::open(conn, e, sizes, &err)) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(label), qPrintable(err));
-            return 1;
-        }
-        QSqlDatabase db = QSqlDatabase::database(conn);
+    return BenchGen::forEachEngine(sizes, {BenchGen::Via::Generator, QStringLiteral("bench_sale_")}, [&](const BenchGen::EngineRun& turn) {
+        QSqlDatabase db = turn.db();
         if (storageRows(db) < sizes.storageRows / 2) {
             // The shared database has no stock yet: use a private one with everything the till needs.
             db.close();
             db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(conn);
-            const bool ok = e == Engine::SQLite ? openPrivateSqlite(conn, sizes, &err) : openPrivatePg(conn, sizes, &err);
+            QSqlDatabase::removeDatabase(turn.connection);
+            QString err;
+            const bool ok = turn.engine == Engine::SQLite ? openPrivateSqlite(turn.connection, sizes, &err) : openPrivatePg(turn.connection, sizes, &err);
             if (!ok) {
-                std::fprintf(stderr, "%s: %s\n", qPrintable(label), qPrintable(err));
-                return 1;
+                std::fprintf(stderr, "%s: %s\n", qPrintable(turn.name), qPrintable(err));
+                return false;
             }
-            db = QSqlDatabase::database(conn);
+            db = QSqlDatabase::database(turn.connection);
         } else {
             Transaction t(db);
             t.begin();
             fillTill(db, sizes, false);
             t.commit();
-            if (e == Engine::PostgreSQL)
+            if (turn.engine == Engine::PostgreSQL)
                 QSqlQuery(db).exec(QStringLiteral("ANALYZE OperCabinet")); // as autovacuum would
         }
-        runEngine(label, db);
-    }
-    return 0;
+        runEngine(turn.name, db);
+        return true;
+    });
 }

@@ -133,22 +133,15 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv); // the print lays out text
     BenchSizes sizes;
-    for (Engine e : BenchGen::engines()) {
-        const QString name = BenchGen::engineName(e);
-        const QString conn = QStringLiteral("bench_") + name;
-        QString err;
-        if (!BenchGen::open(conn, e, sizes, &err)) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(err));
-            return 1;
-        }
-        QSqlDatabase db = QSqlDatabase::database(conn);
-        std::printf("== Sales statistics on %s: %lld sale lines, %lld part lines, %lld customer movements\n", qPrintable(name),
+    return BenchGen::forEachEngine(sizes, {BenchGen::Via::Generator}, [&](const BenchGen::EngineRun& turn) {
+        QSqlDatabase db = turn.db();
+        std::printf("== Sales statistics on %s: %lld sale lines, %lld part lines, %lld customer movements\n", qPrintable(turn.name),
                     scalar(db, QStringLiteral("select count(*) from SaleDetail")).toLongLong(),
                     scalar(db, QStringLiteral("select count(*) from PartSaleDetail")).toLongLong(),
                     scalar(db, QStringLiteral("select count(*) from CustomerDetail")).toLongLong());
         benchPeriod(db, QStringLiteral("a month"), 30);
         benchPeriod(db, QStringLiteral("a year"), 366);
         benchSearchAndPrint(db);
-    }
-    return 0;
+        return true;
+    });
 }

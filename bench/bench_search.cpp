@@ -57,21 +57,14 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     BenchSizes sizes;
-    for (Engine e : BenchGen::engines()) {
-        const QString name = BenchGen::engineName(e);
-        QString err;
-        const QString conn = QStringLiteral("bench_") + name;
-        if (!BenchGen::open(conn, e, sizes, &err)) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(err));
-            return 1;
-        }
-        QSqlDatabase db = QSqlDatabase::database(conn);
-        std::printf("== OpenDrugSearch on %s, %d drugs (median of 200 keys, query + first 100 rows)\n", qPrintable(name), sizes.drugs);
+    return BenchGen::forEachEngine(sizes, {BenchGen::Via::Generator}, [&](const BenchGen::EngineRun& turn) {
+        QSqlDatabase db = turn.db();
+        std::printf("== OpenDrugSearch on %s, %d drugs (median of 200 keys, query + first 100 rows)\n", qPrintable(turn.name), sizes.drugs);
         for (int len = 1; len <= 4; ++len) {
             const QStringList ks = keys(len, 200);
             const double ms = searchMs(db, ks);
             BenchGen::printFigure(QStringLiteral("%1-letter key").arg(len), ms, len == 1 ? 15.0 : 5.0);
-            if (e == Engine::SQLite) {
+            if (turn.engine == Engine::SQLite) {
                 std::vector<double> shell;
                 for (int i = 0; i < 15; ++i)
                     shell.push_back(shellMs(ks.at(i)));
@@ -80,6 +73,6 @@ int main(int argc, char** argv)
                             shell[shell.size() / 2] > 0 ? ms / shell[shell.size() / 2] : 0.0);
             }
         }
-    }
-    return 0;
+        return true;
+    });
 }

@@ -158,24 +158,17 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv); // the forms lay out text
     BenchSizes sizes;
-    for (Engine e : BenchGen::engines()) {
-        const bool pg = e == Engine::PostgreSQL;
-        const QString name = BenchGen::engineName(e);
-        const QString conn = QStringLiteral("bench_") + name;
-        QString err;
-        if (!BenchGen::open(conn, e, sizes, &err)) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(err));
-            return 1;
-        }
-        QSqlDatabase db = QSqlDatabase::database(conn);
+    const int rc = BenchGen::forEachEngine(sizes, {BenchGen::Via::Generator}, [&](const BenchGen::EngineRun& turn) {
+        const bool pg = turn.engine == Engine::PostgreSQL;
+        QSqlDatabase db = turn.db();
         const QList<int> rows = benchRows(db);
         const int customer = scalar(db, QStringLiteral("select min(Customer_ID) from Customer where Name='结算测试客户'")).toInt();
         if (rows.size() != Lines || customer == 0) {
-            std::fprintf(stderr, "%s: cannot create the benchmark's storage rows\n", qPrintable(name));
-            return 1;
+            std::fprintf(stderr, "%s: cannot create the benchmark's storage rows\n", qPrintable(turn.name));
+            return false;
         }
         run(db, QStringLiteral("delete from SaleTemp where Oper_ID='S001'"));
-        std::printf("== Settlement on %s (%lld storage rows, %lld sale lines; median of %d sales of %d lines)\n", qPrintable(name),
+        std::printf("== Settlement on %s (%lld storage rows, %lld sale lines; median of %d sales of %d lines)\n", qPrintable(turn.name),
                     scalar(db, QStringLiteral("select count(*) from StorageInfo")).toLongLong(),
                     scalar(db, QStringLiteral("select count(*) from SaleDetail")).toLongLong(), Runs, Lines);
         // Tickets of a day in the future: no real sale is there, and each run's second is free.
@@ -191,7 +184,10 @@ int main(int argc, char** argv)
         run(db, QStringLiteral("update StorageInfo set StockAmount=1000000 where Stock_Index like '19990101000000%'"));
         run(db, QStringLiteral("update Customer set Receive=0,Pay=0 where Name='结算测试客户'"));
         db.close();
-    }
+        return true;
+    });
+    if (rc != 0)
+        return rc;
 
     const TPrntInfo record = sampleRecord();
     const ReceiptFooter footer{QStringLiteral("0571-88886666"), QStringLiteral("杭州市西湖区文三路100号"), QStringLiteral("谢谢惠顾")};

@@ -86,27 +86,15 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     BenchSizes sizes;
-    for (Engine e : BenchGen::engines()) {
-        const QString name = BenchGen::engineName(e);
-        QString err;
-        if (!BenchGen::open(QStringLiteral("bench_") + name, e, sizes, &err)) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(err));
-            return 1;
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("bench_") + name);
-        if (!DM().connect(BenchGen::params(e), &err)) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(err));
-            return 1;
-        }
+    return BenchGen::forEachEngine(sizes, {}, [&](const BenchGen::EngineRun& turn) {
         const QSqlDatabase db = DM().db();
-        std::printf("== Staff on %s: %d operators, %d health checks, %d trainings\n", qPrintable(name),
+        std::printf("== Staff on %s: %d operators, %d health checks, %d trainings\n", qPrintable(turn.name),
                     Sql::scalar(db, QStringLiteral("select count(*) from OperInfo")).value_or(0).toInt(),
                     Sql::scalar(db, QStringLiteral("select count(*) from HealthCheck")).value_or(0).toInt(),
                     Sql::scalar(db, QStringLiteral("select count(*) from TrainInfo")).value_or(0).toInt());
         benchScreen();
         benchWrites(db);
         benchPrint(db);
-        DM().disconnect();
-    }
-    return 0;
+        return true;
+    });
 }

@@ -169,22 +169,15 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     BenchSizes sizes;
-    for (Engine e : BenchGen::engines()) {
-        const QString name = BenchGen::engineName(e);
-        const QString conn = QStringLiteral("bench_") + name;
-        QString err;
-        if (!BenchGen::open(conn, e, sizes, &err)) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(err));
-            return 1;
-        }
-        QSqlDatabase db = QSqlDatabase::database(conn);
-        std::printf("== Goods in on %s: %d receipt lines, %d storage rows, %d suppliers\n", qPrintable(name),
+    return BenchGen::forEachEngine(sizes, {BenchGen::Via::Generator}, [&](const BenchGen::EngineRun& turn) {
+        QSqlDatabase db = turn.db();
+        std::printf("== Goods in on %s: %d receipt lines, %d storage rows, %d suppliers\n", qPrintable(turn.name),
                     scalar(db, QStringLiteral("select count(*) from StockInfo")).toInt(),
                     scalar(db, QStringLiteral("select count(*) from StorageInfo")).toInt(),
                     scalar(db, QStringLiteral("select count(*) from SupplyerInfo")).toInt());
         benchCommit(db);
         benchInspectionList(db);
         benchCleanup(db);
-    }
-    return 0;
+        return true;
+    });
 }

@@ -1,38 +1,18 @@
 #include "BaseInfo.h"
-#include "BaseInfoParts.h"
-
-#include "BaseInfoData.h"
-#include "SupplierCard.h"
 
 #include "MasterdataUtil.h"
 
-#include "app/Common.h"
-#include "app/Config.h"
-#include "app/DataModule.h"
-#include "app/Msg.h"
-#include "app/PinyinCodes.h"
 #include "app/Settings.h"
-#include "app/shell/ScreenRegistry.h"
-#include "app/ui/EnterChain.h"
 #include "app/ui/Named.h"
+#include "app/ui/RegisterPage.h"
 
-#include <QButtonGroup>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
-
-#include <functional>
-
-using namespace masterdata::baseinfo;
-using masterdata::rtrim;
 
 namespace {
 

@@ -1,26 +1,25 @@
 #pragma once
 // The basic-lists screen: suppliers, manufacturers, customers, drug types and sub-types,
 // kinds, units, dosage forms and storage places, one page each.
-#include "app/ui/ScreenBase.h"
+#include "BaseInfoData.h"
+
+#include "app/ui/FormBinder.h"
 #include "app/ui/LookupListPage.h"
+#include "app/ui/ScreenBase.h"
 #include "app/ui/QueryList.h"
 #include "app/ui/SearchEdit.h"
 
 #include <QVariant>
 #include <QWidget>
 
-#include <map>
-
 class QCheckBox;
 class QComboBox;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class RegisterPage;
-struct FieldProblem;
 
 class TfrmBaseInfo : public ScreenBase {
     Q_OBJECT
@@ -35,9 +34,9 @@ public:
     bool editingLocked() const { return m_locked; }
 
     // Screen state.
-    QVariant currentSupplier() const { return m_supplierId; }
+    QVariant currentSupplier() const;
     QVariant currentManufacturer() const;
-    QVariant currentCustomer() const { return m_customerId; }
+    QVariant currentCustomer() const;
     QVariant currentType() const { return m_typeId; }
     bool placeKindsApart() const { return m_placeKinds; }
 
@@ -55,6 +54,7 @@ public:
     QTabWidget* PageControl1;
 
     // Suppliers.
+    RegisterPage* supplierPage;
     QLineEdit* edtName;
     QLineEdit* edtReceive;
     QLineEdit* edtPay;
@@ -108,7 +108,7 @@ public:
     QueryList* dbgManufacturer;
 
     // Customers.
-    QGroupBox* grpCustomer;
+    RegisterPage* customerPage;
     QLineEdit* edtCustName;
     QLineEdit* edtCard;
     QLineEdit* edtCustTel;
@@ -154,14 +154,8 @@ public:
     QueryList* dbgPlace;
 
 public slots:
-    void bbtAddClick();
-    void bbtModifyClick();
-    void bbtDeleteClick();
     void BitBtn2Click();
     void btnPrintClick();
-    void btnCustAddClick();
-    void btnCustModifyClick();
-    void btnCustDeleteClick();
     void btnUpgradeClick();
 
 private:
@@ -171,15 +165,14 @@ private:
     QWidget* buildTypePage();
     QWidget* buildPlacePage();
     void loadSupplier(int row);
-    void loadCustomer(int row, bool byEnter);
-    void showProblem(const FieldProblem& p, const std::map<QString, QWidget*>& fields);
+    SupplierFields supplierFields(const FormBinder::Values& v) const;
+    void loadCustomer(int row);
+    CustomerFields customerFields(const FormBinder::Values& v) const;
     void memberToggled(bool on);
     void wholesaleToggled(bool on);
     void levelToggled(int index, bool on);
     void applyLock();
 
-    QVariant m_supplierId;
-    QVariant m_customerId;
     QVariant m_typeId;
     bool m_placeKinds = false;
     bool m_locked = false;

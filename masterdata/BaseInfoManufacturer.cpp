@@ -60,31 +60,21 @@ QWidget* TfrmBaseInfo::buildManufacturerPage()
     Btn_P_Del = named(manufacturerPage->btnDelete, "Btn_P_Del");
     BitBtn1 = named(manufacturerPage->btnReset, "BitBtn1");
     dbgManufacturer = named(manufacturerPage->list, "dbgManufacturer");
-    edtManuPY->setList(dbgManufacturer);
-    dbgManufacturer->setSearchField(edtManuPY);
-
-    manufacturerPage->setListSource([this]() -> RegisterPage::ListQuery {
-        return {QStringLiteral(" select *  from ManufactureInfo where ") + DM().dialect().ciLike(QStringLiteral("py_code"), QStringLiteral(":py")),
-                {{QStringLiteral(":py"), edtManuPY->text() + QLatin1Char('%')}},
-                QStringLiteral("manu_name")};
-    });
+    listByCode(manufacturerPage, QStringLiteral("ManufactureInfo"), edtManuPY, QStringLiteral("manu_name"));
     modifyNeedsChosenRow(manufacturerPage);
     manufacturerPage->setCheck([](RegisterPage::Action, FormBinder::Values& v, const QVariant&) -> std::optional<FormBinder::Problem> {
         if (v.value(QStringLiteral("Manu_Name")).toString().isEmpty())
             return shownProblem({QStringLiteral("请填写生产商名称！"), QStringLiteral("Manu_Name")});
         return std::nullopt;
     });
-    manufacturerPage->setWriter([](RegisterPage::Action a, const FormBinder::Values& v, const QVariant& key) {
-        const auto text = [&v](const char* column) { return v.value(QLatin1String(column)).toString(); };
-        const ManufacturerFields m{text("Manu_Name"), text("tel"), text("zip_code"), text("address"), text("py_code"),
-                                   text("product_range"), text("comment"), text("MftPassNo")};
-        switch (a) {
-        case RegisterPage::Action::Add: return outcomeOf(ManufacturerAdd(DM().db(), m));
-        case RegisterPage::Action::Modify: return outcomeOf(ManufacturerModify(DM().db(), key, m));
-        case RegisterPage::Action::Delete: return outcomeOf(ManufacturerDelete(DM().db(), key));
-        }
-        return outcomeOf(DataResult::Failed);
-    });
+    writeThrough<ManufacturerFields>(
+        manufacturerPage,
+        [](const FormBinder::Values& v) {
+            const auto text = [&v](const char* column) { return v.value(QLatin1String(column)).toString(); };
+            return ManufacturerFields{text("Manu_Name"), text("tel"),           text("zip_code"), text("address"),
+                                      text("py_code"),   text("product_range"), text("comment"),  text("MftPassNo")};
+        },
+        ManufacturerAdd, ManufacturerModify, ManufacturerDelete);
     manufacturerPage->setAfterWrite([this](RegisterPage::Action, const QVariant&) { manufacturerPage->resetButtons(); });
     connect(manufacturerPage, &RegisterPage::rowChosen, this, [this](int row) {
         if (row < 0)
@@ -95,7 +85,6 @@ QWidget* TfrmBaseInfo::buildManufacturerPage()
         edtManuName->setFocus();
     });
     connect(edtManuName, &QLineEdit::textChanged, this, [this](const QString& name) { edtManuPY->setText(pinyinOf(name)); });
-    connect(edtManuPY, &SearchEdit::searchRequested, this, [this](const QString&) { QueryManufacturers(); });
     return manufacturerPage;
 }
 

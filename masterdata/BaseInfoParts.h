@@ -8,15 +8,11 @@
 #include "app/PinyinCodes.h"
 #include "app/ui/Named.h"
 #include "app/ui/RegisterPage.h"
+#include "app/ui/SearchEdit.h"
 
-#include <QComboBox>
-#include <QGridLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 
 #include <functional>
-#include <map>
 
 namespace masterdata::baseinfo {
 
@@ -25,42 +21,9 @@ inline QString shortest(const QVariant& v)
     return QString::number(v.toDouble(), 'g', 15);
 }
 
-
-inline QLineEdit* field(QWidget* parent, QGridLayout* g, int row, int col, const QString& label, const char* name)
-{
-    g->addWidget(new QLabel(label, parent), row, col * 2);
-    auto* e = named(new QLineEdit(parent), name);
-    g->addWidget(e, row, col * 2 + 1);
-    return e;
-}
-
-inline QComboBox* haveBox(QWidget* parent, const char* name)
-{
-    auto* c = named(new QComboBox(parent), name);
-    c->addItems({QStringLiteral("有"), QStringLiteral("无")});
-    return c;
-}
-
 inline QPushButton* button(QWidget* parent, const QString& text, const char* name)
 {
     return named(new QPushButton(text, parent), name);
-}
-
-// Asks the question and deletes; a refused delete says why. True when the row is gone.
-inline bool askAndDelete(const QString& question, const std::function<DataResult()>& remove)
-{
-    if (!Msg::askOkCancel(question))
-        return false;
-    switch (remove()) {
-    case DataResult::Ok:
-        return true;
-    case DataResult::InUse:
-        Msg::info(QString::fromUtf8(InUseText));
-        return false;
-    default:
-        DM().reportError();
-        return false;
-    }
 }
 
 // The pinyin code of a name (the code fields follow the name as it is typed).
@@ -82,6 +45,37 @@ inline RegisterPage::WriteOutcome outcomeOf(DataResult r)
     }
 }
 
+// A page's writes through the add, modify and delete of its data functions.
+template <class Fields>
+void writeThrough(RegisterPage* page, std::function<Fields(const FormBinder::Values&)> fields,
+                  DataResult (*add)(const QSqlDatabase&, const Fields&, QVariant*),
+                  DataResult (*modify)(const QSqlDatabase&, const QVariant&, const Fields&),
+                  DataResult (*remove)(const QSqlDatabase&, const QVariant&))
+{
+    page->setWriter([=](RegisterPage::Action a, const FormBinder::Values& v, const QVariant& key) {
+        switch (a) {
+        case RegisterPage::Action::Add: return outcomeOf(add(DM().db(), fields(v), nullptr));
+        case RegisterPage::Action::Modify: return outcomeOf(modify(DM().db(), key, fields(v)));
+        case RegisterPage::Action::Delete: return outcomeOf(remove(DM().db(), key));
+        }
+        return outcomeOf(DataResult::Failed);
+    });
+}
+
+// The page lists the rows whose pinyin code starts with the search field's text, in order;
+// typing narrows the list and Enter in the field goes to it.
+inline void listByCode(RegisterPage* page, const QString& table, SearchEdit* py, const QString& order)
+{
+    page->setListSource([table, py, order]() -> RegisterPage::ListQuery {
+        return {QStringLiteral(" select *  from %1 where ").arg(table) + DM().dialect().ciLike(QStringLiteral("py_code"), QStringLiteral(":py")),
+                {{QStringLiteral(":py"), py->text() + QLatin1Char('%')}},
+                order};
+    });
+    py->setList(page->list);
+    page->list->setSearchField(py);
+    QObject::connect(py, &SearchEdit::searchRequested, page, [page](const QString&) { page->reload(); });
+}
+
 // Shows a refused entry with its own caption and icon; the page then focuses its field.
 inline FormBinder::Problem shownProblem(const FieldProblem& p)
 {
@@ -93,13 +87,6 @@ inline FormBinder::Problem shownProblem(const FieldProblem& p)
 inline void modifyNeedsChosenRow(RegisterPage* page)
 {
     page->setPrecondition([page](RegisterPage::Action a) { return a != RegisterPage::Action::Modify || page->chosenKey().isValid(); });
-}
-
-inline void focusField(const FieldProblem& p, const std::map<QString, QWidget*>& fields)
-{
-    const auto it = fields.find(p.field);
-    if (it != fields.end() && it->second)
-        it->second->setFocus();
 }
 
 } // namespace masterdata::baseinfo

@@ -5,6 +5,7 @@
 #include "app/Money.h"
 #include "app/Sql.h"
 
+#include <QDateTime>
 #include <QSqlQuery>
 
 namespace {
@@ -175,6 +176,18 @@ OpenPacksResult OpenPacks(const QSqlDatabase& db, const PackOpening& o, int* new
     }
     const int id = q.lastInsertId().toInt();
     q.finish();
+    // The stock history needs the opening itself: the opened-pack row falls as parts sell.
+    if (!Sql::exec(db,
+                   QStringLiteral("insert into PackOpenInfo (Stock_Index,Cabinet,OpenTime,Amount) select Stock_Index,Cabinet,:t,:n"
+                                  " from StorageInfo where AutoIndex=:AutoIndex"),
+                   {{QStringLiteral(":t"), QDateTime::currentDateTime()},
+                    {QStringLiteral(":n"), Money::roundQuantity(o.packs)},
+                    {QStringLiteral(":AutoIndex"), o.row.AutoIndex}},
+                   &err)) {
+        if (error)
+            *error = err.text;
+        return OpenPacksResult::Failed;
+    }
     if (!t.commit()) {
         if (error)
             *error = t.lastError();

@@ -71,7 +71,8 @@ enum class OpenPacksResult { Opened, BadQuantity, BadPrice, NotEnoughStock, Fail
 // The parts an opening gives: packs x parts in a pack.
 double PartsOfPacks(double packs, double partAmount);
 
-// Lowers the storage row by the packs and inserts a new opened-pack row holding the parts, in
+// Lowers the storage row by the packs, inserts a new opened-pack row holding the parts and
+// records the opening (PackOpenInfo: the storage row's batch and place, now, the packs), in
 // one transaction, after testing the packs against the row's stock less every till's open
 // whole-pack lines. *newRow is the new PartStorageInfo row.
 OpenPacksResult OpenPacks(const QSqlDatabase& db, const PackOpening& o, int* newRow = nullptr, QString* error = nullptr);

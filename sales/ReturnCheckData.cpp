@@ -109,6 +109,17 @@ InspectResult InspectReturn(const QSqlDatabase& db, const InspectInput& in, cons
         return status(InspectStatus::Failed, err.text);
     if (*marked != 1)
         return status(InspectStatus::AlreadyInspected);
+    if (in.outcome == InspectOutcome::BackToStock) {
+        // Where the return went back, so the stock history of that place accounts for it.
+        if (!Sql::exec(db,
+                       QStringLiteral("update ReturnDrug set Stock_Index=(select Stock_Index from StorageInfo where AutoIndex=:r1),"
+                                      "Cabinet=(select Cabinet from StorageInfo where AutoIndex=:r2) where AutoIndex=:AutoIndex"),
+                       {{QStringLiteral(":r1"), in.storageRow},
+                        {QStringLiteral(":r2"), in.storageRow},
+                        {QStringLiteral(":AutoIndex"), in.returnIndex}},
+                       &err))
+            return status(InspectStatus::Failed, err.text);
+    }
 
     if (in.outcome == InspectOutcome::ToSupplier) {
         const auto quantity = Sql::scalar(db, QStringLiteral("select Amount from ReturnDrug where AutoIndex=:AutoIndex"),

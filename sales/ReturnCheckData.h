@@ -75,7 +75,8 @@ double SupplierReturnAmount(double quantity, double price);
 
 // One outcome in one transaction: marks the return (only while uninspected) with the
 // conclusion, the inspector and `now`, and
-//  - BackToStock: raises the storage row by the return's own quantity;
+//  - BackToStock: raises the storage row by the return's own quantity and keeps that row's
+//    batch and place on the return;
 //  - ToSupplier: records the supplier movement (AmountTotal -amount, Discount 100, Cash 0,
 //    memo the supplier's name) and moves the balance from what the account holds now.
 InspectResult InspectReturn(const QSqlDatabase& db, const InspectInput& in, const QDateTime& now);

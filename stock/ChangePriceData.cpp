@@ -56,9 +56,9 @@ StockList PriceListQuery(const Dialect& d, const QString& operId, PricePlaces pl
                 "(Sto.OutPrice-Sin.StockPrice) as profit,Sto.StockAmount as stockamount,Sin.StockDate as stockdate,"
                 "Sin.ValidTime as validtime,Sto.Cabinet as cabinet,Sto.OutPrice1,Sto.OutPrice2,Sto.OutPrice3,Sto.OutPrice4,Sto.PFPrice")
             + priceRows(d, operId, places, code, drugType, QString(), true, l.binds);
-    // The keys of the first rows are sorted alone (the indexes cover what the sort reads);
-    // the names join for those rows only. Every stocked batch's drug is in the dictionary (it
-    // refuses to delete one), so the drug joins the keys only to filter or order them.
+    // The keys of the first rows are sorted alone, the names join for those rows only. Every
+    // stocked batch's drug is in the dictionary (it refuses to delete one), so the drug joins
+    // the keys only to filter or order them.
     if (firstRows > 0)
         l.sql += QStringLiteral(" and Sto.AutoIndex in (select Sto.AutoIndex")
                  + priceRows(d, operId, places, code, drugType, QStringLiteral("w"), order == PriceOrder::Name, l.binds)

@@ -60,8 +60,9 @@ LedgerQuery LedgerStatement(const LedgerFilter& f)
     period(sales, q.binds, f, QStringLiteral("S.SaleTime"), 3);
     narrow(sales, q.binds, f, QStringLiteral("S.Drug_ID"), QStringLiteral("S.ProductNo"), 3);
 
-    q.sql = QStringLiteral("select * from (") + receipts + QStringLiteral(" union all ") + outs + QStringLiteral(" union all ")
-            + sales + QStringLiteral(") L");
+    // A bare compound: ordered by time, each part reads its own time index in order and the
+    // parts are merged, so the first rows come without sorting the whole period.
+    q.sql = receipts + QStringLiteral(" union all ") + outs + QStringLiteral(" union all ") + sales;
     return q;
 }
 
@@ -82,13 +83,17 @@ struct Movement {
     QString where;   // conditions, the place as :cN
 };
 
-enum Kind { Now = 0, Receipt, MoveIn, MoveOut, StockOut, Destruction, Sale, Correction };
+enum Kind { Now = 0, Receipt, MoveIn, MoveOut, StockOut, Destruction, Sale, Correction, PackOpen, PutBack };
 
 } // namespace
 
 bool BuildWarehouseChangeTable(const QSqlDatabase& db, const QString& place, const QDate& from, const QDate& to, QString* error)
 {
     const QString accepted = QString::fromUtf8(StockAccepted);
+    // Destructions written before the place was kept count at the batch's (latest) receiving place.
+    const QString destroyedAt = QStringLiteral("coalesce(De.Cabinet,(select ST.Cabinet from StockInfo ST where ST.Drug_ID=De.Drug_ID"
+                                               " and ST.ProductNo=De.ProductNo order by ST.Stock_Index desc%1))=%2")
+                                    .arg(Dialect::of(db).limit(1), QStringLiteral("%1"));
     const std::vector<Movement> moves = {
         {Receipt, "ST.Drug_ID", "ST.StockAmount", "ST.StockAmount*ST.StockPrice", "ST.StockAmount", "ST.StockAmount*ST.StockPrice",
          "ST.StockDate", "StockInfo ST", "ST.Cabinet=%1 and ST.Conclusion=:ok"},
@@ -100,7 +105,11 @@ bool BuildWarehouseChangeTable(const QSqlDatabase& db, const QString& place, con
          "SO.StockOutAmount*SO.StockOutPrice", "SO.StockOutDate", "StockOutInfo SO join StockInfo ST on SO.Stock_Index=ST.Stock_Index",
          "coalesce(SO.Cabinet,ST.Cabinet)=%1"},
         {Destruction, "De.Drug_ID", "-De.Amount", "-De.Amount*coalesce(De.price,0)", "De.Amount", "De.Amount*coalesce(De.price,0)",
-         "De.DTime", "DestroyInfo De", "De.Cabinet=%1"},
+         "De.DTime", "DestroyInfo De", destroyedAt},
+        {PackOpen, "ST.Drug_ID", "-PO.Amount", "-PO.Amount*ST.StockPrice", "PO.Amount", "PO.Amount*ST.StockPrice", "PO.OpenTime",
+         "PackOpenInfo PO join StockInfo ST on PO.Stock_Index=ST.Stock_Index", "PO.Cabinet=%1 and ST.Conclusion=:ok"},
+        {PutBack, "ST.Drug_ID", "R.Amount", "R.Amount*ST.StockPrice", "R.Amount", "R.Amount*ST.StockPrice", "R.ReturnTime",
+         "ReturnDrug R join StockInfo ST on R.Stock_Index=ST.Stock_Index", "R.Cabinet=%1 and ST.Conclusion=:ok"},
         {Sale, "S.Drug_ID", "-S.SaleAmount*S.SaleOnce", "-S.SaleAmount*S.SaleOnce*coalesce(S.InPrice,0)", "S.SaleAmount*S.SaleOnce",
          "S.SaleAmount*S.SaleOnce*S.OutPrice", "S.SaleTime", "SaleDetail S", "S.Cabinet=%1"},
         {Correction, "Inf.Drug_ID", "Inf.StockAmount", "Inf.StockAmount*Inf.StockPrice", "Inf.StockAmount",
@@ -108,15 +117,20 @@ bool BuildWarehouseChangeTable(const QSqlDatabase& db, const QString& place, con
     };
 
     Sql::Binds b{{QStringLiteral(":ok"), accepted}, {QStringLiteral(":c0"), place}};
-    // The place's accepted stock now: the first part fixes the column types of the union.
+    // The place's accepted stock now: the first part fixes the column types of the union. Each
+    // part sums per drug before the union, so the final grouping sees a few rows per drug
+    // instead of every sale line of the period. The drug is grouped as "+Drug_ID" so that
+    // SQLite reads by place and time instead of walking a whole table in drug order.
     QStringList parts{QStringLiteral(
-        "select ST.Drug_ID as Drug_ID,0 as K,0 as Aft,S.StockAmount as A,S.StockAmount*ST.StockPrice as V,0.0 as Q,0.0 as SV"
-        " from StorageInfo S join StockInfo ST on S.Stock_Index=ST.Stock_Index where S.Cabinet=:c0 and ST.Conclusion=:ok")};
+        "select +ST.Drug_ID as Drug_ID,0 as K,0 as Aft,sum(S.StockAmount) as A,sum(S.StockAmount*ST.StockPrice) as V,0.0 as Q,"
+        "0.0 as SV from StorageInfo S join StockInfo ST on S.Stock_Index=ST.Stock_Index where S.Cabinet=:c0 and ST.Conclusion=:ok"
+        " group by 1")};
     // Only movements since the period began change its figures.
     for (const Movement& m : moves) {
         const QString n = QString::number(m.kind);
         const QString c = QStringLiteral(":c") + n, s = QStringLiteral(":s") + n, e = QStringLiteral(":e") + n;
-        parts << QStringLiteral("select %1,%2,case when %3>%4 then 1 else 0 end,%5,%6,%7,%8 from %9 where %10 and %3>=%11")
+        parts << QStringLiteral("select +%1,%2,case when %3>%4 then 1 else 0 end,sum(%5),sum(%6),sum(%7),sum(%8) from %9"
+                                " where %10 and %3>=%11 group by 1,3")
                      .arg(m.drug, n, m.time, e, m.effect, m.value, m.shown, m.shownValue, m.from, m.where.arg(c), s);
         b.push_back({c, place});
         b.push_back({s, DbValue::dayStart(from)});
@@ -140,8 +154,8 @@ bool BuildWarehouseChangeTable(const QSqlDatabase& db, const QString& place, con
                        " select D.Drug_ID,D.DrugName,D.DrugSpec,D.DrugKind,D.Manufacturer,%1-%2,%3-%4,%5,%6,%7,%8,%9,%10,%1-%2-%11,%3-%4-%12,%13"
                        " from (%14) M join DrugInfo D on D.Drug_ID=M.Drug_ID"
                        " group by D.Drug_ID,D.DrugName,D.DrugSpec,D.DrugKind,D.Manufacturer")
-            .arg(nowA, aftA, nowV, aftV, within({Receipt, MoveIn}, "Q"), within({Receipt, MoveIn}, "SV"),
-                 within({MoveOut, StockOut, Destruction}, "Q"), within({MoveOut, StockOut, Destruction}, "SV"),
+            .arg(nowA, aftA, nowV, aftV, within({Receipt, MoveIn, PutBack}, "Q"), within({Receipt, MoveIn, PutBack}, "SV"),
+                 within({MoveOut, StockOut, Destruction, PackOpen}, "Q"), within({MoveOut, StockOut, Destruction, PackOpen}, "SV"),
                  within({Sale}, "Q"), within({Sale}, "SV"), inA, inV, within({Correction}, "Q"))
             .arg(parts.join(QStringLiteral(" union all ")));
 

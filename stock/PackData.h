@@ -19,7 +19,7 @@ struct LedgerFilter {
 };
 
 struct LedgerQuery {
-    QString sql; // no ORDER BY
+    QString sql; // no ORDER BY; a compound, so it orders by result column names only
     Sql::Binds binds;
     QString order = QStringLiteral("RecDate");
 };
@@ -30,9 +30,10 @@ LedgerQuery LedgerStatement(const LedgerFilter& f);
 // since the start of the period. Closing stock is the place's accepted stock now less the net
 // of the movements after the period; opening stock is the closing stock less the net within
 // it, so opening + in - out - sales + corrections = closing for every drug. Movement kinds:
-// accepted receipts into the place and moves in; stock outs (at the storage row's place, or
-// at the batch's receiving place for rows written before the place was kept), moves out and
-// destructions from the place; retail sales from the place; corrections at the place.
+// accepted receipts into the place, moves in and customer returns put back into it (all
+// shown as in); stock outs, moves out, destructions and packs opened into parts, from the
+// place (shown as out; stock outs and destructions written before their place was kept count
+// at the batch's receiving place); retail sales from the place; corrections at the place.
 // Stock values are at purchase prices; the movement columns at each movement's own price
 // (stock outs at their price, sales at retail). False (nothing listed) on failure.
 bool BuildWarehouseChangeTable(const QSqlDatabase& db, const QString& place, const QDate& from, const QDate& to,

@@ -19,7 +19,7 @@ namespace {
 const char* const BusinessTables[] = {
     "YBSaleTemp", "YiBaoIDMap", "StorageLowLevel", "DeviceRecord", "DevCheckInfo", "MeasureDev", "MeasureCheck",
     "QualityQry", "TrainInfo", "RecipeLog", "RecipeLogDetail", "ReturnDrug", "QualityRecord", "SupplyerCheck",
-    "Pact", "PactDrug", "CabinetChangeInfo", "Environment", "StorageCheck", "PartSaleDetail", "PartStorageInfo",
+    "Pact", "PactDrug", "CabinetChangeInfo", "Environment", "StorageCheck", "PartSaleDetail", "PartStorageInfo", "PackOpenInfo",
     "DrugCheck", "SupplyerDetail", "StockOutInfo", "SaleTemp", "SaleDetail", "InferiorStockInfo", "CustomerDetail",
     "ChangePriceLog", "StorageInfo", "StockInfo"};
 

@@ -21,7 +21,7 @@ const QStringList kTables = {
     "DeviceRecord", "DrugCheck", "DrugInfo", "DrugKind", "DrugPart", "DrugType", "DrugType1", "DrugType2", "DrugUnit",
     "Environment", "HealthCheck", "HerbCheck", "InOutInfo", "InferiorStockInfo", "KickBackDrug", "ManufactureInfo",
     "MeasureCheck", "MeasureDev", "MedicalHickeyInfo", "MedicamentType", "Mixture", "OperCabinet", "OperInfo", "Pact",
-    "PactDrug", "PartSaleDetail", "PartStorageInfo", "PowerSet", "QualityQry", "QualityRecord", "RecipeLog",
+    "PactDrug", "PackOpenInfo", "PartSaleDetail", "PartStorageInfo", "PowerSet", "QualityQry", "QualityRecord", "RecipeLog",
     "RecipeLogDetail", "RecipeTemp", "ReportInfo", "ReturnDrug", "SaleDetail", "SaleStaTemp", "SaleTemp", "SaleTempHerbal", "StockInfo",
     "StockInfoChangeLog", "StockOutInfo", "StockOutType", "StockPlan", "StorageCheck", "StorageInfo", "StorageLowLevel", "SupplyerCheck",
     "SupplyerDetail", "SupplyerInfo", "TrainInfo", "VersionInfo", "YBSaleTemp", "YiBaoIDMap", "refuse",

@@ -1,4 +1,5 @@
 // The screen blocks that declare a screen: FormBinder, RegisterPage, DrugPicker.
+#include "Common.h"
 #include "DataModule.h"
 #include "DrugPicker.h"
 #include "EnterChain.h"
@@ -417,6 +418,76 @@ private slots:
         picker.reset();
         QVERIFY(!picker.hasTaken());
         QVERIFY(picker.search->text().isEmpty());
+    }
+
+    // The picker streams the shared search: the same rows in the same order as the search
+    // itself, across pages, and the drug taken far down the list is the one shown there.
+    void drugPickerStreamsTheSearch_data()
+    {
+        QTest::addColumn<int>("engine");
+        QTest::addColumn<QString>("key");
+        for (Engine e : engines()) {
+            const QString n = engineName(e);
+            QTest::newRow(qPrintable(n + QStringLiteral(" empty field"))) << static_cast<int>(e) << QString();
+            QTest::newRow(qPrintable(n + QStringLiteral(" one letter"))) << static_cast<int>(e) << QStringLiteral("y");
+            QTest::newRow(qPrintable(n + QStringLiteral(" drug number"))) << static_cast<int>(e) << QStringLiteral("14");
+        }
+    }
+    void drugPickerStreamsTheSearch()
+    {
+        QFETCH(int, engine);
+        QFETCH(QString, key);
+        QVERIFY(connectFresh(static_cast<Engine>(engine)));
+        {
+            Transaction tx(DM().db());
+            QVERIFY(tx.begin());
+            // Codes out of number order, a few shared (the order keeps ties together); every
+            // seventh drug herbal or unapproved.
+            for (int i = 1; i <= 700; ++i) {
+                const QString code = (i % 3 ? QStringLiteral("YP") : QStringLiteral("ZX")) + QString::number((i * 389) % 500);
+                QVERIFY(Sql::exec(DM().db(),
+                                  QStringLiteral("insert into DrugInfo (Drug_ID, DrugName, py_code, IsHerbal, isChecked) "
+                                                 "values (:id, :name, :py, :herbal, :checked)"),
+                                  {{QStringLiteral(":id"), i}, {QStringLiteral(":name"), QStringLiteral("药品%1").arg(i)},
+                                   {QStringLiteral(":py"), code}, {QStringLiteral(":herbal"), i % 7 == 3 ? 1 : 0},
+                                   {QStringLiteral(":checked"), i % 7 == 5 ? 0 : 1}}));
+            }
+            QVERIFY(tx.commit());
+        }
+        QSqlQuery q(DM().db());
+        QVERIFY(OpenDrugSearch(q, key));
+        QList<int> expected;
+        QStringList codes;
+        while (q.next()) {
+            expected << q.value(QStringLiteral("Drug_ID")).toInt();
+            codes << q.value(QStringLiteral("py_code")).toString();
+        }
+        q.finish();
+        QVERIFY(!expected.isEmpty());
+
+        Msg::Recorder rec;
+        DrugPicker picker;
+        picker.search->setText(key);
+        QVERIFY(picker.runSearch());
+        if (key.isEmpty())
+            QCOMPARE(expected.size(), 500);
+        QCOMPARE(picker.list->rowCountAll(), expected.size());
+        QStringList listed;
+        for (int r = 0; r < expected.size(); ++r)
+            listed << picker.list->valueAt(r, QStringLiteral("py_code")).toString();
+        QCOMPARE(listed, codes);
+        // Ties may come in either order; each listed row is one of the search's rows.
+        QSet<int> seen;
+        for (int r = 0; r < expected.size(); ++r)
+            seen.insert(picker.list->valueAt(r, QStringLiteral("Drug_ID")).toInt());
+        QCOMPARE(seen, QSet<int>(expected.begin(), expected.end()));
+
+        const int far = static_cast<int>(expected.size()) - 1;
+        picker.list->selectRowIndex(far);
+        QVERIFY(picker.take());
+        QCOMPARE(picker.takenDrug().toInt(), picker.list->valueAt(far, QStringLiteral("Drug_ID")).toInt());
+        QCOMPARE(picker.takenRow().value(QStringLiteral("py_code")).toString(), codes.last());
+        QVERIFY(rec.records.empty());
     }
 };
 

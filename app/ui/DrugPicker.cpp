@@ -2,11 +2,12 @@
 
 #include "Common.h"
 #include "DataModule.h"
+#include "DrugSearch.h"
 #include "Msg.h"
 #include "QueryList.h"
 #include "SearchEdit.h"
 
-#include <QSqlQuery>
+#include <QHeaderView>
 #include <QVBoxLayout>
 
 DrugPicker::DrugPicker(QWidget* parent)
@@ -18,6 +19,8 @@ DrugPicker::DrugPicker(QWidget* parent)
     list->setObjectName(QStringLiteral("dbgDrug"));
     search->setList(list);
     list->setSearchField(search);
+    // The search's own order stands: a title click does not sort this list.
+    list->horizontalHeader()->setSectionsClickable(false);
     setColumns({{QStringLiteral("py_code"), QStringLiteral("拼音编码"), 80},
                 {QStringLiteral("DrugName"), QStringLiteral("药品名称"), 140},
                 {QStringLiteral("DrugSpec"), QStringLiteral("规格"), 90},
@@ -42,16 +45,12 @@ void DrugPicker::setColumns(const std::vector<ListColumn>& cols)
 
 bool DrugPicker::runSearch()
 {
-    QSqlQuery q(DM().db());
-    const auto cols = list->listModel()->columns();
-    if (!OpenDrugSearch(q, search->text())) {
+    // Streamed: an empty field lists the whole dictionary a page at a time.
+    const DrugSearchStatement s = DrugSearch(DM().dialect(), search->text());
+    if (!list->setQuery(s.sql, s.binds, s.order)) {
         list->clearQuery();
-        list->setColumns(cols);
         return false;
     }
-    list->listModel()->setQuery(std::move(q));
-    list->setColumns(cols);
-    list->selectRowIndex(0);
     return true;
 }
 

@@ -239,8 +239,43 @@ bool open(const QString& connectionName, Engine engine, const BenchSizes& sizes,
     if (changed)
         q.exec(QStringLiteral("ANALYZE"));
     db.close();
+    db = QSqlDatabase(); // the connection is replaced below: no handle may be left on it
     // Reopen through the program's own connection routine (scratch tables, busy timeout).
     return OpenConnection(connectionName, p, error);
+}
+
+QSqlDatabase EngineRun::db() const
+{
+    return via == Via::DataModule ? DM().db() : QSqlDatabase::database(connection);
+}
+
+int forEachEngine(const BenchSizes& sizes, const EngineLoop& loop, const std::function<bool(const EngineRun&)>& body)
+{
+    for (Engine e : engines()) {
+        const EngineRun run{e, engineName(e), loop.prefix + engineName(e), loop.via};
+        QString err;
+        if (!open(run.connection, e, sizes, &err)) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(run.name), qPrintable(err));
+            return 1;
+        }
+        if (loop.prepare && !loop.prepare(run))
+            return 1;
+        if (loop.via == Via::DataModule || loop.via == Via::Closed) {
+            QSqlDatabase::database(run.connection, false).close();
+            QSqlDatabase::removeDatabase(run.connection);
+        }
+        const bool dataModule = loop.via == Via::DataModule || loop.via == Via::Both;
+        if (dataModule && !DM().connect(params(e), &err)) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(run.name), qPrintable(err));
+            return 1;
+        }
+        const bool ok = body(run);
+        if (dataModule)
+            DM().disconnect();
+        if (!ok)
+            return 1;
+    }
+    return 0;
 }
 
 QString series(const QSqlDatabase& db, qint64 from, qint64 to)

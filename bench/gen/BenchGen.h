@@ -59,6 +59,34 @@ QString engineName(Engine e);
 // Connection parameters of the benchmark database on an engine.
 ConnectionParams params(Engine engine);
 
+// Where a benchmark program's statements run on each engine.
+enum class Via {
+    Generator,  // the generator's connection, left open
+    DataModule, // the program's data module DM(); the generator's connection is closed first
+    Both,       // the generator's connection and DM() side by side
+    Closed,     // none: the database is built, then every connection to it closed (a program working on a copy)
+};
+// One engine's turn of a benchmark program.
+struct EngineRun {
+    Engine engine;
+    QString name;       // "SQLite", "PostgreSQL"
+    QString connection; // the generator's connection
+    Via via;
+    // DM().db() under Via::DataModule, the generator's connection under Generator and Both.
+    QSqlDatabase db() const;
+};
+struct EngineLoop {
+    Via via = Via::DataModule;
+    QString prefix = QStringLiteral("bench_"); // the generator's connection is the prefix and the engine name
+    // Runs on the generator's connection before DM() connects (a program's own area); false ends the loop with 1.
+    std::function<bool(const EngineRun&)> prepare = nullptr;
+};
+// The engine loop of every benchmark program: opens (building or extending) the benchmark database
+// on each engine in turn, connects as `loop` says and runs `body`, then disconnects DM(). A database
+// that cannot be opened or connected is printed with the engine's name and gives 1, as does a body
+// or `prepare` returning false; 0 when every engine ran.
+int forEachEngine(const BenchSizes& sizes, const EngineLoop& loop, const std::function<bool(const EngineRun&)>& body);
+
 // Helpers for the areas' set-based statements (a few million rows in one statement).
 // Integers from..to as rows of a column i: a FROM item for "select ... from <series>".
 QString series(const QSqlDatabase& db, qint64 from, qint64 to);

@@ -128,6 +128,9 @@ CREATE INDEX ix_SaleDetail_TicketNo ON SaleDetail (TicketNo);
 CREATE INDEX ix_SaleDetail_TicketNo_CI ON SaleDetail (@CI(TicketNo));
 CREATE INDEX ix_SaleDetail_SaleTime ON SaleDetail (SaleTime);
 CREATE INDEX ix_SaleDetail_Drug_ID ON SaleDetail (Drug_ID, SaleTime);
+-- The warehouse change table sums a place's lines since a day (a year is a million lines):
+-- read from this index alone, in place and time order.
+CREATE INDEX ix_SaleDetail_Cabinet_SaleTime ON SaleDetail (Cabinet, SaleTime, Drug_ID, SaleAmount, SaleOnce, InPrice, OutPrice);
 
 -- Stored sale lines of opened-pack parts.
 CREATE TABLE PartSaleDetail (
@@ -164,7 +167,8 @@ CREATE INDEX ix_CustomerDetail_SaleDate ON CustomerDetail (SaleDate);
 CREATE INDEX ix_CustomerDetail_Customer_ID ON CustomerDetail (Customer_ID, SaleDate);
 
 -- Customer returns awaiting or past inspection; Conclusion stays NULL until
--- inspected (the list tests "is null"): no default.
+-- inspected (the list tests "is null"): no default. A return put back into stock keeps the
+-- batch and place of the storage row it raised (NULL for other outcomes and older rows).
 CREATE TABLE ReturnDrug (
   AutoIndex @AUTO,
   Drug_ID @INT,
@@ -174,7 +178,9 @@ CREATE TABLE ReturnDrug (
   ReturnPrice @REAL,
   Discount @REAL,
   Conclusion @TEXT,
-  Oper_ID @TEXT
+  Oper_ID @TEXT,
+  Stock_Index @TEXT,
+  Cabinet @TEXT
 );
 CREATE INDEX ix_ReturnDrug_ReturnTime ON ReturnDrug (ReturnTime);
 CREATE INDEX ix_ReturnDrug_Drug_ID ON ReturnDrug (Drug_ID);

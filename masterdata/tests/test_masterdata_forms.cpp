@@ -315,6 +315,98 @@ private slots:
         f->close();
     }
 
+    // A customer taken from the list: balances with two decimals when clicked, shortest when
+    // taken by Enter, locked, and Enter from the address passes them by; a card number held by
+    // another customer is refused as a hint and nothing is written.
+    void customerLoadAndCard_data() { addEngineRows(); }
+    void customerLoadAndCard()
+    {
+        QVERIFY(connectFresh(currentEngine()));
+        QVERIFY(exec(QStringLiteral("insert into Customer (Name, py_code, d_code, Receive, Pay, Credit, Discount, type, type1) "
+                                    "values ('张三', 'ZS', '8001', 12.5, 0, 300, 95, 0, 0), "
+                                    "('李四', 'LS', '8002', 0, 0, 0, 100, 0, 0)")));
+        TfrmBaseInfo* f = frmBaseInfo();
+        QVERIFY(showActive(f));
+        f->PageControl1->setCurrentIndex(2);
+        Msg::Recorder rec;
+        QVERIFY(f->dbgCustomer->locate(QStringLiteral("Name"), QStringLiteral("张三")));
+        clickRow(f->dbgCustomer, f->dbgCustomer->currentRowIndex());
+        QCOMPARE(f->edtCustReceive->text(), QStringLiteral("12.50"));
+        f->dbgCustomer->setFocus();
+        QTest::keyClick(f->dbgCustomer, Qt::Key_Return);
+        QCOMPARE(f->edtCustReceive->text(), QStringLiteral("12.5"));
+        QCOMPARE(f->edtCredit->text(), QStringLiteral("300"));
+        QCOMPARE(f->edtDiscount->text(), QStringLiteral("95"));
+        QVERIFY(!f->edtCustReceive->isEnabled() && !f->edtCustPay->isEnabled());
+        f->edtCustAddress->setFocus();
+        QTest::keyClick(f->edtCustAddress, Qt::Key_Return);
+        QVERIFY(f->edtCredit->hasFocus());
+
+        f->edtCard->setText(QStringLiteral("8002"));
+        QTest::mouseClick(f->btnCustModify, Qt::LeftButton);
+        QCOMPARE(rec.last(), QStringLiteral("存在相同会员卡号的客户,请检查!"));
+        QCOMPARE(rec.records.back().caption, QStringLiteral("提示"));
+        QCOMPARE(count(QStringLiteral("select count(*) from Customer where d_code = '8002'")), 1);
+        f->edtCard->setText(QStringLiteral("8003"));
+        f->edtCustReceive->setText(QStringLiteral("99"));
+        rec.clear();
+        QTest::mouseClick(f->btnCustModify, Qt::LeftButton);
+        QVERIFY2(rec.records.empty(), qPrintable(rec.last()));
+        QCOMPARE(scalar(QStringLiteral("select Receive from Customer where d_code = '8003'")).toDouble(), 12.5);
+        QVERIFY(f->edtCustReceive->isEnabled());
+        QCOMPARE(f->edtCustReceive->text(), QStringLiteral("0"));
+        f->close();
+    }
+
+    // A supplier taken from the list shows its certificate boxes (stored 1 = 有), the letter's
+    // date as a day, and a modify keeps boxes and licence images as stored; Enter walks the
+    // entry path to 添加, stopping in the business scope.
+    void supplierBoxesAndKeys_data() { addEngineRows(); }
+    void supplierBoxesAndKeys()
+    {
+        QVERIFY(connectFresh(currentEngine()));
+        QVERIFY(exec(QStringLiteral("insert into SupplyerInfo (Name, py_code, Receive, Pay, C_ManShangGang, C_ManWeiTuo, FR_BookVTime, L_Image) "
+                                    "values ('华北医药', 'HBYY', 0, 0, 0, 1, '2003-05-24 00:00:00', 'l.jpg')")));
+        TfrmBaseInfo* f = frmBaseInfo();
+        QVERIFY(showActive(f));
+        Msg::Recorder rec;
+        clickRow(f->dbgSupplier, 0);
+        QCOMPARE(f->cbbShangGang->currentText(), QStringLiteral("无"));
+        QCOMPARE(f->cbbWeiTuo->currentText(), QStringLiteral("有"));
+        QCOMPARE(f->edtFRBookVTime->text(), QStringLiteral("2003-05-24"));
+        f->edtCMan->setText(QStringLiteral("王五"));
+        QTest::mouseClick(f->bbtModify, Qt::LeftButton);
+        QVERIFY2(rec.records.empty(), qPrintable(rec.last()));
+        QCOMPARE(count(QStringLiteral("select count(*) from SupplyerInfo where C_Man = '王五' and C_ManShangGang = 0 "
+                                      "and C_ManWeiTuo = 1 and L_Image = 'l.jpg'")),
+                 1);
+        QCOMPARE(f->cbbShangGang->currentText(), QStringLiteral("有"));
+
+        const auto enterFrom = [](QWidget* w) {
+            w->setFocus();
+            QTest::keyClick(w, Qt::Key_Return);
+        };
+        enterFrom(f->edtName);
+        QVERIFY(f->edtReceive->hasFocus());
+        enterFrom(f->edtPay);
+        QVERIFY(f->edtCMan->hasFocus());
+        enterFrom(f->edtCManMemo);
+        QVERIFY(f->edtLNo->hasFocus());
+        enterFrom(f->edtLBusiscope);
+        QVERIFY(f->edtLBusiscope->hasFocus());
+        enterFrom(f->edtLDepartment);
+        QVERIFY(f->edtSLNo->hasFocus());
+        enterFrom(f->edtSLDepartment);
+        QVERIFY(f->bbtAdd->hasFocus());
+        f->edtName->setText(QStringLiteral("北京医药"));
+        f->edtFRBookVTime->setText(QStringLiteral("2003-5-24"));
+        f->bbtAdd->setFocus();
+        QTest::keyClick(f->bbtAdd, Qt::Key_Return);
+        QVERIFY2(rec.records.empty(), qPrintable(rec.last()));
+        QCOMPARE(count(QStringLiteral("select count(*) from SupplyerInfo where Name = '北京医药' and C_ManShangGang = 1")), 1);
+        f->close();
+    }
+
     void drugDictFlow_data() { addEngineRows(); }
     void drugDictFlow()
     {

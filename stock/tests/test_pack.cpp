@@ -4,6 +4,8 @@
 #include "stock/Pack.h"
 #include "stock/Pack1.h"
 #include "stock/StockOutData.h"
+#include "sales/PartOpenData.h"
+#include "sales/ReturnCheckData.h"
 
 #include "Common.h"
 #include "Msg.h"
@@ -150,6 +152,10 @@ private slots:
     void twoConnections();
     void stockOutKeepsPlace_data() { addEngineRows(); }
     void stockOutKeepsPlace();
+    void openingAndPutBack_data() { addEngineRows(); }
+    void openingAndPutBack();
+    void destructionWithoutPlace_data() { addEngineRows(); }
+    void destructionWithoutPlace();
     void ledger_data() { addEngineRows(); }
     void ledger();
     void screens();
@@ -248,6 +254,78 @@ void TestPack::stockOutKeepsPlace()
     // Counted at the counter, not at the batch's store room.
     QVERIFY(BuildWarehouseChangeTable(DM().db(), Counter, From, QDate::currentDate()));
     QCOMPARE(figures(DM().db(), 1)->o, 2.0);
+}
+
+void TestPack::openingAndPutBack()
+{
+    QVERIFY(connectFresh(currentEngine()));
+    QVERIFY(seedHistory());
+    const auto storageRow = [](const char* batch, const QString& place) {
+        return scalar(QStringLiteral("select AutoIndex from StorageInfo where Stock_Index='%1' and Cabinet='%2'").arg(QLatin1String(batch), place))
+            .toInt();
+    };
+    // Two packs of batch A opened at the counter, a return of 3 put back into batch B at the store room, both today.
+    PackOpening o;
+    o.row.AutoIndex = storageRow("A", Counter);
+    o.row.Stock_Index = QStringLiteral("A");
+    o.row.Drug_ID = 1;
+    o.packs = 2;
+    o.partAmount = 10;
+    o.partInPrice = 0.25;
+    o.partOutPrice = 0.4;
+    o.cabinet = Counter;
+    QString err;
+    QCOMPARE(OpenPacks(DM().db(), o, nullptr, &err), OpenPacksResult::Opened);
+    QVERIFY(Sql::exec(DM().db(),
+                      QStringLiteral("insert into ReturnDrug (Drug_ID,inPrice,Amount,ReturnTime,ReturnPrice,Discount) values (1,3,3,:t,4,100)"),
+                      {{QStringLiteral(":t"), QDateTime::currentDateTime()}}));
+    InspectInput in;
+    in.returnIndex = scalar(QStringLiteral("select max(AutoIndex) from ReturnDrug")).toInt();
+    in.outcome = InspectOutcome::BackToStock;
+    in.inspectorId = QStringLiteral("01");
+    in.storageRow = storageRow("B", Store);
+    QCOMPARE(InspectReturn(DM().db(), in, QDateTime::currentDateTime()).status, InspectStatus::Done);
+    QCOMPARE(scalar(QStringLiteral("select Stock_Index from ReturnDrug")).toString(), QStringLiteral("B"));
+    QCOMPARE(scalar(QStringLiteral("select Cabinet from ReturnDrug")).toString(), Store);
+
+    // A period that ended before them keeps its figures.
+    QVERIFY(BuildWarehouseChangeTable(DM().db(), Store, From, To));
+    QCOMPARE(figures(DM().db(), 1)->b, 95.0);
+    QCOMPARE(figures(DM().db(), 1)->s, 126.0);
+    QVERIFY(BuildWarehouseChangeTable(DM().db(), Counter, From, To));
+    QCOMPARE(figures(DM().db(), 1)->s, 6.0);
+
+    // A period ending today: the put-back is in at the store room, the opening out at the counter,
+    // and the opening stock stays what it was (the identity itself is checked by changeTable).
+    QVERIFY(BuildWarehouseChangeTable(DM().db(), Store, From, QDate::currentDate()));
+    auto f = figures(DM().db(), 1);
+    QCOMPARE(f->st, 50.0 + 20 + 3);
+    QCOMPARE(f->s, 76.0 + 49 + 20);
+    QCOMPARE(f->b, 95.0);
+    QCOMPARE(scalar(QStringLiteral("select STSumprice from InOutInfo where Drug_ID=1")).toDouble(), 50 * 3.0 + 20 * 3 + 3 * 3);
+    QVERIFY(BuildWarehouseChangeTable(DM().db(), Counter, From, QDate::currentDate()));
+    f = figures(DM().db(), 1);
+    QCOMPARE(f->o, 1.0 + 2);
+    QCOMPARE(f->s, 4.0 + 4);
+    QCOMPARE(f->b, 5.0);
+    QCOMPARE(scalar(QStringLiteral("select OSumprice from InOutInfo where Drug_ID=1")).toDouble(), 1 * 2.5 + 2 * 2.5);
+}
+
+void TestPack::destructionWithoutPlace()
+{
+    QVERIFY(connectFresh(currentEngine()));
+    QVERIFY(seedHistory());
+    // Batch P1 of drug 2 was received at the store room first and last at the counter (E).
+    QVERIFY(receipt("D", 2, Store, "2008-03-01 09:00:00", 5, 1));
+    QVERIFY(run(QStringLiteral("insert into DestroyInfo (Drug_ID,ProductNo,Amount,DTime,price) values (1,'P1',1,'2008-03-19 00:00:00',2.5),"
+                               "(2,'P1',2,'2008-03-19 00:00:00',1)")));
+    QVERIFY(BuildWarehouseChangeTable(DM().db(), Store, From, To));
+    QCOMPARE(figures(DM().db(), 1)->o, 15.0);
+    QVERIFY(!figures(DM().db(), 2));
+    QVERIFY(BuildWarehouseChangeTable(DM().db(), Counter, From, To));
+    QCOMPARE(figures(DM().db(), 1)->o, 1.0);
+    QCOMPARE(figures(DM().db(), 2)->o, 2.0);
+    QCOMPARE(scalar(QStringLiteral("select OSumprice from InOutInfo where Drug_ID=2")).toDouble(), 2.0);
 }
 
 void TestPack::ledger()

@@ -1,0 +1,222 @@
+// The movement ledger and the warehouse change table over a year of sale lines, the purchase
+// plan's "全部加入" of 100 drugs and its "取消", and a contract of 100 lines saved and printed:
+// each through the program's own functions. The change table also gives its CPU time, which
+// the load of the machine does not inflate.
+#include "BenchGen.h"
+#include "Schema.h"
+#include "stock/PackData.h"
+#include "stock/PactData.h"
+#include "stock/StockPlan.h"
+
+#include "app/Report.h"
+#include "ui/QueryList.h"
+#include "ui/StreamModel.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+// A database cached before this layout: the columns and indexes it lacks (tables are added on
+// open). A column is added with its type only.
+void bringToLayout(const QSqlDatabase& db, Engine engine)
+{
+    for (const QString& t : Schema::tableNames()) {
+        const QSqlRecord have = db.record(engine == Engine::PostgreSQL ? t.toLower() : t);
+        const QString create = Schema::tableStatement(t, engine);
+        const QString body = create.mid(create.indexOf(QLatin1Char('(')) + 1);
+        for (const QString& line : body.split(QLatin1Char('\n'))) {
+            const QStringList words = line.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (words.size() < 2 || have.isEmpty() || have.contains(words[0]) || words[0].startsWith(QLatin1Char(')')))
+                continue;
+            QString type = words[1];
+            type.remove(QLatin1Char(','));
+            if (type == QLatin1String("DOUBLE"))
+                type = QStringLiteral("DOUBLE PRECISION");
+            BenchGen::runSql(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(t, words[0], type), "layout");
+        }
+    }
+    for (QString s : Schema::statements(engine))
+        if (s.startsWith(QLatin1String("CREATE INDEX"))) {
+            s.replace(0, 12, QStringLiteral("CREATE INDEX IF NOT EXISTS"));
+            Sql::exec(db, s, {});
+        }
+}
+
+double cpuMs()
+{
+    return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+
+void benchLedger(const QDate& today)
+{
+    const QSqlDatabase db = DM().db();
+    const QVariant drug = Sql::scalar(db, QStringLiteral("select Drug_ID from SaleDetail group by Drug_ID order by count(*) desc") +
+                                              DM().dialect().limit(1))
+                              .value_or(QVariant());
+    auto read = [&](const LedgerFilter& f, bool toEnd, int* rows) {
+        const LedgerQuery q = LedgerStatement(f);
+        return BenchGen::medianMs(5, [&](int) {
+            StreamModel m;
+            if (DM().dialect().isPostgres())
+                m.setPageSize(200);
+            if (!m.setStatement(db, q.sql + QStringLiteral(" order by ") + q.order, q.binds)) {
+                std::fprintf(stderr, "ledger: %s\n", qPrintable(m.lastError()));
+                *rows = -1;
+                return;
+            }
+            while (toEnd && m.canFetchMore(QModelIndex()))
+                m.fetchMore(QModelIndex());
+            *rows = m.rowCount();
+        });
+    };
+    int rows = 0;
+    double ms = read({today.addYears(-1), today, drug, QString()}, true, &rows);
+    BenchGen::printFigure(QStringLiteral("ledger of one drug, a year, all %1 lines").arg(rows), rows < 0 ? -1 : ms, 200);
+    ms = read({today.addMonths(-1), today, QVariant(), QString()}, false, &rows);
+    BenchGen::printFigure(QStringLiteral("ledger of every drug, a month, first rows (%1)").arg(rows), rows < 0 ? -1 : ms, 200);
+}
+
+void benchChangeTable(const QDate& today)
+{
+    const QSqlDatabase db = DM().db();
+    const QString place = Sql::scalar(db, QStringLiteral("select Cabinet from SaleDetail where Cabinet is not null group by Cabinet"
+                                                         " order by count(*) desc") + DM().dialect().limit(1))
+                              .value_or(QVariant())
+                              .toString();
+    for (const auto& [days, target] : {std::pair{QStringLiteral("a month"), 500.0}, std::pair{QStringLiteral("a year"), 2000.0}}) {
+        const QDate from = days == QLatin1String("a year") ? today.addYears(-1) : today.addMonths(-1);
+        bool ok = true;
+        std::vector<double> cpu;
+        const double ms = BenchGen::medianMs(3, [&](int) {
+            const double c = cpuMs();
+            QString err;
+            if (!BuildWarehouseChangeTable(db, place, from, today, &err)) {
+                std::fprintf(stderr, "change table: %s\n", qPrintable(err));
+                ok = false;
+            }
+            cpu.push_back(cpuMs() - c);
+        });
+        std::sort(cpu.begin(), cpu.end());
+        const qint64 drugs = BenchGen::count(db, QStringLiteral("select count(*) from InOutInfo"));
+        BenchGen::printFigure(QStringLiteral("change table of %1, %2 drugs (CPU here %3 ms)").arg(days).arg(drugs).arg(cpu[cpu.size() / 2], 0, 'f', 0),
+                              ok ? ms : -1, target);
+    }
+}
+
+// "全部加入" over a totals list of the 100 drugs with the most stock rows, then a second run
+// stopped by "取消" after ten drugs: the click is seen at the next turn of the event loop, so
+// it waits at most one drug's step.
+void benchPlan()
+{
+    const QSqlDatabase db = DM().db();
+    const QVariant last = Sql::scalar(db, QStringLiteral("select max(AutoIndex) from StockPlan")).value_or(QVariant());
+    QueryList totals;
+    totals.setQuery(QStringLiteral("select ST.Drug_ID,sum(S.StockAmount) as sum from StorageInfo S join StockInfo ST"
+                                   " on S.Stock_Index=ST.Stock_Index group by ST.Drug_ID"),
+                    {}, QStringLiteral("count(*) desc") + DM().dialect().limit(100));
+    StockPlanPanel panel(&totals);
+    panel.showPlan();
+    QElapsedTimer t;
+    std::vector<double> steps;
+    const int drugs = totals.rowCountAll();
+    t.start();
+    panel.SPBtnBatch->click();
+    qint64 prev = t.nsecsElapsed();
+    while (panel.batchRunning()) {
+        QCoreApplication::processEvents();
+        const qint64 now = t.nsecsElapsed();
+        steps.push_back(static_cast<double>(now - prev) / 1e6);
+        prev = now;
+    }
+    const double all = static_cast<double>(t.nsecsElapsed()) / 1e6;
+    std::sort(steps.begin(), steps.end());
+    BenchGen::printFigure(QStringLiteral("plan: 全部加入 of %1 drugs, whole run").arg(drugs), drugs == 100 ? all : -1, 1000);
+    BenchGen::printFigure(QStringLiteral("plan: one drug added (median step)"), steps.empty() ? -1 : steps[steps.size() / 2], 10);
+
+    panel.SPBtnBatch->click();
+    for (int i = 0; i < 10 && panel.batchRunning(); ++i)
+        QCoreApplication::processEvents();
+    t.start();
+    panel.SPBtnCancel->click();
+    while (panel.batchRunning())
+        QCoreApplication::processEvents();
+    const double cancel = static_cast<double>(t.nsecsElapsed()) / 1e6;
+    BenchGen::printFigure(QStringLiteral("plan: 取消 answered (longest step %1 ms)").arg(steps.empty() ? 0.0 : steps.back(), 0, 'f', 1),
+                          steps.empty() ? -1 : std::max(cancel, steps.back()), 100);
+    Sql::exec(db, QStringLiteral("delete from StockPlan where AutoIndex>:a"), {{QStringLiteral(":a"), last.isNull() ? 0 : last}});
+}
+
+void benchContract(const QDate& today)
+{
+    const QSqlDatabase db = DM().db();
+    PactInput in;
+    in.date = today.toString(QStringLiteral("yyyy-MM-dd"));
+    in.supplier = Sql::scalar(db, QStringLiteral("select Name from SupplyerInfo order by Supplyer_ID") + DM().dialect().limit(1))
+                      .value_or(QVariant())
+                      .toString();
+    in.fromMan = QStringLiteral("经手人");
+    in.checkMan = QStringLiteral("审核人");
+    const auto drugs = Sql::rows(db, QStringLiteral("select Drug_ID,DrugName from DrugInfo order by Drug_ID") + DM().dialect().limit(100));
+    if (drugs)
+        for (const QSqlRecord& r : *drugs)
+            in.lines.push_back({r.value(0), r.value(1).toString(), 10, 2.5});
+    QStringList numbers;
+    bool ok = true;
+    double ms = BenchGen::medianMs(5, [&](int i) {
+        in.opened = QDateTime(today, QTime(1, 0)).addSecs(i);
+        const PactSaved s = SavePact(db, in);
+        ok = ok && s.check == PactCheck::Ok;
+        if (s.check != PactCheck::Ok)
+            std::fprintf(stderr, "contract: %s %s\n", qPrintable(PactCheckText(s.check)), qPrintable(s.error));
+        numbers << s.pactNo;
+    });
+    BenchGen::printFigure(QStringLiteral("contract of %1 lines saved").arg(in.lines.size()), ok ? ms : -1, 100);
+
+    QTemporaryDir dir;
+    ms = BenchGen::medianMs(3, [&](int) {
+        QString err;
+        const auto p = PactReport(db, numbers.value(0), &err);
+        ok = ok && p && Rpt::Report(p->def, p->rows).exportPdf(dir.filePath(QStringLiteral("p.pdf")));
+    });
+    BenchGen::printFigure(QStringLiteral("contract of %1 lines printed to PDF").arg(in.lines.size()), ok ? ms : -1, 3000);
+    for (const QString& n : numbers)
+        for (const char* table : {"PactDrug", "Pact"})
+            Sql::exec(db, QStringLiteral("delete from %1 where PactNo=:n").arg(QLatin1String(table)), {{QStringLiteral(":n"), n}});
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv); // the panel and the print lay out widgets and text
+    BenchSizes sizes;
+    for (Engine e : BenchGen::engines()) {
+        const QString name = BenchGen::engineName(e);
+        QString err;
+        if (!BenchGen::open(QStringLiteral("bench_") + name, e, sizes, &err) || !DM().connect(BenchGen::params(e), &err)) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(err));
+            return 1;
+        }
+        QSqlDatabase::database(QStringLiteral("bench_") + name).close();
+        const QSqlDatabase db = DM().db();
+        bringToLayout(db, e);
+        std::printf("== Ledger, change table, plan, contract on %s: %lld receipt lines, %lld sale lines\n", qPrintable(name),
+                    BenchGen::count(db, QStringLiteral("select count(*) from StockInfo")),
+                    BenchGen::count(db, QStringLiteral("select count(*) from SaleDetail")));
+        const QDate today = QDate::currentDate();
+        benchLedger(today);
+        benchChangeTable(today);
+        benchPlan();
+        benchContract(today);
+        DM().disconnect();
+    }
+    return 0;
+}
