@@ -55,31 +55,33 @@ int FindComboItem(const QComboBox* combo, const QString& text)
 DrugSearchStatement DrugSearch(const Dialect& d, const QString& key)
 {
     DrugSearchStatement s;
-    const QString pattern = key + QLatin1Char('%');
-    s.sql = QStringLiteral(" select *  from DrugInfo where DrugInfo.IsHerbal=0 and isChecked=1 and (")
-            + d.ciLike(QStringLiteral("DrugInfo.py_code"), QStringLiteral(":k1"));
-    s.binds.push_back({QStringLiteral(":k1"), pattern});
-    if (!key.isEmpty()) {
-        s.sql += QStringLiteral(" or ") + d.ciLike(QStringLiteral("DrugInfo.py_code_sec"), QStringLiteral(":k2"));
-        s.sql += QStringLiteral(" or ") + d.ciLike(QStringLiteral("DrugInfo.D_Code"), QStringLiteral(":k3"));
-        s.binds.push_back({QStringLiteral(":k2"), pattern});
-        s.binds.push_back({QStringLiteral(":k3"), pattern});
-        // Only a plain decimal number compares with the drug number; "x12" never does.
-        if (key.at(0) != u'x' && key.at(0) != u'X') {
-            bool ok = false;
-            const qlonglong number = key.trimmed().toLongLong(&ok);
-            if (ok && number >= INT_MIN && number <= INT_MAX) {
-                s.sql += QStringLiteral(" or DrugInfo.Drug_ID = :id");
-                s.binds.push_back({QStringLiteral(":id"), number});
-            }
-        }
-        s.sql += QStringLiteral(" or ") + d.ciLike(QStringLiteral("DrugInfo.item_code"), QStringLiteral(":k4"));
-        s.binds.push_back({QStringLiteral(":k4"), pattern});
-    }
-    s.sql += QLatin1Char(')');
-    // An index on PY_Code for exactly these conditions gives this order without a sort, so a
-    // list shows the first rows of the whole dictionary at once.
+    // An empty key matches every code that is there ("%" matches any text): spelled as the
+    // condition of the code-order index, so only this statement walks that index.
     s.order = QStringLiteral("Py_Code");
+    s.sql = QStringLiteral(" select *  from DrugInfo where DrugInfo.IsHerbal=0 and isChecked=1 and (");
+    if (key.isEmpty()) {
+        s.sql += QStringLiteral("DrugInfo.PY_Code is not null)");
+        return s;
+    }
+    const QString pattern = key + QLatin1Char('%');
+    s.sql += d.ciLike(QStringLiteral("DrugInfo.py_code"), QStringLiteral(":k1"));
+    s.binds.push_back({QStringLiteral(":k1"), pattern});
+    s.sql += QStringLiteral(" or ") + d.ciLike(QStringLiteral("DrugInfo.py_code_sec"), QStringLiteral(":k2"));
+    s.sql += QStringLiteral(" or ") + d.ciLike(QStringLiteral("DrugInfo.D_Code"), QStringLiteral(":k3"));
+    s.binds.push_back({QStringLiteral(":k2"), pattern});
+    s.binds.push_back({QStringLiteral(":k3"), pattern});
+    // Only a plain decimal number compares with the drug number; "x12" never does.
+    if (key.at(0) != u'x' && key.at(0) != u'X') {
+        bool ok = false;
+        const qlonglong number = key.trimmed().toLongLong(&ok);
+        if (ok && number >= INT_MIN && number <= INT_MAX) {
+            s.sql += QStringLiteral(" or DrugInfo.Drug_ID = :id");
+            s.binds.push_back({QStringLiteral(":id"), number});
+        }
+    }
+    s.sql += QStringLiteral(" or ") + d.ciLike(QStringLiteral("DrugInfo.item_code"), QStringLiteral(":k4"));
+    s.binds.push_back({QStringLiteral(":k4"), pattern});
+    s.sql += QLatin1Char(')');
     return s;
 }
 

@@ -45,7 +45,7 @@ void bringToLayout(const QSqlDatabase& db, Engine engine)
     for (QString s : Schema::statements(engine))
         if (s.startsWith(QLatin1String("CREATE INDEX"))) {
             s.replace(0, 12, QStringLiteral("CREATE INDEX IF NOT EXISTS"));
-            Sql::exec(db, s, {});
+            BenchGen::runSql(db, s, "layout");
         }
 }
 
@@ -150,6 +150,11 @@ void benchPlan()
     const double cancel = static_cast<double>(t.nsecsElapsed()) / 1e6;
     BenchGen::printFigure(QStringLiteral("plan: 取消 answered (longest step %1 ms)").arg(steps.empty() ? 0.0 : steps.back(), 0, 'f', 1),
                           steps.empty() ? -1 : std::max(cancel, steps.back()), 100);
+    // The data function alone, without the panel's refresh of the plan and its totals.
+    const double add = BenchGen::medianMs(21, [&](int i) {
+        AddDrugToStockPlan(db, totals.valueAt(i, QStringLiteral("Drug_ID")).toInt(), 3, totals.valueAt(i, QStringLiteral("sum")));
+    });
+    BenchGen::printFigure(QStringLiteral("plan: AddDrugToStockPlan alone (median)"), add, 10);
     Sql::exec(db, QStringLiteral("delete from StockPlan where AutoIndex>:a"), {{QStringLiteral(":a"), last.isNull() ? 0 : last}});
 }
 
