@@ -14,6 +14,8 @@
 
 #include "app/Common.h"
 #include "app/Report.h"
+#include "app/Schema.h"
+#include "app/ui/StreamModel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -69,22 +71,39 @@ double elapsedMs(const QElapsedTimer& t)
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
-// The rows of a statement with its order, reading the first 40 (what a list shows at once).
+// The first page of a statement with its order as the screens' lists read it: the streamed
+// list opens the statement (on PostgreSQL a cursor) and reads one page, never the whole result.
+bool firstPage(const QSqlDatabase& db, const QString& sql, const Sql::Binds& binds, int* rows)
+{
+    static StreamModel* list = new StreamModel; // one list, as on the screen: each run replaces the last
+    list->clear();
+    if (!list->setStatement(db, sql, binds)) {
+        std::fprintf(stderr, "list: %s\n", qPrintable(list->lastError()));
+        *rows = -1;
+        return false;
+    }
+    *rows = list->rowCount();
+    for (int r = 0; r < *rows; ++r)
+        list->rawData(r, 0);
+    return true;
+}
+
 double firstRowsMs(const QSqlDatabase& db, const QString& sql, const Sql::Binds& binds, int* rows)
 {
-    return BenchGen::medianMs(11, [&](int) {
-        QSqlQuery s(db);
-        s.setForwardOnly(true);
-        if (!Sql::run(s, sql, binds)) {
-            *rows = -1;
-            return;
-        }
-        *rows = 0;
-        while (*rows < 40 && s.next()) {
-            s.value(0);
-            ++*rows;
-        }
-    });
+    return BenchGen::medianMs(11, [&](int) { firstPage(db, sql, binds, rows); });
+}
+
+// A database cached before the current schema's indexes gets them, as an upgrade would give.
+bool addSchemaIndexes(const QSqlDatabase& db, Engine engine)
+{
+    for (QString stmt : Schema::statements(engine)) {
+        if (!stmt.startsWith(QLatin1String("CREATE INDEX "), Qt::CaseInsensitive))
+            continue;
+        stmt.insert(13, QLatin1String("IF NOT EXISTS "));
+        if (!run(db, stmt))
+            return false;
+    }
+    return true;
 }
 
 void benchCompounds(const QSqlDatabase& db)
@@ -262,11 +281,7 @@ void benchQuery(const QSqlDatabase& db, const QString& label, int days, double t
     int rows = 0;
     bool ok = true;
     const double ms = BenchGen::medianMs(5, [&](int) {
-        QSqlQuery s(db);
-        s.setForwardOnly(true);
-        ok = ok && Sql::run(s, PartSaleQuery::ListSql() + range + QStringLiteral(" order by SaleTime,AutoIndex"), binds);
-        for (rows = 0; ok && rows < 40 && s.next(); ++rows)
-            s.value(0);
+        ok = ok && firstPage(db, PartSaleQuery::ListSql() + range + QStringLiteral(" order by SaleTime,AutoIndex"), binds, &rows);
         const auto totals = Sql::firstRow(db, QStringLiteral("select sum(PackSum),sum(SaleSum),sum(SaleProfit),count(*) from (")
                                                   + PartSaleQuery::TotalsSql() + range + QStringLiteral(") QT"),
                                           binds);
@@ -323,7 +338,7 @@ int main(int argc, char** argv)
                     scalar(db, QStringLiteral("select count(*) from PartStorageInfo")).toLongLong(),
                     scalar(db, QStringLiteral("select count(*) from PartSaleDetail")).toLongLong(),
                     scalar(db, QStringLiteral("select count(*) from CustomerDetail")).toLongLong());
-        if (!prepareCashier(db))
+        if (!prepareCashier(db) || !addSchemaIndexes(db, turn.engine))
             return false;
         benchCompounds(db);
         benchOpenedPacks(db);

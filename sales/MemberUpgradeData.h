@@ -1,7 +1,6 @@
 #pragma once
 // Re-levelling all members at once from their account movements: four inclusive amount
-// ranges, applied from level 1 to level 4 so that a member with movements in several ranges
-// ends at the highest of them.
+// ranges; a member with movements in several ranges ends at the highest of them.
 #include "app/Sql.h"
 
 #include <QSqlDatabase>
@@ -32,6 +31,6 @@ struct MemberRangeCheck {
 // (S4 itself when it is above the top).
 MemberRangeCheck CheckMemberRanges(const QStringList& sevenTexts);
 
-// Sets Customer.type1 of every member (type 1) with a movement in a level's range, levels 1
-// to 4 in order, in one transaction; false (nothing changed) with the error on failure.
+// Sets Customer.type1 of every member (type 1) with a movement in a level's range to the
+// highest such level, in one transaction; false (nothing changed) with the error on failure.
 bool UpgradeMembers(const QSqlDatabase& db, const MemberRanges& ranges, Sql::Error* err = nullptr);

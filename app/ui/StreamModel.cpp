@@ -178,6 +178,12 @@ QSqlDatabase cursorDatabase(const QSqlDatabase& main, QString* error)
             *error = db.lastError().text();
         return QSqlDatabase();
     }
+    // A clone skips the data module's session set-up. A list over the whole stock costs enough
+    // to be compiled (jit), which alone took longer than reading its first page; and the
+    // tables a list reads are held in memory, so random reads cost about what sequential ones
+    // do (at the default the two-letter till search scanned every receipt line).
+    simple(db, QStringLiteral("SET jit TO off"), nullptr);
+    simple(db, QStringLiteral("SET random_page_cost TO 1.1"), nullptr);
     return db;
 }
 

@@ -1,4 +1,4 @@
-// The member upgrade: the ranges' checks, the four updates in one transaction on both engines
+// The member upgrade: the ranges' checks, the re-levelling in one transaction on both engines
 // (highest level wins, inclusive bounds, members only, a failure changes nothing), and the
 // dialog opened from the basic-lists screen with its Enter chain, messages and Drug.ini keys.
 #include "DataModule.h"
@@ -30,20 +30,21 @@ bool movement(int customer, double amount)
                     .arg(amount, 0, 'f', 2));
 }
 
-// Members 1..5 and a customer of another type, each with its movements.
+// Members 1..6 and a customer of another type, each with its movements.
 bool seed()
 {
     return addCustomer(1, QStringLiteral("甲"), QStringLiteral("C1"), 1, 1) && movement(1, 500) // exactly 500: level 2
            && addCustomer(2, QStringLiteral("乙"), QStringLiteral("C2"), 1, 1) && movement(2, 100) && movement(2, 3000) // level 3
            && addCustomer(3, QStringLiteral("丙"), QStringLiteral("C3"), 1, 4) && movement(3, -20) // in no range: keeps 4
            && addCustomer(4, QStringLiteral("丁"), QStringLiteral("C4"), 0, 0) && movement(4, 3000) // not a member
-           && addCustomer(5, QStringLiteral("戊"), QStringLiteral("C5"), 1, 1) && movement(5, 10000000); // the top bound: 4
+           && addCustomer(5, QStringLiteral("戊"), QStringLiteral("C5"), 1, 1) && movement(5, 10000000) // the top bound: 4
+           && addCustomer(6, QStringLiteral("己"), QStringLiteral("C6"), 1, 4) && movement(6, 200); // level 1 only: down from 4
 }
 
 QString levels()
 {
     QStringList out;
-    for (int id = 1; id <= 5; ++id)
+    for (int id = 1; id <= 6; ++id)
         out << scalar(QStringLiteral("select type1 from Customer where Customer_ID=%1").arg(id)).toString();
     return out.join(QLatin1Char(','));
 }
@@ -113,11 +114,11 @@ private slots:
         Sql::Error err;
         QVERIFY(!UpgradeMembers(DM().db(), ranges(), &err));
         QVERIFY(err.failed());
-        QCOMPARE(levels(), QStringLiteral("1,1,4,0,1"));
+        QCOMPARE(levels(), QStringLiteral("1,1,4,0,1,4"));
         QVERIFY(exec(DM().dialect().isPostgres() ? QStringLiteral("drop trigger refuse3 on Customer") : QStringLiteral("drop trigger refuse3")));
 
         QVERIFY2(UpgradeMembers(DM().db(), ranges(), &err), qPrintable(err.text));
-        QCOMPARE(levels(), QStringLiteral("2,3,4,0,4"));
+        QCOMPARE(levels(), QStringLiteral("2,3,4,0,4,1"));
     }
 
     void dialog()
@@ -159,7 +160,7 @@ private slots:
         QCOMPARE(rec.last(), QStringLiteral("请输入数字!"));
         QVERIFY(d->edt_hyE2->hasFocus());
         QCOMPARE(Settings().memberLevel(Settings::MemberLevel::E1), QStringLiteral("100"));
-        QCOMPARE(levels(), QStringLiteral("1,1,4,0,1"));
+        QCOMPARE(levels(), QStringLiteral("1,1,4,0,1,4"));
 
         // Out of order: refused alike.
         d->edt_hyE2->setText(QStringLiteral("400"));
@@ -175,7 +176,7 @@ private slots:
         QCOMPARE(rec.last(), QStringLiteral("数据库连接失败!错误KKA,请检查"));
         QCOMPARE(Settings().memberLevel(Settings::MemberLevel::E2), QStringLiteral("2000"));
         QCOMPARE(Settings().memberUpdateTime(), QStringLiteral("2025-01-01 08:00:00"));
-        QCOMPARE(levels(), QStringLiteral("1,1,4,0,1"));
+        QCOMPARE(levels(), QStringLiteral("1,1,4,0,1,4"));
         QVERIFY(d->isVisible());
         QVERIFY(exec(QStringLiteral("drop trigger refuse3")));
 
@@ -186,7 +187,7 @@ private slots:
         QTest::keyClick(d->btn_Update, Qt::Key_Return);
         QCOMPARE(rec.last(), QStringLiteral("升级成功!"));
         QVERIFY(!d->isVisible());
-        QCOMPARE(levels(), QStringLiteral("2,3,4,0,4"));
+        QCOMPARE(levels(), QStringLiteral("2,3,4,0,4,1"));
         const Settings s;
         QCOMPARE(s.memberLevel(Settings::MemberLevel::S4), QStringLiteral("5000"));
         QVERIFY(QDateTime::fromString(s.memberUpdateTime(), QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid());
