@@ -25,6 +25,10 @@
 //                                                  // also when there are none (a card layout
 //                                                  // prints one card per row)
 //     page->setWriter(...);                        // a write of the screen's own (a transaction)
+// A screen's own pieces fit in: field.chained = false keeps a field off the Enter path (a
+// search field), texts.addFailed/modifyFailed/deleteFailed give one action its own failure
+// text, addButton() and addBelowFields() place the screen's buttons and rows, label(column)
+// gives a field's label, chosenByEnter() how the row was taken (masterdata/BaseInfoSupplier.cpp).
 #include "FormBinder.h"
 #include "ListColumn.h"
 #include "Msg.h"
