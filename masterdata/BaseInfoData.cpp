@@ -501,7 +501,9 @@ DataResult PlaceRename(const QSqlDatabase& db, const QVariant& id, const QString
         static const char* const carry[][2] = {
             {"OperCabinet", "Cabinet_Name"}, {"StorageInfo", "Cabinet"},       {"StockInfo", "Cabinet"},
             {"SaleDetail", "Cabinet"},       {"InferiorStockInfo", "Cabinet"}, {"CabinetChangeInfo", "Cabinet1"},
-            {"CabinetChangeInfo", "Cabinet2"}, {"PartStorageInfo", "Cabinet"}, {"SaleTemp", "Cabinet"},
+            {"CabinetChangeInfo", "Cabinet2"}, {"PartStorageInfo", "Cabinet"}, {"StockOutInfo", "Cabinet"},
+            {"DestroyInfo", "Cabinet"},      {"PackOpenInfo", "Cabinet"},      {"ReturnDrug", "Cabinet"},
+            {"SaleTemp", "Cabinet"},
         };
         for (const auto& tc : carry) {
             const QString s = QStringLiteral("update %1 Set %2=:Name where %2 =:Name1").arg(QLatin1String(tc[0]), QLatin1String(tc[1]));

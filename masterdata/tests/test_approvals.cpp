@@ -122,6 +122,16 @@ int count(const QString& sql)
 }
 
 // Makes every insert into a table fail, as a full disk or a lost connection would.
+// The database's clock stamped `v` a moment ago; under load it may have moved on a second or more since.
+bool stampedJustNow(const QVariant& v)
+{
+    const qint64 age = DbValue::toDateTime(v).secsTo(DbValue::toDateTime(scalar(QStringLiteral("select ") + DM().dialect().today())));
+    if (age >= 0 && age <= 60)
+        return true;
+    qWarning("stamped %lld s away from now", static_cast<long long>(age));
+    return false;
+}
+
 bool refuseInserts(const QString& table)
 {
     if (DM().dialect().isPostgres())
@@ -261,8 +271,7 @@ void TestApprovals::approveDrug()
     // The row: the database's date, both signers, copies of the drug, the review texts.
     const auto row = Sql::firstRow(DM().db(), QStringLiteral("select * from DrugCheck where Drug_ID=1"));
     QVERIFY(row && !row->isEmpty());
-    QCOMPARE(DbValue::toDateTime(row->value(QStringLiteral("CheckTime"))),
-             DbValue::toDateTime(scalar(QStringLiteral("select ") + DM().dialect().today())));
+    QVERIFY(stampedJustNow(row->value(QStringLiteral("CheckTime"))));
     QCOMPARE(row->value(QStringLiteral("Oper_ID")).toString(), QStringLiteral("01"));
     QCOMPARE(row->value(QStringLiteral("MagegerCheckID")).toString(), QStringLiteral("02"));
     QCOMPARE(row->value(QStringLiteral("DrugName")).toString(), QStringLiteral("阿莫西林"));
@@ -530,8 +539,7 @@ void TestApprovals::supplierScreen()
 
     const auto row = Sql::firstRow(DM().db(), QStringLiteral("select * from SupplyerCheck where Supplyer_ID=1"));
     QVERIFY(row && !row->isEmpty());
-    QCOMPARE(DbValue::toDateTime(row->value(QStringLiteral("CheckDate"))),
-             DbValue::toDateTime(scalar(QStringLiteral("select ") + DM().dialect().today())));
+    QVERIFY(stampedJustNow(row->value(QStringLiteral("CheckDate"))));
     QCOMPARE(row->value(QStringLiteral("Oper_ID")).toString(), QStringLiteral("01"));
     QCOMPARE(QStringList({row->value(QStringLiteral("Check1_ID")).toString(), row->value(QStringLiteral("Check2_ID")).toString(),
                           row->value(QStringLiteral("Check3_ID")).toString()}),

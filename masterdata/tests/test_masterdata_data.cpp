@@ -297,6 +297,10 @@ private slots:
             QStringLiteral("insert into CabinetChangeInfo (Stock_Index, Cabinet1, Cabinet2) values ('s1', '一号柜', '二号柜')"),
             QStringLiteral("insert into CabinetChangeInfo (Stock_Index, Cabinet1, Cabinet2) values ('s2', '二号柜', '一号柜')"),
             QStringLiteral("insert into PartStorageInfo (Stock_Index, Cabinet, StockAmount) values ('s1', '一号柜', 3)"),
+            QStringLiteral("insert into StockOutInfo (Stock_Index, Cabinet) values ('s1', '一号柜')"),
+            QStringLiteral("insert into DestroyInfo (Drug_ID, Cabinet) values (1, '一号柜')"),
+            QStringLiteral("insert into PackOpenInfo (Stock_Index, Cabinet) values ('s1', '一号柜')"),
+            QStringLiteral("insert into ReturnDrug (Stock_Index, Cabinet) values ('s1', '一号柜')"),
             QStringLiteral("insert into SaleTemp (Drug_ID, Cabinet) values (1, '一号柜')"),
         };
         for (const QString& s : fill)
@@ -306,13 +310,15 @@ private slots:
             " + (select count(*) from StockInfo where Cabinet = '%1') + (select count(*) from SaleDetail where Cabinet = '%1')"
             " + (select count(*) from InferiorStockInfo where Cabinet = '%1') + (select count(*) from CabinetChangeInfo where Cabinet1 = '%1')"
             " + (select count(*) from CabinetChangeInfo where Cabinet2 = '%1') + (select count(*) from PartStorageInfo where Cabinet = '%1')"
+            " + (select count(*) from StockOutInfo where Cabinet = '%1') + (select count(*) from DestroyInfo where Cabinet = '%1')"
+            " + (select count(*) from PackOpenInfo where Cabinet = '%1') + (select count(*) from ReturnDrug where Cabinet = '%1')"
             " + (select count(*) from SaleTemp where Cabinet = '%1')");
-        QCOMPARE(count(tally.arg(QStringLiteral("一号柜"))), 9);
+        QCOMPARE(count(tally.arg(QStringLiteral("一号柜"))), 13);
 
         QCOMPARE(PlaceRename(db, id, QStringLiteral("二号柜"), QString(), std::nullopt), DataResult::Duplicate);
         QCOMPARE(PlaceRename(db, id, QStringLiteral("甲柜"), QStringLiteral("冷库"), 1), DataResult::Ok);
         QCOMPARE(count(tally.arg(QStringLiteral("一号柜"))), 0);
-        QCOMPARE(count(tally.arg(QStringLiteral("甲柜"))), 9);
+        QCOMPARE(count(tally.arg(QStringLiteral("甲柜"))), 13);
         QCOMPARE(count(QStringLiteral("select count(*) from CabinetChangeInfo where Cabinet1 = '二号柜' or Cabinet2 = '二号柜'")), 2);
         QCOMPARE(scalar(QStringLiteral("select CType from Cabinet where Name = '甲柜'")).toString(), QStringLiteral("冷库"));
         QCOMPARE(scalar(QStringLiteral("select isCabinet from Cabinet where Name = '甲柜'")).toInt(), 1);
@@ -320,7 +326,7 @@ private slots:
         // A failure on the way changes nothing at all.
         QVERIFY(failUpdatesOf(QStringLiteral("SaleTemp")));
         QCOMPARE(PlaceRename(db, id, QStringLiteral("乙柜"), QString(), std::nullopt), DataResult::Failed);
-        QCOMPARE(count(tally.arg(QStringLiteral("甲柜"))), 9);
+        QCOMPARE(count(tally.arg(QStringLiteral("甲柜"))), 13);
         QCOMPARE(count(QStringLiteral("select count(*) from Cabinet where Name = '甲柜'")), 1);
 
         // A place that holds stock or open sale lines stays; an empty one goes with its grants.
