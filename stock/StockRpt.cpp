@@ -136,6 +136,21 @@ std::vector<Col> drugColumns()
 
 const char* const ApprovalTitle = "批准文号或进口\n药品注册证号";
 
+// The drug, its maker, approval and certificates, supplier, quantity and batch: layouts B and D.
+std::vector<Col> certificateColumns()
+{
+    return drugColumns()
+        + std::vector<Col>{text("生产企业\n或产地", "Manufacturer", 24),
+                           text("生产日期", "ProductDate", 18),
+                           text(ApprovalTitle, "PassNo", 24),
+                           text("注册商标", "HaveRegBand", 10),
+                           text("合格证", "IsQualified", 10),
+                           text("供货单位", "Name", 22),
+                           number("数量", "StockAmount", 12, "#0.00"),
+                           text("批号", "ProductNo", 14),
+                           text("有效期", "ValidTime", 14)};
+}
+
 struct InspectionLayoutDef {
     const char* title;
     bool storeName; // the title follows the store's name
@@ -167,17 +182,8 @@ InspectionLayoutDef inspectionLayout(const InspectionChoice& c, const ReceiptPri
     }
     case InspectionLayout::B:
         return {"药品质量验收记录", false,
-                drugColumns()
-                    + std::vector<Col>{text("生产企业\n或产地", "Manufacturer", 24),
-                                       text("生产日期", "ProductDate", 18),
-                                       text(ApprovalTitle, "PassNo", 24),
-                                       text("注册商标", "HaveRegBand", 10),
-                                       text("合格证", "IsQualified", 10),
-                                       text("供货单位", "Name", 22),
-                                       number("数量", "StockAmount", 12, "#0.00"),
-                                       text("批号", "ProductNo", 14),
-                                       text("有效期", "ValidTime", 14),
-                                       inspection(text("外观质量", "Quality", 9)),
+                certificateColumns()
+                    + std::vector<Col>{inspection(text("外观质量", "Quality", 9)),
                                        inspection(c.ticketColumn ? text("发票号", "TicketNo", 16) : text("包装情况", "Package", 12)),
                                        inspection(text("验收结论", "Conclusion", 9)),
                                        inspection(text("验收\n人员", "OperName", 10)),
@@ -203,17 +209,8 @@ InspectionLayoutDef inspectionLayout(const InspectionChoice& c, const ReceiptPri
                 {}};
     case InspectionLayout::D:
         return {"药品质量验收记录", true,
-                drugColumns()
-                    + std::vector<Col>{text("生产企业\n或产地", "Manufacturer", 24),
-                                       text("生产日期", "ProductDate", 18),
-                                       text(ApprovalTitle, "PassNo", 24),
-                                       text("注册商标", "HaveRegBand", 10),
-                                       text("合格证", "IsQualified", 10),
-                                       text("供货单位", "Name", 22),
-                                       number("数量", "StockAmount", 12, "#0.00"),
-                                       text("批号", "ProductNo", 14),
-                                       text("有效期", "ValidTime", 14),
-                                       text("包装质量", "Package", 9),
+                certificateColumns()
+                    + std::vector<Col>{text("包装质量", "Package", 9),
                                        text("外观质量", "Quality", 9),
                                        text("验收结论", "Conclusion", 9),
                                        text("验收\n人员", "OperName", 10),
