@@ -300,14 +300,14 @@ void TfrmStockIn::buildUi()
     wwDBGrid1 = Picker->list;
     wwDBGrid1->setObjectName(QStringLiteral("wwDBGrid1"));
     Picker->setColumns({{QStringLiteral("Drug_ID"), QStringLiteral("编码"), 60},
-                           {QStringLiteral("DrugName"), QStringLiteral("通用名"), 140},
-                           {QStringLiteral("SecondName"), QStringLiteral("商品名"), 120},
-                           {QStringLiteral("DrugSpec"), QStringLiteral("规格"), 100},
-                           {QStringLiteral("DrugUnit"), QStringLiteral("单位"), 50},
-                           {QStringLiteral("DrugKind"), QStringLiteral("类型"), 70},
-                           {QStringLiteral("MedicamentType"), QStringLiteral("剂型"), 60},
-                           {QStringLiteral("PassNo"), QStringLiteral("批准文号"), 130},
-                           {QStringLiteral("Manufacturer"), QStringLiteral("生产商"), 160}});
+                        {QStringLiteral("DrugName"), QStringLiteral("通用名"), 140},
+                        {QStringLiteral("SecondName"), QStringLiteral("商品名"), 120},
+                        {QStringLiteral("DrugSpec"), QStringLiteral("规格"), 100},
+                        {QStringLiteral("DrugUnit"), QStringLiteral("单位"), 50},
+                        {QStringLiteral("DrugKind"), QStringLiteral("类型"), 70},
+                        {QStringLiteral("MedicamentType"), QStringLiteral("剂型"), 60},
+                        {QStringLiteral("PassNo"), QStringLiteral("批准文号"), 130},
+                        {QStringLiteral("Manufacturer"), QStringLiteral("生产商"), 160}});
     top->addWidget(Picker, 3);
 
     edtPY->setList(wwDBGrid1);
