@@ -32,6 +32,37 @@
 
 namespace {
 
+// The health-check and training lists: the register pages and their query pages show the same columns.
+std::vector<ListColumn> HealthColumns()
+{
+    return {{QStringLiteral("RecordDate"), QStringLiteral("检查日期"), 80, ColFmt::Date},
+            {QStringLiteral("Oper_ID"), QStringLiteral("员工编号"), 70},
+            {QStringLiteral("OperName"), QStringLiteral("员工姓名"), 70},
+            {QStringLiteral("Gender"), QStringLiteral("性别"), 40},
+            {QStringLiteral("Birthday"), QStringLiteral("出生年月"), 70},
+            {QStringLiteral("WorkYear"), QStringLiteral("工龄"), 40},
+            {QStringLiteral("Technic"), QStringLiteral("技术职称"), 70},
+            {QStringLiteral("Hospital"), QStringLiteral("检查单位"), 120},
+            {QStringLiteral("Content"), QStringLiteral("检查内容"), 120},
+            {QStringLiteral("Desision"), QStringLiteral("健康状况"), 80},
+            {QStringLiteral("Address"), QStringLiteral("单位联系地址"), 120},
+            {QStringLiteral("Tel"), QStringLiteral("单位联系电话"), 90}};
+}
+
+std::vector<ListColumn> TrainColumns()
+{
+    return {{QStringLiteral("TrainTime"), QStringLiteral("培训日期"), 80, ColFmt::Date},
+            {QStringLiteral("Oper_ID"), QStringLiteral("员工编号"), 70},
+            {QStringLiteral("OperName"), QStringLiteral("员工名"), 70},
+            {QStringLiteral("Gender"), QStringLiteral("性别"), 40},
+            {QStringLiteral("Birthday"), QStringLiteral("出生日期"), 70},
+            {QStringLiteral("Part"), QStringLiteral("举办单位"), 120},
+            {QStringLiteral("Content"), QStringLiteral("培训内容"), 140},
+            {QStringLiteral("Mode"), QStringLiteral("授课方式"), 80},
+            {QStringLiteral("Period"), QStringLiteral("学时"), 50},
+            {QStringLiteral("Result"), QStringLiteral("成绩"), 60}};
+}
+
 const QString AllText = QStringLiteral("全部");
 const QString PickOperatorText = QStringLiteral("请选择员工！");
 const QString Velmark = QStringLiteral("Velmark");
@@ -364,18 +395,7 @@ QWidget* TfrmOperManage::buildHealthPage()
         {QStringLiteral("Content"), QStringLiteral("检查内容"), FieldKind::Text, {}, {}, {}, edit(this, "ECheckContent")},
         {QStringLiteral("Desision"), QStringLiteral("健康状况"), FieldKind::Text, {}, {}, {}, edit(this, "EHealthCondition")},
     };
-    spec.listColumns = {{QStringLiteral("RecordDate"), QStringLiteral("检查日期"), 80, ColFmt::Date},
-                        {QStringLiteral("Oper_ID"), QStringLiteral("员工编号"), 70},
-                        {QStringLiteral("OperName"), QStringLiteral("员工姓名"), 70},
-                        {QStringLiteral("Gender"), QStringLiteral("性别"), 40},
-                        {QStringLiteral("Birthday"), QStringLiteral("出生年月"), 70},
-                        {QStringLiteral("WorkYear"), QStringLiteral("工龄"), 40},
-                        {QStringLiteral("Technic"), QStringLiteral("技术职称"), 70},
-                        {QStringLiteral("Hospital"), QStringLiteral("检查单位"), 120},
-                        {QStringLiteral("Content"), QStringLiteral("检查内容"), 120},
-                        {QStringLiteral("Desision"), QStringLiteral("健康状况"), 80},
-                        {QStringLiteral("Address"), QStringLiteral("单位联系地址"), 120},
-                        {QStringLiteral("Tel"), QStringLiteral("单位联系电话"), 90}};
+    spec.listColumns = HealthColumns();
     spec.listSql = HealthChecksSql();
     spec.listOrder = QStringLiteral("RecordDate");
     spec.texts.writeFailed = {QStringLiteral("数据库出错!"), QStringLiteral("提示"), Msg::Kind::Info};
@@ -413,18 +433,7 @@ QWidget* TfrmOperManage::buildHealthQueryPage()
     std::tie(DTPStart, DTPEnd) = HealthQuery->filters()->dateRange(QStringLiteral("H.RecordDate"), 30, QStringLiteral("开始日期"),
                                                                     QStringLiteral("结束日期"));
     HealthQuery->statement(HealthChecksSql(), QStringLiteral("RecordDate"))
-        .columns({{QStringLiteral("RecordDate"), QStringLiteral("检查日期"), 80, ColFmt::Date},
-                  {QStringLiteral("Oper_ID"), QStringLiteral("员工编号"), 70},
-                  {QStringLiteral("OperName"), QStringLiteral("员工姓名"), 70},
-                  {QStringLiteral("Gender"), QStringLiteral("性别"), 40},
-                  {QStringLiteral("Birthday"), QStringLiteral("出生年月"), 70},
-                  {QStringLiteral("WorkYear"), QStringLiteral("工龄"), 40},
-                  {QStringLiteral("Technic"), QStringLiteral("技术职称"), 70},
-                  {QStringLiteral("Hospital"), QStringLiteral("检查单位"), 120},
-                  {QStringLiteral("Content"), QStringLiteral("检查内容"), 120},
-                  {QStringLiteral("Desision"), QStringLiteral("健康状况"), 80},
-                  {QStringLiteral("Address"), QStringLiteral("单位联系地址"), 120},
-                  {QStringLiteral("Tel"), QStringLiteral("单位联系电话"), 90}})
+        .columns(HealthColumns())
         .runOnChange(false);
     BtnHealthQuery = named(new QPushButton(QStringLiteral("查询"), page), "BtnHealthQuery");
     BtnHealthPrint = named(new QPushButton(QStringLiteral("打印"), page), "BtnHealthPrint");
@@ -476,16 +485,7 @@ QWidget* TfrmOperManage::buildTrainPage()
         {QStringLiteral("Period"), QStringLiteral("学时"), FieldKind::Text, {}, {}, {}, edt_Period},
         {QStringLiteral("Result"), QStringLiteral("成绩"), FieldKind::Text, {}, {}, {}, Edt_Result},
     };
-    spec.listColumns = {{QStringLiteral("TrainTime"), QStringLiteral("培训日期"), 80, ColFmt::Date},
-                        {QStringLiteral("Oper_ID"), QStringLiteral("员工编号"), 70},
-                        {QStringLiteral("OperName"), QStringLiteral("员工名"), 70},
-                        {QStringLiteral("Gender"), QStringLiteral("性别"), 40},
-                        {QStringLiteral("Birthday"), QStringLiteral("出生日期"), 70},
-                        {QStringLiteral("Part"), QStringLiteral("举办单位"), 120},
-                        {QStringLiteral("Content"), QStringLiteral("培训内容"), 140},
-                        {QStringLiteral("Mode"), QStringLiteral("授课方式"), 80},
-                        {QStringLiteral("Period"), QStringLiteral("学时"), 50},
-                        {QStringLiteral("Result"), QStringLiteral("成绩"), 60}};
+    spec.listColumns = TrainColumns();
     spec.listSql = TrainingsSql();
     spec.listOrder = QStringLiteral("TrainTime");
     spec.texts.writeFailed = {QStringLiteral("数据库连接错误,或数据库中已经有重复的数据,请核实")};
@@ -542,16 +542,7 @@ QWidget* TfrmOperManage::buildTrainQueryPage()
                                                        StaffOperatorItemsSql(DM().db())),
                         "CB_TrainQry");
     TrainQuery->statement(TrainingsSql(), QStringLiteral("TrainTime"))
-        .columns({{QStringLiteral("TrainTime"), QStringLiteral("培训日期"), 80, ColFmt::Date},
-                  {QStringLiteral("Oper_ID"), QStringLiteral("员工编号"), 70},
-                  {QStringLiteral("OperName"), QStringLiteral("员工名"), 70},
-                  {QStringLiteral("Gender"), QStringLiteral("性别"), 40},
-                  {QStringLiteral("Birthday"), QStringLiteral("出生日期"), 70},
-                  {QStringLiteral("Part"), QStringLiteral("举办单位"), 120},
-                  {QStringLiteral("Content"), QStringLiteral("培训内容"), 140},
-                  {QStringLiteral("Mode"), QStringLiteral("授课方式"), 80},
-                  {QStringLiteral("Period"), QStringLiteral("学时"), 50},
-                  {QStringLiteral("Result"), QStringLiteral("成绩"), 60}})
+        .columns(TrainColumns())
         .runOnChange(false);
     BtnTrainQuery = named(new QPushButton(QStringLiteral("查询"), page), "BtnTrainQuery");
     BtnTrainPrint = named(new QPushButton(QStringLiteral("打印"), page), "BtnTrainPrint");

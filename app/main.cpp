@@ -18,9 +18,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Kelvaro"));
-    QFont font(QStringLiteral("WenQuanYi Micro Hei"));
-    font.setPointSize(10);
-    app.setFont(font);
+    app.setFont(ProgramFont());
     SetWorkDir(QDir::currentPath());
     // Qt's own texts (message-box buttons, file dialogs) in Chinese, where the translations
     // are installed.

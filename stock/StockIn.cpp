@@ -6,6 +6,7 @@
 #include "app/DataModule.h"
 #include "app/Msg.h"
 #include "app/Settings.h"
+#include "app/ui/DrugPicker.h"
 #include "app/ui/EnterChain.h"
 #include "app/ui/NamePicker.h"
 #include "app/ui/QueryList.h"
@@ -292,18 +293,22 @@ void TfrmStockIn::buildUi()
     bottom->addWidget(BitBtn1);
     top->addLayout(bottom);
 
-    // Drug list
-    wwDBGrid1 = new QueryList(this);
-    wwDBGrid1->setColumns({{QStringLiteral("Drug_ID"), QStringLiteral("编码"), 60},
-                           {QStringLiteral("DrugName"), QStringLiteral("通用名"), 140},
-                           {QStringLiteral("SecondName"), QStringLiteral("商品名"), 120},
-                           {QStringLiteral("DrugSpec"), QStringLiteral("规格"), 100},
-                           {QStringLiteral("DrugUnit"), QStringLiteral("单位"), 50},
-                           {QStringLiteral("DrugKind"), QStringLiteral("类型"), 70},
-                           {QStringLiteral("MedicamentType"), QStringLiteral("剂型"), 60},
-                           {QStringLiteral("PassNo"), QStringLiteral("批准文号"), 130},
-                           {QStringLiteral("Manufacturer"), QStringLiteral("生产商"), 160}});
-    top->addWidget(wwDBGrid1, 3);
+    // Drug list: the picker's own search field stays hidden, edtPY of the drug group searches.
+    Picker = new DrugPicker(this);
+    Picker->setObjectName(QStringLiteral("Picker"));
+    Picker->search->hide();
+    wwDBGrid1 = Picker->list;
+    wwDBGrid1->setObjectName(QStringLiteral("wwDBGrid1"));
+    Picker->setColumns({{QStringLiteral("Drug_ID"), QStringLiteral("编码"), 60},
+                        {QStringLiteral("DrugName"), QStringLiteral("通用名"), 140},
+                        {QStringLiteral("SecondName"), QStringLiteral("商品名"), 120},
+                        {QStringLiteral("DrugSpec"), QStringLiteral("规格"), 100},
+                        {QStringLiteral("DrugUnit"), QStringLiteral("单位"), 50},
+                        {QStringLiteral("DrugKind"), QStringLiteral("类型"), 70},
+                        {QStringLiteral("MedicamentType"), QStringLiteral("剂型"), 60},
+                        {QStringLiteral("PassNo"), QStringLiteral("批准文号"), 130},
+                        {QStringLiteral("Manufacturer"), QStringLiteral("生产商"), 160}});
+    top->addWidget(Picker, 3);
 
     edtPY->setList(wwDBGrid1);
     wwDBGrid1->setSearchField(edtPY);
@@ -319,9 +324,11 @@ void TfrmStockIn::buildUi()
     });
     // A typed code is not a taken drug: only the list's Enter takes one.
     connect(edtPY, &QLineEdit::textEdited, this, [this] { m_drugId = 0; });
+    // Enter in the list: the picker takes the drug; an empty list has none to take.
+    connect(Picker, &DrugPicker::drugTaken, this, [this](const QVariant&, const QSqlRecord& row) { DrugTaken(row); });
     connect(wwDBGrid1, &QueryList::rowChosen, this, [this](int, bool byEnter) {
-        if (byEnter)
-            TakeDrug();
+        if (byEnter && wwDBGrid1->isEmpty())
+            NoDrugToTake();
     });
     connect(ProduceDate, &QDateEdit::dateChanged, this, [this](const QDate& d) { edtSCPH->setText(DefaultProductNo(d)); });
     connect(edtStockAmount, &QLineEdit::editingFinished, this, &TfrmStockIn::FillLineAmount);
@@ -500,25 +507,25 @@ void TfrmStockIn::CB_CheckClick()
 
 void TfrmStockIn::RunDrugSearch()
 {
-    QSqlQuery q(DM().db());
-    if (!OpenDrugSearch(q, edtPY->text())) {
-        wwDBGrid1->listModel()->clear();
-        return;
-    }
-    const auto cols = wwDBGrid1->listModel()->columns();
-    wwDBGrid1->listModel()->setQuery(std::move(q));
-    wwDBGrid1->setColumns(cols);
-    wwDBGrid1->selectRowIndex(0);
+    Picker->search->setText(edtPY->text());
+    Picker->runSearch();
 }
 
 void TfrmStockIn::TakeDrug()
 {
-    if (wwDBGrid1->isEmpty()) {
-        Msg::error(QStringLiteral("药品字典中无该项药,请先添加!"));
-        edtPY->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    const int drugId = wwDBGrid1->value(QStringLiteral("Drug_ID")).toInt();
+    if (!Picker->take())
+        NoDrugToTake();
+}
+
+void TfrmStockIn::NoDrugToTake()
+{
+    Msg::error(QStringLiteral("药品字典中无该项药,请先添加!"));
+    edtPY->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmStockIn::DrugTaken(const QSqlRecord& row)
+{
+    const int drugId = row.value(QStringLiteral("Drug_ID")).toInt();
     std::optional<double> inPrice;
     std::optional<StoragePrices> prices;
     if (!LastPurchasePrice(DM().db(), drugId, &inPrice) || !LastStoragePrices(DM().db(), drugId, &prices)) {
@@ -526,15 +533,15 @@ void TfrmStockIn::TakeDrug()
         return;
     }
     m_drugId = drugId;
-    m_drugValidMonths = wwDBGrid1->value(QStringLiteral("ValidTime")).toInt();
-    edtPY->setText(wwDBGrid1->value(QStringLiteral("py_code")).toString());
-    edtName->setText(wwDBGrid1->value(QStringLiteral("DrugName")).toString());
-    edtSpec->setText(wwDBGrid1->value(QStringLiteral("DrugSpec")).toString());
-    EdtUnit->setText(wwDBGrid1->value(QStringLiteral("DrugUnit")).toString());
-    edtJX->setText(wwDBGrid1->value(QStringLiteral("MedicamentType")).toString());
-    edtSCQY->setText(wwDBGrid1->value(QStringLiteral("Manufacturer")).toString());
-    edtPassNo->setText(wwDBGrid1->value(QStringLiteral("PassNo")).toString());
-    const QVariant nation = wwDBGrid1->value(QStringLiteral("DrugNation"));
+    m_drugValidMonths = row.value(QStringLiteral("ValidTime")).toInt();
+    edtPY->setText(row.value(QStringLiteral("py_code")).toString());
+    edtName->setText(row.value(QStringLiteral("DrugName")).toString());
+    edtSpec->setText(row.value(QStringLiteral("DrugSpec")).toString());
+    EdtUnit->setText(row.value(QStringLiteral("DrugUnit")).toString());
+    edtJX->setText(row.value(QStringLiteral("MedicamentType")).toString());
+    edtSCQY->setText(row.value(QStringLiteral("Manufacturer")).toString());
+    edtPassNo->setText(row.value(QStringLiteral("PassNo")).toString());
+    const QVariant nation = row.value(QStringLiteral("DrugNation"));
     const bool imported = !nation.isNull() && nation.toInt() == 0;
     lblBook->setVisible(imported);
     edt_Book->setVisible(imported);

@@ -4,11 +4,13 @@
 #include "ReceiptDraft.h"
 #include "StockInData.h"
 
+#include <QSqlRecord>
 #include <QTableWidget>
 #include <QWidget>
 
 #include <optional>
 
+class DrugPicker;
 class EnterChain;
 class NamePicker;
 class QCheckBox;
@@ -104,13 +106,15 @@ public:
     QLineEdit* edtCash;
     QPushButton* BtnStockIn;
     QPushButton* BitBtn1;
-    // Drug list
+    // Drug list: the shared picker's list, searched with edtPY's text.
+    DrugPicker* Picker;
     QueryList* wwDBGrid1;
 
 public slots:
     void FormShow();
     void CB_CheckClick();
     void RunDrugSearch();
+    // Takes the drug on the list's current row, as Enter in the list does.
     void TakeDrug();
     void ProduceDateEnter();
     void BtnOkClick();
@@ -135,6 +139,9 @@ private:
     void setDirectCheckView(bool direct);
     bool directCheck() const;
     QString hyPrice() const;
+    // Fills the drug fields and prefills the prices from the drug the picker took.
+    void DrugTaken(const QSqlRecord& row);
+    void NoDrugToTake();
     void FillLineAmount();
     bool CheckAmount();
     bool CheckPrice();

@@ -3,6 +3,9 @@
 #include "app/Common.h"
 #include "app/PrintHelpers.h"
 
+#include <tuple>
+#include <vector>
+
 namespace {
 
 QString day(const QDate& d)
@@ -20,30 +23,103 @@ void period(Rpt::ReportDef& def, const QDate& from, const QDate& to)
     def.line(day(from) + QStringLiteral(" 至 ") + day(to));
 }
 
-Rpt::Column& text(Rpt::ReportDef& def, const QString& title, const QString& field, double mm)
+// One printed column. The layouts differ only in their lists of these.
+struct Col {
+    enum Kind { Text, Number, Blank, Date };
+    Kind kind = Text;
+    const char* title = "";
+    const char* field = "";
+    double mm = 20;
+    const char* format = ""; // Number and Date
+    int wrap = 0;            // wrapped at so many bytes a line
+    int bytes = 0;           // only the first so many bytes, whole characters
+    bool inspection = false; // no width where a layout leaves the inspection out
+};
+
+Col column(Col::Kind kind, const char* title, const char* field, double mm)
 {
-    return def.column(title, field, mm);
+    Col c;
+    c.kind = kind;
+    c.title = title;
+    c.field = field;
+    c.mm = mm;
+    return c;
 }
 
-Rpt::Column& number(Rpt::ReportDef& def, const QString& title, const QString& field, double mm, const char* format)
+Col text(const char* title, const char* field, double mm, int wrap = 0)
 {
-    return def.column(title, field, mm).fmt(QLatin1String(format)).right();
+    Col c = column(Col::Text, title, field, mm);
+    c.wrap = wrap;
+    return c;
 }
 
-Rpt::Column& blank(Rpt::ReportDef& def, const QString& title, double mm)
+Col number(const char* title, const char* field, double mm, const char* format)
 {
-    return def.column(title, [](const Rpt::Record&) { return QVariant(); }, mm);
+    Col c = column(Col::Number, title, field, mm);
+    c.format = format;
+    return c;
 }
 
-// The first n bytes of a field, whole characters only.
-Rpt::Column& cut(Rpt::ReportDef& def, const QString& title, const QString& field, double mm, int bytes)
+Col blank(const char* title, double mm)
 {
-    return def.column(title, [field, bytes](const Rpt::Record& r) { return QVariant(DbcsLeft(r.text(field), bytes)); }, mm);
+    return column(Col::Blank, title, "", mm);
 }
 
-Rpt::Column& stockDate(Rpt::ReportDef& def, const QString& title, double mm = 16)
+Col date(const char* title, double mm = 16, const char* field = "StockDate", const char* format = "yy-mm-dd")
 {
-    return def.column(title, QStringLiteral("StockDate"), mm).fmt(QStringLiteral("yy-mm-dd"));
+    Col c = column(Col::Date, title, field, mm);
+    c.format = format;
+    return c;
+}
+
+Col cut(const char* title, const char* field, double mm, int bytes, int wrap)
+{
+    Col c = text(title, field, mm, wrap);
+    c.bytes = bytes;
+    return c;
+}
+
+Col inspection(Col c)
+{
+    c.inspection = true;
+    return c;
+}
+
+std::vector<Col> operator+(std::vector<Col> a, const std::vector<Col>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+void addColumns(Rpt::ReportDef& def, const std::vector<Col>& cols, bool hideInspection = false)
+{
+    for (const Col& c : cols) {
+        const QString title = QString::fromUtf8(c.title);
+        const QString field = QString::fromLatin1(c.field);
+        const double mm = c.inspection && hideInspection ? 0 : c.mm;
+        Rpt::Column* col = nullptr;
+        switch (c.kind) {
+        case Col::Text:
+            if (c.bytes > 0) {
+                const int bytes = c.bytes;
+                col = &def.column(title, [field, bytes](const Rpt::Record& r) { return QVariant(DbcsLeft(r.text(field), bytes)); }, mm);
+            } else {
+                col = &def.column(title, field, mm);
+            }
+            break;
+        case Col::Number:
+            col = &def.column(title, field, mm).fmt(QLatin1String(c.format)).right();
+            break;
+        case Col::Blank:
+            col = &def.column(title, [](const Rpt::Record&) { return QVariant(); }, mm);
+            break;
+        case Col::Date:
+            col = &def.column(title, field, mm).fmt(QLatin1String(c.format));
+            break;
+        }
+        if (c.wrap > 0)
+            col->wrapAt(c.wrap);
+    }
 }
 
 void quantityAndMoney(Rpt::ReportDef& def, const RecordTotals& t)
@@ -52,164 +128,156 @@ void quantityAndMoney(Rpt::ReportDef& def, const RecordTotals& t)
 }
 
 // The drug's columns that most inspection layouts open with.
-void drugColumns(Rpt::ReportDef& def)
+std::vector<Col> drugColumns()
 {
-    stockDate(def, QStringLiteral("日期"));
-    text(def, QStringLiteral("药品通用名"), QStringLiteral("DrugName"), 30);
-    text(def, QStringLiteral("规格"), QStringLiteral("DrugSpec"), 18);
-    text(def, QStringLiteral("单位"), QStringLiteral("DrugUnit"), 9);
-    text(def, QStringLiteral("剂型"), QStringLiteral("MedicamentType"), 12);
+    return {date("日期"), text("药品通用名", "DrugName", 30), text("规格", "DrugSpec", 18), text("单位", "DrugUnit", 9),
+            text("剂型", "MedicamentType", 12)};
 }
 
-// Widths of the inspection columns of layouts A and B: hidden on purchase records.
-double inspectMm(const ReceiptPrintInfo& p, double mm)
+const char* const ApprovalTitle = "批准文号或进口\n药品注册证号";
+
+// The drug, its maker, approval and certificates, supplier, quantity and batch: layouts B and D.
+std::vector<Col> certificateColumns()
 {
-    return p.inspectedOnly ? mm : 0;
+    return drugColumns()
+        + std::vector<Col>{text("生产企业\n或产地", "Manufacturer", 24),
+                           text("生产日期", "ProductDate", 18),
+                           text(ApprovalTitle, "PassNo", 24),
+                           text("注册商标", "HaveRegBand", 10),
+                           text("合格证", "IsQualified", 10),
+                           text("供货单位", "Name", 22),
+                           number("数量", "StockAmount", 12, "#0.00"),
+                           text("批号", "ProductNo", 14),
+                           text("有效期", "ValidTime", 14)};
 }
 
-void layoutA(Rpt::ReportDef& def, const ReceiptPrintInfo& p, bool hideInspection)
-{
-    const auto w = [&](double mm) { return hideInspection ? inspectMm(p, mm) : mm; };
-    drugColumns(def);
-    text(def, QStringLiteral("生产企业"), QStringLiteral("Manufacturer"), 26);
-    text(def, QStringLiteral("生产日期"), QStringLiteral("ProductDate"), 18);
-    text(def, p.imported ? QStringLiteral("进口药品注册证") : QStringLiteral("批准文号"), QStringLiteral("PassNo"), 24);
-    text(def, QStringLiteral("供货单位"), QStringLiteral("Name"), 24);
-    number(def, QStringLiteral("数量"), QStringLiteral("StockAmount"), 12, "#0.00");
-    text(def, QStringLiteral("批号"), QStringLiteral("ProductNo"), 14);
-    text(def, QStringLiteral("有效期"), QStringLiteral("ValidTime"), 14);
-    text(def, QStringLiteral("包装质量"), QStringLiteral("Package"), w(9));
-    text(def, QStringLiteral("外观质量"), QStringLiteral("Quality"), w(9));
-    text(def, QStringLiteral("验收结论"), QStringLiteral("Conclusion"), w(9));
-    text(def, QStringLiteral("验收\n人员"), QStringLiteral("OperName"), w(10));
-}
+struct InspectionLayoutDef {
+    const char* title;
+    bool storeName; // the title follows the store's name
+    std::vector<Col> cols;
+    std::vector<std::tuple<const char*, int, int>> spans;
+};
 
-void layoutB(Rpt::ReportDef& def, const ReceiptPrintInfo& p, bool ticketColumn)
+InspectionLayoutDef inspectionLayout(const InspectionChoice& c, const ReceiptPrintInfo& p)
 {
-    drugColumns(def);
-    text(def, QStringLiteral("生产企业\n或产地"), QStringLiteral("Manufacturer"), 24);
-    text(def, QStringLiteral("生产日期"), QStringLiteral("ProductDate"), 18);
-    text(def, QStringLiteral("批准文号或进口\n药品注册证号"), QStringLiteral("PassNo"), 24);
-    text(def, QStringLiteral("注册商标"), QStringLiteral("HaveRegBand"), 10);
-    text(def, QStringLiteral("合格证"), QStringLiteral("IsQualified"), 10);
-    text(def, QStringLiteral("供货单位"), QStringLiteral("Name"), 22);
-    number(def, QStringLiteral("数量"), QStringLiteral("StockAmount"), 12, "#0.00");
-    text(def, QStringLiteral("批号"), QStringLiteral("ProductNo"), 14);
-    text(def, QStringLiteral("有效期"), QStringLiteral("ValidTime"), 14);
-    text(def, QStringLiteral("外观质量"), QStringLiteral("Quality"), inspectMm(p, 9));
-    if (ticketColumn)
-        text(def, QStringLiteral("发票号"), QStringLiteral("TicketNo"), inspectMm(p, 16));
-    else
-        text(def, QStringLiteral("包装情况"), QStringLiteral("Package"), inspectMm(p, 12));
-    text(def, QStringLiteral("验收结论"), QStringLiteral("Conclusion"), inspectMm(p, 9));
-    text(def, QStringLiteral("验收\n人员"), QStringLiteral("OperName"), inspectMm(p, 10));
-    blank(def, QStringLiteral("备注"), 12);
-}
-
-void layoutC(Rpt::ReportDef& def)
-{
-    drugColumns(def);
-    text(def, QStringLiteral("生产企业\n或产地"), QStringLiteral("Manufacturer"), 24);
-    text(def, QStringLiteral("批准文号或进口\n药品注册证号"), QStringLiteral("PassNo"), 24);
-    text(def, QStringLiteral("注册商标"), QStringLiteral("HaveRegBand"), 10);
-    text(def, QStringLiteral("注册\n号码"), QStringLiteral("RegisterNo"), 14);
-    text(def, QStringLiteral("供货单位"), QStringLiteral("Name"), 22);
-    number(def, QStringLiteral("进价"), QStringLiteral("StockPrice"), 12, "#0.000");
-    number(def, QStringLiteral("零售价"), QStringLiteral("OutPrice"), 12, "#0.0000");
-    number(def, QStringLiteral("数量"), QStringLiteral("StockAmount"), 12, "#0.00");
-    text(def, QStringLiteral("批号"), QStringLiteral("ProductNo"), 14);
-    text(def, QStringLiteral("有效期"), QStringLiteral("ValidTime"), 14);
-    text(def, QStringLiteral("包装质量"), QStringLiteral("Package"), 9);
-    text(def, QStringLiteral("外观质量"), QStringLiteral("Quality"), 9);
-    text(def, QStringLiteral("验收结论"), QStringLiteral("Conclusion"), 9);
-    text(def, QStringLiteral("验收\n人员"), QStringLiteral("OperName"), 10);
-}
-
-void layoutD(Rpt::ReportDef& def)
-{
-    drugColumns(def);
-    text(def, QStringLiteral("生产企业\n或产地"), QStringLiteral("Manufacturer"), 24);
-    text(def, QStringLiteral("生产日期"), QStringLiteral("ProductDate"), 18);
-    text(def, QStringLiteral("批准文号或进口\n药品注册证号"), QStringLiteral("PassNo"), 24);
-    text(def, QStringLiteral("注册商标"), QStringLiteral("HaveRegBand"), 10);
-    text(def, QStringLiteral("合格证"), QStringLiteral("IsQualified"), 10);
-    text(def, QStringLiteral("供货单位"), QStringLiteral("Name"), 22);
-    number(def, QStringLiteral("数量"), QStringLiteral("StockAmount"), 12, "#0.00");
-    text(def, QStringLiteral("批号"), QStringLiteral("ProductNo"), 14);
-    text(def, QStringLiteral("有效期"), QStringLiteral("ValidTime"), 14);
-    text(def, QStringLiteral("包装质量"), QStringLiteral("Package"), 9);
-    text(def, QStringLiteral("外观质量"), QStringLiteral("Quality"), 9);
-    text(def, QStringLiteral("验收结论"), QStringLiteral("Conclusion"), 9);
-    text(def, QStringLiteral("验收\n人员"), QStringLiteral("OperName"), 10);
-    stockDate(def, QStringLiteral("验收日期"));
-}
-
-void layoutE(Rpt::ReportDef& def, const ReceiptPrintInfo& p)
-{
-    if (!p.kind.isEmpty())
-        def.line(QStringLiteral("药品类型: ") + p.kind, QString(), QString());
-    stockDate(def, QStringLiteral("购进日期"));
-    cut(def, QStringLiteral("通用名"), QStringLiteral("DrugName"), 24, 44).wrapAt(20);
-    cut(def, QStringLiteral("商品名"), QStringLiteral("SecondName"), 22, 44).wrapAt(18);
-    def.span(QStringLiteral("品名"), 1, 2);
-    text(def, QStringLiteral("规格"), QStringLiteral("DrugSpec"), 16);
-    text(def, QStringLiteral("单位"), QStringLiteral("DrugUnit"), 8);
-    text(def, QStringLiteral("剂型"), QStringLiteral("MedicamentType"), 10);
-    cut(def, QStringLiteral("生产企业\n或产地"), QStringLiteral("Manufacturer"), 24, 44).wrapAt(20);
-    text(def, QStringLiteral("生产日期"), QStringLiteral("ProductDate"), 17);
-    text(def, QStringLiteral("批准文号"), QStringLiteral("PassNo"), 26).wrapAt(24);
-    cut(def, QStringLiteral("供货单位"), QStringLiteral("Name"), 24, 44).wrapAt(20);
-    number(def, QStringLiteral("数量"), QStringLiteral("StockAmount"), 11, "#0.00");
-    number(def, QStringLiteral("进价"), QStringLiteral("StockPrice"), 11, "#0.000");
-    text(def, QStringLiteral("批号"), QStringLiteral("ProductNo"), 10).wrapAt(8);
-    text(def, QStringLiteral("有效期"), QStringLiteral("ValidTime"), 11);
-    blank(def, QStringLiteral("外观\n检查"), 9);
-    blank(def, QStringLiteral("质量状况"), 9);
-    blank(def, QStringLiteral("验收结论"), 9);
-    blank(def, QStringLiteral("验收\n人员"), 9);
-    blank(def, QStringLiteral("验收日期"), 11);
-}
-
-void layoutF(Rpt::ReportDef& def)
-{
-    stockDate(def, QStringLiteral("购进日期"));
-    text(def, QStringLiteral("通用名"), QStringLiteral("DrugName"), 24);
-    text(def, QStringLiteral("商品名"), QStringLiteral("SecondName"), 20);
-    def.span(QStringLiteral("品名"), 1, 2);
-    text(def, QStringLiteral("规格"), QStringLiteral("DrugSpec"), 16);
-    text(def, QStringLiteral("单位"), QStringLiteral("DrugUnit"), 8);
-    text(def, QStringLiteral("剂型"), QStringLiteral("MedicamentType"), 10);
-    text(def, QStringLiteral("生产国药厂"), QStringLiteral("Manufacturer"), 18).wrapAt(14);
-    text(def, QStringLiteral("生产日期"), QStringLiteral("ProductDate"), 17);
-    text(def, QStringLiteral("注册(批件)"), QStringLiteral("RegisterNo"), 20);
-    text(def, QStringLiteral("口岸检验报告书"), QStringLiteral("Book"), 22).wrapAt(18);
-    def.span(QStringLiteral("进口药品(药材)"), 8, 9);
-    text(def, QStringLiteral("供货单位"), QStringLiteral("Name"), 18).wrapAt(14);
-    number(def, QStringLiteral("数量"), QStringLiteral("StockAmount"), 11, "#0.00");
-    number(def, QStringLiteral("进价"), QStringLiteral("StockPrice"), 11, "#0.000");
-    text(def, QStringLiteral("批号"), QStringLiteral("ProductNo"), 12);
-    text(def, QStringLiteral("有效期"), QStringLiteral("ValidTime"), 11);
-    blank(def, QStringLiteral("质量状况"), 9);
-    blank(def, QStringLiteral("验收结论"), 9);
-    blank(def, QStringLiteral("验收\n人员"), 9);
-    blank(def, QStringLiteral("验收日期"), 11);
-}
-
-void layoutG(Rpt::ReportDef& def)
-{
-    drugColumns(def);
-    number(def, QStringLiteral("数量"), QStringLiteral("StockAmount"), 12, "#0.00");
-    number(def, QStringLiteral("购进价格"), QStringLiteral("StockPrice"), 12, "#0.000");
-    text(def, QStringLiteral("供货企业"), QStringLiteral("Name"), 22);
-    text(def, QStringLiteral("生产企业(产地)"), QStringLiteral("Manufacturer"), 24);
-    text(def, QStringLiteral("批准文号或进口\n药品注册证号"), QStringLiteral("PassNo"), 24);
-    text(def, QStringLiteral("产品批号"), QStringLiteral("ProductNo"), 14);
-    text(def, QStringLiteral("有效期"), QStringLiteral("ValidTime"), 14);
-    text(def, QStringLiteral("外观质量"), QStringLiteral("Quality"), 9);
-    text(def, QStringLiteral("包装质量"), QStringLiteral("Package"), 9);
-    text(def, QStringLiteral("验收结论"), QStringLiteral("Conclusion"), 9);
-    text(def, QStringLiteral("验收\n人员"), QStringLiteral("OperName"), 10);
-    blank(def, QStringLiteral("备注"), 12);
+    switch (c.layout) {
+    case InspectionLayout::A:
+    case InspectionLayout::H: {
+        std::vector<Col> cols = drugColumns()
+            + std::vector<Col>{text("生产企业", "Manufacturer", 26),
+                               text("生产日期", "ProductDate", 18),
+                               text(p.imported ? "进口药品注册证" : "批准文号", "PassNo", 24),
+                               text("供货单位", "Name", 24),
+                               number("数量", "StockAmount", 12, "#0.00"),
+                               text("批号", "ProductNo", 14),
+                               text("有效期", "ValidTime", 14),
+                               inspection(text("包装质量", "Package", 9)),
+                               inspection(text("外观质量", "Quality", 9)),
+                               inspection(text("验收结论", "Conclusion", 9)),
+                               inspection(text("验收\n人员", "OperName", 10))};
+        if (c.layout == InspectionLayout::A)
+            return {"药品入库验收记录", true, cols, {}};
+        cols.push_back(text("验收\n人员2", "OperName1", 10));
+        return {"特殊,贵细药品入库验收记录", true, cols, {}};
+    }
+    case InspectionLayout::B:
+        return {"药品质量验收记录", false,
+                certificateColumns()
+                    + std::vector<Col>{inspection(text("外观质量", "Quality", 9)),
+                                       inspection(c.ticketColumn ? text("发票号", "TicketNo", 16) : text("包装情况", "Package", 12)),
+                                       inspection(text("验收结论", "Conclusion", 9)),
+                                       inspection(text("验收\n人员", "OperName", 10)),
+                                       blank("备注", 12)},
+                {}};
+    case InspectionLayout::C:
+        return {"药品入库验收记录", false,
+                drugColumns()
+                    + std::vector<Col>{text("生产企业\n或产地", "Manufacturer", 24),
+                                       text(ApprovalTitle, "PassNo", 24),
+                                       text("注册商标", "HaveRegBand", 10),
+                                       text("注册\n号码", "RegisterNo", 14),
+                                       text("供货单位", "Name", 22),
+                                       number("进价", "StockPrice", 12, "#0.000"),
+                                       number("零售价", "OutPrice", 12, "#0.0000"),
+                                       number("数量", "StockAmount", 12, "#0.00"),
+                                       text("批号", "ProductNo", 14),
+                                       text("有效期", "ValidTime", 14),
+                                       text("包装质量", "Package", 9),
+                                       text("外观质量", "Quality", 9),
+                                       text("验收结论", "Conclusion", 9),
+                                       text("验收\n人员", "OperName", 10)},
+                {}};
+    case InspectionLayout::D:
+        return {"药品质量验收记录", true,
+                certificateColumns()
+                    + std::vector<Col>{text("包装质量", "Package", 9),
+                                       text("外观质量", "Quality", 9),
+                                       text("验收结论", "Conclusion", 9),
+                                       text("验收\n人员", "OperName", 10),
+                                       date("验收日期")},
+                {}};
+    case InspectionLayout::E:
+        return {"药品质量验收记录", true,
+                {date("购进日期"),
+                 cut("通用名", "DrugName", 24, 44, 20),
+                 cut("商品名", "SecondName", 22, 44, 18),
+                 text("规格", "DrugSpec", 16),
+                 text("单位", "DrugUnit", 8),
+                 text("剂型", "MedicamentType", 10),
+                 cut("生产企业\n或产地", "Manufacturer", 24, 44, 20),
+                 text("生产日期", "ProductDate", 17),
+                 text("批准文号", "PassNo", 26, 24),
+                 cut("供货单位", "Name", 24, 44, 20),
+                 number("数量", "StockAmount", 11, "#0.00"),
+                 number("进价", "StockPrice", 11, "#0.000"),
+                 text("批号", "ProductNo", 10, 8),
+                 text("有效期", "ValidTime", 11),
+                 blank("外观\n检查", 9),
+                 blank("质量状况", 9),
+                 blank("验收结论", 9),
+                 blank("验收\n人员", 9),
+                 blank("验收日期", 11)},
+                {{"品名", 1, 2}}};
+    case InspectionLayout::F:
+        return {"进口药品质量验收记录", true,
+                {date("购进日期"),
+                 text("通用名", "DrugName", 24),
+                 text("商品名", "SecondName", 20),
+                 text("规格", "DrugSpec", 16),
+                 text("单位", "DrugUnit", 8),
+                 text("剂型", "MedicamentType", 10),
+                 text("生产国药厂", "Manufacturer", 18, 14),
+                 text("生产日期", "ProductDate", 17),
+                 text("注册(批件)", "RegisterNo", 20),
+                 text("口岸检验报告书", "Book", 22, 18),
+                 text("供货单位", "Name", 18, 14),
+                 number("数量", "StockAmount", 11, "#0.00"),
+                 number("进价", "StockPrice", 11, "#0.000"),
+                 text("批号", "ProductNo", 12),
+                 text("有效期", "ValidTime", 11),
+                 blank("质量状况", 9),
+                 blank("验收结论", 9),
+                 blank("验收\n人员", 9),
+                 blank("验收日期", 11)},
+                {{"品名", 1, 2}, {"进口药品(药材)", 8, 9}}};
+    case InspectionLayout::G:
+        return {"药品质量验收记录", false,
+                drugColumns()
+                    + std::vector<Col>{number("数量", "StockAmount", 12, "#0.00"),
+                                       number("购进价格", "StockPrice", 12, "#0.000"),
+                                       text("供货企业", "Name", 22),
+                                       text("生产企业(产地)", "Manufacturer", 24),
+                                       text(ApprovalTitle, "PassNo", 24),
+                                       text("产品批号", "ProductNo", 14),
+                                       text("有效期", "ValidTime", 14),
+                                       text("外观质量", "Quality", 9),
+                                       text("包装质量", "Package", 9),
+                                       text("验收结论", "Conclusion", 9),
+                                       text("验收\n人员", "OperName", 10),
+                                       blank("备注", 12)},
+                {}};
+    }
+    return {"", false, {}, {}};
 }
 
 } // namespace
@@ -222,34 +290,19 @@ Rpt::ReportDef PurchaseRecordDef(const QString& userLocation, const ReceiptPrint
     period(def, p.from, p.to);
     if (userLocation == QLatin1String("Pendrow")) {
         def.landscape();
-        stockDate(def, QStringLiteral("购货\n日期"));
-        text(def, QStringLiteral("供货单位"), QStringLiteral("Name"), 30);
-        text(def, QStringLiteral("生产企业"), QStringLiteral("Manufacturer"), 30);
-        text(def, QStringLiteral("药品通用名"), QStringLiteral("DrugName"), 30);
-        text(def, QStringLiteral("规格"), QStringLiteral("DrugSpec"), 18);
-        text(def, QStringLiteral("单位"), QStringLiteral("DrugUnit"), 9);
-        number(def, QStringLiteral("数量"), QStringLiteral("StockAmount"), 14, "#0.00");
-        text(def, QStringLiteral("有效期至"), QStringLiteral("ValidTime"), 14);
-        text(def, QStringLiteral("批号"), QStringLiteral("ProductNo"), 16);
-        number(def, QStringLiteral("购入\n价格"), QStringLiteral("StockPrice"), 14, "#0.000");
-        number(def, QStringLiteral("零售价格"), QStringLiteral("OutPrice"), 14, "#0.0000");
-        text(def, QStringLiteral("发票号码"), QStringLiteral("TicketNo"), 20);
-        text(def, QStringLiteral("记录人"), QStringLiteral("OperName"), 14);
+        addColumns(def, {date("购货\n日期"), text("供货单位", "Name", 30), text("生产企业", "Manufacturer", 30),
+                         text("药品通用名", "DrugName", 30), text("规格", "DrugSpec", 18), text("单位", "DrugUnit", 9),
+                         number("数量", "StockAmount", 14, "#0.00"), text("有效期至", "ValidTime", 14), text("批号", "ProductNo", 16),
+                         number("购入\n价格", "StockPrice", 14, "#0.000"), number("零售价格", "OutPrice", 14, "#0.0000"),
+                         text("发票号码", "TicketNo", 20), text("记录人", "OperName", 14)});
     } else {
         // Portrait: a smaller type leaves the wrapped columns room for their 20 bytes a line.
         def.fontPt = 8;
-        stockDate(def, QStringLiteral("购货\n日期"), 13);
-        text(def, QStringLiteral("药品编号"), QStringLiteral("Drug_ID"), 10);
-        text(def, QStringLiteral("药品通用名"), QStringLiteral("DrugName"), 22);
-        text(def, QStringLiteral("生产\n时间"), QStringLiteral("ProductDate"), 15);
-        text(def, QStringLiteral("规格"), QStringLiteral("DrugSpec"), 12);
-        text(def, QStringLiteral("单位"), QStringLiteral("DrugUnit"), 7);
-        number(def, QStringLiteral("购入\n价格"), QStringLiteral("StockPrice"), 11, "#0.000");
-        number(def, QStringLiteral("数量"), QStringLiteral("StockAmount"), 11, "#0.00");
-        text(def, QStringLiteral("批号"), QStringLiteral("ProductNo"), 11);
-        text(def, QStringLiteral("有效期至"), QStringLiteral("ValidTime"), 11);
-        text(def, QStringLiteral("供货单位"), QStringLiteral("Name"), 31).wrapAt(20);
-        text(def, QStringLiteral("生产企业"), QStringLiteral("Manufacturer"), 31).wrapAt(20);
+        addColumns(def, {date("购货\n日期", 13), text("药品编号", "Drug_ID", 10), text("药品通用名", "DrugName", 22),
+                         text("生产\n时间", "ProductDate", 15), text("规格", "DrugSpec", 12), text("单位", "DrugUnit", 7),
+                         number("购入\n价格", "StockPrice", 11, "#0.000"), number("数量", "StockAmount", 11, "#0.00"),
+                         text("批号", "ProductNo", 11), text("有效期至", "ValidTime", 11), text("供货单位", "Name", 31, 20),
+                         text("生产企业", "Manufacturer", 31, 20)});
     }
     quantityAndMoney(def, p.totals);
     return def;
@@ -276,61 +329,21 @@ InspectionChoice ChooseInspectionLayout(const QString& userLocation, const QStri
 
 Rpt::ReportDef InspectionRecordDef(const InspectionChoice& c, const ReceiptPrintInfo& p)
 {
+    const InspectionLayoutDef layout = inspectionLayout(c, p);
     Rpt::ReportDef def;
     def.landscape();
     // Up to twenty columns across the page.
     def.fontPt = 8;
-    switch (c.layout) {
-    case InspectionLayout::A:
-        def.title = ReportStoreName + QStringLiteral("药品入库验收记录");
-        break;
-    case InspectionLayout::B:
-    case InspectionLayout::G:
-        def.title = QStringLiteral("药品质量验收记录");
-        break;
-    case InspectionLayout::C:
-        def.title = QStringLiteral("药品入库验收记录");
-        break;
-    case InspectionLayout::D:
-    case InspectionLayout::E:
-        def.title = ReportStoreName + QStringLiteral("药品质量验收记录");
-        break;
-    case InspectionLayout::F:
-        def.title = ReportStoreName + QStringLiteral("进口药品质量验收记录");
-        break;
-    case InspectionLayout::H:
-        def.title = ReportStoreName + QStringLiteral("特殊,贵细药品入库验收记录");
-        break;
-    }
+    def.title = (layout.storeName ? ReportStoreName : QString()) + QString::fromUtf8(layout.title);
     def.caption = def.title;
     period(def, p.from, p.to);
-    switch (c.layout) {
-    case InspectionLayout::A:
-        layoutA(def, p, true);
-        break;
-    case InspectionLayout::B:
-        layoutB(def, p, c.ticketColumn);
-        break;
-    case InspectionLayout::C:
-        layoutC(def);
-        break;
-    case InspectionLayout::D:
-        layoutD(def);
-        break;
-    case InspectionLayout::E:
-        layoutE(def, p);
-        break;
-    case InspectionLayout::F:
-        layoutF(def);
-        break;
-    case InspectionLayout::G:
-        layoutG(def);
-        break;
-    case InspectionLayout::H:
-        layoutA(def, p, false);
-        text(def, QStringLiteral("验收\n人员2"), QStringLiteral("OperName1"), 10);
-        break;
-    }
+    if (c.layout == InspectionLayout::E && !p.kind.isEmpty())
+        def.line(QStringLiteral("药品类型: ") + p.kind, QString(), QString());
+    // A and B leave the inspection out of purchase records.
+    const bool hideInspection = !p.inspectedOnly && (c.layout == InspectionLayout::A || c.layout == InspectionLayout::B);
+    addColumns(def, layout.cols, hideInspection);
+    for (const auto& [title, first, last] : layout.spans)
+        def.span(QString::fromUtf8(title), first, last);
     return def;
 }
 
@@ -340,18 +353,11 @@ Rpt::ReportDef ReceiptStocktakeDef(const ReceiptPrintInfo& p)
     def.caption = QStringLiteral("商品进货验收明细表");
     def.title = def.caption;
     period(def, p.from, p.to);
-    stockDate(def, QStringLiteral("日  期"), 14);
-    text(def, QStringLiteral("供 应 商"), QStringLiteral("Name"), 24);
-    text(def, QStringLiteral("品   名"), QStringLiteral("DrugName"), 24);
-    text(def, QStringLiteral("规    格"), QStringLiteral("DrugSpec"), 14);
-    text(def, QStringLiteral("单 位"), QStringLiteral("DrugUnit"), 8);
-    number(def, QStringLiteral("数 量"), QStringLiteral("StockAmount"), 12, "#0.00");
-    number(def, QStringLiteral("进  价"), QStringLiteral("StockPrice"), 12, "#0.000");
-    number(def, QStringLiteral("零售价"), QStringLiteral("OutPrice"), 12, "#0.0000");
-    number(def, QStringLiteral("差价"), QStringLiteral("CPrice"), 12, "#0.00");
-    number(def, QStringLiteral("进货金额"), QStringLiteral("SumAmount"), 14, "#0.00");
-    number(def, QStringLiteral("零售金额"), QStringLiteral("SumOutAmount"), 14, "#0.00");
-    number(def, QStringLiteral("差额"), QStringLiteral("CSum"), 14, "#0.00");
+    addColumns(def, {date("日  期", 14), text("供 应 商", "Name", 24), text("品   名", "DrugName", 24), text("规    格", "DrugSpec", 14),
+                     text("单 位", "DrugUnit", 8), number("数 量", "StockAmount", 12, "#0.00"), number("进  价", "StockPrice", 12, "#0.000"),
+                     number("零售价", "OutPrice", 12, "#0.0000"), number("差价", "CPrice", 12, "#0.00"),
+                     number("进货金额", "SumAmount", 14, "#0.00"), number("零售金额", "SumOutAmount", 14, "#0.00"),
+                     number("差额", "CSum", 14, "#0.00")});
     def.total({Rpt::text(QStringLiteral("数量总计:") + money(p.totals.amount)),
                Rpt::text(QStringLiteral("进货金额总计:") + money(p.totals.money)),
                Rpt::text(QStringLiteral("零售金额总计:") + money(p.totals.retail)),
@@ -374,11 +380,8 @@ Rpt::ReportDef ReceiptNoteSummaryDef(const QString& printSetting, bool inspected
     period(def, from, to);
     if (!supplier.isEmpty())
         def.line(QStringLiteral("供应商:") + supplier);
-    def.column(QStringLiteral("入库时间"), QStringLiteral("StockDate"), 36).fmt(QStringLiteral("yyyy-mm-dd hh:nn:ss"));
-    number(def, QStringLiteral("入库数量"), QStringLiteral("Amount"), 22, "#0.00");
-    number(def, QStringLiteral("入库金额"), QStringLiteral("CashAmount"), 24, "#0.00");
-    text(def, QStringLiteral("供应商"), QStringLiteral("Name"), 50);
-    text(def, QStringLiteral("操作员"), QStringLiteral("OperName"), 24);
+    addColumns(def, {date("入库时间", 36, "StockDate", "yyyy-mm-dd hh:nn:ss"), number("入库数量", "Amount", 22, "#0.00"),
+                     number("入库金额", "CashAmount", 24, "#0.00"), text("供应商", "Name", 50), text("操作员", "OperName", 24)});
     def.total({Rpt::text(QStringLiteral("笔数:") + QString::number(t.count)), Rpt::text(QStringLiteral("数量:") + money(t.amount)),
                Rpt::text(QStringLiteral("金额:") + money(t.money))});
     return def;
@@ -392,20 +395,13 @@ Rpt::ReportDef SupplierAccountDef(bool detail, const QDate& from, const QDate& t
     def.caption = def.title;
     period(def, from, to);
     def.line(QStringLiteral("供应商：") + (supplier.isEmpty() ? QStringLiteral("全部") : supplier), QString(), QString());
-    if (detail) {
-        def.column(QStringLiteral("时间"), QStringLiteral("StockDate"), 34).fmt(QStringLiteral("yyyy-mm-dd hh:nn:ss"));
-        text(def, QStringLiteral("供应商"), QStringLiteral("Name"), 44);
-        number(def, QStringLiteral("总金额"), QStringLiteral("AmountTotal"), 22, "#0.00");
-        number(def, QStringLiteral("现金支付"), QStringLiteral("Cash"), 22, "#0.00");
-        blank(def, QStringLiteral("应收"), 20);
-        number(def, QStringLiteral("应付"), QStringLiteral("TPay"), 22, "#0.00");
-    } else {
-        text(def, QStringLiteral("供应商"), QStringLiteral("Name"), 60);
-        number(def, QStringLiteral("总金额"), QStringLiteral("Total"), 26, "#0.00");
-        number(def, QStringLiteral("现金支付"), QStringLiteral("Ca"), 26, "#0.00");
-        blank(def, QStringLiteral("应收"), 22);
-        number(def, QStringLiteral("应付"), QStringLiteral("Pa"), 26, "#0.00");
-    }
+    if (detail)
+        addColumns(def, {date("时间", 34, "StockDate", "yyyy-mm-dd hh:nn:ss"), text("供应商", "Name", 44),
+                         number("总金额", "AmountTotal", 22, "#0.00"), number("现金支付", "Cash", 22, "#0.00"), blank("应收", 20),
+                         number("应付", "TPay", 22, "#0.00")});
+    else
+        addColumns(def, {text("供应商", "Name", 60), number("总金额", "Total", 26, "#0.00"), number("现金支付", "Ca", 26, "#0.00"),
+                         blank("应收", 22), number("应付", "Pa", 26, "#0.00")});
     def.total({Rpt::text(QStringLiteral("应收：") + money(a.receive)), Rpt::text(QStringLiteral("应付：") + money(a.pay)),
                Rpt::text(QStringLiteral("总应收：") + money(a.totalReceive)),
                Rpt::text(QStringLiteral("总应付：") + money(a.totalPay))});
@@ -421,16 +417,10 @@ Rpt::ReportDef StockOutListDef(const StockOutPrintInfo& p)
     def.paper(QPageSize::Letter);
     def.line(QStringLiteral("供应商:") + p.supplier, QString(), QString());
     period(def, p.from, p.to);
-    text(def, QStringLiteral("药品通用名"), QStringLiteral("DrugName"), 32);
-    text(def, QStringLiteral("规格"), QStringLiteral("DrugSpec"), 18);
-    text(def, QStringLiteral("批号"), QStringLiteral("ProductNo"), 16);
-    text(def, QStringLiteral("生产企业"), QStringLiteral("Manufacturer"), 32);
-    def.column(QStringLiteral("出库时间"), QStringLiteral("StockOutDate"), 20).fmt(QStringLiteral("yyyy-mm-dd"));
-    text(def, QStringLiteral("退往单位"), QStringLiteral("Name"), 28);
-    number(def, QStringLiteral("出库量"), QStringLiteral("StockOutAmount"), 14, "#0.00");
-    text(def, QStringLiteral("出库原因"), QStringLiteral("ActionMemo"), 28);
-    text(def, QStringLiteral("经手人"), QStringLiteral("OperName"), 14);
-    text(def, QStringLiteral("出库类型"), QStringLiteral("StockOutType"), 16);
+    addColumns(def, {text("药品通用名", "DrugName", 32), text("规格", "DrugSpec", 18), text("批号", "ProductNo", 16),
+                     text("生产企业", "Manufacturer", 32), date("出库时间", 20, "StockOutDate", "yyyy-mm-dd"), text("退往单位", "Name", 28),
+                     number("出库量", "StockOutAmount", 14, "#0.00"), text("出库原因", "ActionMemo", 28), text("经手人", "OperName", 14),
+                     text("出库类型", "StockOutType", 16)});
     def.total({Rpt::text(QStringLiteral("总出库数量：") + money(p.amount)), Rpt::text(QStringLiteral("总出库金额：") + money(p.money))});
     return def;
 }
@@ -441,13 +431,9 @@ Rpt::ReportDef StockOutLossDef(const StockOutPrintInfo& p)
     def.caption = QStringLiteral("商品报损明细汇总表");
     def.title = def.caption;
     period(def, p.from, p.to);
-    text(def, QStringLiteral("商 品 名"), QStringLiteral("DrugName"), 40);
-    text(def, QStringLiteral("规    格"), QStringLiteral("DrugSpec"), 22);
-    text(def, QStringLiteral("单    位"), QStringLiteral("DrugUnit"), 12);
-    number(def, QStringLiteral("数    量"), QStringLiteral("StockOutAmount"), 16, "#0.00");
-    number(def, QStringLiteral("零 售 价"), QStringLiteral("OutPrice"), 18, "#0.0000");
-    number(def, QStringLiteral("进 货 价"), QStringLiteral("InPrice"), 18, "#0.0000");
-    number(def, QStringLiteral("差    价"), QStringLiteral("price"), 18, "#0.0000");
+    addColumns(def, {text("商 品 名", "DrugName", 40), text("规    格", "DrugSpec", 22), text("单    位", "DrugUnit", 12),
+                     number("数    量", "StockOutAmount", 16, "#0.00"), number("零 售 价", "OutPrice", 18, "#0.0000"),
+                     number("进 货 价", "InPrice", 18, "#0.0000"), number("差    价", "price", 18, "#0.0000")});
     def.total({Rpt::text(QStringLiteral("数量总计: ") + money(p.amount)), Rpt::text(QStringLiteral("金额总计:") + money(p.money)),
                Rpt::text(QStringLiteral("销售金额总计:") + money(p.retail)),
                Rpt::text(QStringLiteral("差额:") + money(p.retail - p.money))});

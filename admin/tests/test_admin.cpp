@@ -19,11 +19,6 @@ using namespace TestSupport;
 
 namespace {
 
-int count(const QString& sql)
-{
-    return scalar(sql).toInt();
-}
-
 } // namespace
 
 class TestAdmin : public QObject {

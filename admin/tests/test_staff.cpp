@@ -28,11 +28,6 @@ using namespace TestSupport;
 
 namespace {
 
-int count(const QString& sql)
-{
-    return scalar(sql).toInt();
-}
-
 void setLocation(const QString& location)
 {
     DrugIni ini;

@@ -23,11 +23,6 @@ const char* const BusinessTables[] = {
     "DrugCheck", "SupplyerDetail", "StockOutInfo", "SaleTemp", "SaleDetail", "InferiorStockInfo", "CustomerDetail",
     "ChangePriceLog", "StorageInfo", "StockInfo"};
 
-int count(const QString& table)
-{
-    return scalar(QStringLiteral("select count(*) from ") + table).toInt();
-}
-
 bool seedAll()
 {
     for (const char* t : BusinessTables) {
@@ -80,17 +75,17 @@ void TestSysInitial::clearBusiness()
 {
     QVERIFY(connectFresh(currentEngine()));
     QVERIFY(seedAll());
-    const int opers = count(QStringLiteral("OperInfo"));
+    const int opers = tableRows(QStringLiteral("OperInfo"));
     QVERIFY(opers > 0);
     QString err;
     QCOMPARE(ClearBusinessData(DM().db(), &err), ClearOutcome::Done);
     for (const char* t : BusinessTables)
-        QVERIFY2(count(QString::fromLatin1(t)) == 0, t);
+        QVERIFY2(tableRows(QString::fromLatin1(t)) == 0, t);
     // Survivors keep their rows; balances are zero.
-    QCOMPARE(count(QStringLiteral("OperInfo")), opers);
-    QCOMPARE(count(QStringLiteral("DrugInfo")), 1);
-    QCOMPARE(count(QStringLiteral("Mixture")), 1);
-    QCOMPARE(count(QStringLiteral("Cabinet")), 1);
+    QCOMPARE(tableRows(QStringLiteral("OperInfo")), opers);
+    QCOMPARE(tableRows(QStringLiteral("DrugInfo")), 1);
+    QCOMPARE(tableRows(QStringLiteral("Mixture")), 1);
+    QCOMPARE(tableRows(QStringLiteral("Cabinet")), 1);
     QCOMPARE(scalar(QStringLiteral("select Receive+Pay from SupplyerInfo")).toDouble(), 0.0);
     QCOMPARE(scalar(QStringLiteral("select Receive+Pay from Customer")).toDouble(), 0.0);
     QCOMPARE(scalar(QStringLiteral("select Name from Customer")).toString(), QStringLiteral("张三"));
@@ -106,7 +101,7 @@ void TestSysInitial::clearBusinessFailure()
     QCOMPARE(ClearBusinessData(DM().db(), &err), ClearOutcome::Failed);
     QVERIFY(err.contains(QStringLiteral("refused")));
     for (const char* t : BusinessTables)
-        QVERIFY2(count(QString::fromLatin1(t)) == 1, t);
+        QVERIFY2(tableRows(QString::fromLatin1(t)) == 1, t);
     QCOMPARE(scalar(QStringLiteral("select Receive+Pay from SupplyerInfo")).toDouble(), 30.0);
     QCOMPARE(scalar(QStringLiteral("select Receive+Pay from Customer")).toDouble(), 11.0);
 
@@ -131,8 +126,8 @@ void TestSysInitial::clearDictionary()
     dlg.BtnClearDrug->click();
     QCOMPARE(rec.records.size(), size_t(2));
     QCOMPARE(rec.records.back().text, QStringLiteral("还有业务数据引用药品字典,请先清除业务数据!"));
-    QCOMPARE(count(QStringLiteral("DrugInfo")), 1);
-    QCOMPARE(count(QStringLiteral("Mixture")), 1);
+    QCOMPARE(tableRows(QStringLiteral("DrugInfo")), 1);
+    QCOMPARE(tableRows(QStringLiteral("Mixture")), 1);
 
     // A cancelled question changes nothing either.
     QCOMPARE(ClearBusinessData(DM().db()), ClearOutcome::Done);
@@ -140,13 +135,13 @@ void TestSysInitial::clearDictionary()
     rec.answer(QMessageBox::Cancel);
     dlg.BtnClearDrug->click();
     QCOMPARE(rec.records.size(), size_t(1));
-    QCOMPARE(count(QStringLiteral("DrugInfo")), 1);
+    QCOMPARE(tableRows(QStringLiteral("DrugInfo")), 1);
 
     rec.clear();
     dlg.BtnClearDrug->click();
     QCOMPARE(rec.last(), QStringLiteral("药品字典清除完成！"));
     for (const char* t : {"DrugInfo", "Mixture", "DrugPart", "KickBackDrug", "DestroyInfo"})
-        QVERIFY2(count(QString::fromLatin1(t)) == 0, t);
+        QVERIFY2(tableRows(QString::fromLatin1(t)) == 0, t);
 }
 
 void TestSysInitial::storeIdentity()

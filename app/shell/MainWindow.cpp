@@ -25,6 +25,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -74,6 +75,45 @@ void TClientPanel::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawPixmap(rect(), m_picture);
+}
+
+// ---- Window geometry -------------------------------------------------------
+
+QFont ProgramFont()
+{
+    QFont font(QStringLiteral("WenQuanYi Micro Hei"));
+    font.setPointSize(10);
+    return font;
+}
+
+void FitWindowToScreen(QWidget* w)
+{
+    if (!w || !w->isWindow())
+        return;
+    QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect avail = screen->availableGeometry();
+    // Without a window manager nobody maximises or places a window: do it here.
+    const QRect inner = w->geometry();
+    const QRect outer = w->frameGeometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    if (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+        w->setGeometry((w->windowState() & Qt::WindowFullScreen ? screen->geometry() : avail) - frame);
+        return;
+    }
+    const QSize room = (avail - frame).size();
+    QSize size = w->size().expandedTo(w->sizeHint()).boundedTo(room).expandedTo(w->minimumSizeHint());
+    size = size.expandedTo(w->minimumSize()).boundedTo(w->maximumSize());
+    if (size != w->size())
+        w->resize(size);
+    QRect r = w->frameGeometry();
+    if (!avail.contains(r)) {
+        r.moveLeft(std::max(avail.left(), std::min(r.left(), avail.right() - r.width() + 1)));
+        r.moveTop(std::max(avail.top(), std::min(r.top(), avail.bottom() - r.height() + 1)));
+        w->move(r.topLeft());
+    }
 }
 
 // ---- Main window -----------------------------------------------------------
@@ -665,6 +705,14 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
+    // Every window the program opens (screens, dialogs, message boxes) shows whole on the
+    // screen, also where no window manager sizes or places it. Sent before the window maps.
+    if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        const Qt::WindowType type = w->windowType();
+        if (w->isWindow() && (type == Qt::Window || type == Qt::Dialog))
+            FitWindowToScreen(w);
+    }
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         auto* ke = static_cast<QKeyEvent*>(event);
         const int key = ke->key();

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStyle>
 
 using Ui::forwardKey;
 using Ui::isEnterKey;
@@ -35,8 +36,13 @@ QueryList::QueryList(QWidget* parent)
 void QueryList::setColumns(const std::vector<ListColumn>& cols)
 {
     m_model->setColumns(cols);
-    for (size_t i = 0; i < cols.size(); ++i)
-        setColumnWidth(static_cast<int>(i), cols[i].width);
+    // A column is never narrower than its title (a width of 0 still hides it).
+    const QHeaderView* h = horizontalHeader();
+    const int margins = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+    for (size_t i = 0; i < cols.size(); ++i) {
+        const int title = h->fontMetrics().size(0, cols[i].title).width() + margins;
+        setColumnWidth(static_cast<int>(i), cols[i].width > 0 ? std::max(cols[i].width, title) : 0);
+    }
 }
 
 bool QueryList::setQuery(const QString& sql, const BindList& binds, const QString& defaultOrder)

@@ -72,7 +72,7 @@ struct EngineRun {
     QString name;       // "SQLite", "PostgreSQL"
     QString connection; // the generator's connection
     Via via;
-    // DM().db() under Via::DataModule, the generator's connection under Generator and Both.
+    // DM().db() under Via::DataModule, the generator's connection under Generator and Both (none under Closed).
     QSqlDatabase db() const;
 };
 struct EngineLoop {

@@ -116,11 +116,6 @@ bool findableByReceiving(const QString& key, int drugId)
     return false;
 }
 
-int count(const QString& sql)
-{
-    return scalar(sql).toInt();
-}
-
 // Makes every insert into a table fail, as a full disk or a lost connection would.
 // The database's clock stamped `v` a moment ago; under load it may have moved on a second or more since.
 bool stampedJustNow(const QVariant& v)

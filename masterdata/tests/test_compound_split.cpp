@@ -25,11 +25,6 @@ using namespace TestSupport;
 
 namespace {
 
-int count(const QString& sql)
-{
-    return scalar(sql).toInt();
-}
-
 CompoundFields compound(const QString& name, const QString& py)
 {
     CompoundFields f;

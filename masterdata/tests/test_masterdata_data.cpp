@@ -13,11 +13,6 @@ using namespace TestSupport;
 
 namespace {
 
-int count(const QString& sql)
-{
-    return scalar(sql).toInt();
-}
-
 SupplierFields supplier(const QString& name)
 {
     SupplierFields f;

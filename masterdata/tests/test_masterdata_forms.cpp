@@ -27,11 +27,6 @@ using namespace TestSupport;
 
 namespace {
 
-int count(const QString& sql)
-{
-    return scalar(sql).toInt();
-}
-
 void clickRow(QueryList* list, int row)
 {
     const QRect r = list->visualRect(list->model()->index(row, 0));

@@ -49,11 +49,6 @@ QString pdfOf(const std::optional<Rpt::Report>& report)
     return report->exportPdf(path) ? pdfText(path) : QString();
 }
 
-int count(const char* table)
-{
-    return scalar(QStringLiteral("select count(*) from %1").arg(QString::fromLatin1(table))).toInt();
-}
-
 void fillUser(Tfrm_KickBackDrug& f, const QString& age)
 {
     f.edt_Name->setText(QStringLiteral("王五"));
@@ -145,7 +140,7 @@ void TestQuality27Forms::adverseAgeRefused()
     QCOMPARE(rec.last(), QStringLiteral("年龄输入有误，请检查！"));
     QCOMPARE(rec.records.back().caption, QStringLiteral("药品不良反应记录"));
     QCOMPARE(QApplication::focusWidget(), f.edt_Age);
-    QCOMPARE(count("KickBackDrug"), 0);
+    QCOMPARE(tableRows("KickBackDrug"), 0);
     QCOMPARE(f.edt_Name->text(), QStringLiteral("王五"));
 }
 
@@ -166,7 +161,7 @@ void TestQuality27Forms::adversePage()
     fillUser(f, QStringLiteral("35"));
     f.Btn_Add->click();
     QCOMPARE(rec.last(), QStringLiteral("请先在药品字典中选择药品!"));
-    QCOMPARE(count("KickBackDrug"), 0);
+    QCOMPARE(tableRows("KickBackDrug"), 0);
 
     // In barcode input mode typing does not search; otherwise it does.
     BarcodeInputMode = true;
@@ -216,10 +211,10 @@ void TestQuality27Forms::adversePage()
     rec.answer(QMessageBox::Cancel);
     f.Btn_Del->click();
     QCOMPARE(rec.last(), QStringLiteral("真的要删除选中的这条记录吗?"));
-    QCOMPARE(count("KickBackDrug"), 1);
+    QCOMPARE(tableRows("KickBackDrug"), 1);
     rec.answer(QMessageBox::Ok);
     f.Btn_Del->click();
-    QCOMPARE(count("KickBackDrug"), 0);
+    QCOMPARE(tableRows("KickBackDrug"), 0);
     QVERIFY(!f.Btn_Del->isEnabled());
 
     // An empty list still prints (no sheet of a report).
@@ -242,7 +237,7 @@ void TestQuality27Forms::accidentPage()
     f.BtnAdd->click();
     QCOMPARE(rec.last(), QStringLiteral("事故名称不能为空"));
     QCOMPARE(rec.records.back().caption, QStringLiteral("事故处理"));
-    QCOMPARE(count("Accident"), 0);
+    QCOMPARE(tableRows("Accident"), 0);
 
     const QDateTime when(QDate(2026, 3, 2), QTime(8, 30));
     for (const char* name : {"霉变", "破损"}) {
@@ -252,7 +247,7 @@ void TestQuality27Forms::accidentPage()
         f.DTP_reportdate->setDateTime(when);
         f.BtnAdd->click();
     }
-    QCOMPARE(count("Accident"), 2);
+    QCOMPARE(tableRows("Accident"), 2);
     QCOMPARE(f.DBGrid1->rowCountAll(), 2);
     QVERIFY(f.Edt_AName->text().isEmpty());
 
@@ -281,7 +276,7 @@ void TestQuality27Forms::accidentPage()
     emit f.DBGrid1->rowChosen(0, false);
     rec.answer(QMessageBox::Ok);
     f.BtnDele->click();
-    QCOMPARE(count("Accident"), 1);
+    QCOMPARE(tableRows("Accident"), 1);
 
     // A failed insert is reported and keeps what was typed.
     QVERIFY(exec(QStringLiteral("drop table Accident")));

@@ -23,11 +23,6 @@ using namespace TestSupport;
 
 namespace {
 
-int count(const QString& table)
-{
-    return scalar(QStringLiteral("select count(*) from ") + table).toInt();
-}
-
 void login()
 {
     CurrentOperator.clear();
@@ -90,7 +85,7 @@ void TestQuality28::herbScreen()
     f.edt_Num->setText(QStringLiteral("3"));
     f.btn_Add->click();
     QCOMPARE(rec.last(), QStringLiteral("用户名不能为空! "));
-    QCOMPARE(count(QStringLiteral("HerbCheck")), 0);
+    QCOMPARE(tableRows(QStringLiteral("HerbCheck")), 0);
 
     const QDateTime when(QDate(2026, 4, 2), QTime(10, 11, 12));
     f.dtp_Time->setDateTime(when);
@@ -100,7 +95,7 @@ void TestQuality28::herbScreen()
         f.edt_PrepareMan->setText(QStringLiteral("赵六"));
         f.btn_Add->click();
     }
-    QCOMPARE(count(QStringLiteral("HerbCheck")), 2);
+    QCOMPARE(tableRows(QStringLiteral("HerbCheck")), 2);
     QCOMPARE(f.DBGrid1->rowCountAll(), 2);
     QCOMPARE(f.edt_Name->text(), QString());
     QCOMPARE(f.dtp_Time->dateTime(), when);
@@ -109,7 +104,7 @@ void TestQuality28::herbScreen()
     rec.clear();
     f.btn_Delete->click();
     QVERIFY(rec.records.empty());
-    QCOMPARE(count(QStringLiteral("HerbCheck")), 2);
+    QCOMPARE(tableRows(QStringLiteral("HerbCheck")), 2);
 
     // Delete asks; No keeps the entry, Yes removes exactly the chosen one.
     emit f.DBGrid1->rowChosen(0, false);
@@ -118,7 +113,7 @@ void TestQuality28::herbScreen()
     f.btn_Delete->click();
     QCOMPARE(rec.last(), QStringLiteral("真的要删除该条记录吗?"));
     QCOMPARE(rec.records.back().caption, QStringLiteral("询问"));
-    QCOMPARE(count(QStringLiteral("HerbCheck")), 2);
+    QCOMPARE(tableRows(QStringLiteral("HerbCheck")), 2);
     rec.answer(QMessageBox::Yes);
     f.btn_Delete->click();
     QCOMPARE(scalar(QStringLiteral("select Name from HerbCheck")).toString(), QStringLiteral("王五"));
@@ -165,7 +160,7 @@ void TestQuality28::herbDosesChecked()
     f.edt_Num->setText(doses);
     f.btn_Add->click();
     QCOMPARE(rec.last(), QStringLiteral("输入有误,请检查!"));
-    QCOMPARE(count(QStringLiteral("HerbCheck")), 0);
+    QCOMPARE(tableRows(QStringLiteral("HerbCheck")), 0);
     QCOMPARE(f.edt_Name->text(), QStringLiteral("李四"));
 }
 
@@ -190,7 +185,7 @@ void TestQuality28::complaintData()
     QCOMPARE(card->value(0, QStringLiteral("Age")).toString(), QStringLiteral("三十"));
     QCOMPARE(card->value(0, QStringLiteral("AcceptDate")).toDate(), QDate(2026, 5, 6));
     QVERIFY(DeleteComplaint(DM().db(), second));
-    QCOMPARE(count(QStringLiteral("ReportInfo")), 1);
+    QCOMPARE(tableRows(QStringLiteral("ReportInfo")), 1);
     const auto none = ComplaintCardData(DM().db(), std::nullopt);
     QVERIFY(none && none->rowCount() == 1 && none->value(0, QStringLiteral("ReportInfo")).toString().isEmpty());
 }
@@ -208,14 +203,14 @@ void TestQuality28::complaintScreen()
     f.btn_Add->click();
     QCOMPARE(rec.last(), QStringLiteral("意见及投诉内容不能为空"));
     QCOMPARE(rec.records.back().caption, QStringLiteral("投诉受理"));
-    QCOMPARE(count(QStringLiteral("ReportInfo")), 0);
+    QCOMPARE(tableRows(QStringLiteral("ReportInfo")), 0);
 
     // Only the content: accepted, the dates today.
     for (int i = 1; i <= 5; ++i) {
         f.EDt_ReportInfo->setText(QStringLiteral("投诉%1").arg(i));
         f.btn_Add->click();
     }
-    QCOMPARE(count(QStringLiteral("ReportInfo")), 5);
+    QCOMPARE(tableRows(QStringLiteral("ReportInfo")), 5);
     QCOMPARE(scalar(QStringLiteral("select Sex from ReportInfo where ReportInfo='投诉1'")).toString(), QStringLiteral("女"));
     QCOMPARE(scalar(QStringLiteral("select Date3 from ReportInfo where ReportInfo='投诉1'")).toDate(), QDate::currentDate());
 
@@ -226,7 +221,7 @@ void TestQuality28::complaintScreen()
     f.btn_Delete->click();
     QVERIFY(rec.records.empty());
     QCOMPARE(scalar(QStringLiteral("select count(*) from ReportInfo where ReportInfo='改过'")).toInt(), 0);
-    QCOMPARE(count(QStringLiteral("ReportInfo")), 5);
+    QCOMPARE(tableRows(QStringLiteral("ReportInfo")), 5);
 
     // Edit complaint 5 and print: its card, not the row the list stands on.
     emit f.DBGrid1->rowChosen(4, false);
@@ -245,7 +240,7 @@ void TestQuality28::complaintScreen()
     rec.answer(QMessageBox::Cancel);
     f.btn_Delete->click();
     QCOMPARE(rec.last(), QStringLiteral("是否真的删除该受理记录"));
-    QCOMPARE(count(QStringLiteral("ReportInfo")), 5);
+    QCOMPARE(tableRows(QStringLiteral("ReportInfo")), 5);
     QCOMPARE(f.EDt_ReportInfo->text(), QStringLiteral("投诉1"));
     rec.answer(QMessageBox::Ok);
     f.btn_Delete->click();

@@ -25,11 +25,6 @@ using namespace TestSupport;
 
 namespace {
 
-int count(const QString& sql)
-{
-    return scalar(sql).toInt();
-}
-
 void login(const QString& id = QStringLiteral("01"), const QString& name = QStringLiteral("张三"))
 {
     CurrentOperator.clear();

@@ -23,11 +23,6 @@ using namespace TestSupport;
 
 namespace {
 
-int count(const QString& table)
-{
-    return scalar(QStringLiteral("select count(*) from ") + table).toInt();
-}
-
 bool seed()
 {
     CurrentOperator.clear();
@@ -121,7 +116,7 @@ void TestQualityEnquiry::enquiryScreen()
     f.btn_Add->click();
     QCOMPARE(rec.last(), QStringLiteral("没有药品!"));
     QCOMPARE(rec.records.back().caption, QStringLiteral("错误"));
-    QCOMPARE(count(QStringLiteral("QualityQry")), 0);
+    QCOMPARE(tableRows(QStringLiteral("QualityQry")), 0);
 
     // Typing searches; Enter goes into the list; an arrow key released there takes the drug
     // then current and moves on to 来函单位.
@@ -165,7 +160,7 @@ void TestQualityEnquiry::enquiryScreen()
     QTest::keyClick(f.edt_Result, Qt::Key_Return);
     QCOMPARE(QApplication::focusWidget(), f.btn_Add);
     QTest::keyClick(f.btn_Add, Qt::Key_Return);
-    QCOMPARE(count(QStringLiteral("QualityQry")), 2);
+    QCOMPARE(tableRows(QStringLiteral("QualityQry")), 2);
     QCOMPARE(scalar(QStringLiteral("select Drug_ID from QualityQry where frmPart='药监局'")).toInt(), 1);
 
     // Choosing an enquiry fills its texts and drug; 编码 and 单位 stay. A modify writes the
@@ -195,10 +190,10 @@ void TestQualityEnquiry::enquiryScreen()
     rec.answer(QMessageBox::No);
     f.btn_Delete->click();
     QCOMPARE(rec.last(), QStringLiteral("真的要删除该条记录吗?"));
-    QCOMPARE(count(QStringLiteral("QualityQry")), 2);
+    QCOMPARE(tableRows(QStringLiteral("QualityQry")), 2);
     rec.answer(QMessageBox::Yes);
     f.btn_Delete->click();
-    QCOMPARE(count(QStringLiteral("QualityQry")), 1);
+    QCOMPARE(tableRows(QStringLiteral("QualityQry")), 1);
     QCOMPARE(scalar(QStringLiteral("select Drug_ID from QualityQry")).toInt(), 1);
     QVERIFY(exec(QStringLiteral("delete from QualityQry")));
     f.page->reload();
@@ -272,7 +267,7 @@ void TestQualityEnquiry::refuseScreen()
     f.btn_Add->click();
     QCOMPARE(rec.last(), QStringLiteral("药品名称不能为空"));
     QCOMPARE(rec.records.back().caption, QStringLiteral("药品拒收报告"));
-    QCOMPARE(count(QStringLiteral("refuse")), 0);
+    QCOMPARE(tableRows(QStringLiteral("refuse")), 0);
 
     // A code that matches nothing empties the list and Enter stays; an apostrophe is searched for.
     f.Edt_Code->setFocus();
@@ -312,7 +307,7 @@ void TestQualityEnquiry::refuseScreen()
     f.Edt_Supplyer->setText(QStringLiteral("某医药公司"));
     f.DTP_CheckDate1->setDate(QDate(2026, 6, 1));
     f.btn_Add->click();
-    QCOMPARE(count(QStringLiteral("refuse")), 1);
+    QCOMPARE(tableRows(QStringLiteral("refuse")), 1);
     QCOMPARE(scalar(QStringLiteral("select Amount from refuse")).toDouble(), 12.5);
     QCOMPARE(scalar(QStringLiteral("select Cash from refuse")).toDouble(), 30.0);
     QCOMPARE(DbValue::toDateTime(scalar(QStringLiteral("select CheckDate1 from refuse"))).date(), QDate(2026, 6, 1));
@@ -327,7 +322,7 @@ void TestQualityEnquiry::refuseScreen()
     f.Edt_Amount->setText(QStringLiteral("2"));
     f.Edt_Cash->setText(QStringLiteral("4"));
     f.btn_Add->click();
-    QCOMPARE(count(QStringLiteral("refuse")), 2);
+    QCOMPARE(tableRows(QStringLiteral("refuse")), 2);
     f.DBGrid2->setFocus();
     f.DBGrid2->selectRowIndex(0);
     QTest::keyClick(f.DBGrid2, Qt::Key_Up);
@@ -355,7 +350,7 @@ void TestQualityEnquiry::refuseScreen()
     f.btn_Delete->click();
     QCOMPARE(rec.last(), QStringLiteral("真的要删除该记录吗？"));
     QCOMPARE(rec.records.back().caption, QStringLiteral("药品拒收报告单"));
-    QCOMPARE(count(QStringLiteral("refuse")), 2);
+    QCOMPARE(tableRows(QStringLiteral("refuse")), 2);
     rec.answer(QMessageBox::Ok);
     f.btn_Delete->click();
     QCOMPARE(scalar(QStringLiteral("select DrugName from refuse")).toString(), QStringLiteral("阿司匹林"));
@@ -462,7 +457,7 @@ void TestQualityEnquiry::noChosenRow()
         else
             page->modifyClick();
         QVERIFY2(rec.records.empty(), qPrintable(rec.texts().join(QLatin1Char('|'))));
-        QCOMPARE(count(table), 1);
+        QCOMPARE(tableRows(table), 1);
         QCOMPARE(scalar(QStringLiteral("select count(*) from %1 where %2='原来'")
                             .arg(table, table == QLatin1String("refuse") ? QStringLiteral("DrugName") : QStringLiteral("frmPart")))
                      .toInt(),

@@ -11,6 +11,7 @@
 
 namespace ReturnFixture {
 
+using TestSupport::count;
 using TestSupport::exec;
 using TestSupport::scalar;
 
@@ -67,11 +68,6 @@ inline bool seed()
 inline double num(const QString& sql)
 {
     return scalar(sql).toDouble();
-}
-
-inline int count(const QString& sql)
-{
-    return scalar(sql).toInt();
 }
 
 // A return; an empty conclusion leaves it awaiting inspection. Returns its AutoIndex.

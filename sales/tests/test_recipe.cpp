@@ -35,11 +35,6 @@ double num(const QString& sql)
     return scalar(sql).toDouble();
 }
 
-int count(const QString& table)
-{
-    return scalar(QStringLiteral("select count(*) from ") + table).toInt();
-}
-
 // Operator 001's sale: 2 doses of one 盒 of drug 1 at 3.50 (batch S1: B1, 202712), one 瓶
 // of drug 2 at 10.00 (S2: B2, 202801), an opened-pack line of drug 1 and a herbal compound
 // (drug 3). Operator 002 has a line of drug 2.
@@ -132,13 +127,13 @@ private slots:
         QVERIFY(seedSale());
         const QSqlDatabase db = DM().db();
         QVERIFY(FillRecipeTemp(db, openLines(QStringLiteral("001"))));
-        QCOMPARE(count(QStringLiteral("RecipeTemp")), 2);
+        QCOMPARE(tableRows(QStringLiteral("RecipeTemp")), 2);
         QCOMPARE(num(QStringLiteral("select SaleAmount from RecipeTemp where Stock_Index='S1'")), 2.0);
         QCOMPARE(num(QStringLiteral("select SalePrice from RecipeTemp where Stock_Index='S1'")), 3.5);
         QCOMPARE(num(QStringLiteral("select SaleAmount from RecipeTemp where Stock_Index='S2'")), 1.0);
         // Filling again starts from an empty list.
         QVERIFY(FillRecipeTemp(db, openLines(QStringLiteral("001"))));
-        QCOMPARE(count(QStringLiteral("RecipeTemp")), 2);
+        QCOMPARE(tableRows(QStringLiteral("RecipeTemp")), 2);
 
         const QDateTime now(QDate(2026, 3, 5), QTime(10, 20, 30));
         const RegisterResult r = RegisterPrescription(db, header(), now);
@@ -163,12 +158,12 @@ private slots:
         QCOMPARE(lines->at(1).value(QStringLiteral("ValidTime")).toString(), QStringLiteral("202801"));
         QCOMPARE(lines->at(1).value(QStringLiteral("SalePrice")).toDouble(), 10.0);
         QCOMPARE(lines->at(1).value(QStringLiteral("TicketNo")).toString(), r.ticketNo);
-        QCOMPARE(count(QStringLiteral("RecipeTemp")), 0);
-        QCOMPARE(count(QStringLiteral("SaleTemp")), 5);
+        QCOMPARE(tableRows(QStringLiteral("RecipeTemp")), 0);
+        QCOMPARE(tableRows(QStringLiteral("SaleTemp")), 5);
 
         // An empty list registers nothing.
         QCOMPARE(int(RegisterPrescription(db, header(), now).status), int(RegisterResult::Empty));
-        QCOMPARE(count(QStringLiteral("RecipeLog")), 1);
+        QCOMPARE(tableRows(QStringLiteral("RecipeLog")), 1);
     }
 
     void memoQuantities_data()
@@ -202,9 +197,9 @@ private slots:
             QCOMPARE(int(r.status), int(RegisterResult::Failed));
             QVERIFY(r.error.text.contains(QStringLiteral("injected")));
         }
-        QCOMPARE(count(QStringLiteral("RecipeLog")), 0);
-        QCOMPARE(count(QStringLiteral("RecipeLogDetail")), 0);
-        QCOMPARE(count(QStringLiteral("RecipeTemp")), 2);
+        QCOMPARE(tableRows(QStringLiteral("RecipeLog")), 0);
+        QCOMPARE(tableRows(QStringLiteral("RecipeLogDetail")), 0);
+        QCOMPARE(tableRows(QStringLiteral("RecipeTemp")), 2);
         QVERIFY(exec(QStringLiteral("drop trigger kt_fail") + (DM().dialect().isPostgres() ? QStringLiteral(" on RecipeLogDetail") : QString())));
 
         const RegisterResult first = RegisterPrescription(db, header(), now);
@@ -230,12 +225,12 @@ private slots:
             QVERIFY(FillRecipeTemp(DM().db(), openLines(QStringLiteral("001"))));
             std::vector<SaleLine> theirs = openLines(QStringLiteral("002"));
             QVERIFY(FillRecipeTemp(other, theirs));
-            QCOMPARE(count(QStringLiteral("RecipeTemp")), 2);
+            QCOMPARE(tableRows(QStringLiteral("RecipeTemp")), 2);
             QCOMPARE(scalar(other, QStringLiteral("select count(*) from RecipeTemp")).toInt(), 1);
             QCOMPARE(scalar(other, QStringLiteral("select SaleAmount from RecipeTemp")).toDouble(), 5.0);
             QCOMPARE(int(RegisterPrescription(other, header(), QDateTime::currentDateTime()).status), int(RegisterResult::Registered));
-            QCOMPARE(count(QStringLiteral("RecipeTemp")), 2);
-            QCOMPARE(count(QStringLiteral("RecipeLogDetail")), 1);
+            QCOMPARE(tableRows(QStringLiteral("RecipeTemp")), 2);
+            QCOMPARE(tableRows(QStringLiteral("RecipeLogDetail")), 1);
         }
         QSqlDatabase::database(name, false).close();
         QSqlDatabase::removeDatabase(name);
@@ -301,15 +296,15 @@ private slots:
         rec.answer(QMessageBox::Cancel);
         page->btnDelete->click();
         QCOMPARE(rec.last(), QStringLiteral("确定删除？"));
-        QCOMPARE(count(QStringLiteral("RecipeTemp")), 2);
+        QCOMPARE(tableRows(QStringLiteral("RecipeTemp")), 2);
         QCOMPARE(page->edt_RAmount->text(), QStringLiteral("0"));
         QVERIFY(page->edt_RDrugName->text().isEmpty());
         page->btnDelete->click(); // no line chosen any more
-        QCOMPARE(count(QStringLiteral("RecipeTemp")), 2);
+        QCOMPARE(tableRows(QStringLiteral("RecipeTemp")), 2);
         page->wwDBGrid6->selectRowIndex(1);
         QTest::keyClick(page->wwDBGrid6, Qt::Key_Return);
         page->btnDelete->click();
-        QCOMPARE(count(QStringLiteral("RecipeTemp")), 1);
+        QCOMPARE(tableRows(QStringLiteral("RecipeTemp")), 1);
         QCOMPARE(page->wwDBGrid6->rowCountAll(), 1);
 
         // The header checks in order, each on its own field.
@@ -334,16 +329,16 @@ private slots:
             QCOMPARE(rec.records.back().caption, c.fill ? QStringLiteral("登记警告") : QStringLiteral("提示"));
             QVERIFY(c.focus->hasFocus());
         }
-        QCOMPARE(count(QStringLiteral("RecipeLog")), 0);
+        QCOMPARE(tableRows(QStringLiteral("RecipeLog")), 0);
         page->edt_RSource->setText(QStringLiteral("人民医院"));
         page->CB_RMixer->setCurrentIndex(1);
         rec.clear();
         page->BitBtn7->click();
         QVERIFY(rec.records.empty());
-        QCOMPARE(count(QStringLiteral("RecipeLog")), 1);
+        QCOMPARE(tableRows(QStringLiteral("RecipeLog")), 1);
         QCOMPARE(scalar(QStringLiteral("select FaYaoRen from RecipeLog")).toString(), QStringLiteral("李四"));
         QCOMPARE(scalar(QStringLiteral("select Memo from RecipeLog")).toString(), QStringLiteral("阿莫西林 3盒|"));
-        QCOMPARE(count(QStringLiteral("RecipeTemp")), 0);
+        QCOMPARE(tableRows(QStringLiteral("RecipeTemp")), 0);
         QCOMPARE(page->wwDBGrid6->rowCountAll(), 0);
         QVERIFY(page->Edt_RName->text().isEmpty());
         QCOMPARE(page->CB_RMixer->currentIndex(), 0);
@@ -351,8 +346,8 @@ private slots:
         for (QLineEdit* e : {page->Edt_RName, page->edt_ROld, page->edt_RAdd, page->edt_RDoctor, page->edt_RSource})
             e->setText(QStringLiteral("某"));
         page->BitBtn7->click();
-        QCOMPARE(count(QStringLiteral("RecipeLog")), 1);
-        QCOMPARE(count(QStringLiteral("SaleTemp")), 5);
+        QCOMPARE(tableRows(QStringLiteral("RecipeLog")), 1);
+        QCOMPARE(tableRows(QStringLiteral("SaleTemp")), 5);
     }
 
     // Enter walks the header only from fields that hold something.
@@ -418,7 +413,7 @@ private slots:
         QTest::keyClick(page->wwDBGrid6, Qt::Key_Return);
         QCOMPARE(page->edt_RDrugName->text(), QStringLiteral("银翘散"));
         QCOMPARE(page->chosenLine(), 0);
-        QCOMPARE(count(QStringLiteral("RecipeTemp")), 2);
+        QCOMPARE(tableRows(QStringLiteral("RecipeTemp")), 2);
         // The ordinary page's button brings the list back.
         form->page0->btnRecipe->click();
         QVERIFY(!page->viewing());

@@ -151,11 +151,6 @@ double num(const QString& sql)
     return scalar(sql).toDouble();
 }
 
-int count(const QString& sql)
-{
-    return scalar(sql).toInt();
-}
-
 // The allocation the herbal page stores with a line of the compound (drug 4): 6 g of drug 5
 // over its two batches, 10 g of drug 6.
 bool allocateHerbalLine()

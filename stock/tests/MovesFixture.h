@@ -6,6 +6,8 @@
 
 namespace MovesFixture {
 
+using TestSupport::count;
+
 // A batch of drug 1 (purchase price 2.5, supplier 1) and the two places of the fixture.
 inline const QString B1 = QStringLiteral("20080301100000001");
 inline const QString Store = QStringLiteral("药库");
@@ -54,11 +56,6 @@ inline double stockOf(int storageIndex)
 inline bool exists(int storageIndex)
 {
     return TestSupport::scalar(QStringLiteral("select count(*) from StorageInfo where AutoIndex=%1").arg(storageIndex)).toInt() == 1;
-}
-
-inline int count(const QString& sql)
-{
-    return TestSupport::scalar(sql).toInt();
 }
 
 } // namespace MovesFixture

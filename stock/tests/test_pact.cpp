@@ -53,8 +53,6 @@ PactInput input(std::vector<PactLine> lines = {{1, "阿莫西林", 10, 2.5}, {2,
     return in;
 }
 
-int count(const char* table) { return scalar(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))).toInt(); }
-
 void writeIni(const QString& section, const QString& key, const QString& value)
 {
     DrugIni ini;
@@ -126,8 +124,8 @@ void TestPact::refusals()
     const PactSaved s = SavePact(DM().db(), in);
     QCOMPARE(int(s.check), check);
     QVERIFY(!PactCheckText(s.check).isEmpty());
-    QCOMPARE(count("Pact"), 0);
-    QCOMPARE(count("PactDrug"), 0);
+    QCOMPARE(tableRows("Pact"), 0);
+    QCOMPARE(tableRows("PactDrug"), 0);
 }
 
 void TestPact::planToReceiving()
@@ -178,8 +176,8 @@ void TestPact::failedLineLeavesNoHeader()
     QVERIFY(exec(QStringLiteral("insert into PactDrug (PactNo,Drug_ID,Amount,Price) values ('20080305101112',2,1,1)")));
     const PactSaved s = SavePact(DM().db(), input());
     QVERIFY(s.check != PactCheck::Ok);
-    QCOMPARE(count("Pact"), 0);
-    QCOMPARE(count("PactDrug"), 1);
+    QCOMPARE(tableRows("Pact"), 0);
+    QCOMPARE(tableRows("PactDrug"), 1);
 }
 
 void TestPact::importIntoReceiving()

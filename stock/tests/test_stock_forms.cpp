@@ -387,6 +387,17 @@ void TestStockForms::keyboardPath()
     QCOMPARE(f.CBCabinet->count(), 1);
     QVERIFY(!f.CB_Check->isChecked());
 
+    // A code no drug has: Enter in the empty list says so and goes back to the code.
+    f.edtPY->setFocus();
+    QTest::keyClicks(f.edtPY, QStringLiteral("zzq"));
+    QVERIFY(f.wwDBGrid1->isEmpty());
+    QTest::keyClick(f.edtPY, Qt::Key_Return);
+    QTest::keyClick(f.wwDBGrid1, Qt::Key_Return);
+    QCOMPARE(rec.last(), QStringLiteral("药品字典中无该项药,请先添加!"));
+    QVERIFY(f.edtPY->hasFocus());
+    QVERIFY(f.edtName->text().isEmpty());
+    f.edtPY->clear();
+
     // Code, Enter to the list, Enter takes the drug.
     f.edtPY->setFocus();
     QTest::keyClicks(f.edtPY, QStringLiteral("blf"));

@@ -47,11 +47,6 @@ QDateTime at(int h, int m, int s)
     return QDateTime(QDate(2008, 3, 1), QTime(h, m, s, 500));
 }
 
-int count(const QString& sql)
-{
-    return scalar(sql).toInt();
-}
-
 } // namespace
 
 class TestStockModel : public QObject {

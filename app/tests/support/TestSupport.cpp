@@ -236,6 +236,16 @@ QVariant scalar(const QString& sql)
     return scalar(DM().db(), sql);
 }
 
+int count(const QString& sql, const Sql::Binds& binds)
+{
+    return Sql::scalar(DM().db(), sql, binds).value_or(QVariant()).toInt();
+}
+
+int tableRows(const QString& table)
+{
+    return count(QStringLiteral("select count(*) from ") + table);
+}
+
 QString WriteFromOtherConnection(const ConnectionParams& p)
 {
     const QString name = QStringLiteral("other");

@@ -3,6 +3,7 @@
 // Test fixture: a fresh database built from the schema for each test (SQLite in a temporary
 // folder; PostgreSQL when KELVARO_TEST_PGURL is set), and the working folder in a temp dir.
 #include "DataModule.h"
+#include "Sql.h"
 
 #include <QList>
 #include <QString>
@@ -37,6 +38,11 @@ bool exec(const QSqlDatabase& db, const QString& sql);
 // First column of the first row of a query on the data module connection.
 QVariant scalar(const QString& sql);
 QVariant scalar(const QSqlDatabase& db, const QString& sql);
+// The whole number a statement gives on the data module connection (a count), values bound;
+// 0 when it fails (logged) or gives no row.
+int count(const QString& sql, const Sql::Binds& binds = {});
+// The number of rows in a table.
+int tableRows(const QString& table);
 
 // Updates a settings row through a second connection that does not wait for locks, as
 // another workstation would: empty when it went through, else the error text (a statement

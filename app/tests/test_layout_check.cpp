@@ -1,0 +1,464 @@
+// Every registered screen, every page of it, opened the way the menus open it, logged in with
+// every right on a small database, with the window at one screen size (an argument such as
+// 1024x768; 1280x800 when none): no control outside its window, no two controls on top of each
+// other, no cut label, button or column title. A screen registered later is checked with no
+// change here. The checker itself is proved on a screen broken on purpose.
+#include "LayoutCheck.h"
+
+#include "Common.h"
+#include "Login.h"
+#include "MainWindow.h"
+#include "MenuTable.h"
+#include "Msg.h"
+#include "ScreenRegistry.h"
+#include "TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace TestSupport;
+
+namespace {
+
+QSize g_screenSize(1280, 800);
+
+// Faults the check reports that are not mended yet, as "screen|control" (printed, never hidden).
+const QStringList KnownFaults = {
+};
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+}
+
+// The screens' lists get a few rows each.
+bool seed()
+{
+    const QString owner = QStringLiteral("01");
+    if (!addOperator(owner, QStringLiteral("张三")) || !addOperator(QStringLiteral("02"), QStringLiteral("李四"))
+        || !addPlace(QStringLiteral("前台货柜"), false, QStringLiteral("常温库")) || !addPlace(QStringLiteral("药库"), true, QStringLiteral("常温库"))
+        || !authorise(owner, QStringLiteral("前台货柜")) || !authorise(owner, QStringLiteral("药库")))
+        return false;
+    const char* names[] = {"阿莫西林胶囊", "复方甘草片", "板蓝根颗粒"};
+    for (int i = 0; i < 3; ++i) {
+        DrugSeed d;
+        d.id = i + 1;
+        d.name = QString::fromUtf8(names[i]);
+        d.py = QStringLiteral("YP%1").arg(i + 1);
+        d.barcode = QStringLiteral("69000000000%1").arg(i + 1);
+        if (!addDrug(d))
+            return false;
+        const QString batch = QStringLiteral("2026030110000000%1").arg(i + 1);
+        BatchSeed b;
+        b.stockIndex = batch;
+        b.drugId = i + 1;
+        b.inPrice = 2.5 + i;
+        b.supplierId = 1;
+        b.operId = owner;
+        b.stockDate = QStringLiteral("2026-03-01 10:00:00");
+        b.cabinet = QStringLiteral("药库");
+        if (!addBatch(b) || !addStorage(batch, QStringLiteral("前台货柜"), 20 + i, retail(9.5 + i)))
+            return false;
+        SaleSeed s;
+        s.ticket = QStringLiteral("2026030212000%1").arg(i);
+        s.saleTime = QStringLiteral("2026-03-02 12:00:0%1").arg(i);
+        s.drugId = i + 1;
+        s.amount = 2;
+        s.inPrice = 2.5;
+        s.price = s.price1 = 9.5;
+        s.operId = s.salerId = owner;
+        s.place = QStringLiteral("前台货柜");
+        s.productNo = QStringLiteral("B1");
+        if (!addSale(s))
+            return false;
+    }
+    return addCustomer(1, QStringLiteral("王五"), QStringLiteral("1001"), 1, 1) && addCustomer(2, QStringLiteral("赵六"), QStringLiteral("1002"), 0, 0)
+           && addSupplier({1, QStringLiteral("华北医药公司"), QStringLiteral("HBYY"), {}, {}, {}})
+           && addSupplier({2, QStringLiteral("康宁制药"), QStringLiteral("KNZY"), {}, {}, {}});
+}
+
+// A screen broken in each way the check knows, beside a clean twin.
+class BrokenScreen : public QWidget {
+public:
+    explicit BrokenScreen(bool broken)
+    {
+        setObjectName(broken ? QStringLiteral("BrokenScreen") : QStringLiteral("CleanScreen"));
+        auto* lay = new QGridLayout(this);
+        auto* label = new QLabel(QStringLiteral("供应商名称"));
+        label->setObjectName(QStringLiteral("lblSupplier"));
+        auto* edit = new QLineEdit;
+        edit->setObjectName(QStringLiteral("edtSupplier"));
+        auto* button = new QPushButton(QStringLiteral("打印预览"));
+        button->setObjectName(QStringLiteral("btnPreview"));
+        auto* list = new QTableView;
+        list->setObjectName(QStringLiteral("gridList"));
+        auto* model = new QStandardItemModel(2, 2, list);
+        model->setHorizontalHeaderLabels({QStringLiteral("批准文号"), QStringLiteral("名称")});
+        list->setModel(model);
+        lay->addWidget(label, 0, 0);
+        lay->addWidget(edit, 0, 1);
+        lay->addWidget(button, 1, 0);
+        lay->addWidget(list, 2, 0, 1, 2);
+        auto* tabs = new QTabWidget;
+        tabs->setObjectName(QStringLiteral("PageControl1"));
+        for (const char* t : {"供应商基本信息", "生产厂商基本信息", "客户基本信息"})
+            tabs->addTab(new QWidget, QString::fromUtf8(t));
+        lay->addWidget(tabs, 3, 0, 1, 2);
+        if (!broken)
+            return;
+        tabs->setFixedWidth(150);
+        label->setFixedWidth(20);
+        button->setFixedWidth(24);
+        list->horizontalHeader()->resizeSection(0, 12);
+        // Placed by hand, past the right edge and over the field.
+        auto* stray = new QPushButton(QStringLiteral("确定"), this);
+        stray->setObjectName(QStringLiteral("btnStray"));
+        stray->setGeometry(480, 10, 100, 30);
+        auto* cover = new QLabel(QStringLiteral("覆盖"), this);
+        cover->setObjectName(QStringLiteral("lblCover"));
+        m_cover = cover;
+        m_field = edit;
+    }
+
+protected:
+    // The hand-placed label follows the field it covers.
+    void resizeEvent(QResizeEvent*) override
+    {
+        if (m_cover)
+            m_cover->setGeometry(m_field->geometry().adjusted(4, 2, 0, 0));
+    }
+
+private:
+    QWidget* m_field = nullptr;
+    QLabel* m_cover = nullptr;
+};
+
+bool anyLine(const QStringList& lines, const QString& start, const QString& part)
+{
+    for (const QString& l : lines)
+        if (l.startsWith(start) && l.contains(part))
+            return true;
+    return false;
+}
+
+// The pages to visit: every combination of the page controls that show at once.
+void eachPage(QWidget* scope, const QString& where, const std::function<void(const QString&)>& check)
+{
+    QList<QTabWidget*> tabs;
+    for (QTabWidget* t : scope->findChildren<QTabWidget*>()) {
+        if (!t->isVisible())
+            continue;
+        bool nested = false;
+        for (QWidget* p = t->parentWidget(); p && p != scope; p = p->parentWidget())
+            if (qobject_cast<QTabWidget*>(p))
+                nested = true;
+        if (!nested)
+            tabs << t;
+    }
+    if (tabs.isEmpty()) {
+        check(where);
+        return;
+    }
+    for (QTabWidget* t : tabs) {
+        const int keep = t->currentIndex();
+        for (int i = 0; i < t->count(); ++i) {
+            if (!t->isTabEnabled(i) || !t->isTabVisible(i))
+                continue;
+            t->setCurrentIndex(i);
+            settle();
+            eachPage(t->widget(i), where + QStringLiteral(" [") + t->tabText(i).remove(QLatin1Char('&')) + QStringLiteral("]"), check);
+        }
+        t->setCurrentIndex(keep);
+        settle();
+    }
+}
+
+} // namespace
+
+class TestLayoutCheck : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<Msg::Recorder> m_rec;
+    QStringList m_faults; // "screen|control|line"
+    QSet<QString> m_seen;
+
+    QString sizeText() const { return QStringLiteral("%1x%2").arg(g_screenSize.width()).arg(g_screenSize.height()); }
+
+    void record(const QString& screen, const QStringList& lines)
+    {
+        for (const QString& l : lines) {
+            const QString key = screen + QLatin1Char('|') + l;
+            if (m_seen.contains(key))
+                continue;
+            m_seen << key;
+            m_faults << key;
+        }
+    }
+
+    void checkWindow(const QString& where, QWidget* root, QWidget* window)
+    {
+        settle();
+        record(where, LayoutCheck::faults(root));
+        if (const QString f = LayoutCheck::windowFault(window); !f.isEmpty())
+            record(where, {f});
+    }
+
+    // Opens a screen the way its menu item or opener does and checks every page of it.
+    void openAndCheck(const QString& name)
+    {
+        const Menu::Item* row = nullptr;
+        for (const Menu::Item& i : Menu::items())
+            if (i.screen && name == QLatin1String(i.screen) && !row)
+                row = &i;
+        TfrmMain* main = frmMain();
+        QWidget* w = ScreenRegistry::instance().find(name)->factory();
+        QVERIFY(w);
+        if (row && row->act != Menu::Act::Dialog && !qobject_cast<QDialog*>(w)) {
+            main->CloseEmbeddedForms();
+            QAction* a = main->item(QString::fromLatin1(row->name));
+            QVERIFY2(a && (a->isEnabled() || row->hidden), row->name);
+            // A hidden item's screen is embedded by the screen that offers it.
+            if (row->hidden)
+                main->EmbedScreen(name, QString::fromUtf8(row->suffix), row->page);
+            else
+                a->trigger();
+            settle();
+            QVERIFY2(w->isVisible() && w->parentWidget() == main->clientPanel(), qPrintable(name + QStringLiteral(" did not embed")));
+            eachPage(w, name, [&](const QString& where) { checkWindow(where, w, main); });
+            main->CloseEmbeddedForms();
+            return;
+        }
+        if (row) {
+            // The shell's own way: a modal dialog through Msg::execModal.
+            bool ran = false;
+            m_rec->modalHandler = [&](QDialog* d) {
+                ran = true;
+                d->show();
+                eachPage(d, name, [&](const QString& where) { checkWindow(where, d, d); });
+                d->hide();
+                return int(QDialog::Rejected);
+            };
+            main->item(QString::fromLatin1(row->name))->trigger();
+            m_rec->modalHandler = nullptr;
+            QVERIFY2(ran, qPrintable(name + QStringLiteral(" did not open")));
+            return;
+        }
+        // Opened from another screen: as a window of its own.
+        w->show();
+        eachPage(w, name, [&](const QString& where) { checkWindow(where, w, w); });
+        w->hide();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qApp->setFont(ProgramFont());
+        tempDir();
+        QVERIFY(connectFresh(Engine::SQLite));
+        QVERIFY(seed());
+        register_masterdata_screens();
+        register_stock_screens();
+        register_sales_screens();
+        register_quality_screens();
+        register_admin_screens();
+        m_rec = std::make_unique<Msg::Recorder>();
+        QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry().size(), g_screenSize);
+
+        MainTitle = QStringLiteral("康宁药店");
+        TfrmMain* main = frmMain();
+        LoginShown = true;
+        main->showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        CurrentOperator.clear();
+        CurrentOperator.Oper_ID = QStringLiteral("01");
+        CurrentOperator.OperName = QStringLiteral("张三");
+        CurrentOperator.OperLevel = true;
+        CurrentOperator.A.fill(true);
+        ApplyOperatorRights(CurrentOperator);
+    }
+
+    void cleanupTestCase()
+    {
+        frmMain()->CloseEmbeddedForms();
+        m_rec.reset();
+    }
+
+    // The checker finds each kind of fault on a screen broken on purpose, and none on its
+    // clean twin.
+    void checkerFindsEachFault()
+    {
+        BrokenScreen clean(false);
+        clean.resize(500, 300);
+        clean.show();
+        settle();
+        QCOMPARE(LayoutCheck::faults(&clean), QStringList());
+
+        BrokenScreen broken(true);
+        broken.resize(500, 300);
+        broken.show();
+        settle();
+        const QStringList lines = LayoutCheck::faults(&broken);
+        for (const QString& l : lines)
+            qInfo("%s", qPrintable(l));
+        QVERIFY(anyLine(lines, QStringLiteral("btnStray: lies outside BrokenScreen"), QString()));
+        QVERIFY(anyLine(lines, QStringLiteral("edtSupplier: overlaps lblCover"), QString()) || anyLine(lines, QStringLiteral("lblCover: overlaps edtSupplier"), QString()));
+        QVERIFY(anyLine(lines, QStringLiteral("lblSupplier: text needs"), QString()));
+        QVERIFY(anyLine(lines, QStringLiteral("btnPreview: text needs"), QString()));
+        QVERIFY(anyLine(lines, QStringLiteral("gridList: column \"批准文号\" is"), QStringLiteral("its title needs")));
+        QVERIFY(anyLine(lines, QStringLiteral("QTabBar in PageControl1: tab"), QStringLiteral("is not fully shown")));
+    }
+
+    // A dialog sized too small and placed off the screen shows whole once the shell sees it.
+    void windowsFitTheScreen()
+    {
+        QDialog d(frmMain());
+        auto* lay = new QGridLayout(&d);
+        for (int i = 0; i < 6; ++i) {
+            lay->addWidget(new QLabel(QStringLiteral("药品通用名称%1").arg(i)), i, 0);
+            lay->addWidget(new QLineEdit, i, 1);
+        }
+        auto* wide = new QLabel(QString(60, QChar(0x836F)));
+        lay->addWidget(wide, 6, 0, 1, 2);
+        d.resize(120, 60);
+        d.move(g_screenSize.width() - 50, g_screenSize.height() - 20);
+        // Shown as the shell shows a modal dialog: at least its size hint where the screen has
+        // room, on the screen, nothing cut.
+        m_rec->modalHandler = [](QDialog* dlg) {
+            dlg->show();
+            return int(QDialog::Rejected);
+        };
+        Msg::execModal(&d);
+        m_rec->modalHandler = nullptr;
+        settle();
+        QVERIFY(d.isVisible());
+        const QRect avail = d.screen()->availableGeometry();
+        QVERIFY2(avail.contains(d.frameGeometry()), qPrintable(LayoutCheck::windowFault(&d)));
+        QVERIFY(d.width() >= std::min(d.sizeHint().width(), avail.width() - 10));
+        QVERIFY(d.height() >= d.sizeHint().height());
+        QCOMPARE(LayoutCheck::faults(&d), QStringList());
+        d.hide();
+
+        // A maximised window covers the available area.
+        QWidget top;
+        top.setWindowState(Qt::WindowMaximized);
+        top.resize(200, 100);
+        top.show();
+        settle();
+        QCOMPARE(top.frameGeometry(), avail);
+    }
+
+    void everyScreen_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QStringList names = ScreenRegistry::instance().names();
+        names.sort();
+        for (const QString& n : names)
+            QTest::newRow(qPrintable(n)) << n;
+    }
+
+    void everyScreen()
+    {
+        QFETCH(QString, screen);
+        const qsizetype before = m_faults.size();
+        openAndCheck(screen);
+        settle();
+        for (qsizetype i = before; i < m_faults.size(); ++i)
+            qInfo("%s", qPrintable(sizeText() + QLatin1Char(' ') + m_faults[i].section(QLatin1Char('|'), 0, 0) + QStringLiteral(": ")
+                                   + m_faults[i].section(QLatin1Char('|'), 1)));
+    }
+
+    // The main window itself, logged in, with no screen open.
+    void shellWindow()
+    {
+        frmMain()->CloseEmbeddedForms();
+        checkWindow(QStringLiteral("frmMain"), frmMain(), frmMain());
+    }
+
+    // The shell's own dialogs: login, password change, inspector password.
+    void shellDialogs()
+    {
+        const std::pair<const char*, QDialog*> dialogs[] = {
+            {"TfrmLogin", frmLogin()}, {"Tfrm_MdPwd", frm_MdPwd()}, {"Tfrm_YJJ", frm_YJJ()}};
+        for (const auto& [name, d] : dialogs) {
+            d->show();
+            checkWindow(QString::fromLatin1(name), d, d);
+            d->hide();
+        }
+    }
+
+    // Every fault above fails here, unless listed as known (then printed, and a listed pair that
+    // no longer fails must leave the list).
+    void noUnknownFaults()
+    {
+        QStringList unknown;
+        QSet<QString> knownSeen;
+        for (const QString& f : std::as_const(m_faults)) {
+            const QString screen = f.section(QLatin1Char('|'), 0, 0).section(QLatin1Char(' '), 0, 0);
+            const QString control = f.section(QLatin1Char('|'), 1).section(QLatin1Char(':'), 0, 0);
+            const QString pair = screen + QLatin1Char('|') + control;
+            if (KnownFaults.contains(pair)) {
+                knownSeen << pair;
+                qInfo("known: %s %s", qPrintable(sizeText()), qPrintable(f));
+                continue;
+            }
+            unknown << sizeText() + QLatin1Char(' ') + f.section(QLatin1Char('|'), 0, 0) + QStringLiteral(": ") + f.section(QLatin1Char('|'), 1);
+        }
+        for (const QString& pair : KnownFaults)
+            if (!knownSeen.contains(pair))
+                unknown << pair + QStringLiteral(": listed as known but no longer reported, take it off the list");
+        QVERIFY2(unknown.isEmpty(), qPrintable(QStringLiteral("\n") + unknown.join(QLatin1Char('\n'))));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    // The screen size comes as an argument ("1024x768"); Qt Test sees the other arguments.
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        const QStringList wh = a.split(QLatin1Char('x'));
+        if (i > 0 && wh.size() == 2 && wh[0].toInt() > 0 && wh[1].toInt() > 0)
+            g_screenSize = QSize(wh[0].toInt(), wh[1].toInt());
+        else
+            args.push_back(argv[i]);
+    }
+    int n = int(args.size());
+    // The offscreen platform shows one screen of that size.
+    QTemporaryDir dir;
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+        const QString path = dir.filePath(QStringLiteral("screen.json"));
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(QStringLiteral("{\"screens\":[{\"name\":\"s0\",\"x\":0,\"y\":0,\"width\":%1,\"height\":%2,\"logicalDpi\":96}]}")
+                        .arg(g_screenSize.width())
+                        .arg(g_screenSize.height())
+                        .toUtf8());
+        f.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(path));
+    }
+    QApplication app(n, args.data());
+    TestLayoutCheck t;
+    return QTest::qExec(&t, n, args.data());
+}
+
+#include "test_layout_check.moc"
