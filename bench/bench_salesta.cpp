@@ -102,15 +102,13 @@ void benchPeriod(const QSqlDatabase& db, const QString& label, int days)
     int rows = 0;
     for (const auto& [mode, name] : {std::pair{SaleStaMode::ByDrug, "drug"}, std::pair{SaleStaMode::BySaler, "salesperson"},
                                      std::pair{SaleStaMode::ByCashier, "cashier"}}) {
+        // What the screen runs: the list's first rows, which carry the totals.
+        double ms = firstRowsMs(db, BuildSaleStatistics(db, f, mode), &rows);
+        BenchGen::printFigure(QStringLiteral("statistics by %1, %2").arg(QLatin1String(name), label), rows < 0 ? -1 : ms, 1000);
+        // Every row read, as a print reads them.
         bool ok = true;
-        const double ms = BenchGen::medianMs(3, [&](int) {
-            // What the screen runs: the list (all its rows), whose rows carry the totals.
-            const auto rows = ListSaleStatistics(db, f, mode);
-            ok = ok && rows;
-            if (rows)
-                ShowStatisticsTotals(rows->empty() ? QSqlRecord() : rows->front(), f.allSales);
-        });
-        BenchGen::printFigure(QStringLiteral("statistics by %1, %2").arg(QLatin1String(name), label), ok ? ms : -1, 1000);
+        ms = BenchGen::medianMs(3, [&](int) { ok = ok && ListSaleStatistics(db, f, mode); });
+        BenchGen::printFigure(QStringLiteral("statistics by %1, all rows, %2").arg(QLatin1String(name), label), ok ? ms : -1, 3000);
     }
     double ms = firstRowsMs(db, ListSaleDetail(db, f), &rows);
     BenchGen::printFigure(QStringLiteral("sale lines, first rows, %1").arg(label), rows < 0 ? -1 : ms, 200);
