@@ -11,6 +11,7 @@
 #include "app/ui/QueryList.h"
 #include "sales/ReturnUi.h"
 #include "sales/ReturnCheckData.h"
+#include "sales/SaleStaRpt.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -466,23 +467,7 @@ void Tfrm_ReturnCheck::btn_SearchClick()
 
 std::optional<Rpt::Report> Tfrm_ReturnCheck::report() const
 {
-    Rpt::ReportDef def;
-    def.caption = QStringLiteral("退货验收单");
-    def.title = QStringLiteral("退货验收单");
-    def.column(QStringLiteral("退货时间"), QStringLiteral("ReturnTime"), 24).fmt(QStringLiteral("yyyy-mm-dd"));
-    def.column(QStringLiteral("药品名称"), QStringLiteral("DrugName"), 30);
-    def.column(QStringLiteral("单 位"), QStringLiteral("DrugUnit"), 10);
-    def.column(QStringLiteral("规    格"), QStringLiteral("DrugSpec"), 20);
-    def.column(QStringLiteral("数  量"), QStringLiteral("Amount"), 12).fmt(QStringLiteral("#0.00")).right();
-    def.column(QStringLiteral("进   价"), QStringLiteral("InPrice"), 15).fmt(QStringLiteral("#0.0000")).right();
-    def.column(QStringLiteral("退货价格"), QStringLiteral("ReturnPrice"), 15).fmt(QStringLiteral("#0.0000")).right();
-    def.column(QStringLiteral("差 额"), QStringLiteral("cPrice"), 15).fmt(QStringLiteral("#0.0000")).right();
-    def.column(QStringLiteral("退货金额"), QStringLiteral("RSum"), 16).fmt(QStringLiteral("#0.0000")).right();
-    def.column(QStringLiteral("处理方式"), QStringLiteral("Conclusion"), 16);
-    def.column(QStringLiteral("操 作 员"), QStringLiteral("OperName"), 14);
-    def.landscape();
-    def.total({Rpt::text(QStringLiteral("数量: ") + edtCount->text()), Rpt::text(QStringLiteral(" 进货金额: ") + edtInSum->text()),
-               Rpt::text(QStringLiteral("退货金额: ") + edtReturnSum->text()), Rpt::text(QStringLiteral("差额: ") + edtCSum->text())});
+    Rpt::ReportDef def = ReturnCheckReportDef({edtCount->text(), edtInSum->text(), edtReturnSum->text(), edtCSum->text()});
 
     // Exactly the rows the list shows, in its order.
     Rpt::DataSet data;

@@ -38,6 +38,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 using ReturnUi::addField;
 
 namespace {
@@ -158,173 +160,145 @@ void Tfrm_SaleSta::buildUi()
                         {QStringLiteral("Manufacturer"), QStringLiteral("生产企业"), 160}});
     top->addWidget(Picker, 1);
 
-    const auto codeField = [this](QWidget* parent, const char* name) {
-        auto* e = named(new SearchEdit(parent), name);
-        e->setList(Picker->list);
-        e->installEventFilter(this);
-        connect(e, &SearchEdit::searchRequested, this, [this](const QString& text) {
-            Picker->search->setText(text);
-            Picker->runSearch();
-        });
-        return e;
-    };
-    const auto nameField = [](QWidget* parent, const char* name) {
-        auto* e = named(new QLineEdit(parent), name);
-        e->setReadOnly(true);
-        return e;
-    };
     const auto combo = []<typename C>(C* c, const char* name) {
         named(c, name);
         c->setMinimumWidth(90);
         return c;
     };
+    // The first row of a query group: the period, then on the pages that filter by drug the
+    // drug's code (searching the picker below) and its name.
+    const auto periodRow = [this](const QueryPage& p, const char* from, const char* to, const char* code, const char* name) {
+        auto* f = datePicker(p.box, from);
+        auto* t = datePicker(p.box, to);
+        addField(p.g, 0, 0, QStringLiteral("开始时间"), f);
+        addField(p.g, 0, 1, QStringLiteral("结束时间"), t);
+        SearchEdit* c = nullptr;
+        QLineEdit* n = nullptr;
+        if (code) {
+            c = named(new SearchEdit(p.box), code);
+            c->setList(Picker->list);
+            c->installEventFilter(this);
+            connect(c, &SearchEdit::searchRequested, this, [this](const QString& text) {
+                Picker->search->setText(text);
+                Picker->runSearch();
+            });
+            n = named(new QLineEdit(p.box), name);
+            n->setReadOnly(true);
+            addField(p.g, 0, 2, QStringLiteral("拼音代码"), c);
+            addField(p.g, 0, 3, QStringLiteral("通 用 名"), n);
+        }
+        return std::tuple{f, t, c, n};
+    };
+    // 药品类型, 子 种 类 and 药品种类 from a grid place on, four fields to a row.
+    const auto drugClassCombos = [&combo](const QueryPage& p, int row, int col, const char* type, const char* sub,
+                                          const char* kind) {
+        const std::tuple out{combo(new NameCombo(p.box), type), combo(new NameCombo(p.box), sub), combo(new NameCombo(p.box), kind)};
+        int i = col;
+        for (const auto& [label, c] : {std::pair{"药品类型", std::get<0>(out)}, std::pair{"子 种 类", std::get<1>(out)},
+                                       std::pair{"药品种类", std::get<2>(out)}}) {
+            addField(p.g, row + i / 4, i % 4, QString::fromUtf8(label), c);
+            ++i;
+        }
+        return out;
+    };
+    // 总销售量, 总销售额, 总毛利 and 折扣金额 under a sale list.
+    const auto salesTotals = [](const QueryPage& p, const char* amount, const char* sale, const char* profit, const char* discount) {
+        const std::tuple out{totalField(p.page, amount), totalField(p.page, sale), totalField(p.page, profit), totalField(p.page, discount)};
+        QHBoxLayout* row = totalsRow(p.page, {{"总销售量", std::get<0>(out)}, {"总销售额", std::get<1>(out)},
+                                              {"总毛利", std::get<2>(out)}, {"折扣金额", std::get<3>(out)}});
+        p.v->addLayout(row);
+        return std::tuple_cat(out, std::tuple{row});
+    };
+    // One choice among radio buttons.
+    const auto radioGroup = [this](std::initializer_list<QRadioButton*> buttons) {
+        auto* group = new QButtonGroup(this);
+        for (QRadioButton* r : buttons)
+            group->addButton(r);
+    };
+    QHBoxLayout* totals = nullptr;
 
     // ---- 销售统计 ----
     const QueryPage q0 = queryPage(PageControl1);
-    QWidget* p0 = q0.page;
-    QVBoxLayout* v0 = q0.v;
-    QGroupBox* g0box = q0.box;
-    QGridLayout* g0 = q0.g;
-    DateTimePicker1 = datePicker(g0box, "DateTimePicker1");
-    DateTimePicker2 = datePicker(g0box, "DateTimePicker2");
-    edtPY1 = codeField(g0box, "edtPY1");
-    edtName1 = nameField(g0box, "edtName1");
-    cbOper1 = combo(new OperatorCombo(g0box), "cbOper1");
-    cbType1 = combo(new NameCombo(g0box), "cbType1");
-    cbSubType1 = combo(new NameCombo(g0box), "cbSubType1");
-    cbKind1 = combo(new NameCombo(g0box), "cbKind1");
-    addField(g0, 0, 0, QStringLiteral("开始时间"), DateTimePicker1);
-    addField(g0, 0, 1, QStringLiteral("结束时间"), DateTimePicker2);
-    addField(g0, 0, 2, QStringLiteral("拼音代码"), edtPY1);
-    addField(g0, 0, 3, QStringLiteral("通 用 名"), edtName1);
-    lblOper1 = addField(g0, 1, 0, QStringLiteral("销 售 员"), cbOper1);
-    addField(g0, 1, 1, QStringLiteral("药品类型"), cbType1);
-    addField(g0, 1, 2, QStringLiteral("子 种 类"), cbSubType1);
-    addField(g0, 1, 3, QStringLiteral("药品种类"), cbKind1);
+    std::tie(DateTimePicker1, DateTimePicker2, edtPY1, edtName1) = periodRow(q0, "DateTimePicker1", "DateTimePicker2", "edtPY1", "edtName1");
+    cbOper1 = combo(new OperatorCombo(q0.box), "cbOper1");
+    lblOper1 = addField(q0.g, 1, 0, QStringLiteral("销 售 员"), cbOper1);
+    std::tie(cbType1, cbSubType1, cbKind1) = drugClassCombos(q0, 1, 1, "cbType1", "cbSubType1", "cbKind1");
     auto* radios = new QHBoxLayout;
-    rbDrug = named(new QRadioButton(QStringLiteral("按药品统计"), g0box), "rbDrug");
-    rbSaler = named(new QRadioButton(QStringLiteral("按销售员统计"), g0box), "rbSaler");
-    rbCashier = named(new QRadioButton(QStringLiteral("按收银员统计"), g0box), "rbCashier");
-    btnQuery1 = named(new QPushButton(QStringLiteral("查询"), g0box), "btnQuery1");
-    auto* group = new QButtonGroup(this);
-    for (QRadioButton* r : {rbDrug, rbSaler, rbCashier}) {
-        group->addButton(r);
+    rbDrug = named(new QRadioButton(QStringLiteral("按药品统计"), q0.box), "rbDrug");
+    rbSaler = named(new QRadioButton(QStringLiteral("按销售员统计"), q0.box), "rbSaler");
+    rbCashier = named(new QRadioButton(QStringLiteral("按收银员统计"), q0.box), "rbCashier");
+    btnQuery1 = named(new QPushButton(QStringLiteral("查询"), q0.box), "btnQuery1");
+    radioGroup({rbDrug, rbSaler, rbCashier});
+    for (QRadioButton* r : {rbDrug, rbSaler, rbCashier})
         radios->addWidget(r);
-    }
     radios->addStretch(1);
     radios->addWidget(btnQuery1);
-    g0->addLayout(radios, 2, 0, 1, 8);
-    grdSta = named(new QueryList(p0), "grdSta");
+    q0.g->addLayout(radios, 2, 0, 1, 8);
+    grdSta = named(new QueryList(q0.page), "grdSta");
     grdSta->setToolTip(QStringLiteral("双击显示明细"));
-    v0->addWidget(grdSta, 1);
-    edtTSum1 = totalField(p0, "edtTSum1");
-    edtTSale1 = totalField(p0, "edtTSale1");
-    edtTProfit1 = totalField(p0, "edtTProfit1");
-    edtTD1 = totalField(p0, "edtTD1");
-    btnPrint1 = named(new QPushButton(QStringLiteral("打印预览"), p0), "btnPrint1");
-    QHBoxLayout* f0 = totalsRow(p0, {{"总销售量", edtTSum1}, {"总销售额", edtTSale1}, {"总毛利", edtTProfit1}, {"折扣金额", edtTD1}});
-    f0->addWidget(btnPrint1);
-    v0->addLayout(f0);
-    PageControl1->addTab(p0, QStringLiteral("销售统计"));
+    q0.v->addWidget(grdSta, 1);
+    std::tie(edtTSum1, edtTSale1, edtTProfit1, edtTD1, totals) = salesTotals(q0, "edtTSum1", "edtTSale1", "edtTProfit1", "edtTD1");
+    btnPrint1 = named(new QPushButton(QStringLiteral("打印预览"), q0.page), "btnPrint1");
+    totals->addWidget(btnPrint1);
+    PageControl1->addTab(q0.page, QStringLiteral("销售统计"));
 
     // ---- 销售明细 ----
     const QueryPage q1 = queryPage(PageControl1);
-    QWidget* p1 = q1.page;
-    QVBoxLayout* v1 = q1.v;
-    QGroupBox* g1box = q1.box;
-    QGridLayout* g1 = q1.g;
-    DateTimePicker3 = datePicker(g1box, "DateTimePicker3");
-    DateTimePicker4 = datePicker(g1box, "DateTimePicker4");
-    edtPY2 = codeField(g1box, "edtPY2");
-    edtName2 = nameField(g1box, "edtName2");
-    cbCashier = combo(new OperatorCombo(g1box), "cbCashier");
-    cbSaler = combo(new OperatorCombo(g1box), "cbSaler");
-    cbType2 = combo(new NameCombo(g1box), "cbType2");
-    cbSubType2 = combo(new NameCombo(g1box), "cbSubType2");
-    cbKind2 = combo(new NameCombo(g1box), "cbKind2");
-    btnQuery2 = named(new QPushButton(QStringLiteral("查询"), g1box), "btnQuery2");
-    addField(g1, 0, 0, QStringLiteral("开始时间"), DateTimePicker3);
-    addField(g1, 0, 1, QStringLiteral("结束时间"), DateTimePicker4);
-    addField(g1, 0, 2, QStringLiteral("拼音代码"), edtPY2);
-    addField(g1, 0, 3, QStringLiteral("通 用 名"), edtName2);
-    lblCashier = addField(g1, 1, 0, QStringLiteral("收 银 员"), cbCashier);
-    lblSaler = addField(g1, 1, 1, QStringLiteral("销 售 员"), cbSaler);
-    addField(g1, 1, 2, QStringLiteral("药品类型"), cbType2);
-    addField(g1, 1, 3, QStringLiteral("子 种 类"), cbSubType2);
-    addField(g1, 2, 0, QStringLiteral("药品种类"), cbKind2);
-    g1->addWidget(btnQuery2, 2, 7);
-    grdDetail = named(new QueryList(p1), "grdDetail");
-    v1->addWidget(grdDetail, 1);
-    lblCount = named(new QLabel(p1), "lblCount");
-    edtTSum2 = totalField(p1, "edtTSum2");
-    edtTSale2 = totalField(p1, "edtTSale2");
-    edtTProfit2 = totalField(p1, "edtTProfit2");
-    edtTD2 = totalField(p1, "edtTD2");
-    QHBoxLayout* f1 = totalsRow(p1, {{"总销售量", edtTSum2}, {"总销售额", edtTSale2}, {"总毛利", edtTProfit2}, {"折扣金额", edtTD2}});
-    f1->insertWidget(0, lblCount);
-    btnPrint2 = named(new QPushButton(QStringLiteral("打印预览"), p1), "btnPrint2");
-    btnPrintCheck = named(new QPushButton(QStringLiteral("打印盘点单"), p1), "btnPrintCheck");
-    f1->addWidget(btnPrint2);
-    f1->addWidget(btnPrintCheck);
-    v1->addLayout(f1);
-    PageControl1->addTab(p1, QStringLiteral("销售明细"));
+    std::tie(DateTimePicker3, DateTimePicker4, edtPY2, edtName2) = periodRow(q1, "DateTimePicker3", "DateTimePicker4", "edtPY2", "edtName2");
+    cbCashier = combo(new OperatorCombo(q1.box), "cbCashier");
+    cbSaler = combo(new OperatorCombo(q1.box), "cbSaler");
+    lblCashier = addField(q1.g, 1, 0, QStringLiteral("收 银 员"), cbCashier);
+    lblSaler = addField(q1.g, 1, 1, QStringLiteral("销 售 员"), cbSaler);
+    std::tie(cbType2, cbSubType2, cbKind2) = drugClassCombos(q1, 1, 2, "cbType2", "cbSubType2", "cbKind2");
+    btnQuery2 = named(new QPushButton(QStringLiteral("查询"), q1.box), "btnQuery2");
+    q1.g->addWidget(btnQuery2, 2, 7);
+    grdDetail = named(new QueryList(q1.page), "grdDetail");
+    q1.v->addWidget(grdDetail, 1);
+    lblCount = named(new QLabel(q1.page), "lblCount");
+    std::tie(edtTSum2, edtTSale2, edtTProfit2, edtTD2, totals) = salesTotals(q1, "edtTSum2", "edtTSale2", "edtTProfit2", "edtTD2");
+    totals->insertWidget(0, lblCount);
+    btnPrint2 = named(new QPushButton(QStringLiteral("打印预览"), q1.page), "btnPrint2");
+    btnPrintCheck = named(new QPushButton(QStringLiteral("打印盘点单"), q1.page), "btnPrintCheck");
+    totals->addWidget(btnPrint2);
+    totals->addWidget(btnPrintCheck);
+    PageControl1->addTab(q1.page, QStringLiteral("销售明细"));
 
     // ---- 客户应收应付 ----
     const QueryPage q2 = queryPage(PageControl1);
-    QWidget* p2 = q2.page;
-    QVBoxLayout* v2 = q2.v;
-    QGroupBox* g2box = q2.box;
-    QGridLayout* g2 = q2.g;
-    DateTimePicker5 = datePicker(g2box, "DateTimePicker5");
-    DateTimePicker6 = datePicker(g2box, "DateTimePicker6");
-    cbOper3 = combo(new OperatorCombo(g2box), "cbOper3");
-    cbCustomer = combo(new NameCombo(g2box), "cbCustomer");
-    rbPerCustomer = named(new QRadioButton(QStringLiteral("列客户统计"), g2box), "rbPerCustomer");
-    rbCustomerLines = named(new QRadioButton(QStringLiteral("列客户明细"), g2box), "rbCustomerLines");
-    btnQuery3 = named(new QPushButton(QStringLiteral("查询"), g2box), "btnQuery3");
-    auto* group2 = new QButtonGroup(this);
-    group2->addButton(rbPerCustomer);
-    group2->addButton(rbCustomerLines);
+    std::tie(DateTimePicker5, DateTimePicker6, std::ignore, std::ignore) = periodRow(q2, "DateTimePicker5", "DateTimePicker6", nullptr, nullptr);
+    cbOper3 = combo(new OperatorCombo(q2.box), "cbOper3");
+    cbCustomer = combo(new NameCombo(q2.box), "cbCustomer");
+    rbPerCustomer = named(new QRadioButton(QStringLiteral("列客户统计"), q2.box), "rbPerCustomer");
+    rbCustomerLines = named(new QRadioButton(QStringLiteral("列客户明细"), q2.box), "rbCustomerLines");
+    btnQuery3 = named(new QPushButton(QStringLiteral("查询"), q2.box), "btnQuery3");
+    radioGroup({rbPerCustomer, rbCustomerLines});
     rbPerCustomer->setChecked(true);
-    addField(g2, 0, 0, QStringLiteral("开始时间"), DateTimePicker5);
-    addField(g2, 0, 1, QStringLiteral("结束时间"), DateTimePicker6);
-    addField(g2, 0, 2, QStringLiteral("销售员"), cbOper3);
-    addField(g2, 0, 3, QStringLiteral("客  户"), cbCustomer);
-    g2->addWidget(rbPerCustomer, 1, 0, 1, 2);
-    g2->addWidget(rbCustomerLines, 1, 2, 1, 2);
-    g2->addWidget(btnQuery3, 1, 7);
-    grdCustomer = named(new QueryList(p2), "grdCustomer");
-    v2->addWidget(grdCustomer, 1);
-    edtReceivable = totalField(p2, "edtReceivable");
-    edtPayable = totalField(p2, "edtPayable");
-    edtTotalReceivable = totalField(p2, "edtTotalReceivable");
-    edtTotalPayable = totalField(p2, "edtTotalPayable");
-    QHBoxLayout* f2 = totalsRow(p2, {{"应收", edtReceivable}, {"应付", edtPayable}, {"总应收", edtTotalReceivable}, {"总应付", edtTotalPayable}});
-    btnPrint3 = named(new QPushButton(QStringLiteral("打印预览"), p2), "btnPrint3");
-    f2->addWidget(btnPrint3);
-    v2->addLayout(f2);
-    PageControl1->addTab(p2, QStringLiteral("客户应收应付"));
+    addField(q2.g, 0, 2, QStringLiteral("销售员"), cbOper3);
+    addField(q2.g, 0, 3, QStringLiteral("客  户"), cbCustomer);
+    q2.g->addWidget(rbPerCustomer, 1, 0, 1, 2);
+    q2.g->addWidget(rbCustomerLines, 1, 2, 1, 2);
+    q2.g->addWidget(btnQuery3, 1, 7);
+    grdCustomer = named(new QueryList(q2.page), "grdCustomer");
+    q2.v->addWidget(grdCustomer, 1);
+    edtReceivable = totalField(q2.page, "edtReceivable");
+    edtPayable = totalField(q2.page, "edtPayable");
+    edtTotalReceivable = totalField(q2.page, "edtTotalReceivable");
+    edtTotalPayable = totalField(q2.page, "edtTotalPayable");
+    totals = totalsRow(q2.page, {{"应收", edtReceivable}, {"应付", edtPayable}, {"总应收", edtTotalReceivable}, {"总应付", edtTotalPayable}});
+    btnPrint3 = named(new QPushButton(QStringLiteral("打印预览"), q2.page), "btnPrint3");
+    totals->addWidget(btnPrint3);
+    q2.v->addLayout(totals);
+    PageControl1->addTab(q2.page, QStringLiteral("客户应收应付"));
 
     // ---- 销售趋势图 ----
     const QueryPage q3 = queryPage(PageControl1);
-    QWidget* p3 = q3.page;
-    QVBoxLayout* v3 = q3.v;
-    QGroupBox* g3box = q3.box;
-    QGridLayout* g3 = q3.g;
-    DateTimePicker7 = datePicker(g3box, "DateTimePicker7");
-    DateTimePicker8 = datePicker(g3box, "DateTimePicker8");
-    edtPY4 = codeField(g3box, "edtPY4");
-    edtName4 = nameField(g3box, "edtName4");
-    btnDraw = named(new QPushButton(QStringLiteral("确定"), g3box), "btnDraw");
-    chkShowValues = named(new QCheckBox(QStringLiteral("显示数字"), g3box), "chkShowValues");
+    std::tie(DateTimePicker7, DateTimePicker8, edtPY4, edtName4) = periodRow(q3, "DateTimePicker7", "DateTimePicker8", "edtPY4", "edtName4");
+    btnDraw = named(new QPushButton(QStringLiteral("确定"), q3.box), "btnDraw");
+    chkShowValues = named(new QCheckBox(QStringLiteral("显示数字"), q3.box), "chkShowValues");
     chkShowValues->setChecked(true);
-    addField(g3, 0, 0, QStringLiteral("开始时间"), DateTimePicker7);
-    addField(g3, 0, 1, QStringLiteral("结束时间"), DateTimePicker8);
-    addField(g3, 0, 2, QStringLiteral("拼音代码"), edtPY4);
-    addField(g3, 0, 3, QStringLiteral("通 用 名"), edtName4);
-    g3->addWidget(btnDraw, 0, 8);
-    g3->addWidget(chkShowValues, 0, 9);
-    Chart = named(new TrendChart(p3), "Chart");
+    q3.g->addWidget(btnDraw, 0, 8);
+    q3.g->addWidget(chkShowValues, 0, 9);
+    Chart = named(new TrendChart(q3.page), "Chart");
     Chart->setTitle(QStringLiteral("销售趋势图"));
     Chart->setSeriesNames(QStringLiteral("营业额"), QStringLiteral("销售毛利"));
     QChart* chart = Chart->view()->chart();
@@ -335,42 +309,43 @@ void Tfrm_SaleSta::buildUi()
         s->setMarkerSize(7);
         s->setLightMarker(squareMarker(s->color()));
     }
-    v3->addWidget(Chart, 1);
-    PageControl1->addTab(p3, QStringLiteral("销售趋势图"));
+    q3.v->addWidget(Chart, 1);
+    PageControl1->addTab(q3.page, QStringLiteral("销售趋势图"));
 
     // ---- handlers ----
-    connect(btnQuery1, &QPushButton::clicked, this, &Tfrm_SaleSta::runStatistics);
-    connect(edtName1, &QLineEdit::textChanged, this, &Tfrm_SaleSta::runStatistics);
-    for (QRadioButton* r : {rbDrug, rbSaler, rbCashier}) {
-        connect(r, &QRadioButton::toggled, this, [this](bool on) {
-            if (!on)
-                return;
-            setStatisticsColumns();
-            runStatistics();
-        });
-    }
+    // A page runs on its button and whenever its drug changes; a radio choice sets the list's
+    // columns first.
+    const auto runOn = [this](QPushButton* button, QLineEdit* drugName, void (Tfrm_SaleSta::*run)()) {
+        connect(button, &QPushButton::clicked, this, run);
+        if (drugName)
+            connect(drugName, &QLineEdit::textChanged, this, run);
+    };
+    const auto rerunOnChoice = [this](std::initializer_list<QRadioButton*> buttons, void (Tfrm_SaleSta::*columns)(),
+                                      void (Tfrm_SaleSta::*run)()) {
+        for (QRadioButton* r : buttons) {
+            connect(r, &QRadioButton::toggled, this, [this, columns, run](bool on) {
+                if (!on)
+                    return;
+                (this->*columns)();
+                (this->*run)();
+            });
+        }
+    };
+    runOn(btnQuery1, edtName1, &Tfrm_SaleSta::runStatistics);
+    runOn(btnQuery2, edtName2, &Tfrm_SaleSta::runDetail);
+    runOn(btnQuery3, nullptr, &Tfrm_SaleSta::runCustomers);
+    runOn(btnDraw, edtName4, &Tfrm_SaleSta::runTrend);
+    rerunOnChoice({rbDrug, rbSaler, rbCashier}, &Tfrm_SaleSta::setStatisticsColumns, &Tfrm_SaleSta::runStatistics);
+    rerunOnChoice({rbPerCustomer, rbCustomerLines}, &Tfrm_SaleSta::setCustomerColumns, &Tfrm_SaleSta::runCustomers);
     connect(grdSta, &QueryList::rowChosen, this, [this](int row, bool byEnter) {
         if (byEnter && row >= 0)
             carryOver();
     });
     connect(grdSta, &QAbstractItemView::doubleClicked, this, &Tfrm_SaleSta::carryOver);
     connect(btnPrint1, &QPushButton::clicked, this, &Tfrm_SaleSta::printStatistics);
-    connect(btnQuery2, &QPushButton::clicked, this, &Tfrm_SaleSta::runDetail);
-    connect(edtName2, &QLineEdit::textChanged, this, &Tfrm_SaleSta::runDetail);
     connect(btnPrint2, &QPushButton::clicked, this, &Tfrm_SaleSta::printDetail);
     connect(btnPrintCheck, &QPushButton::clicked, this, &Tfrm_SaleSta::printCheckSheet);
-    connect(btnQuery3, &QPushButton::clicked, this, &Tfrm_SaleSta::runCustomers);
-    for (QRadioButton* r : {rbPerCustomer, rbCustomerLines}) {
-        connect(r, &QRadioButton::toggled, this, [this](bool on) {
-            if (!on)
-                return;
-            setCustomerColumns();
-            runCustomers();
-        });
-    }
     connect(btnPrint3, &QPushButton::clicked, this, &Tfrm_SaleSta::printCustomers);
-    connect(btnDraw, &QPushButton::clicked, this, &Tfrm_SaleSta::runTrend);
-    connect(edtName4, &QLineEdit::textChanged, this, &Tfrm_SaleSta::runTrend);
     connect(chkShowValues, &QCheckBox::toggled, this, [this](bool on) {
         Chart->firstSeries()->setPointLabelsVisible(on);
         Chart->secondSeries()->setPointLabelsVisible(on);
@@ -386,14 +361,22 @@ void Tfrm_SaleSta::buildUi()
         if (!byEnter || row >= 0)
             return;
         Msg::error(NoDrugText);
-        const int page = PageControl1->currentIndex();
-        SearchEdit* code = page == 1 ? edtPY2 : page == 3 ? edtPY4 : edtPY1;
-        code->setFocus(Qt::OtherFocusReason);
+        drugCode(PageControl1->currentIndex())->setFocus(Qt::OtherFocusReason);
     });
     cbSubType1->addItem(All);
     cbSubType2->addItem(All);
     setStatisticsColumns();
     setCustomerColumns();
+}
+
+SearchEdit* Tfrm_SaleSta::drugCode(int page) const
+{
+    return page == 1 ? edtPY2 : page == 3 ? edtPY4 : edtPY1;
+}
+
+QLineEdit* Tfrm_SaleSta::drugName(int page) const
+{
+    return page == 1 ? edtName2 : page == 3 ? edtName4 : edtName1;
 }
 
 bool Tfrm_SaleSta::allSales() const
@@ -616,18 +599,18 @@ void Tfrm_SaleSta::pageChanged(int page)
         return;
     }
     Picker->setVisible(page != 2);
-    Picker->list->setSearchField(page == 1 ? edtPY2 : page == 3 ? edtPY4 : edtPY1);
+    Picker->list->setSearchField(drugCode(page));
 }
 
 bool Tfrm_SaleSta::eventFilter(QObject* o, QEvent* e)
 {
     // Enter in an empty code field drops the drug filter of its page.
     if (e->type() == QEvent::KeyPress && Ui::isEnterKey(static_cast<QKeyEvent*>(e)->key())) {
-        auto* code = qobject_cast<SearchEdit*>(o);
-        if (code && code->text().isEmpty()) {
-            QLineEdit* name = code == edtPY2 ? edtName2 : code == edtPY4 ? edtName4 : edtName1;
-            name->clear();
-            return true;
+        for (int page : {0, 1, 3}) {
+            if (o == drugCode(page) && drugCode(page)->text().isEmpty()) {
+                drugName(page)->clear();
+                return true;
+            }
         }
     }
     return ScreenBase::eventFilter(o, e);
@@ -636,8 +619,8 @@ bool Tfrm_SaleSta::eventFilter(QObject* o, QEvent* e)
 void Tfrm_SaleSta::drugTaken(const QVariant& id, const QString& py, const QString& name)
 {
     const int page = PageControl1->currentIndex();
-    SearchEdit* code = page == 1 ? edtPY2 : page == 3 ? edtPY4 : edtPY1;
-    QLineEdit* nameField = page == 1 ? edtName2 : page == 3 ? edtName4 : edtName1;
+    SearchEdit* code = drugCode(page);
+    QLineEdit* nameField = drugName(page);
     m_drug = id;
     code->setText(py);
     // A change of the name runs the page; the same name again runs it too.
@@ -654,16 +637,11 @@ void Tfrm_SaleSta::runStatistics()
     const SaleStaQuery q = BuildSaleStatistics(DM().db(), f, mode());
     if (!grdSta->setQuery(q.sql, q.binds, q.order))
         return;
-    Sql::Error err;
-    const auto t = ShowStatisticsTotals(DM().db(), f, mode(), &err);
-    if (!t) {
-        DM().reportError(err);
-        return;
-    }
-    edtTSum1->setText(total(t->amount));
-    edtTSale1->setText(total(t->sale));
-    edtTProfit1->setText(t->profit && !m_maskProfit ? total(*t->profit) : QStringLiteral("*"));
-    edtTD1->setText(total(t->discount));
+    const SaleStaTotals t = ShowStatisticsTotals(grdSta->isEmpty() ? QSqlRecord() : grdSta->listModel()->rowRecord(0), f.allSales);
+    edtTSum1->setText(total(t.amount));
+    edtTSale1->setText(total(t.sale));
+    edtTProfit1->setText(t.profit && !m_maskProfit ? total(*t.profit) : QStringLiteral("*"));
+    edtTD1->setText(total(t.discount));
 }
 
 void Tfrm_SaleSta::runDetail()

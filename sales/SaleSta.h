@@ -138,6 +138,9 @@ private:
     void fillSubTypes(NameCombo* type, NameCombo* sub);
     void fillOperators();
     bool allSales() const;
+    // The drug code and name fields of a page (0, 1 or 3; page 2 has none and gives page 0's).
+    SearchEdit* drugCode(int page) const;
+    QLineEdit* drugName(int page) const;
     SaleStaPrintHead printHead(int page) const;
 
     QVariant m_drug;

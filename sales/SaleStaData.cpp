@@ -74,11 +74,13 @@ bool filtersByDrugColumns(const SaleStaFilter& f)
     return !f.type.isEmpty() || !f.subType.isEmpty() || !f.kind.isEmpty();
 }
 
-// The period and filters of a sale line statement; operColumn compares the operator filter.
-QString saleConditions(const SaleSource& src, const SaleStaFilter& f, const QString& operColumn, Sql::Binds& b)
+// The period and filters of a sale line statement; operColumn compares the operator filter,
+// timeColumn the period.
+QString saleConditions(const SaleSource& src, const SaleStaFilter& f, const QString& operColumn, Sql::Binds& b,
+                       const QString& timeColumn = QStringLiteral("S.SaleTime"))
 {
     Conds c(b);
-    c.period(QStringLiteral("S.SaleTime"), f.from, f.to);
+    c.period(timeColumn, f.from, f.to);
     if (f.drugId.isValid())
         c.eq(src.drug(), f.drugId);
     if (const auto oper = operatorOf(f))
@@ -94,8 +96,19 @@ QString saleConditions(const SaleSource& src, const SaleStaFilter& f, const QStr
     return c.text();
 }
 
+// SQLite groups by sorting: a year of lines taken by the time index is sorted line by line,
+// which costs several times more than reading the grouping key's sums index in its order
+// (each line's time tested there). "+" keeps the time index out of the plan of a period
+// longer than a quarter; a shorter one still narrows by it. The opened-pack lines are few and
+// group by the pack's drug, which no index of theirs holds. PostgreSQL groups by hashing.
+constexpr qint64 LongPeriodDays = 92;
+bool wholeLinesInKeyOrder(const QSqlDatabase& db, const SaleSource& src, const SaleStaFilter& f)
+{
+    return !src.part && !Dialect::of(db).isPostgres() && f.from.daysTo(f.to) > LongPeriodDays;
+}
+
 // One group per drug or person from one table.
-QString statisticsArm(const SaleSource& src, const SaleStaFilter& f, SaleStaMode mode, Sql::Binds& b)
+QString statisticsArm(const QSqlDatabase& db, const SaleSource& src, const SaleStaFilter& f, SaleStaMode mode, Sql::Binds& b)
 {
     const QString key = mode == SaleStaMode::ByDrug    ? src.drug()
                         : mode == SaleStaMode::BySaler ? QStringLiteral("S.Sale_ID")
@@ -105,61 +118,41 @@ QString statisticsArm(const SaleSource& src, const SaleStaFilter& f, SaleStaMode
     return QStringLiteral("select %1 as %2,sum(S.SaleOnce*%3) as AmountSum,sum(%4) as SaleSum,sum(%5) as Profit,"
                           "sum(%6) as DiscountSum")
                .arg(key, keyName, src.quantity(), SaleSumExpr, ProfitExpr, DiscountExpr)
-           + src.from(filtersByDrugColumns(f)) + QStringLiteral(" where 1=1") + saleConditions(src, f, operColumn, b)
+           + src.from(filtersByDrugColumns(f)) + QStringLiteral(" where 1=1")
+           + saleConditions(src, f, operColumn, b, wholeLinesInKeyOrder(db, src, f) ? QStringLiteral("+S.SaleTime") : QStringLiteral("S.SaleTime"))
            + QStringLiteral(" group by ") + key;
-}
-
-std::optional<QSqlRecord> sumsOver(const QSqlDatabase& db, const SaleStaQuery& q, const QStringList& sums, Sql::Error* err)
-{
-    QStringList cols;
-    for (const QString& s : sums)
-        cols << QStringLiteral("sum(%1)").arg(s);
-    cols << QStringLiteral("count(*)");
-    return Sql::firstRow(db, QStringLiteral("select ") + cols.join(QLatin1Char(',')) + QStringLiteral(" from (") + q.sql
-                                 + QStringLiteral(") T"),
-                         q.binds, err);
-}
-
-// Totals of a list whose sums are named amount, sale, profit (A2 only) and discount.
-std::optional<SaleStaTotals> totalsOver(const QSqlDatabase& db, const SaleStaQuery& q, bool withProfit, const QString& amount,
-                                        const QString& sale, const QString& profit, const QString& discount, Sql::Error* err)
-{
-    QStringList sums{amount, sale, discount};
-    if (withProfit)
-        sums << profit;
-    const auto row = sumsOver(db, q, sums, err);
-    if (!row)
-        return std::nullopt;
-    // No rows: NULL sums, shown as 0.
-    SaleStaTotals t;
-    t.amount = row->value(0).toDouble();
-    t.sale = row->value(1).toDouble();
-    t.discount = row->value(2).toDouble();
-    if (withProfit)
-        t.profit = row->value(3).toDouble();
-    t.count = row->value(sums.size()).toLongLong();
-    return t;
 }
 
 } // namespace
 
-SaleStaQuery BuildSaleStatistics(const QSqlDatabase&, const SaleStaFilter& f, SaleStaMode mode)
+SaleStaQuery BuildSaleStatistics(const QSqlDatabase& db, const SaleStaFilter& f, SaleStaMode mode)
 {
     SaleStaQuery q;
-    const QString arms = statisticsArm(Whole, f, mode, q.binds) + QStringLiteral(" union all ")
-                         + statisticsArm(Parts, f, mode, q.binds);
-    const QString profit = f.allSales ? QStringLiteral("X.Profit as Profit1,") : QString();
-    if (mode == SaleStaMode::ByDrug) {
+    const QString arms = statisticsArm(db, Whole, f, mode, q.binds) + QStringLiteral(" union all ")
+                         + statisticsArm(db, Parts, f, mode, q.binds);
+    // The list's totals ride on every row as sums over the whole result, so the grouping runs
+    // once for list and totals alike.
+    const bool byDrug = mode == SaleStaMode::ByDrug;
+    const auto sumOf = [byDrug](const char* column) {
+        return byDrug ? QStringLiteral("X.%1").arg(QLatin1String(column)) : QStringLiteral("sum(X.%1)").arg(QLatin1String(column));
+    };
+    QString cols = QStringLiteral("%1 as AmountSum1,%2 as SaleSum1,").arg(sumOf("AmountSum"), sumOf("SaleSum"));
+    QString totals = QStringLiteral("sum(%1) over () as StaAmount,sum(%2) over () as StaSale,")
+                         .arg(sumOf("AmountSum"), sumOf("SaleSum"));
+    if (f.allSales) {
+        cols += sumOf("Profit") + QStringLiteral(" as Profit1,");
+        totals += QStringLiteral("sum(%1) over () as StaProfit,").arg(sumOf("Profit"));
+    }
+    cols += sumOf("DiscountSum") + QStringLiteral(" as DiscountSum,");
+    totals += QStringLiteral("sum(%1) over () as StaDiscount,count(*) over () as StaRows").arg(sumOf("DiscountSum"));
+    if (byDrug) {
         q.sql = QStringLiteral("select X.Drug_ID as Drug_ID,D.DrugName as DrugName1,D.DrugSpec as DrugSpec1,"
-                               "D.Manufacturer as Manufacturer1,D.PassNo as PassNo,X.AmountSum as AmountSum1,X.SaleSum as SaleSum1,")
-                + profit + QStringLiteral("X.DiscountSum as DiscountSum from (") + arms
-                + QStringLiteral(") X join DrugInfo D on D.Drug_ID=X.Drug_ID");
+                               "D.Manufacturer as Manufacturer1,D.PassNo as PassNo,")
+                + cols + totals + QStringLiteral(" from (") + arms + QStringLiteral(") X join DrugInfo D on D.Drug_ID=X.Drug_ID");
         q.order = QStringLiteral("DrugName1,Drug_ID");
     } else {
-        q.sql = QStringLiteral("select X.Oper_ID as Oper_ID,coalesce(O.OperName,X.Oper_ID) as SaleMan1,"
-                               "sum(X.AmountSum) as AmountSum1,sum(X.SaleSum) as SaleSum1,")
-                + (f.allSales ? QStringLiteral("sum(X.Profit) as Profit1,") : QString())
-                + QStringLiteral("sum(X.DiscountSum) as DiscountSum from (") + arms
+        q.sql = QStringLiteral("select X.Oper_ID as Oper_ID,coalesce(O.OperName,X.Oper_ID) as SaleMan1,") + cols + totals
+                + QStringLiteral(" from (") + arms
                 + QStringLiteral(") X left join OperInfo O on O.Oper_ID=X.Oper_ID group by X.Oper_ID,O.OperName");
         q.order = QStringLiteral("Oper_ID");
     }
@@ -173,11 +166,17 @@ std::optional<std::vector<QSqlRecord>> ListSaleStatistics(const QSqlDatabase& db
     return Sql::rows(db, q.sql + QStringLiteral(" order by ") + q.order, q.binds, err);
 }
 
-std::optional<SaleStaTotals> ShowStatisticsTotals(const QSqlDatabase& db, const SaleStaFilter& f, SaleStaMode mode,
-                                                  Sql::Error* err)
+SaleStaTotals ShowStatisticsTotals(const QSqlRecord& anyRow, bool withProfit)
 {
-    return totalsOver(db, BuildSaleStatistics(db, f, mode), f.allSales, QStringLiteral("AmountSum1"),
-                      QStringLiteral("SaleSum1"), QStringLiteral("Profit1"), QStringLiteral("DiscountSum"), err);
+    // An empty list has no row: every total is 0.
+    SaleStaTotals t;
+    t.amount = anyRow.value(QStringLiteral("StaAmount")).toDouble();
+    t.sale = anyRow.value(QStringLiteral("StaSale")).toDouble();
+    t.discount = anyRow.value(QStringLiteral("StaDiscount")).toDouble();
+    t.count = anyRow.value(QStringLiteral("StaRows")).toLongLong();
+    if (withProfit)
+        t.profit = anyRow.value(QStringLiteral("StaProfit")).toDouble();
+    return t;
 }
 
 namespace {
@@ -224,10 +223,23 @@ SaleStaQuery ListSaleDetail(const QSqlDatabase&, const SaleStaFilter& f)
 
 std::optional<SaleStaTotals> ShowDetailTotals(const QSqlDatabase& db, const SaleStaFilter& f, Sql::Error* err)
 {
-    SaleStaQuery q;
-    q.sql = detailSumsArm(Whole, f, q.binds) + QStringLiteral(" union all ") + detailSumsArm(Parts, f, q.binds);
-    return totalsOver(db, q, f.allSales, QStringLiteral("AmountSum"), QStringLiteral("SaleSum"),
-                      QStringLiteral("SaleProfit"), QStringLiteral("DisSum"), err);
+    Sql::Binds b;
+    const QString lines = detailSumsArm(Whole, f, b) + QStringLiteral(" union all ") + detailSumsArm(Parts, f, b);
+    const auto row = Sql::firstRow(db,
+                                   QStringLiteral("select sum(AmountSum),sum(SaleSum),sum(DisSum),sum(SaleProfit),count(*) from (")
+                                       + lines + QStringLiteral(") T"),
+                                   b, err);
+    if (!row)
+        return std::nullopt;
+    // No lines: NULL sums, shown as 0.
+    SaleStaTotals t;
+    t.amount = row->value(0).toDouble();
+    t.sale = row->value(1).toDouble();
+    t.discount = row->value(2).toDouble();
+    if (f.allSales)
+        t.profit = row->value(3).toDouble();
+    t.count = row->value(4).toLongLong();
+    return t;
 }
 
 namespace {
@@ -306,18 +318,33 @@ std::optional<CustomerTotals> ShowCustomerBalances(const QSqlDatabase& db, const
 
 std::optional<std::vector<SalesTrendPoint>> ShowSalesTrend(const QSqlDatabase& db, const SaleStaFilter& f, Sql::Error* err)
 {
-    Sql::Binds b;
-    Conds c(b);
-    c.period(QStringLiteral("S.SaleTime"), f.from, f.to);
-    if (f.drugId.isValid())
-        c.eq(QStringLiteral("S.Drug_ID"), f.drugId);
-    // The day of a sale whatever its time part: a date on PostgreSQL, the date text on SQLite.
-    const QString day = Dialect::of(db).isPostgres() ? QStringLiteral("cast(S.SaleTime as date)") : QStringLiteral("substr(S.SaleTime,1,10)");
+    // Each day of the period adds up its own range of the time index: grouping the lines by
+    // their day instead would sort every line of the period (SQLite). Days without a sale
+    // give no point, and a line's time part does not matter.
+    const Dialect d = Dialect::of(db);
+    const bool pg = d.isPostgres();
+    Sql::Binds b{{QStringLiteral(":first"), DbValue::dayStart(f.from)}, {QStringLiteral(":last"), DbValue::dayStart(f.to)}};
+    // A day's lines; each use names its own drug value.
+    const auto dayLines = [&](const QString& sum) {
+        QString sql = QStringLiteral("(select sum(%1) from SaleDetail S where S.SaleTime>=Days.DayStart and S.SaleTime<%2")
+                          .arg(sum, d.addDays(QStringLiteral("Days.DayStart"), 1));
+        if (f.drugId.isValid()) {
+            const QString name = QStringLiteral(":drug%1").arg(b.size());
+            sql += QStringLiteral(" and S.Drug_ID=") + name;
+            b.emplace_back(name, f.drugId);
+        }
+        return sql + QLatin1Char(')');
+    };
+    const QString first = pg ? QStringLiteral("cast(:first as timestamp)") : QStringLiteral(":first");
+    const QString last = pg ? QStringLiteral("cast(:last as timestamp)") : QStringLiteral(":last");
+    const QString day = pg ? QStringLiteral("cast(DayStart as date)") : QStringLiteral("substr(DayStart,1,10)");
     const auto rows = Sql::rows(db,
-                                QStringLiteral("select %1 as SaleDay,sum(%2) as TotalAmount,sum(%3) as TotalProfit"
-                                               " from SaleDetail S where 1=1")
-                                        .arg(day, SaleSumExpr, ProfitExpr)
-                                    + c.text() + QStringLiteral(" group by %1 order by 1").arg(day),
+                                QStringLiteral("with recursive Days(DayStart) as (select %1 union all select %2 from Days where DayStart<%3)"
+                                               " select %4 as SaleDay,TotalAmount,TotalProfit from (select Days.DayStart as DayStart,"
+                                               "%5 as TotalAmount,%6 as TotalProfit from Days) T where TotalAmount is not null"
+                                               " order by DayStart")
+                                    .arg(first, d.addDays(QStringLiteral("DayStart"), 1), last, day, dayLines(SaleSumExpr),
+                                         dayLines(ProfitExpr)),
                                 b, err);
     if (!rows)
         return std::nullopt;

@@ -4,14 +4,15 @@
 // the named customers' account movements and balances, and the daily sales trend.
 //
 // One filter record gives every statement its conditions and bound values, so a list, its
-// totals and its print always cover the same rows. The totals are sums over the list's own
-// statement. The per-drug and per-person sums are plain GROUP BY statements (no scratch table):
+// totals and its print always cover the same rows. The statistics carry their totals in the
+// list's own rows (one grouping for both); the other totals are sums over the list's lines. The per-drug and per-person sums are plain GROUP BY statements (no scratch table):
 // they give the same rows a filled scratch table would, and two workstations cannot disturb
 // each other's figures.
 #include "app/Sql.h"
 
 #include <QDate>
 #include <QSqlDatabase>
+#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 
@@ -47,6 +48,7 @@ struct SaleStaQuery {
 // By drug: Drug_ID, DrugName1, DrugSpec1, Manufacturer1, PassNo, AmountSum1 (packs x doses,
 // parts in packs), SaleSum1, Profit1 (A2 only), DiscountSum; a drug sold whole and in parts
 // gives two rows. By person: Oper_ID, SaleMan1 (the name, else the number), the same sums.
+// Every row also carries the list's totals (see ShowStatisticsTotals).
 SaleStaQuery BuildSaleStatistics(const QSqlDatabase& db, const SaleStaFilter& f, SaleStaMode mode);
 // The list's rows in its first order.
 std::optional<std::vector<QSqlRecord>> ListSaleStatistics(const QSqlDatabase& db, const SaleStaFilter& f, SaleStaMode mode,
@@ -60,8 +62,10 @@ struct SaleStaTotals {
     double discount = 0;
     qint64 count = 0;
 };
-std::optional<SaleStaTotals> ShowStatisticsTotals(const QSqlDatabase& db, const SaleStaFilter& f, SaleStaMode mode,
-                                                  Sql::Error* err = nullptr);
+// The statistics' totals, read from any row of the list (its statement carries them as
+// StaAmount, StaSale, StaProfit with A2, StaDiscount and StaRows); an empty record is an
+// empty list. withProfit: the list was built with A2.
+SaleStaTotals ShowStatisticsTotals(const QSqlRecord& anyRow, bool withProfit);
 
 // ---- page "销售明细" ----
 // Every line of both tables in the period (customer and operator LEFT JOINed): AutoIndex,

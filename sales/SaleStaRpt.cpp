@@ -151,3 +151,25 @@ Rpt::ReportDef CustomerReportDef(bool perCustomer, const SaleStaPrintHead& h)
                Rpt::text(QStringLiteral("总应收：") + h.totalReceivable), Rpt::text(QStringLiteral("总应付：") + h.totalPayable)});
     return def;
 }
+
+Rpt::ReportDef ReturnCheckReportDef(const ReturnCheckPrintTotals& t)
+{
+    Rpt::ReportDef def;
+    def.caption = QStringLiteral("退货验收单");
+    def.title = QStringLiteral("退货验收单");
+    def.column(QStringLiteral("退货时间"), QStringLiteral("ReturnTime"), 24).fmt(QStringLiteral("yyyy-mm-dd"));
+    def.column(QStringLiteral("药品名称"), QStringLiteral("DrugName"), 30);
+    def.column(QStringLiteral("单 位"), QStringLiteral("DrugUnit"), 10);
+    def.column(QStringLiteral("规    格"), QStringLiteral("DrugSpec"), 20);
+    def.column(QStringLiteral("数  量"), QStringLiteral("Amount"), 12).fmt(Money2).right();
+    def.column(QStringLiteral("进   价"), QStringLiteral("InPrice"), 15).fmt(Price4).right();
+    def.column(QStringLiteral("退货价格"), QStringLiteral("ReturnPrice"), 15).fmt(Price4).right();
+    def.column(QStringLiteral("差 额"), QStringLiteral("cPrice"), 15).fmt(Price4).right();
+    def.column(QStringLiteral("退货金额"), QStringLiteral("RSum"), 16).fmt(Price4).right();
+    def.column(QStringLiteral("处理方式"), QStringLiteral("Conclusion"), 16);
+    def.column(QStringLiteral("操 作 员"), QStringLiteral("OperName"), 14);
+    def.landscape();
+    def.total({Rpt::text(QStringLiteral("数量: ") + t.count), Rpt::text(QStringLiteral(" 进货金额: ") + t.inSum),
+               Rpt::text(QStringLiteral("退货金额: ") + t.returnSum), Rpt::text(QStringLiteral("差额: ") + t.cSum)});
+    return def;
+}

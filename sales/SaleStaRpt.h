@@ -2,6 +2,7 @@
 // The prints of the sales statistics screen, each over exactly the rows its list shows: the
 // statistics by drug, salesperson or cashier, the sale lines, the stock-taking sheet of the
 // sale lines and the customer accounts. Without right A2 no cost or profit is printed.
+// The inspected customer returns print here too: the sale line layouts' third form.
 #include "sales/SaleStaData.h"
 
 #include "app/Report.h"
@@ -38,3 +39,13 @@ Rpt::ReportDef SaleDetailReportDef(const SaleStaPrintHead& h);
 Rpt::ReportDef SaleCheckSheetReportDef(const SaleStaPrintHead& h);
 // "客户应收应付统计报表" (per customer) or "客户应收应付明细报表" (line by line).
 Rpt::ReportDef CustomerReportDef(bool perCustomer, const SaleStaPrintHead& h);
+
+// "退货验收单" (landscape): the inspected returns with the query page's totals as shown
+// (数量, 进货金额, 退货金额, 差额).
+struct ReturnCheckPrintTotals {
+    QString count;
+    QString inSum;
+    QString returnSum;
+    QString cSum;
+};
+Rpt::ReportDef ReturnCheckReportDef(const ReturnCheckPrintTotals& t);

@@ -124,10 +124,9 @@ CREATE TABLE SaleDetail (
 -- "TicketNo<'8'"; the case-insensitive one serves the returns' prefix search.
 -- Filters on person, customer or place always come with a period, which the
 -- SaleTime index narrows well enough; the drug index carries SaleTime second.
+-- Those two, with the columns the sums read, are in 52_salesta_index.sql.
 CREATE INDEX ix_SaleDetail_TicketNo ON SaleDetail (TicketNo);
 CREATE INDEX ix_SaleDetail_TicketNo_CI ON SaleDetail (@CI(TicketNo));
-CREATE INDEX ix_SaleDetail_SaleTime ON SaleDetail (SaleTime);
-CREATE INDEX ix_SaleDetail_Drug_ID ON SaleDetail (Drug_ID, SaleTime);
 -- The warehouse change table sums a place's lines since a day (a year is a million lines):
 -- read from this index alone, in place and time order.
 CREATE INDEX ix_SaleDetail_Cabinet_SaleTime ON SaleDetail (Cabinet, SaleTime, Drug_ID, SaleAmount, SaleOnce, InPrice, OutPrice);
@@ -150,7 +149,6 @@ CREATE TABLE PartSaleDetail (
   Discount @REAL
 );
 CREATE INDEX ix_PartSaleDetail_TicketNo ON PartSaleDetail (TicketNo);
-CREATE INDEX ix_PartSaleDetail_SaleTime ON PartSaleDetail (SaleTime);
 CREATE INDEX ix_PartSaleDetail_Part_ID ON PartSaleDetail (Part_ID, SaleTime);
 
 -- Named-customer account movements: one row per settlement, no key.

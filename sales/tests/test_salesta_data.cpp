@@ -90,39 +90,59 @@ void TestSaleStaData::statisticsEqualTheHandCalculation_data()
 {
     QTest::addColumn<int>("engine");
     QTest::addColumn<SaleStaMode>("mode");
+    QTest::addColumn<bool>("longPeriod");
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QString>("totals");
+    // A long period reads the lines by another plan; the same lines give the same figures.
     for (Engine e : engines()) {
-        const QByteArray n = engineName(e).toUtf8();
-        const int en = static_cast<int>(e);
-        // A drug sold whole and in parts has two rows; 6 of 12 parts are half a pack.
-        QTest::newRow(n + " by drug") << en << SaleStaMode::ByDrug
-                                      << QStringList{"1 0.75 9.00 4.50 1.20", "1 5.00 40.00 15.00 6.00", "2 1.00 3.00 1.00 0.00"}
-                                      << "3 6.75 52.00 20.50 7.20";
-        // Lines of the built-in account and of a deleted operator are counted under their number.
-        QTest::newRow(n + " by salesperson") << en << SaleStaMode::BySaler
-                                             << QStringList{"000 2.00 6.00 2.00 0.00", "09 -0.75 0.00 0.50 0.00", "李四 0.50 6.00 3.00 1.20",
-                                                            "张三 5.00 40.00 15.00 6.00"}
-                                             << "4 6.75 52.00 20.50 7.20";
-        QTest::newRow(n + " by cashier") << en << SaleStaMode::ByCashier
-                                         << QStringList{"000 2.00 6.00 2.00 0.00", "张三 3.25 27.00 10.50 6.00", "李四 1.50 19.00 8.00 1.20"}
-                                         << "3 6.75 52.00 20.50 7.20";
+        for (const auto& [longPeriod, period] : {std::pair{false, ""}, std::pair{true, ", half a year"}}) {
+            const QByteArray n = engineName(e).toUtf8() + period;
+            const int en = static_cast<int>(e);
+            // A drug sold whole and in parts has two rows; 6 of 12 parts are half a pack.
+            QTest::newRow(n + " by drug") << en << SaleStaMode::ByDrug << longPeriod
+                                          << QStringList{"1 0.75 9.00 4.50 1.20", "1 5.00 40.00 15.00 6.00", "2 1.00 3.00 1.00 0.00"}
+                                          << "3 6.75 52.00 20.50 7.20";
+            // Lines of the built-in account and of a deleted operator are counted under their number.
+            QTest::newRow(n + " by salesperson") << en << SaleStaMode::BySaler << longPeriod
+                                                 << QStringList{"000 2.00 6.00 2.00 0.00", "09 -0.75 0.00 0.50 0.00",
+                                                                "李四 0.50 6.00 3.00 1.20", "张三 5.00 40.00 15.00 6.00"}
+                                                 << "4 6.75 52.00 20.50 7.20";
+            QTest::newRow(n + " by cashier") << en << SaleStaMode::ByCashier << longPeriod
+                                             << QStringList{"000 2.00 6.00 2.00 0.00", "张三 3.25 27.00 10.50 6.00", "李四 1.50 19.00 8.00 1.20"}
+                                             << "3 6.75 52.00 20.50 7.20";
+        }
     }
 }
 
 void TestSaleStaData::statisticsEqualTheHandCalculation()
 {
     QFETCH(SaleStaMode, mode);
+    QFETCH(bool, longPeriod);
     QFETCH(QStringList, rows);
     QFETCH(QString, totals);
-    const auto list = ListSaleStatistics(DM().db(), dayFilter(), mode);
+    SaleStaFilter f = dayFilter();
+    if (longPeriod) {
+        // Only the day's lines stay.
+        QVERIFY(exec(QStringLiteral("delete from SaleDetail where SaleTime<'2026-03-10'")));
+        QVERIFY(exec(QStringLiteral("delete from PartSaleDetail where SaleTime>'2026-03-10 23:59:59'")));
+        f.from = f.from.addDays(-100);
+        f.to = f.to.addDays(100);
+    }
+    const auto list = ListSaleStatistics(DM().db(), f, mode);
     QVERIFY(list);
     QStringList expected = rows;
     expected.sort();
     QCOMPARE(rowsText(*list, mode == SaleStaMode::ByDrug ? QStringLiteral("Drug_ID") : QStringLiteral("SaleMan1")), expected);
-    const auto t = ShowStatisticsTotals(DM().db(), dayFilter(), mode);
-    QVERIFY(t);
-    QCOMPARE(totalsText(*t), totals);
+    // The totals come with the rows, whichever row is read.
+    QCOMPARE(totalsText(ShowStatisticsTotals(list->front(), true)), totals);
+    QCOMPARE(totalsText(ShowStatisticsTotals(list->back(), true)), totals);
+
+    // A period without sales lists nothing, and its totals are 0.
+    SaleStaFilter none = dayFilter();
+    none.from = none.to = SaleStaFixture::Day.addDays(5);
+    const auto empty = ListSaleStatistics(DM().db(), none, mode);
+    QVERIFY(empty && empty->empty());
+    QCOMPARE(totalsText(ShowStatisticsTotals(QSqlRecord(), true)), QStringLiteral("0 0.00 0.00 0.00 0.00"));
 }
 
 void TestSaleStaData::detailTotalsCountTheListedLines_data()
@@ -196,9 +216,10 @@ void TestSaleStaData::withoutTheRightOnlyOwnLinesAndNoProfit()
     const auto byCashier = ListSaleStatistics(DM().db(), f, SaleStaMode::ByCashier);
     QVERIFY(byCashier);
     QCOMPARE(rowsText(*byCashier, QStringLiteral("SaleMan1")), QStringList{"李四 1.50 19.00 - 1.20"});
-    const auto st = ShowStatisticsTotals(DM().db(), f, SaleStaMode::BySaler);
-    QVERIFY(st);
-    QCOMPARE(totalsText(*st), QStringLiteral("1 0.50 6.00 - 1.20"));
+    const auto bySaler = ListSaleStatistics(DM().db(), f, SaleStaMode::BySaler);
+    QVERIFY(bySaler && bySaler->size() == 1);
+    QVERIFY(!bySaler->front().contains(QStringLiteral("StaProfit")));
+    QCOMPARE(totalsText(ShowStatisticsTotals(bySaler->front(), false)), QStringLiteral("1 0.50 6.00 - 1.20"));
 
     // The lines where 02 took the money, without any cost or profit.
     const SaleStaQuery q = ListSaleDetail(DM().db(), f);
@@ -288,10 +309,11 @@ void TestSaleStaData::customerAccounts()
 
 void TestSaleStaData::trendHasOnePointPerDay()
 {
-    // Day 10 has four whole-pack lines at different times (parts are not drawn); two more days.
+    // Day 10 has four whole-pack lines at different times (parts are not drawn); two more days,
+    // and days without a sale around them that give no point.
     SaleStaFilter f = dayFilter();
-    f.from = SaleStaFixture::Day.addDays(-1);
-    f.to = SaleStaFixture::Day.addDays(1);
+    f.from = SaleStaFixture::Day.addDays(-4);
+    f.to = SaleStaFixture::Day.addDays(3);
     QVERIFY(SaleStaFixture::line(false, "2026-03-11 18:00:00", 2, 1, 1, 2, 3, 3, QVariant(), "01", "01"));
     auto points = ShowSalesTrend(DM().db(), f);
     QVERIFY(points);

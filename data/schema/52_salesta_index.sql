@@ -1,0 +1,11 @@
+-- Sale lines read for sums over a period: the sales statistics, the sale-line totals and the
+-- daily trend. Each index holds every column those statements filter or add up, so the lines
+-- are read from the index alone, without a look-up into the table per line. The period and
+-- drug indexes serve every other search by time or drug as well (their first columns).
+CREATE INDEX ix_SaleDetail_SaleTime_Sums ON SaleDetail (SaleTime, Drug_ID, Sale_ID, Oper_ID, SaleOnce, SaleAmount, OutPrice, InPrice, OutPrice1);
+CREATE INDEX ix_SaleDetail_Drug_ID_Sums ON SaleDetail (Drug_ID, SaleTime, Sale_ID, Oper_ID, SaleOnce, SaleAmount, OutPrice, InPrice, OutPrice1);
+CREATE INDEX ix_PartSaleDetail_SaleTime_Sums ON PartSaleDetail (SaleTime, Part_ID, Sale_ID, Oper_ID, SaleOnce, SaleAmount, OutPrice, InPrice, OutPrice1);
+-- The statistics of a long period by salesperson or cashier read the lines already in that
+-- order (SQLite would otherwise sort every line of the period).
+CREATE INDEX ix_SaleDetail_Sale_ID_Sums ON SaleDetail (Sale_ID, SaleTime, Oper_ID, Drug_ID, SaleOnce, SaleAmount, OutPrice, InPrice, OutPrice1);
+CREATE INDEX ix_SaleDetail_Oper_ID_Sums ON SaleDetail (Oper_ID, SaleTime, Sale_ID, Drug_ID, SaleOnce, SaleAmount, OutPrice, InPrice, OutPrice1);
