@@ -93,19 +93,6 @@ double firstRowsMs(const QSqlDatabase& db, const QString& sql, const Sql::Binds&
     return BenchGen::medianMs(11, [&](int) { firstPage(db, sql, binds, rows); });
 }
 
-// A database cached before the current schema's indexes gets them, as an upgrade would give.
-bool addSchemaIndexes(const QSqlDatabase& db, Engine engine)
-{
-    for (QString stmt : Schema::statements(engine)) {
-        if (!stmt.startsWith(QLatin1String("CREATE INDEX "), Qt::CaseInsensitive))
-            continue;
-        stmt.insert(13, QLatin1String("IF NOT EXISTS "));
-        if (!run(db, stmt))
-            return false;
-    }
-    return true;
-}
-
 void benchCompounds(const QSqlDatabase& db)
 {
     SaleStockSearch places;
@@ -338,7 +325,7 @@ int main(int argc, char** argv)
                     scalar(db, QStringLiteral("select count(*) from PartStorageInfo")).toLongLong(),
                     scalar(db, QStringLiteral("select count(*) from PartSaleDetail")).toLongLong(),
                     scalar(db, QStringLiteral("select count(*) from CustomerDetail")).toLongLong());
-        if (!prepareCashier(db) || !addSchemaIndexes(db, turn.engine))
+        if (!prepareCashier(db))
             return false;
         benchCompounds(db);
         benchOpenedPacks(db);

@@ -23,32 +23,6 @@
 
 namespace {
 
-// A database cached before this layout: the columns and indexes it lacks (tables are added on
-// open). A column is added with its type only.
-void bringToLayout(const QSqlDatabase& db, Engine engine)
-{
-    for (const QString& t : Schema::tableNames()) {
-        const QSqlRecord have = db.record(engine == Engine::PostgreSQL ? t.toLower() : t);
-        const QString create = Schema::tableStatement(t, engine);
-        const QString body = create.mid(create.indexOf(QLatin1Char('(')) + 1);
-        for (const QString& line : body.split(QLatin1Char('\n'))) {
-            const QStringList words = line.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            if (words.size() < 2 || have.isEmpty() || have.contains(words[0]) || words[0].startsWith(QLatin1Char(')')))
-                continue;
-            QString type = words[1];
-            type.remove(QLatin1Char(','));
-            if (type == QLatin1String("DOUBLE"))
-                type = QStringLiteral("DOUBLE PRECISION");
-            BenchGen::runSql(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(t, words[0], type), "layout");
-        }
-    }
-    for (QString s : Schema::statements(engine))
-        if (s.startsWith(QLatin1String("CREATE INDEX"))) {
-            s.replace(0, 12, QStringLiteral("CREATE INDEX IF NOT EXISTS"));
-            BenchGen::runSql(db, s, "layout");
-        }
-}
-
 double cpuMs()
 {
     return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
@@ -203,17 +177,9 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv); // the panel and the print lay out widgets and text
     BenchSizes sizes;
-    for (Engine e : BenchGen::engines()) {
-        const QString name = BenchGen::engineName(e);
-        QString err;
-        if (!BenchGen::open(QStringLiteral("bench_") + name, e, sizes, &err) || !DM().connect(BenchGen::params(e), &err)) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(err));
-            return 1;
-        }
-        QSqlDatabase::database(QStringLiteral("bench_") + name).close();
+    return BenchGen::forEachEngine(sizes, {}, [&](const BenchGen::EngineRun& turn) {
         const QSqlDatabase db = DM().db();
-        bringToLayout(db, e);
-        std::printf("== Ledger, change table, plan, contract on %s: %lld receipt lines, %lld sale lines\n", qPrintable(name),
+        std::printf("== Ledger, change table, plan, contract on %s: %lld receipt lines, %lld sale lines\n", qPrintable(turn.name),
                     BenchGen::count(db, QStringLiteral("select count(*) from StockInfo")),
                     BenchGen::count(db, QStringLiteral("select count(*) from SaleDetail")));
         const QDate today = QDate::currentDate();
@@ -221,7 +187,6 @@ int main(int argc, char** argv)
         benchChangeTable(today);
         benchPlan();
         benchContract(today);
-        DM().disconnect();
-    }
-    return 0;
+        return true;
+    });
 }

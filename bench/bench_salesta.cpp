@@ -27,43 +27,6 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql)
     return q.exec(sql) && q.next() ? q.value(0) : QVariant();
 }
 
-// A database cached before the sale-line indexes changed gets the schema's (the generator
-// adds only missing tables) and loses the ones the schema no longer has.
-bool matchSaleLineIndexes(const QSqlDatabase& db)
-{
-    static const QRegularExpression saleLineIndex(QStringLiteral("^CREATE INDEX (\\w+) ON (SaleDetail|PartSaleDetail) "),
-                                                  QRegularExpression::CaseInsensitiveOption);
-    const bool pg = Dialect::of(db).isPostgres();
-    QStringList wanted;
-    QSqlQuery q(db);
-    const auto run = [&q](const QString& sql) {
-        if (q.exec(sql))
-            return true;
-        std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
-        return false;
-    };
-    for (QString stmt : Schema::statements(Dialect::of(db).engine())) {
-        const auto m = saleLineIndex.match(stmt);
-        if (!m.hasMatch())
-            continue;
-        wanted << m.captured(1).toLower();
-        stmt.replace(0, 12, QStringLiteral("CREATE INDEX IF NOT EXISTS"));
-        if (!run(stmt))
-            return false;
-    }
-    QStringList present;
-    if (!run(pg ? QStringLiteral("select indexname from pg_indexes where tablename in ('saledetail','partsaledetail')")
-                : QStringLiteral("select name from sqlite_master where type='index' and tbl_name in ('SaleDetail','PartSaleDetail')")))
-        return false;
-    while (q.next())
-        present << q.value(0).toString().toLower();
-    for (const QString& name : present)
-        if (name.startsWith(QLatin1String("ix_")) && !wanted.contains(name) && !run(QStringLiteral("DROP INDEX ") + name))
-            return false;
-    // Index-only reads on PostgreSQL need the visibility map, which autovacuum would bring later.
-    return !pg || run(QStringLiteral("VACUUM ANALYZE SaleDetail, PartSaleDetail"));
-}
-
 SaleStaFilter period(int days)
 {
     SaleStaFilter f;
@@ -176,8 +139,6 @@ int main(int argc, char** argv)
     BenchSizes sizes;
     return BenchGen::forEachEngine(sizes, {BenchGen::Via::Generator}, [&](const BenchGen::EngineRun& turn) {
         QSqlDatabase db = turn.db();
-        if (!matchSaleLineIndexes(db))
-            return false;
         std::printf("== Sales statistics on %s: %lld sale lines, %lld part lines, %lld customer movements\n", qPrintable(turn.name),
                     scalar(db, QStringLiteral("select count(*) from SaleDetail")).toLongLong(),
                     scalar(db, QStringLiteral("select count(*) from PartSaleDetail")).toLongLong(),

@@ -7,8 +7,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUrl>
 
 #include <cstdio>
@@ -154,6 +156,59 @@ bool sizesCover(const QString& recorded, const BenchSizes& s)
 
 } // namespace
 
+// A database cached before the current schema gets what an upgrade would give it: columns added since,
+// the schema's indexes, and none of the indexes the schema has dropped (a figure must not depend on
+// when the cache was built). Sets *changed when it altered anything, so the planner's statistics follow.
+static bool catchUpLayout(const QSqlDatabase& db, Engine engine, bool* changed)
+{
+    const bool pg = engine == Engine::PostgreSQL;
+    for (const QString& t : Schema::tableNames()) {
+        const QSqlRecord have = db.record(pg ? t.toLower() : t);
+        const QString create = Schema::tableStatement(t, engine);
+        for (const QString& line : create.mid(create.indexOf(QLatin1Char('(')) + 1).split(QLatin1Char('\n'))) {
+            const QString def = line.trimmed().remove(QRegularExpression(QStringLiteral(",$")));
+            const QString column = def.section(QLatin1Char(' '), 0, 0);
+            if (have.isEmpty() || column.isEmpty() || column.startsWith(QLatin1Char(')')) || have.contains(column) ||
+                def.contains(QLatin1String("PRIMARY KEY"), Qt::CaseInsensitive))
+                continue;
+            if (!runSql(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(t, def), "layout"))
+                return false;
+            *changed = true;
+        }
+    }
+    static const QRegularExpression indexName(QStringLiteral("^CREATE (?:UNIQUE )?INDEX (\\w+) "), QRegularExpression::CaseInsensitiveOption);
+    QStringList wanted;
+    for (const QString& stmt : Schema::statements(engine)) {
+        const auto m = indexName.match(stmt);
+        if (m.hasMatch())
+            wanted << m.captured(1).toLower();
+    }
+    QStringList present;
+    QSqlQuery q(db);
+    if (!q.exec(pg ? QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()")
+                   : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL")))
+        return false;
+    while (q.next())
+        present << q.value(0).toString().toLower();
+    for (const QString& name : present)
+        if ((name.startsWith(QLatin1String("ix_")) || name.startsWith(QLatin1String("ux_"))) && !wanted.contains(name)) {
+            if (!runSql(db, QStringLiteral("DROP INDEX ") + name, "layout"))
+                return false;
+            *changed = true;
+        }
+    for (const QString& stmt : Schema::statements(engine)) {
+        const auto m = indexName.match(stmt);
+        if (!m.hasMatch() || present.contains(m.captured(1).toLower()))
+            continue;
+        std::printf("  adding index %s...\n", qPrintable(m.captured(1)));
+        std::fflush(stdout);
+        if (!runSql(db, stmt, "layout"))
+            return false;
+        *changed = true;
+    }
+    return true;
+}
+
 bool open(const QString& connectionName, Engine engine, const BenchSizes& sizes, QString* error)
 {
     const ConnectionParams p = benchParams(engine);
@@ -183,6 +238,7 @@ bool open(const QString& connectionName, Engine engine, const BenchSizes& sizes,
         if (!Schema::build(db, QString(), error))
             return false;
     }
+    bool changed = false;
     if (!build) {
         // A database cached before a table joined the schema gets that table, empty.
         const QStringList have = db.tables();
@@ -191,6 +247,8 @@ bool open(const QString& connectionName, Engine engine, const BenchSizes& sizes,
             if (!present && !runSql(db, Schema::tableStatement(t, engine), "schema"))
                 return false;
         }
+        if (!catchUpLayout(db, engine, &changed))
+            return false;
     }
     // The stamps of a database cached before they existed: the areas whose rows are there.
     QSqlQuery q(db);
@@ -205,7 +263,6 @@ bool open(const QString& connectionName, Engine engine, const BenchSizes& sizes,
     }
     auto list = areas();
     std::sort(list.begin(), list.end(), [](const Area& a, const Area& b) { return a.order < b.order; });
-    bool changed = false;
     for (const Area& a : list) {
         const auto stamp = Sql::firstRow(db, QStringLiteral("SELECT Version, Sizes FROM BenchAreas WHERE Name = :n"),
                                          {{QStringLiteral(":n"), a.name}});
@@ -236,8 +293,9 @@ bool open(const QString& connectionName, Engine engine, const BenchSizes& sizes,
         std::printf("  %s done (%.1f s)\n", qPrintable(a.name), t.elapsed() / 1000.0);
         std::fflush(stdout);
     }
+    // Index-only reads on PostgreSQL need the visibility map too, which autovacuum would bring only later.
     if (changed)
-        q.exec(QStringLiteral("ANALYZE"));
+        q.exec(engine == Engine::PostgreSQL ? QStringLiteral("VACUUM ANALYZE") : QStringLiteral("ANALYZE"));
     db.close();
     db = QSqlDatabase(); // the connection is replaced below: no handle may be left on it
     // Reopen through the program's own connection routine (scratch tables, busy timeout).
