@@ -152,7 +152,14 @@ bool openBuilt(Engine e, QString* error)
         QSqlDatabase::removeDatabase(QStringLiteral("qs_build"));
         std::printf("built in %.1f s\n", t.elapsed() / 1000.0);
     }
-    return DM().connect(p, error);
+    if (!DM().connect(p, error))
+        return false;
+    bool changed = false;
+    if (!build && !BenchGen::catchUpLayout(DM().db(), e, &changed))
+        return false;
+    if (changed)
+        QSqlQuery(DM().db()).exec(e == Engine::PostgreSQL ? QStringLiteral("VACUUM ANALYZE") : QStringLiteral("ANALYZE"));
+    return true;
 }
 
 const QString SalesSql = QStringLiteral(

@@ -156,12 +156,19 @@ bool sizesCover(const QString& recorded, const BenchSizes& s)
 
 } // namespace
 
-// A database cached before the current schema gets what an upgrade would give it: columns added since,
-// the schema's indexes, and none of the indexes the schema has dropped (a figure must not depend on
-// when the cache was built). Sets *changed when it altered anything, so the planner's statistics follow.
-static bool catchUpLayout(const QSqlDatabase& db, Engine engine, bool* changed)
+bool catchUpLayout(const QSqlDatabase& db, Engine engine, bool* changed)
 {
     const bool pg = engine == Engine::PostgreSQL;
+    // Tables that joined the schema since come empty.
+    const QStringList tables = db.tables();
+    for (const QString& t : Schema::tableNames()) {
+        const bool present = std::any_of(tables.begin(), tables.end(), [&t](const QString& h) { return h.compare(t, Qt::CaseInsensitive) == 0; });
+        if (present)
+            continue;
+        if (!runSql(db, Schema::tableStatement(t, engine), "schema"))
+            return false;
+        *changed = true;
+    }
     for (const QString& t : Schema::tableNames()) {
         const QSqlRecord have = db.record(pg ? t.toLower() : t);
         const QString create = Schema::tableStatement(t, engine);
@@ -240,13 +247,6 @@ bool open(const QString& connectionName, Engine engine, const BenchSizes& sizes,
     }
     bool changed = false;
     if (!build) {
-        // A database cached before a table joined the schema gets that table, empty.
-        const QStringList have = db.tables();
-        for (const QString& t : Schema::tableNames()) {
-            const bool present = std::any_of(have.begin(), have.end(), [&t](const QString& h) { return h.compare(t, Qt::CaseInsensitive) == 0; });
-            if (!present && !runSql(db, Schema::tableStatement(t, engine), "schema"))
-                return false;
-        }
         if (!catchUpLayout(db, engine, &changed))
             return false;
     }

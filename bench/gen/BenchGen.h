@@ -51,6 +51,11 @@ struct Registrar {
 // $KELVARO_BENCH_DIR (default /tmp/kelvaro-bench)/bench.db, PostgreSQL at $KELVARO_BENCH_PGURL.
 // Areas listed in `areas` (empty = all) are generated, with a fixed random seed.
 bool open(const QString& connectionName, Engine engine, const BenchSizes& sizes, QString* error);
+// A database cached before the current schema gets what an upgrade would give it: tables and columns added since,
+// the schema's indexes, and none of the indexes the schema has dropped (a figure must not depend on
+// when the cache was built). Sets *changed when it altered anything, so the planner's statistics can
+// follow. `open` does this for the shared database; a program with a database of its own calls it.
+bool catchUpLayout(const QSqlDatabase& db, Engine engine, bool* changed);
 QString sqlitePath();
 bool pgAvailable();
 // The engines to measure: SQLite, and PostgreSQL when KELVARO_BENCH_PGURL is set.
