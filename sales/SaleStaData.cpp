@@ -11,21 +11,47 @@ namespace {
 // dictionary is joined only where the statement shows or filters by its columns: a drug with
 // sale lines is never deleted, so the join drops no line and the sums skip a lookup per line.
 struct SaleSource {
-    bool part;
+    enum Tables { WholeLines, PartLines, BothMerged } tables;
     QString from(bool withDrug) const
     {
-        if (!part)
+        switch (tables) {
+        case WholeLines:
             return withDrug ? QStringLiteral(" from SaleDetail S join DrugInfo D on D.Drug_ID=S.Drug_ID")
                             : QStringLiteral(" from SaleDetail S");
-        return withDrug ? QStringLiteral(" from PartSaleDetail S join DrugPart P on P.Part_ID=S.Part_ID join DrugInfo D on D.Drug_ID=P.Drug_ID")
-                        : QStringLiteral(" from PartSaleDetail S join DrugPart P on P.Part_ID=S.Part_ID");
+        case PartLines:
+            return withDrug ? QStringLiteral(" from PartSaleDetail S join DrugPart P on P.Part_ID=S.Part_ID join DrugInfo D on D.Drug_ID=P.Drug_ID")
+                            : QStringLiteral(" from PartSaleDetail S join DrugPart P on P.Part_ID=S.Part_ID");
+        case BothMerged:
+            break;
+        }
+        // Both tables read bare under one name: the period and the line's own filters reach each
+        // table as its own conditions, so PostgreSQL merges them in time order from their time
+        // indexes (with a join inside a part it sorted the whole period before the first row).
+        // The drug is always joined (the list shows its names): an opened-pack line whose split
+        // setting is gone drops out, as in the part table's own join.
+        static const QString columns = QStringLiteral("S.AutoIndex,S.SaleTime,S.TicketNo,S.ProductNo,S.SaleAmount,S.SaleOnce,S.InPrice,S.OutPrice,"
+                                                      "S.OutPrice1,S.Customer_ID,S.Oper_ID,S.Sale_ID");
+        return QStringLiteral(" from (select %1,S.Drug_ID,cast(null as integer) as Part_ID from SaleDetail S union all"
+                              " select %1,cast(null as integer),S.Part_ID from PartSaleDetail S) S"
+                              " left join DrugPart P on P.Part_ID=S.Part_ID")
+                   .arg(columns)
+               + QStringLiteral(" join DrugInfo D on D.Drug_ID=coalesce(P.Drug_ID,S.Drug_ID)");
     }
-    QString drug() const { return part ? QStringLiteral("P.Drug_ID") : QStringLiteral("S.Drug_ID"); }
+    QString drug() const
+    {
+        return tables == WholeLines ? QStringLiteral("S.Drug_ID") : tables == PartLines ? QStringLiteral("P.Drug_ID") : QStringLiteral("coalesce(P.Drug_ID,S.Drug_ID)");
+    }
     // Packs sold.
-    QString quantity() const { return part ? QStringLiteral("S.SaleAmount/nullif(P.PartAmount,0)") : QStringLiteral("S.SaleAmount"); }
+    QString quantity() const
+    {
+        return tables == WholeLines  ? QStringLiteral("S.SaleAmount")
+               : tables == PartLines ? QStringLiteral("S.SaleAmount/nullif(P.PartAmount,0)")
+                                     : QStringLiteral("case when S.Part_ID is null then S.SaleAmount else S.SaleAmount/nullif(P.PartAmount,0) end");
+    }
 };
-const SaleSource Whole{false};
-const SaleSource Parts{true};
+const SaleSource Whole{SaleSource::WholeLines};
+const SaleSource Parts{SaleSource::PartLines};
+const SaleSource Merged{SaleSource::BothMerged};
 
 // Line sums on the line's own prices (parts: per part and in parts).
 const QString SaleSumExpr = QStringLiteral("S.OutPrice*S.SaleOnce*S.SaleAmount");
@@ -104,7 +130,7 @@ QString saleConditions(const SaleSource& src, const SaleStaFilter& f, const QStr
 constexpr qint64 LongPeriodDays = 92;
 bool wholeLinesInKeyOrder(const QSqlDatabase& db, const SaleSource& src, const SaleStaFilter& f)
 {
-    return !src.part && !Dialect::of(db).isPostgres() && f.from.daysTo(f.to) > LongPeriodDays;
+    return src.tables == SaleSource::WholeLines && !Dialect::of(db).isPostgres() && f.from.daysTo(f.to) > LongPeriodDays;
 }
 
 // One group per drug or person from one table.
@@ -213,10 +239,12 @@ QString detailSumsArm(const SaleSource& src, const SaleStaFilter& f, Sql::Binds&
 
 } // namespace
 
-SaleStaQuery ListSaleDetail(const QSqlDatabase&, const SaleStaFilter& f)
+SaleStaQuery ListSaleDetail(const QSqlDatabase& db, const SaleStaFilter& f)
 {
     SaleStaQuery q;
-    q.sql = detailArm(Whole, f, q.binds) + QStringLiteral(" union all ") + detailArm(Parts, f, q.binds);
+    // SQLite merges the two parts in time order by itself.
+    q.sql = Dialect::of(db).isPostgres() ? detailArm(Merged, f, q.binds)
+                                         : detailArm(Whole, f, q.binds) + QStringLiteral(" union all ") + detailArm(Parts, f, q.binds);
     q.order = QStringLiteral("SaleTime,TicketNo,AutoIndex");
     return q;
 }

@@ -195,12 +195,14 @@ void TestSaleStaData::detailTotalsCountTheListedLines()
     const auto rows = Sql::rows(DM().db(), q.sql + QStringLiteral(" order by ") + q.order, q.binds);
     QVERIFY(rows);
     QCOMPARE(qint64(rows->size()), t->count);
-    double sale = 0;
+    double sale = 0, amount = 0;
     for (const QSqlRecord& r : *rows) {
         sale += r.value(QStringLiteral("SaleSum")).toDouble();
+        amount += r.value(QStringLiteral("AmountSum")).toDouble(); // opened-pack lines in packs
         QVERIFY(!r.value(QStringLiteral("DrugKind")).toString().isEmpty());
     }
     QCOMPARE(QString::number(sale, 'f', 2), QString::number(t->sale, 'f', 2));
+    QCOMPARE(QString::number(amount, 'f', 2), QString::number(t->amount, 'f', 2));
 }
 
 void TestSaleStaData::withoutTheRightOnlyOwnLinesAndNoProfit()
