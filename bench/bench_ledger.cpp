@@ -35,7 +35,7 @@ void benchLedger(const QDate& today)
                                               DM().dialect().limit(1))
                               .value_or(QVariant());
     auto read = [&](const LedgerFilter& f, bool toEnd, int* rows) {
-        const LedgerQuery q = LedgerStatement(f);
+        const LedgerQuery q = LedgerStatement(f, DM().dialect());
         return BenchGen::medianMs(5, [&](int) {
             StreamModel m;
             if (DM().dialect().isPostgres())

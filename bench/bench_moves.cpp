@@ -262,6 +262,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv); // the print lays out text
+    // "lists": the keystroke lists alone, which write nothing (a shared server's data stays as it is).
+    const bool listsOnly = app.arguments().contains(QStringLiteral("lists"));
     BenchSizes sizes;
     return BenchGen::forEachEngine(sizes, {BenchGen::Via::Generator}, [&](const BenchGen::EngineRun& turn) {
         QSqlDatabase db = turn.db();
@@ -274,6 +276,8 @@ int main(int argc, char** argv)
                     scalar(db, QStringLiteral("select count(*) from CabinetChangeInfo")).toInt(),
                     scalar(db, QStringLiteral("select count(*) from InferiorStockInfo")).toInt());
         benchLists(db);
+        if (listsOnly)
+            return true;
         benchWrites(db);
         benchLogs(db);
         benchPrint(db);

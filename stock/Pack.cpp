@@ -136,7 +136,7 @@ LedgerFilter TfrmPack::filter() const
 
 bool TfrmPack::QueryDrugLedger()
 {
-    const LedgerQuery q = LedgerStatement(filter());
+    const LedgerQuery q = LedgerStatement(filter(), DM().dialect());
     if (wwDBGrid1->setQuery(q.sql, q.binds, q.order))
         return true;
     Msg::error(QStringLiteral("数据库连接出错,请检查!"));

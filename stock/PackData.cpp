@@ -33,8 +33,39 @@ void period(QString& sql, Sql::Binds& binds, const LedgerFilter& f, const QStrin
 
 } // namespace
 
-LedgerQuery LedgerStatement(const LedgerFilter& f)
+namespace {
+
+// PostgreSQL merges the parts in time order only for a part that reads one table with no
+// condition of its own: any other part is planned as a subquery for all its rows, and the
+// sales of the whole period were sorted before the first row came. So the period and the
+// filters stand outside the union (they reach each part as its own conditions), the sales
+// part reads its time index in order, and the drug's names join the merged rows.
+LedgerQuery postgresLedger(const LedgerFilter& f)
 {
+    LedgerQuery q;
+    const QString parts = QStringLiteral(
+        "select S.StockDate as RecDate,cast('入库' as text) as Action,S.ProductNo,coalesce(SP.Name,'') as Memo,S.Drug_ID,"
+        "S.StockAmount as Amount,S.StockAmount*S.StockPrice as SumAmount"
+        " from StockInfo S left join SupplyerInfo SP on S.Supplyer_ID=SP.Supplyer_ID"
+        " union all select SO.StockOutDate,SOT.Name,ST.ProductNo,SO.ActionMemo,ST.Drug_ID,(-SO.StockOutAmount),"
+        "(-SO.StockOutAmount*SO.StockOutPrice)"
+        " from StockOutInfo SO join StockInfo ST on SO.Stock_Index=ST.Stock_Index join StockOutType SOT on SO.StockOutType=SOT.OutType_ID"
+        " union all select S.SaleTime,cast('零售' as text),S.ProductNo,S.TicketNo,S.Drug_ID,(-S.SaleAmount),(-S.SaleAmount*S.OutPrice)"
+        " from SaleDetail S");
+    q.sql = QStringLiteral("select L.RecDate,L.Action,L.ProductNo,L.Memo,D.DrugName,D.DrugSpec,D.DrugKind,D.IsRecipe,D.Manufacturer,"
+                           "L.Amount,L.SumAmount from (%1) L join DrugInfo D on L.Drug_ID=D.Drug_ID")
+                .arg(parts);
+    period(q.sql, q.binds, f, QStringLiteral("L.RecDate"), 0);
+    narrow(q.sql, q.binds, f, QStringLiteral("L.Drug_ID"), QStringLiteral("L.ProductNo"), 0);
+    return q;
+}
+
+} // namespace
+
+LedgerQuery LedgerStatement(const LedgerFilter& f, const Dialect& dialect)
+{
+    if (dialect.isPostgres())
+        return postgresLedger(f);
     LedgerQuery q;
     // Receipts with and without supplier in one part: a supplier whose row is gone leaves an
     // empty memo instead of hiding the receipt.
@@ -60,8 +91,8 @@ LedgerQuery LedgerStatement(const LedgerFilter& f)
     period(sales, q.binds, f, QStringLiteral("S.SaleTime"), 3);
     narrow(sales, q.binds, f, QStringLiteral("S.Drug_ID"), QStringLiteral("S.ProductNo"), 3);
 
-    // A bare compound: ordered by time, each part reads its own time index in order and the
-    // parts are merged, so the first rows come without sorting the whole period.
+    // A bare compound: ordered by time, SQLite reads each part's own time index in order and
+    // merges the parts, so the first rows come without sorting the whole period.
     q.sql = receipts + QStringLiteral(" union all ") + outs + QStringLiteral(" union all ") + sales;
     return q;
 }

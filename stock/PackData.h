@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVariant>
 
+class Dialect;
+
 // What the ledger lists: every receipt (whatever its inspection), stock out and retail sale
 // of the days from..to, of one drug when drugId is valid, of one batch when productNo is not
 // empty. Identical lines are all listed.
@@ -23,7 +25,7 @@ struct LedgerQuery {
     Sql::Binds binds;
     QString order = QStringLiteral("RecDate");
 };
-LedgerQuery LedgerStatement(const LedgerFilter& f);
+LedgerQuery LedgerStatement(const LedgerFilter& f, const Dialect& dialect);
 
 // Builds InOutInfo (this connection's TEMP copy) for one place and the days from..to, in one
 // transaction: one row per drug with accepted stock at the place now or a movement there

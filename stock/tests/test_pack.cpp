@@ -125,7 +125,7 @@ std::optional<Figures> figures(const QSqlDatabase& db, int drug)
 
 QStringList ledgerLines(const LedgerFilter& f)
 {
-    const LedgerQuery q = LedgerStatement(f);
+    const LedgerQuery q = LedgerStatement(f, DM().dialect());
     const auto rows = Sql::rows(DM().db(), q.sql + QStringLiteral(" order by ") + q.order + QStringLiteral(",Action,Amount"), q.binds);
     QStringList out;
     if (!rows)

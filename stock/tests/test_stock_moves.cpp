@@ -454,8 +454,8 @@ void TestStockMoves::priceListFirstRows()
     const int c = row(B2, Store, 1, 2);
     const int d = row(B2, Counter, 1, 5);
     QVERIFY(row(B2, Store, 1, 9, 0));
-    const auto firstKeys = [](int firstRows, PriceOrder order, const QString& code) {
-        StockList l = PriceListQuery(DM().dialect(), QStringLiteral("01"), PricePlaces::Any, code, QString(), firstRows, order);
+    const auto firstKeys = [](int firstRows, PriceOrder order, const QString& code, PricePlaces places = PricePlaces::Any) {
+        StockList l = PriceListQuery(DM().dialect(), QStringLiteral("01"), places, code, QString(), firstRows, order);
         l.sql += QStringLiteral(" order by ") + PriceListOrder(order);
         QList<int> out;
         for (const QSqlRecord& r : listed(l))
@@ -467,6 +467,10 @@ void TestStockMoves::priceListFirstRows()
     QCOMPARE(firstKeys(2, PriceOrder::MarginAsc, QString()), (QList<int>{c, a}));
     QCOMPARE(firstKeys(1, PriceOrder::MarginDesc, QStringLiteral("BLF")), QList<int>{d});
     QCOMPARE(firstKeys(3, PriceOrder::Name, QString()).size(), 3);
+    // One kind of place: the frozen store-room row stays out although its margin leads.
+    QCOMPARE(firstKeys(2, PriceOrder::MarginDesc, QString(), PricePlaces::StoreRooms), (QList<int>{a, c}));
+    QCOMPARE(firstKeys(1, PriceOrder::MarginDesc, QStringLiteral("BLF"), PricePlaces::StoreRooms), QList<int>{c});
+    QCOMPARE(firstKeys(0, PriceOrder::MarginAsc, QString(), PricePlaces::Counters), (QList<int>{b, d}));
 }
 
 QTEST_GUILESS_MAIN(TestStockMoves)
