@@ -179,12 +179,14 @@ QString RecipePrintListSql()
 QString RecipeSalesSql(const Dialect& d)
 {
     // Read-time fill of rows an older program wrote without content or amount: the table is
-    // left as it is. The lines of those rows only are aggregated, once, not row by row.
+    // left as it is. Computed row by row, and only for such rows, so the list can walk the
+    // date index in its order and show its first rows at once; aggregating all such rows
+    // first kept the first page waiting for the whole year, then sorted it.
     return QStringLiteral("select R.IntoIndex,R.TicketNo,R.RecDate,R.CustomerName,R.RecipeSource,R.Doctor,R.ShenHeRen,R.FaYaoRen,"
-                          "coalesce(R.Memo,M.Memo) as Memo,coalesce(R.Total,M.Total) as Total from RecipeLog R left join "
-                          "(select RD.TicketNo,'|' || %1 as Memo,sum(RD.Amount*RD.SalePrice) as Total from RecipeLogDetail RD "
-                          "left join DrugInfo D on D.Drug_ID=RD.Drug_ID where RD.TicketNo in (select TicketNo from RecipeLog "
-                          "where Memo is null or Total is null) group by RD.TicketNo) M on M.TicketNo=R.TicketNo where 1=1")
+                          "case when R.Memo is null then (select '|' || %1 from RecipeLogDetail RD left join DrugInfo D on "
+                          "D.Drug_ID=RD.Drug_ID where RD.TicketNo=R.TicketNo) else R.Memo end as Memo,"
+                          "case when R.Total is null then (select sum(RD.Amount*RD.SalePrice) from RecipeLogDetail RD where "
+                          "RD.TicketNo=R.TicketNo) else R.Total end as Total from RecipeLog R where 1=1")
         .arg(d.stringAgg(QStringLiteral("D.DrugName"), QStringLiteral("'|'")));
 }
 

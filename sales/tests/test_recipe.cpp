@@ -501,6 +501,11 @@ private slots:
                          .arg(DbValue::dateTimeText(QDateTime(QDate::currentDate(), QTime(23, 0))))));
         QVERIFY(exec(QStringLiteral("insert into RecipeLogDetail (TicketNo,Drug_ID,Amount,SalePrice) values ('20200101000000',1,2,3.5)")));
         QVERIFY(exec(QStringLiteral("insert into RecipeLogDetail (TicketNo,Drug_ID,Amount,SalePrice) values ('20200101000000',2,1,NULL)")));
+        // Content kept, amount missing: each column is filled on its own.
+        QVERIFY(exec(QStringLiteral("insert into RecipeLog (TicketNo,RecDate,CustomerName,Memo) values ('20200101000001','%1','半旧',"
+                                    "'手写|')")
+                         .arg(DbValue::dateTimeText(QDateTime(QDate::currentDate(), QTime(22, 0))))));
+        QVERIFY(exec(QStringLiteral("insert into RecipeLogDetail (TicketNo,Drug_ID,Amount,SalePrice) values ('20200101000001',1,2,4)")));
         QVERIFY(FillRecipeTemp(DM().db(), openLines(QStringLiteral("001"))));
         QCOMPARE(int(RegisterPrescription(DM().db(), header(), QDateTime::currentDateTime()).status), int(RegisterResult::Registered));
 
@@ -512,7 +517,10 @@ private slots:
         QCOMPARE(f.wwDBGrid1->rowCountAll(), 0);
         QVERIFY(scalar(QStringLiteral("select Memo from RecipeLog where TicketNo='20200101000000'")).isNull());
         f.btn_Qry->click();
-        QCOMPARE(f.wwDBGrid1->rowCountAll(), 1);
+        QCOMPARE(f.wwDBGrid1->rowCountAll(), 2);
+        QVERIFY(f.wwDBGrid1->locate(QStringLiteral("TicketNo"), QStringLiteral("20200101000001")));
+        QCOMPARE(f.wwDBGrid1->value(QStringLiteral("Memo")).toString(), QStringLiteral("手写|"));
+        QCOMPARE(f.wwDBGrid1->value(QStringLiteral("Total")).toDouble(), 8.0);
         QVERIFY(f.wwDBGrid1->locate(QStringLiteral("TicketNo"), QStringLiteral("20200101000000")));
         const QString memo = f.wwDBGrid1->value(QStringLiteral("Memo")).toString();
         QVERIFY2(memo == QStringLiteral("|阿莫西林|板蓝根") || memo == QStringLiteral("|板蓝根|阿莫西林"), qPrintable(memo));
@@ -521,7 +529,7 @@ private slots:
         QVERIFY(scalar(QStringLiteral("select Total from RecipeLog where TicketNo='20200101000000'")).isNull());
         f.DateTimePicker1->setDate(QDate::currentDate().addDays(-400));
         f.btn_Qry->click();
-        QCOMPARE(f.wwDBGrid1->rowCountAll(), 2);
+        QCOMPARE(f.wwDBGrid1->rowCountAll(), 3);
 
         const QString pdf = printed([&] { f.btn_Print->click(); });
         QVERIFY2(pdf.contains(QStringLiteral("处方药调配销售记录")), qPrintable(pdf));
