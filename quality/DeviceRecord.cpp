@@ -91,9 +91,7 @@ TFrm_DeviceRecord::TFrm_DeviceRecord(QWidget* parent)
         case RegisterPage::Action::Modify: ok = ModifyDevice(DM().db(), key.toInt(), d, CurrentOperator.Oper_ID); break;
         case RegisterPage::Action::Delete: ok = DeleteDevice(DM().db(), key.toInt()); break;
         }
-        RegisterPage::WriteOutcome out;
-        out.result = ok ? RegisterResult::Ok : RegisterResult::Failed;
-        return out;
+        return RegisterPage::WriteOutcome::of(ok);
     });
 }
 

@@ -101,9 +101,7 @@ Tfrm_HerbCheck::Tfrm_HerbCheck(QWidget* parent)
         } else if (a == RegisterPage::Action::Delete) {
             ok = DeleteHerbReview(DM().db(), key.toInt());
         }
-        RegisterPage::WriteOutcome out;
-        out.result = ok ? RegisterResult::Ok : RegisterResult::Failed;
-        return out;
+        return RegisterPage::WriteOutcome::of(ok);
     });
 }
 

@@ -205,7 +205,6 @@ Tfrm_KickBackDrug::Tfrm_KickBackDrug(QWidget* parent)
         return std::nullopt;
     });
     adverse->setWriter([this](RegisterPage::Action action, const FormBinder::Values& v, const QVariant& key) {
-        RegisterPage::WriteOutcome out;
         bool ok = false;
         if (action == RegisterPage::Action::Delete) {
             ok = DeleteAdverseReport(DM().db(), key.toInt());
@@ -231,9 +230,7 @@ Tfrm_KickBackDrug::Tfrm_KickBackDrug(QWidget* parent)
             r.noteMan = CurrentOperator.OperName;
             ok = AddAdverseReport(DM().db(), r);
         }
-        if (!ok)
-            out.result = RegisterResult::Failed;
-        return out;
+        return RegisterPage::WriteOutcome::of(ok);
     });
     adverse->setAfterWrite([this](RegisterPage::Action action, const QVariant&) {
         if (action == RegisterPage::Action::Add)
@@ -309,10 +306,7 @@ Tfrm_KickBackDrug::Tfrm_KickBackDrug(QWidget* parent)
         case RegisterPage::Action::Modify: ok = ModifyAccident(DM().db(), key.toInt(), in); break;
         case RegisterPage::Action::Delete: ok = DeleteAccident(DM().db(), key.toInt()); break;
         }
-        RegisterPage::WriteOutcome out;
-        if (!ok)
-            out.result = RegisterResult::Failed;
-        return out;
+        return RegisterPage::WriteOutcome::of(ok);
     });
     accident->setAfterWrite([this](RegisterPage::Action, const QVariant&) { ResetAccident(); });
     disconnect(BtnReset, &QPushButton::clicked, accident, nullptr);

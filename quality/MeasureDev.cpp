@@ -71,9 +71,7 @@ std::optional<int> devNoAt(QueryList* list, int row)
 
 RegisterPage::WriteOutcome outcome(bool ok)
 {
-    RegisterPage::WriteOutcome out;
-    out.result = ok ? RegisterResult::Ok : RegisterResult::Failed;
-    return out;
+    return RegisterPage::WriteOutcome::of(ok);
 }
 
 QString str(const FormBinder::Values& v, const char* column)

@@ -177,10 +177,7 @@ Tfrm_QualityQry::Tfrm_QualityQry(QWidget* parent)
         case RegisterPage::Action::Modify: ok = ModifyQualityEnquiry(DM().db(), key.toInt(), enquiryOf(v)); break;
         case RegisterPage::Action::Delete: ok = DeleteQualityEnquiry(DM().db(), key.toInt()); break;
         }
-        RegisterPage::WriteOutcome out;
-        if (!ok)
-            out.result = RegisterResult::Failed;
-        return out;
+        return RegisterPage::WriteOutcome::of(ok);
     });
     page->setAfterWrite([this](RegisterPage::Action, const QVariant&) { ResetForm(); });
     disconnect(btn_Reset, &QPushButton::clicked, page, nullptr);

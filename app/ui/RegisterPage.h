@@ -180,6 +180,8 @@ public:
     struct WriteOutcome {
         RegisterResult result = RegisterResult::Ok;
         std::optional<FormBinder::Problem> refusal = std::nullopt;
+        // A writer whose data function only says whether it wrote.
+        static WriteOutcome of(bool written) { return {written ? RegisterResult::Ok : RegisterResult::Failed}; }
     };
     using Writer = std::function<WriteOutcome(Action, const FormBinder::Values&, const QVariant& key)>;
     void setWriter(Writer writer) { m_writer = std::move(writer); }
