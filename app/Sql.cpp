@@ -80,6 +80,17 @@ bool restoredAndRead(QSqlQuery& q, const QString& sql, const Binds& binds)
 
 } // namespace
 
+QString inList(const QString& prefix, const QList<int>& values, Binds& binds)
+{
+    QStringList names;
+    names.reserve(values.size());
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        names << QLatin1Char(':') + prefix + QString::number(i);
+        binds.emplace_back(names.last(), values.at(i));
+    }
+    return QLatin1Char('(') + names.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
 bool run(QSqlQuery& q, const QString& sql, const Binds& binds, Error* err)
 {
     bool ok = prepareAndExec(q, sql, binds) || restoredAndRead(q, sql, binds);

@@ -33,6 +33,10 @@ struct Error {
     explicit operator bool() const { return failed(); }
 };
 
+// "(:p0,:p1,...)" naming one placeholder per value, each value added to binds: a list in a
+// statement without pasting it.
+QString inList(const QString& prefix, const QList<int>& values, Binds& binds);
+
 // Classifies a query's last error (unique-key refusal, busy database, lost connection, other).
 Error errorOf(const QSqlQuery& q);
 // The database's text of a query's last error, for logs and error out-parameters.

@@ -307,8 +307,7 @@ void runEngine(const QString& label, const QSqlDatabase& db)
     QElapsedTimer t;
     t.start();
     DeleteEmptyStorageRows(db);
-    DeleteEmptyPartStorageRows(db);
-    std::printf("%-60s %9.3f ms   (after each settlement; informational)\n", "removal of exhausted storage rows", t.nsecsElapsed() / 1e6);
+    std::printf("%-60s %9.3f ms   (at login; informational)\n", "full pass over exhausted stock rows", t.nsecsElapsed() / 1e6);
     q.exec(QStringLiteral("delete from SaleTemp"));
 }
 

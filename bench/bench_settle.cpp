@@ -174,9 +174,9 @@ int main(int argc, char** argv)
         // Tickets of a day in the future: no real sale is there, and each run's second is free.
         const QDateTime base(QDate(2099, 1, 1), QTime(8, 0));
         const double walkIn = settleMs(db, rows, SettleKind::WalkIn, 0, base);
-        BenchGen::printFigure(QStringLiteral("walk-in settlement of 20 lines"), walkIn, pg ? 60 : 30);
+        BenchGen::printFigure(QStringLiteral("walk-in settlement of 20 lines (its clean-up included)"), walkIn, pg ? 25 : 10);
         const double named = settleMs(db, rows, SettleKind::NamedCustomer, customer, base.addSecs(3600));
-        BenchGen::printFigure(QStringLiteral("named-customer settlement of 20 lines (account too)"), named, pg ? 60 : 30);
+        BenchGen::printFigure(QStringLiteral("named-customer settlement of 20 lines (account too)"), named, pg ? 25 : 10);
 
         // Leave the database as it was.
         run(db, QStringLiteral("delete from SaleDetail where Oper_ID='S001'"));

@@ -63,7 +63,8 @@ void benchCommit(const QSqlDatabase& db)
             std::fprintf(stderr, "commit failed: %s\n", qPrintable(r.error));
         prefixes << r.prefix;
     });
-    BenchGen::printFigure(QStringLiteral("commit of a 50-line receipt with direct inspection"), ok ? ms : -1, 100);
+    BenchGen::printFigure(QStringLiteral("commit of a 50-line receipt with direct inspection (its clean-up included)"), ok ? ms : -1,
+                          Dialect::of(db).isPostgres() ? 60 : 30);
 
     // Leave the database as it was.
     Transaction tx(db);
@@ -146,7 +147,20 @@ void benchCleanup(const QSqlDatabase& db)
             probeTimes.push_back(round(probePerRow, &removedByProbe));
     }
     std::sort(times.begin(), times.end());
-    BenchGen::printFigure(QStringLiteral("clean-up of exhausted rows (%1 removed)").arg(removed), times[times.size() / 2], 50);
+    BenchGen::printFigure(QStringLiteral("full pass over exhausted rows at login (%1 removed)").arg(removed), times[times.size() / 2], 500);
+
+    // What a 50-line receipt or sale clears: its own drugs, 50 of those just zeroed.
+    QList<int> drugs;
+    k.exec(QStringLiteral("select ST.Drug_ID from StorageInfo S join StockInfo ST on ST.Stock_Index=S.Stock_Index where S.AutoIndex in (%1)")
+               .arg(keys.mid(0, 50).join(QLatin1Char(','))));
+    while (k.next())
+        drugs << k.value(0).toInt();
+    std::vector<double> scoped;
+    int removedScoped = 0;
+    for (int i = 0; i < 11; ++i)
+        scoped.push_back(round([&] { return RemoveExhaustedStorageOf(db, ExhaustedRows::Zero, drugs); }, &removedScoped));
+    std::sort(scoped.begin(), scoped.end());
+    BenchGen::printFigure(QStringLiteral("clean-up of a receipt's 50 drugs (%1 removed)").arg(removedScoped), scoped[scoped.size() / 2], 5);
     if (pg) {
         std::sort(probeTimes.begin(), probeTimes.end());
         std::printf("%-60s %9.3f ms   (%d removed, for comparison)\n", "  the same as one probe per exhausted row",

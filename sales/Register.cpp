@@ -1,3 +1,4 @@
+#include "app/DataModule.h"
 #include "app/shell/ScreenRegistry.h"
 #include "sales/CustomerDisplay.h"
 #include "sales/MemberUpgrade.h"
@@ -8,6 +9,7 @@
 #include "sales/RecipeMNG.h"
 #include "sales/RecipePage.h"
 #include "sales/RecipeSaleSta.h"
+#include "sales/SaleData.h"
 #include "sales/SaleSta.h"
 #include "sales/Sale.h"
 #include "sales/SaleHerbalPage.h"
@@ -70,6 +72,14 @@ void register_sales_screens()
         return QVariant();
     });
     // Ctrl+W / Ctrl+Q / Ctrl+E routed by the main window while the sale screen is shown.
+    reg.setHook(QStringLiteral("ClearExhaustedStock"), [](const QVariant&) {
+        QString error;
+        if (!DeleteEmptyStorageRows(DM().db(), &error)) {
+            qWarning("database error: %s", qPrintable(error));
+            DM().reportError();
+        }
+        return QVariant();
+    });
     reg.setHook(QStringLiteral("SaleCtrlKey"), [](const QVariant& key) {
         frmSale()->ctrlKey(key.toInt());
         return QVariant();

@@ -473,14 +473,27 @@ bool DeleteSaleLine(const QSqlDatabase& db, int autoIndex, const QString& operId
 
 bool DeleteEmptyStorageRows(const QSqlDatabase& db, QString* error)
 {
-    return RemoveExhaustedStorage(db, ExhaustedRows::NotPositive, error);
-}
-
-bool DeleteEmptyPartStorageRows(const QSqlDatabase& db, QString* error)
-{
+    if (!RemoveExhaustedStorage(db, ExhaustedRows::NotPositive, error))
+        return false;
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("delete from PartStorageInfo where ") + Money::sqlExhausted(QStringLiteral("StockAmount")))) {
         Sql::setError(error, q);
+        return false;
+    }
+    return true;
+}
+
+bool DeleteEmptyPartStorageRows(const QSqlDatabase& db, const QList<int>& rows, QString* error)
+{
+    if (rows.isEmpty())
+        return true;
+    Sql::Binds binds;
+    const QString sql = QStringLiteral("delete from PartStorageInfo where AutoIndex in %1 and %2")
+                            .arg(Sql::inList(QStringLiteral("r"), rows, binds), Money::sqlExhausted(QStringLiteral("StockAmount")));
+    Sql::Error err;
+    if (!Sql::exec(db, sql, binds, &err)) {
+        if (error)
+            *error = err.text;
         return false;
     }
     return true;

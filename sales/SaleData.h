@@ -126,10 +126,11 @@ std::optional<double> SaleTempTotal(const QSqlDatabase& db, const QString& operI
 // no such line exists.
 bool DeleteSaleLine(const QSqlDatabase& db, int autoIndex, const QString& operId, QString* error = nullptr);
 
-// After a settlement: storage rows at or below 0 of drugs still in stock elsewhere, and
-// opened-pack rows at or below 0.
+// The pass at login: storage rows at or below 0 of drugs still in stock elsewhere, and
+// opened-pack rows at or below 0, whatever left them (a settlement clears its own).
 bool DeleteEmptyStorageRows(const QSqlDatabase& db, QString* error = nullptr);
-bool DeleteEmptyPartStorageRows(const QSqlDatabase& db, QString* error = nullptr);
+// A settlement's opened-pack rows that it used up.
+bool DeleteEmptyPartStorageRows(const QSqlDatabase& db, const QList<int>& rows, QString* error = nullptr);
 
 // Formats of the sale screen: "%4.2f" totals, "%.4f" unit prices.
 QString SaleTotalText(double total);

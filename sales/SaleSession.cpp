@@ -376,11 +376,6 @@ bool SaleSession::startSettlement()
 void SaleSession::resetSaleScreen()
 {
     selectWalkIn();
-    QString error;
-    if (!DeleteEmptyStorageRows(DM().db(), &error) || !DeleteEmptyPartStorageRows(DM().db(), &error)) {
-        qWarning("database error: %s", qPrintable(error));
-        DM().reportError();
-    }
     // After a failed settlement the lines are still there, and so is their total.
     refresh();
     emit saleReset();

@@ -7,6 +7,7 @@
 #include "app/Money.h"
 #include "app/Sql.h"
 #include "sales/SaleData.h"
+#include "stock/StockModel.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -198,12 +199,18 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
         return fail(Sql::errorText(insPart));
     if (!delTemp.prepare(QStringLiteral("delete from SaleTemp where AutoIndex=:AutoIndex and Oper_ID=:Oper_ID")))
         return fail(Sql::errorText(delTemp));
-    if (!herbalRows.prepare(QStringLiteral("select Storage_Index,Amount from SaleTempHerbal where Line_Index=:Line_Index order by Storage_Index")))
+    // The component's drug comes along for the clean-up; a row gone meanwhile still comes (and is short).
+    if (!herbalRows.prepare(QStringLiteral("select H.Storage_Index,H.Amount,ST.Drug_ID from SaleTempHerbal H"
+                                           " left join StorageInfo S on S.AutoIndex=H.Storage_Index"
+                                           " left join StockInfo ST on ST.Stock_Index=S.Stock_Index"
+                                           " where H.Line_Index=:Line_Index order by H.Storage_Index")))
         return fail(Sql::errorText(herbalRows));
     if (!delHerbal.prepare(QStringLiteral("delete from SaleTempHerbal where Line_Index=:Line_Index")))
         return fail(Sql::errorText(delHerbal));
 
     QString memo;
+    QList<int> drugsSold;    // drugs whose storage rows were lowered
+    QList<int> partRowsSold; // opened-pack rows lowered
     auto shortOf = [&res](int row) {
         res.status = SettleStatus::NotEnoughStock;
         res.shortStockRow = row;
@@ -220,8 +227,10 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
             if (!herbalRows.exec())
                 return fail(Sql::errorText(herbalRows));
             std::vector<std::pair<int, double>> takes;
-            while (herbalRows.next())
+            while (herbalRows.next()) {
                 takes.emplace_back(herbalRows.value(0).toInt(), herbalRows.value(1).toDouble());
+                drugsSold << herbalRows.value(2).toInt();
+            }
             if (takes.empty())
                 return shortOf(0);
             for (const auto& [row, amount] : takes) {
@@ -240,6 +249,10 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
                 return fail(error);
             if (d == Decrement::Short)
                 return shortOf(l.Storage_Index);
+            if (l.IsPart)
+                partRowsSold << l.Storage_Index;
+            else
+                drugsSold << l.Drug_ID;
         }
 
         // The stored line.
@@ -322,6 +335,12 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
     // Statements must be finished before the commit on SQLite.
     for (QSqlQuery* q : {&decStorage, &decPart, &insSale, &insPart, &delTemp, &insDetail, &herbalRows, &delHerbal})
         q->finish();
+
+    // What the sale emptied goes with it: exhausted storage rows of the drugs sold (each drug's
+    // last one stays), opened packs used up.
+    if (!RemoveExhaustedStorageOf(db, ExhaustedRows::NotPositive, drugsSold, &error)
+        || !DeleteEmptyPartStorageRows(db, partRowsSold, &error))
+        return fail(error);
     if (!t.commit())
         return fail(t.lastError());
     res.status = SettleStatus::Settled;

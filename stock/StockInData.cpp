@@ -155,7 +155,11 @@ ReceiptResult CommitReceipt(const QSqlDatabase& db, const ReceiptCommit& c)
             return r;
     }
 
-    if (!RemoveExhaustedStorage(db, ExhaustedRows::Zero, &r.error))
+    // The received drugs' rows left at zero go now that the drugs have stock again.
+    QList<int> drugs;
+    for (const TStockInInfo& l : c.lines)
+        drugs << l.drugId;
+    if (!RemoveExhaustedStorageOf(db, ExhaustedRows::Zero, drugs, &r.error))
         return r;
 
     if (!tx.commit()) {

@@ -7,6 +7,8 @@
 #include "app/Money.h"
 #include "app/Sql.h"
 
+#include <algorithm>
+
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -124,11 +126,18 @@ std::optional<SupplierBalance> ReadSupplierBalance(const QSqlDatabase& db, int s
     return SupplierBalance{q.value(0).toDouble(), q.value(1).toDouble()};
 }
 
+namespace {
+
+QString exhaustedCondition(ExhaustedRows mode, const QString& column)
+{
+    return mode == ExhaustedRows::Zero ? Money::sqlIsZero(column) : Money::sqlExhausted(column);
+}
+
+} // namespace
+
 bool RemoveExhaustedStorage(const QSqlDatabase& db, ExhaustedRows mode, QString* error)
 {
-    const auto cond = [mode](const QString& column) {
-        return mode == ExhaustedRows::Zero ? Money::sqlIsZero(column) : Money::sqlExhausted(column);
-    };
+    const auto cond = [mode](const QString& column) { return exhaustedCondition(mode, column); };
     QString sql;
     if (Dialect::of(db).isPostgres()) {
         // Most exhausted rows are the kept last rows of sold-out drugs, so nearly every check
@@ -158,6 +167,30 @@ bool RemoveExhaustedStorage(const QSqlDatabase& db, ExhaustedRows mode, QString*
     QSqlQuery q(db);
     if (!q.exec(sql)) {
         Sql::setError(error, q);
+        return false;
+    }
+    return true;
+}
+
+bool RemoveExhaustedStorageOf(const QSqlDatabase& db, ExhaustedRows mode, QList<int> drugIds, QString* error)
+{
+    std::sort(drugIds.begin(), drugIds.end());
+    drugIds.erase(std::unique(drugIds.begin(), drugIds.end()), drugIds.end());
+    if (drugIds.isEmpty())
+        return true;
+    // A drug's rows through its receipt lines; whether it still has stock is asked once a line.
+    Sql::Binds binds;
+    const QString sql = QStringLiteral("delete from StorageInfo where %1 and Stock_Index in ("
+                                       "select ST.Stock_Index from StockInfo ST where ST.Drug_ID in %2 and exists ("
+                                       "select 1 from StockInfo ST2 join StorageInfo S on S.Stock_Index=ST2.Stock_Index"
+                                       " where ST2.Drug_ID=ST.Drug_ID and %3))")
+                            .arg(exhaustedCondition(mode, QStringLiteral("StockAmount")),
+                                 Sql::inList(QStringLiteral("d"), drugIds, binds),
+                                 Money::sqlHasStock(QStringLiteral("S.StockAmount")));
+    Sql::Error err;
+    if (!Sql::exec(db, sql, binds, &err)) {
+        if (error)
+            *error = err.text;
         return false;
     }
     return true;

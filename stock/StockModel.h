@@ -7,6 +7,7 @@
 // columns SupplyerInfo.Receive (the supplier owes the store) / Pay (the store owes the supplier).
 #include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <QTime>
@@ -97,5 +98,10 @@ enum class ExhaustedRows {
 
 // Deletes exhausted storage rows, but only of drugs that still have some storage row with
 // stock above 0: the last exhausted row of a drug stays, so the drug keeps appearing in stock
-// lists with zero stock. One set-based statement.
+// lists with zero stock. One set-based statement over every drug: the pass at login, which
+// catches rows that other stock changes (or older versions of the program) left behind.
 bool RemoveExhaustedStorage(const QSqlDatabase& db, ExhaustedRows mode, QString* error = nullptr);
+// The same for the given drugs only: a sale or receipt clears what it changed, inside its own
+// transaction, at a cost that does not grow with the store's history.
+bool RemoveExhaustedStorageOf(const QSqlDatabase& db, ExhaustedRows mode, QList<int> drugIds,
+                              QString* error = nullptr);

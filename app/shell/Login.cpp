@@ -183,6 +183,7 @@ void TfrmLogin::BitBtn1Click()
         ApplyOperatorRights(u);
         accept();
         setStatusText(QStringLiteral("系统管理员:") + u.OperName);
+        ScreenRegistry::instance().callHook(QStringLiteral("ClearExhaustedStock"));
         return;
     }
 
@@ -216,6 +217,7 @@ void TfrmLogin::BitBtn1Click()
         DM().reportError(q);
         return;
     }
+    ScreenRegistry::instance().callHook(QStringLiteral("ClearExhaustedStock"));
     if (Settings().alarm())
         ScreenRegistry::instance().callHook(QStringLiteral("ShowAlarm"));
 }

@@ -299,7 +299,7 @@ private Q_SLOTS:
                      QString(), {}});
         }
         for (const char* hook : {"LockMasterDataEditing", "ShowAlarm", "SaleCtrlKey", "SaleStaMaskProfit",
-                                 "SaleStaDatePickers", "StorageCheckUnqualified"}) {
+                                 "SaleStaDatePickers", "StorageCheckUnqualified", "ClearExhaustedStock"}) {
             const QString h = QString::fromLatin1(hook);
             reg.setHook(h, [h](const QVariant& arg) {
                 hookCalls() << qMakePair(h, arg);
@@ -750,6 +750,7 @@ private Q_SLOTS:
         QVERIFY(doLogin(QStringLiteral("yjj"), QStringLiteral("qofrav")));
         QCOMPARE(saleLines(QStringLiteral("yjj")), 1); // built-in: nothing dropped, no alarm
         QVERIFY(hookArgs(QStringLiteral("ShowAlarm")).isEmpty());
+        QCOMPARE(hookArgs(QStringLiteral("ClearExhaustedStock")).size(), 1); // every login clears stock rows
         QVERIFY(!Logout()); // the built-in account's own line blocks too
         QVERIFY(exec(QStringLiteral("DELETE FROM SaleTemp WHERE Oper_ID='yjj'")));
         QVERIFY(Logout());
@@ -758,6 +759,7 @@ private Q_SLOTS:
         QCOMPARE(saleLines(QStringLiteral("002")), 0);
         QCOMPARE(saleLines(QStringLiteral("001")), 1);
         QCOMPARE(hookArgs(QStringLiteral("ShowAlarm")).size(), 1);
+        QCOMPARE(hookArgs(QStringLiteral("ClearExhaustedStock")).size(), 2);
         QVERIFY(rec->records.empty());
     }
 

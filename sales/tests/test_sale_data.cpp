@@ -409,8 +409,8 @@ private Q_SLOTS:
                                                                    SaleSession::SettlementKind::NamedCustomer}));
         SaleSession::setSettlementHandler({});
 
-        // Back to an empty sale: walk-in, retail prices, exhausted rows gone where the drug
-        // has stock elsewhere, the total as the database holds it.
+        // Back to an empty sale: walk-in, retail prices, the total as the database holds it.
+        // Stock rows are left alone: the settlement has cleared what it emptied.
         QVERIFY(addBatch(QStringLiteral("e1"), 1, QStringLiteral("合格"), 5));
         QVERIFY(addBatch(QStringLiteral("e2"), 1, QStringLiteral("合格"), 5));
         QVERIFY(addStorage(QStringLiteral("e1"), QStringLiteral("柜台A"), 0) > 0);
@@ -424,7 +424,7 @@ private Q_SLOTS:
         QVERIFY(s.customerCodeText().isEmpty());
         QCOMPARE(resets, 1);
         QCOMPARE(s.totalText(), QStringLiteral("2.00"));
-        QCOMPARE(scalar(QStringLiteral("select count(*) from StorageInfo where Stock_Index='e1'")).toInt(), 0);
+        QCOMPARE(scalar(QStringLiteral("select count(*) from StorageInfo where Stock_Index='e1'")).toInt(), 1);
         QVERIFY(rec.records.size() == 1);
     }
 

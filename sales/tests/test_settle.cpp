@@ -320,6 +320,8 @@ private slots:
     void namedPartLineKeepsItsListPrice();
     void moneyInputsOutOfRange_data();
     void moneyInputsOutOfRange();
+    void settlementClearsWhatItEmptied_data() { addEngineRows(); }
+    void settlementClearsWhatItEmptied();
     void soldOutOfPointThree_data() { addEngineRows(); }
     void soldOutOfPointThree();
 
@@ -711,10 +713,40 @@ void TestSettle::moneyInputsOutOfRange()
     QVERIFY(!ParseNumber(QStringLiteral("1e308")));
 }
 
+// The settlement removes the stock rows it emptied, each drug's last row excepted, and used-up
+// opened packs; an exhausted row of a drug it did not sell is left to the pass at login.
+void TestSettle::settlementClearsWhatItEmptied()
+{
+    QVERIFY(exec(QStringLiteral("update StorageInfo set StockAmount=2 where AutoIndex=6")));
+    QVERIFY(exec(QStringLiteral("update StorageInfo set StockAmount=10 where AutoIndex=7")));
+    QVERIFY(addStorage(StorageSeed{QStringLiteral("20240101080000003"), QStringLiteral("药库"), 0, retail(15), 1, 9}) == 9);
+    QVERIFY(addLine({1, 1, 10, 12.5}));     // drug 1: row 8 still has stock
+    QVERIFY(addLine({2, 2, 5, 8.8}));       // drug 2's only row
+    QVERIFY(addLine({1, 3, 50, 1, true}));  // the whole opened pack
+    QVERIFY(addLine({4, 4, 2, 15}));        // row 6 of drug 5 (row 5 keeps stock), drug 6's only row 7
+    QVERIFY(allocateHerbalLine());
+    QCOMPARE(int(SettleSale(DM().db(), walkIn(300), PrntInfo()).status), int(SettleStatus::Settled));
+    const auto rows = [] {
+        QStringList out;
+        QSqlQuery q(DM().db());
+        q.exec(QStringLiteral("select AutoIndex, StockAmount from StorageInfo order by AutoIndex"));
+        while (q.next())
+            out << q.value(0).toString() + QLatin1Char(':') + QString::number(q.value(1).toDouble());
+        return out.join(QLatin1Char(','));
+    };
+    QCOMPARE(rows(), QStringLiteral("2:0,3:3,5:96,7:0,8:20,9:0"));
+    QCOMPARE(count(QStringLiteral("select count(*) from PartStorageInfo")), 0);
+    // The pass at login takes row 9: its drug has stock in row 3.
+    QVERIFY(DeleteEmptyStorageRows(DM().db()));
+    QCOMPARE(rows(), QStringLiteral("2:0,3:3,5:96,7:0,8:20"));
+}
+
 // 0.1 + 0.2 sold out of 0.3, and 0.1 three times: the row holds exactly nothing afterwards, is
 // no longer sellable, and the clean-up after a receipt removes it.
 void TestSettle::soldOutOfPointThree()
 {
+    // Row 1 is its drug's only row, so the settlement keeps it at 0.
+    QVERIFY(exec(QStringLiteral("delete from StorageInfo where AutoIndex=8")));
     for (const QList<double>& sales : {QList<double>{0.1, 0.2}, QList<double>{0.1, 0.1, 0.1}}) {
         QVERIFY(exec(QStringLiteral("update StorageInfo set StockAmount=0.3 where AutoIndex=1")));
         for (double q : sales) {
@@ -741,6 +773,7 @@ void TestSettle::soldOutOfPointThree()
     l.outPrice = 10;
     l.operId = QStringLiteral("01");
     QCOMPARE(int(AddSaleLineToTemp(DM().db(), l)), int(AddLineResult::NotEnoughStock));
+    QVERIFY(addStorage(StorageSeed{QStringLiteral("20240101080000001"), QStringLiteral("药库"), 20, retail(12.5), 1, 9}) == 9);
     QVERIFY(RemoveExhaustedStorage(DM().db(), ExhaustedRows::Zero));
     QCOMPARE(count(QStringLiteral("select count(*) from StorageInfo where AutoIndex=1")), 0);
 }

@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <optional>
+
 using namespace TestSupport;
 
 namespace {
@@ -318,33 +320,62 @@ void TestStockModel::failureHalfWayWritesNothing()
     QCOMPARE(scalar(QStringLiteral("select Pay from SupplyerInfo where Supplyer_ID=1")).toDouble(), 134.0);
 }
 
+// The full pass and the pass over a sale's or receipt's drugs on one fixture: over every drug
+// the two leave the same rows, and over some drugs only those drugs' rows go.
 void TestStockModel::exhaustedRowCleanup()
 {
-    QVERIFY(connectFresh(currentEngine()));
-    QVERIFY(StockFixture::seed());
     // Receipt lines: drug 1 has K1 (0) and K2 (5); drug 2 only K3 (0); drug 3 K4 (-1) and K5 (5);
     // drug 4 K6 (0) and a frozen K7 (4); drug 5 only K8, moved in part: one row at 0, one at 3.
     // A storage row K9 has no receipt line.
-    const char* lines[][2] = {{"K1", "1"}, {"K2", "1"}, {"K3", "2"}, {"K4", "3"}, {"K5", "3"}, {"K6", "4"}, {"K7", "4"}, {"K8", "5"}};
-    for (const auto& l : lines)
-        QVERIFY(addBatch(BatchSeed::keyOnly(QLatin1String(l[0]), QByteArray(l[1]).toInt())));
-    const struct { const char* key; double amount; int active; } rows[] = {
-        {"K1", 0, 1}, {"K2", 5, 1}, {"K3", 0, 1}, {"K4", -1, 1}, {"K5", 5, 1},
-        {"K6", 0, 1}, {"K7", 4, 0}, {"K8", 0, 1}, {"K8", 3, 1}, {"K9", 0, 1}};
-    for (const auto& r : rows)
-        QVERIFY(addStorage(QLatin1String(r.key), QStringLiteral("药库"), r.amount, {}, r.active) > 0);
+    const auto seedRows = [] {
+        if (!connectFresh(currentEngine()) || !StockFixture::seed())
+            return false;
+        const char* lines[][2] = {{"K1", "1"}, {"K2", "1"}, {"K3", "2"}, {"K4", "3"}, {"K5", "3"}, {"K6", "4"}, {"K7", "4"}, {"K8", "5"}};
+        for (const auto& l : lines)
+            if (!addBatch(BatchSeed::keyOnly(QLatin1String(l[0]), QByteArray(l[1]).toInt())))
+                return false;
+        const struct { const char* key; double amount; int active; } rows[] = {
+            {"K1", 0, 1}, {"K2", 5, 1}, {"K3", 0, 1}, {"K4", -1, 1}, {"K5", 5, 1},
+            {"K6", 0, 1}, {"K7", 4, 0}, {"K8", 0, 1}, {"K8", 3, 1}, {"K9", 0, 1}};
+        for (const auto& r : rows)
+            if (addStorage(QLatin1String(r.key), QStringLiteral("药库"), r.amount, {}, r.active) <= 0)
+                return false;
+        return true;
+    };
     const auto keys = [] {
         QStringList out;
         QSqlQuery q(DM().db());
-        q.exec(QStringLiteral("select Stock_Index from StorageInfo order by Stock_Index"));
+        q.exec(QStringLiteral("select Stock_Index from StorageInfo order by Stock_Index, StockAmount"));
         while (q.next())
             out << q.value(0).toString();
         return out.join(QLatin1Char(','));
     };
-    QVERIFY(RemoveExhaustedStorage(DM().db(), ExhaustedRows::Zero));
-    QCOMPARE(keys(), QStringLiteral("K2,K3,K4,K5,K7,K8,K9"));
-    QVERIFY(RemoveExhaustedStorage(DM().db(), ExhaustedRows::NotPositive));
-    QCOMPARE(keys(), QStringLiteral("K2,K3,K5,K7,K8,K9"));
+    const QList<int> all{1, 2, 3, 4, 5};
+    const struct {
+        const char* name;
+        ExhaustedRows mode;
+        std::optional<QList<int>> drugs; // none: the full pass
+        const char* left;
+    } cases[] = {
+        {"receipt, full pass", ExhaustedRows::Zero, std::nullopt, "K2,K3,K4,K5,K7,K8,K9"},
+        {"receipt, every drug", ExhaustedRows::Zero, all, "K2,K3,K4,K5,K7,K8,K9"},
+        {"sale, full pass", ExhaustedRows::NotPositive, std::nullopt, "K2,K3,K5,K7,K8,K9"},
+        {"sale, every drug", ExhaustedRows::NotPositive, all, "K2,K3,K5,K7,K8,K9"},
+        {"receipt of drug 1", ExhaustedRows::Zero, QList<int>{1}, "K2,K3,K4,K5,K6,K7,K8,K8,K9"},
+        {"receipt of drug 3: below zero is not zero", ExhaustedRows::Zero, QList<int>{3}, "K1,K2,K3,K4,K5,K6,K7,K8,K8,K9"},
+        {"sale of drugs 3 and 5, twice named", ExhaustedRows::NotPositive, QList<int>{5, 3, 5}, "K1,K2,K3,K5,K6,K7,K8,K9"},
+        {"sale of drug 4: a frozen row's stock counts", ExhaustedRows::NotPositive, QList<int>{4}, "K1,K2,K3,K4,K5,K7,K8,K8,K9"},
+        {"sale of drug 2: its last rows stay", ExhaustedRows::NotPositive, QList<int>{2}, "K1,K2,K3,K4,K5,K6,K7,K8,K8,K9"},
+        {"no drugs", ExhaustedRows::NotPositive, QList<int>{}, "K1,K2,K3,K4,K5,K6,K7,K8,K8,K9"},
+    };
+    for (const auto& c : cases) {
+        QVERIFY2(seedRows(), c.name);
+        QString error;
+        const bool ok = c.drugs ? RemoveExhaustedStorageOf(DM().db(), c.mode, *c.drugs, &error)
+                                : RemoveExhaustedStorage(DM().db(), c.mode, &error);
+        QVERIFY2(ok, qPrintable(QLatin1String(c.name) + QLatin1String(": ") + error));
+        QVERIFY2(keys() == QLatin1String(c.left), qPrintable(QLatin1String(c.name) + QLatin1String(": ") + keys()));
+    }
 }
 
 void TestStockModel::prefillsTakeNewestRow()
