@@ -472,6 +472,13 @@ void TDM::disconnect()
     if (QSqlDatabase::contains(name)) {
         {
             QSqlDatabase db = QSqlDatabase::database(name, false);
+            if (db.isOpen() && !Dialect::of(db).isPostgres()) {
+                // The planner's statistics on SQLite: its own pass at close analyzes the tables whose
+                // indexes this session's statements would have chosen better with them (never
+                // analyzed, or grown 25 times since), so a store's database gets them as it grows.
+                QSqlQuery q(db);
+                q.exec(QStringLiteral("PRAGMA optimize"));
+            }
             db.close();
         }
         QSqlDatabase::removeDatabase(name);

@@ -47,6 +47,19 @@ bool settle(const QString& database, QString* error, bool* damaged = nullptr)
     return ok;
 }
 
+// Fresh planner statistics for every table: the compacted file is the owner's quiet moment to
+// read all of it.
+bool analyze(const QString& database, QString* error)
+{
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(database).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+              && sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok && error)
+        *error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("cannot open ") + database;
+    sqlite3_close(db);
+    return ok;
+}
+
 bool vacuumInto(const QString& database, const QString& output, QString* error)
 {
     // VACUUM INTO fills an empty file: made owner-only first, as it holds operator data.
@@ -73,7 +86,7 @@ bool vacuumInto(const QString& database, const QString& output, QString* error)
         *error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("cannot open ") + database;
     sqlite3_finalize(st);
     sqlite3_close(db);
-    return ok;
+    return ok && analyze(output, error);
 }
 
 } // namespace

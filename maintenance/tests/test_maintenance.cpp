@@ -418,6 +418,8 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(DatabaseFile::CompactOutputPath(work)));
         Conn c(p);
         QCOMPARE(scalar(c.db(), QStringLiteral("SELECT count(*) FROM Chinese")).toLongLong(), kept);
+        // The planner's statistics come fresh with the compacted file.
+        QVERIFY(scalar(c.db(), QStringLiteral("SELECT count(*) FROM sqlite_stat1 WHERE tbl='Chinese'")).toLongLong() > 0);
     }
 
     // The local road, driven from the upgrade page.
