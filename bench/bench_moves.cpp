@@ -122,6 +122,9 @@ void benchLists(const QSqlDatabase& db)
     double ms = priceListMs(db, PriceListQuery(d, Oper, PricePlaces::Any, QString(), QString(), Tfrm_ChangePrice::FirstRows),
                             PriceOrder::MarginDesc, &rows);
     BenchGen::printFigure(QStringLiteral("price list by margin, empty code, first rows"), rows < 0 ? -1 : ms, 200);
+    ms = priceListMs(db, PriceListQuery(d, Oper, PricePlaces::StoreRooms, QString(), QString(), Tfrm_ChangePrice::FirstRows),
+                     PriceOrder::MarginDesc, &rows);
+    BenchGen::printFigure(QStringLiteral("price list by margin, store rooms, empty code, first rows"), rows < 0 ? -1 : ms, 200);
     // Every row: what scrolling to the end of that list reads first.
     ms = listMs(db, PriceListQuery(d, Oper, PricePlaces::Any, QString(), QString()), PriceListOrder(PriceOrder::MarginDesc), &rows);
     BenchGen::printFigure(QStringLiteral("price list by margin, empty code, whole list"), rows < 0 ? -1 : ms, 1000);

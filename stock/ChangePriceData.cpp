@@ -9,28 +9,26 @@
 namespace {
 
 // The rows of the price list from FROM on; placeholders start with prefix. The drug joins
-// when a condition or the order reads it, or always (withDrug). keysInStockOrder: the storage
-// rows as a subquery sorted by batch key (its ORDER BY keeps PostgreSQL from flattening it), so
-// the server merges them with the batch index, both read in key order from indexes alone,
-// instead of hashing every row first; only the row key and the margin can be read from it.
+// when a condition or the order reads it, or always (withDrug). keysInStockOrder (PostgreSQL
+// only): the storage rows as a subquery sorted by batch key (its ORDER BY keeps the server from
+// flattening it), so they are merged with the batch index, both read in key order from indexes
+// alone, instead of hashing every row first; only the row key and the margin can be read from it.
 QString priceRows(const Dialect& d, const QString& operId, PricePlaces places, const QString& code, const QString& drugType,
                   const QString& prefix, bool withDrug, Sql::Binds& binds, bool keysInStockOrder = false)
 {
     const auto p = [&](const char* name) { return QStringLiteral(":%1%2").arg(prefix, QLatin1String(name)); };
-    QString where = QStringLiteral("Sto.IsActive=1");
-    switch (places) {
-    case PricePlaces::StoreRooms:
-    case PricePlaces::Counters:
-        where += QStringLiteral(" and Sto.Cabinet in (select O.Cabinet_Name from OperCabinet O join Cabinet C on C.Name=O.Cabinet_Name"
-                                " where O.Oper_ID=%1 and C.isCabinet=%2)")
-                     .arg(p("OperID"))
-                     .arg(places == PricePlaces::StoreRooms ? 1 : 0);
-        break;
-    case PricePlaces::Any:
-        where += QStringLiteral(" and (Sto.Cabinet in (select Cabinet_Name from OperCabinet where Oper_ID=%1) or Sto.Cabinet='' or Sto.Cabinet is null)")
-                     .arg(p("OperID"));
-        break;
-    }
+    const QString placeList =
+        places == PricePlaces::Any
+            ? QStringLiteral("select Cabinet_Name from OperCabinet where Oper_ID=%1").arg(p("OperID"))
+            : QStringLiteral("select O.Cabinet_Name from OperCabinet O join Cabinet C on C.Name=O.Cabinet_Name where O.Oper_ID=%1 and C.isCabinet=%2")
+                  .arg(p("OperID"))
+                  .arg(places == PricePlaces::StoreRooms ? 1 : 0);
+    // In the ordered subquery the places are an array, so they filter the scan in key order
+    // (an IN subquery there becomes a join that sorts the rows again).
+    const QString atPlaces = keysInStockOrder ? QStringLiteral("Sto.Cabinet = any(array(%1))").arg(placeList)
+                                              : QStringLiteral("Sto.Cabinet in (%1)").arg(placeList);
+    QString where = QStringLiteral("Sto.IsActive=1 and ");
+    where += places == PricePlaces::Any ? QStringLiteral("(%1 or Sto.Cabinet='' or Sto.Cabinet is null)").arg(atPlaces) : atPlaces;
     binds.push_back({p("OperID"), operId});
     QString sql = keysInStockOrder ? QStringLiteral(" from (select Sto.AutoIndex,Sto.Stock_Index,Sto.OutPrice from StorageInfo Sto where ")
                                          + where + QStringLiteral(" order by Sto.Stock_Index) Sto")
