@@ -9,6 +9,7 @@
 #include "stock/StockOutData.h"
 
 #include "app/Report.h"
+#include "app/ui/StreamModel.h"
 
 #include <QApplication>
 #include <QSqlQuery>
@@ -75,6 +76,26 @@ double listMs(const QSqlDatabase& db, const StockList& l, const QString& order, 
     });
 }
 
+// The price list as its screen reads it: the streamed list opens the statement (on PostgreSQL
+// a cursor, whose plan is never parallel) and reads its first page of the first rows.
+double priceListMs(const QSqlDatabase& db, const StockList& l, PriceOrder order, int* rows)
+{
+    static StreamModel* list = new StreamModel; // one list, as on the screen: each run replaces the last
+    list->setPageSize(Dialect::of(db).isPostgres() ? Tfrm_ChangePrice::FirstRows : StreamModel::DefaultPageSize);
+    const QString sql = l.sql + QStringLiteral(" order by ") + PriceListOrder(order);
+    return BenchGen::medianMs(11, [&](int) {
+        list->clear();
+        if (!list->setStatement(db, sql, l.binds)) {
+            std::fprintf(stderr, "price list: %s\n", qPrintable(list->lastError()));
+            *rows = -1;
+            return;
+        }
+        *rows = list->rowCount();
+        for (int r = 0; r < *rows; ++r)
+            list->rawData(r, 0);
+    });
+}
+
 void benchLists(const QSqlDatabase& db)
 {
     const Dialect d = Dialect::of(db);
@@ -93,14 +114,17 @@ void benchLists(const QSqlDatabase& db)
         BenchGen::printFigure(QStringLiteral("correctable list, code %1").arg(typed), rows < 0 ? -1 : ms, 20);
         if (!c.isEmpty()) {
             // As the screen reads it: its first rows.
-            ms = listMs(db, PriceListQuery(d, Oper, PricePlaces::StoreRooms, c, QString(), Tfrm_ChangePrice::FirstRows),
-                        PriceListOrder(PriceOrder::MarginDesc), &rows);
+            ms = priceListMs(db, PriceListQuery(d, Oper, PricePlaces::StoreRooms, c, QString(), Tfrm_ChangePrice::FirstRows),
+                             PriceOrder::MarginDesc, &rows);
             BenchGen::printFigure(QStringLiteral("price list by margin, code %1").arg(typed), rows < 0 ? -1 : ms, 20);
         }
     }
-    double ms = listMs(db, PriceListQuery(d, Oper, PricePlaces::Any, QString(), QString(), Tfrm_ChangePrice::FirstRows),
-                       PriceListOrder(PriceOrder::MarginDesc), &rows);
+    double ms = priceListMs(db, PriceListQuery(d, Oper, PricePlaces::Any, QString(), QString(), Tfrm_ChangePrice::FirstRows),
+                            PriceOrder::MarginDesc, &rows);
     BenchGen::printFigure(QStringLiteral("price list by margin, empty code, first rows"), rows < 0 ? -1 : ms, 200);
+    ms = priceListMs(db, PriceListQuery(d, Oper, PricePlaces::StoreRooms, QString(), QString(), Tfrm_ChangePrice::FirstRows),
+                     PriceOrder::MarginDesc, &rows);
+    BenchGen::printFigure(QStringLiteral("price list by margin, store rooms, empty code, first rows"), rows < 0 ? -1 : ms, 200);
     // Every row: what scrolling to the end of that list reads first.
     ms = listMs(db, PriceListQuery(d, Oper, PricePlaces::Any, QString(), QString()), PriceListOrder(PriceOrder::MarginDesc), &rows);
     BenchGen::printFigure(QStringLiteral("price list by margin, empty code, whole list"), rows < 0 ? -1 : ms, 1000);

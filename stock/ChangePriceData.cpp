@@ -2,45 +2,56 @@
 
 #include "app/Money.h"
 
+#include <QStringList>
+
 #include <cmath>
 
 namespace {
 
 // The rows of the price list from FROM on; placeholders start with prefix. The drug joins
-// when a condition or the order reads it, or always (withDrug).
+// when a condition or the order reads it, or always (withDrug). keysInStockOrder (PostgreSQL
+// only): the storage rows as a subquery sorted by batch key (its ORDER BY keeps the server from
+// flattening it), so they are merged with the batch index, both read in key order from indexes
+// alone, instead of hashing every row first; only the row key and the margin can be read from it.
 QString priceRows(const Dialect& d, const QString& operId, PricePlaces places, const QString& code, const QString& drugType,
-                  const QString& prefix, bool withDrug, Sql::Binds& binds)
+                  const QString& prefix, bool withDrug, Sql::Binds& binds, bool keysInStockOrder = false)
 {
     const auto p = [&](const char* name) { return QStringLiteral(":%1%2").arg(prefix, QLatin1String(name)); };
-    QString sql = QStringLiteral(" from StorageInfo Sto join StockInfo Sin on Sto.Stock_Index=Sin.Stock_Index");
+    const QString placeList =
+        places == PricePlaces::Any
+            ? QStringLiteral("select Cabinet_Name from OperCabinet where Oper_ID=%1").arg(p("OperID"))
+            : QStringLiteral("select O.Cabinet_Name from OperCabinet O join Cabinet C on C.Name=O.Cabinet_Name where O.Oper_ID=%1 and C.isCabinet=%2")
+                  .arg(p("OperID"))
+                  .arg(places == PricePlaces::StoreRooms ? 1 : 0);
+    // In the ordered subquery the places are an array, so they filter the scan in key order
+    // (an IN subquery there becomes a join that sorts the rows again).
+    const QString atPlaces = keysInStockOrder ? QStringLiteral("Sto.Cabinet = any(array(%1))").arg(placeList)
+                                              : QStringLiteral("Sto.Cabinet in (%1)").arg(placeList);
+    QString where = QStringLiteral("Sto.IsActive=1 and ");
+    where += places == PricePlaces::Any ? QStringLiteral("(%1 or Sto.Cabinet='' or Sto.Cabinet is null)").arg(atPlaces) : atPlaces;
+    binds.push_back({p("OperID"), operId});
+    QString sql = keysInStockOrder ? QStringLiteral(" from (select Sto.AutoIndex,Sto.Stock_Index,Sto.OutPrice from StorageInfo Sto where ")
+                                         + where + QStringLiteral(" order by Sto.Stock_Index) Sto")
+                                   : QStringLiteral(" from StorageInfo Sto");
+    sql += QStringLiteral(" join StockInfo Sin on Sto.Stock_Index=Sin.Stock_Index");
     if (withDrug || !code.isEmpty() || !drugType.isEmpty())
         sql += QStringLiteral(" join DrugInfo D on Sin.Drug_ID=D.Drug_ID");
-    sql += QStringLiteral(" where Sto.IsActive=1");
-    switch (places) {
-    case PricePlaces::StoreRooms:
-    case PricePlaces::Counters:
-        sql += QStringLiteral(" and Sto.Cabinet in (select O.Cabinet_Name from OperCabinet O join Cabinet C on C.Name=O.Cabinet_Name"
-                              " where O.Oper_ID=%1 and C.isCabinet=%2)")
-                   .arg(p("OperID"))
-                   .arg(places == PricePlaces::StoreRooms ? 1 : 0);
-        break;
-    case PricePlaces::Any:
-        sql += QStringLiteral(" and (Sto.Cabinet in (select Cabinet_Name from OperCabinet where Oper_ID=%1) or Sto.Cabinet='' or Sto.Cabinet is null)")
-                   .arg(p("OperID"));
-        break;
-    }
-    binds.push_back({p("OperID"), operId});
+    QStringList conditions;
+    if (!keysInStockOrder)
+        conditions << where;
     if (!code.isEmpty()) {
-        sql += QStringLiteral(" and (%1 or %2 or %3)")
-                   .arg(d.ciLike(QStringLiteral("D.PY_Code"), p("c1")), d.ciLike(QStringLiteral("D.PY_Code_Sec"), p("c2")),
-                        d.ciLike(QStringLiteral("D.Item_Code"), p("c3")));
+        conditions << QStringLiteral("(%1 or %2 or %3)")
+                          .arg(d.ciLike(QStringLiteral("D.PY_Code"), p("c1")), d.ciLike(QStringLiteral("D.PY_Code_Sec"), p("c2")),
+                               d.ciLike(QStringLiteral("D.Item_Code"), p("c3")));
         for (const char* c : {"c1", "c2", "c3"})
             binds.push_back({p(c), code + QLatin1Char('%')});
     }
     if (!drugType.isEmpty()) {
-        sql += QStringLiteral(" and D.DrugType=%1").arg(p("DrugType"));
+        conditions << QStringLiteral("D.DrugType=%1").arg(p("DrugType"));
         binds.push_back({p("DrugType"), drugType});
     }
+    if (!conditions.isEmpty())
+        sql += QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
     return sql;
 }
 
@@ -59,10 +70,14 @@ StockList PriceListQuery(const Dialect& d, const QString& operId, PricePlaces pl
     // The keys of the first rows are sorted alone, the names join for those rows only. Every
     // stocked batch's drug is in the dictionary (it refuses to delete one), so the drug joins
     // the keys only to filter or order them.
-    if (firstRows > 0)
+    // With no code or type every row's margin is read: on PostgreSQL by a merge in key order.
+    if (firstRows > 0) {
+        const bool withDrug = order == PriceOrder::Name;
+        const bool merged = d.isPostgres() && !withDrug && code.isEmpty() && drugType.isEmpty();
         l.sql += QStringLiteral(" and Sto.AutoIndex in (select Sto.AutoIndex")
-                 + priceRows(d, operId, places, code, drugType, QStringLiteral("w"), order == PriceOrder::Name, l.binds)
+                 + priceRows(d, operId, places, code, drugType, QStringLiteral("w"), withDrug, l.binds, merged)
                  + QStringLiteral(" order by ") + PriceListOrder(order) + d.limit(firstRows) + QLatin1Char(')');
+    }
     return l;
 }
 

@@ -12,6 +12,8 @@
 #include <QSqlRecord>
 #include <QTest>
 
+#include <tuple>
+
 using namespace TestSupport;
 using namespace MovesFixture;
 
@@ -38,6 +40,17 @@ QList<int> keys(const StockList& l)
     for (const QSqlRecord& r : listed(l))
         out << r.value(QStringLiteral("AutoIndex")).toInt();
     std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The row keys of the price list in its order (firstRows 0: every row).
+QList<int> firstKeys(int firstRows, PriceOrder order, const QString& code, PricePlaces places = PricePlaces::Any)
+{
+    StockList l = PriceListQuery(DM().dialect(), QStringLiteral("01"), places, code, QString(), firstRows, order);
+    l.sql += QStringLiteral(" order by ") + PriceListOrder(order);
+    QList<int> out;
+    for (const QSqlRecord& r : listed(l))
+        out << r.value(QStringLiteral("AutoIndex")).toInt();
     return out;
 }
 
@@ -95,6 +108,8 @@ private slots:
     void priceChange();
     void priceListFirstRows_data() { addEngineRows(); }
     void priceListFirstRows();
+    void priceListFirstRowsAsWholeList_data() { addEngineRows(); }
+    void priceListFirstRowsAsWholeList();
 };
 
 void TestStockMoves::stockOutWritesRowAndAccount()
@@ -454,14 +469,6 @@ void TestStockMoves::priceListFirstRows()
     const int c = row(B2, Store, 1, 2);
     const int d = row(B2, Counter, 1, 5);
     QVERIFY(row(B2, Store, 1, 9, 0));
-    const auto firstKeys = [](int firstRows, PriceOrder order, const QString& code, PricePlaces places = PricePlaces::Any) {
-        StockList l = PriceListQuery(DM().dialect(), QStringLiteral("01"), places, code, QString(), firstRows, order);
-        l.sql += QStringLiteral(" order by ") + PriceListOrder(order);
-        QList<int> out;
-        for (const QSqlRecord& r : listed(l))
-            out << r.value(QStringLiteral("AutoIndex")).toInt();
-        return out;
-    };
     QCOMPARE(firstKeys(0, PriceOrder::MarginDesc, QString()), (QList<int>{d, b, a, c}));
     QCOMPARE(firstKeys(2, PriceOrder::MarginDesc, QString()), (QList<int>{d, b}));
     QCOMPARE(firstKeys(2, PriceOrder::MarginAsc, QString()), (QList<int>{c, a}));
@@ -471,6 +478,38 @@ void TestStockMoves::priceListFirstRows()
     QCOMPARE(firstKeys(2, PriceOrder::MarginDesc, QString(), PricePlaces::StoreRooms), (QList<int>{a, c}));
     QCOMPARE(firstKeys(1, PriceOrder::MarginDesc, QStringLiteral("BLF"), PricePlaces::StoreRooms), QList<int>{c});
     QCOMPARE(firstKeys(0, PriceOrder::MarginAsc, QString(), PricePlaces::Counters), (QList<int>{b, d}));
+}
+
+void TestStockMoves::priceListFirstRowsAsWholeList()
+{
+    QVERIFY(connectFresh(currentEngine()));
+    QVERIFY(seedAll());
+    const QString b3 = QStringLiteral("20080301100000003");
+    QVERIFY(batch(b3, 1, 3.0));
+    QVERIFY(addPlace(QStringLiteral("药库9"), false)); // not the operator's
+    // Equal margins on several rows and places, rows without a place (empty and NULL), a frozen
+    // row and a row at another place: the first rows must be the whole list's first rows.
+    for (const auto& [batchKey, place, price, active] :
+         std::initializer_list<std::tuple<QString, QString, double, int>>{{B1, Store, 4, 1},
+                                                                          {B2, Store, 2.5, 1},
+                                                                          {b3, Counter, 4.5, 1},
+                                                                          {B1, Counter, 4, 1},
+                                                                          {B2, QString(""), 2.5, 1},
+                                                                          {b3, QString(""), 9, 1},
+                                                                          {B2, QStringLiteral("药库9"), 20, 1},
+                                                                          {b3, Store, 30, 0},
+                                                                          {B1, Counter, 7, 1},
+                                                                          {B2, Store, 0.5, 1}})
+        QVERIFY(row(batchKey, place, 1, price, active));
+    QVERIFY(exec(QStringLiteral("update StorageInfo set Cabinet=null where Cabinet='' and OutPrice=9")));
+    for (PricePlaces places : {PricePlaces::Any, PricePlaces::StoreRooms, PricePlaces::Counters})
+        for (PriceOrder order : {PriceOrder::MarginDesc, PriceOrder::MarginAsc, PriceOrder::Name}) {
+            const QList<int> whole = firstKeys(0, order, QString(), places);
+            QVERIFY(!whole.isEmpty());
+            for (int n : {1, 3, 20})
+                QCOMPARE(firstKeys(n, order, QString(), places), whole.mid(0, n));
+        }
+    QCOMPARE(firstKeys(0, PriceOrder::MarginDesc, QString()).size(), 8);
 }
 
 QTEST_GUILESS_MAIN(TestStockMoves)
