@@ -198,17 +198,19 @@ bool BuildWarehouseChangeTable(const QSqlDatabase& db, const QString& place, con
     const QString inA = QStringLiteral("sum(case when M.K>0 and M.Aft=0 then M.A else 0 end)");
     const QString inV = QStringLiteral("sum(case when M.K>0 and M.Aft=0 then M.V else 0 end)");
     // The figures are grouped by the drug's key alone; its names join the grouped rows.
+    // PostgreSQL cannot estimate how many drugs the union holds (it guesses 200) and would
+    // look each one up in the key index; "+0" leaves it one pass over the drugs to hash.
     const QString insert =
         QStringLiteral("insert into InOutInfo (Drug_ID,DrugName,DrugSpec,DrugKind,Manufacturer,SAmount,SSumprice,STAmount,STSumprice,"
                        "OAmount,OSumprice,SalAmount,SalSumprice,BAmount,BSumprice,Amount)"
                        " select D.Drug_ID,D.DrugName,D.DrugSpec,D.DrugKind,D.Manufacturer,T.SA,T.SV,T.STA,T.STV,T.OA,T.OV,T.SalA,T.SalV,"
                        "T.BA,T.BV,T.CA from (select M.Drug_ID as Id,%1-%2 as SA,%3-%4 as SV,%5 as STA,%6 as STV,%7 as OA,%8 as OV,"
                        "%9 as SalA,%10 as SalV,%1-%2-%11 as BA,%3-%4-%12 as BV,%13 as CA from (%14) M group by M.Drug_ID) T"
-                       " join DrugInfo D on D.Drug_ID=T.Id")
+                       " join DrugInfo D on D.Drug_ID%15=T.Id")
             .arg(nowA, aftA, nowV, aftV, within({Receipt, MoveIn, PutBack}, "Q"), within({Receipt, MoveIn, PutBack}, "SV"),
                  within({MoveOut, StockOut, Destruction, PackOpen}, "Q"), within({MoveOut, StockOut, Destruction, PackOpen}, "SV"),
                  within({Sale}, "Q"), within({Sale}, "SV"), inA, inV, within({Correction}, "Q"))
-            .arg(parts.join(QStringLiteral(" union all ")));
+            .arg(parts.join(QStringLiteral(" union all ")), dialect.isPostgres() ? QStringLiteral("+0") : QString());
 
     Transaction tx(db);
     if (!tx.begin()) {
@@ -218,13 +220,14 @@ bool BuildWarehouseChangeTable(const QSqlDatabase& db, const QString& place, con
     }
     // PostgreSQL never reuses the space of deleted rows of a TEMP table (no vacuum reaches it),
     // so a delete would let the table grow with every build of the session; TRUNCATE cannot be
-    // prepared, hence the plain exec. SQLite empties a whole table by a delete without a
-    // condition just as fast.
+    // prepared, hence the plain exec. The final grouping of some 40,000 drugs by as many sums
+    // spills to disk at the default work memory; the setting ends with the transaction.
+    // SQLite empties a whole table by a delete without a condition just as fast.
     bool emptied = false;
     Sql::Error err;
     if (dialect.isPostgres()) {
         QSqlQuery q(db);
-        emptied = q.exec(QStringLiteral("truncate InOutInfo"));
+        emptied = q.exec(QStringLiteral("set local work_mem='32MB'")) && q.exec(QStringLiteral("truncate InOutInfo"));
         if (!emptied)
             err = Sql::errorOf(q);
     } else {
