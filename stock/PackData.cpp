@@ -182,7 +182,7 @@ bool BuildWarehouseChangeTable(const QSqlDatabase& db, const QString& place, con
         else
             parts << QStringLiteral("select %1%2,%3,0,%4 from %5 where %6 and %7 group by 1")
                          .arg(plus, m.drug, QString::number(m.kind), sums, m.from, m.where.arg(p), within);
-        parts << QStringLiteral("select %1%2,%3,1,%4 from %5 where %6 and %7>:e group by 1")
+        parts << QStringLiteral("select %1%2,%3,1,%4 from %5 where %6 and %7>:e and %7>=:s group by 1")
                      .arg(plus, m.drug, QString::number(m.kind), sums, m.from, m.where.arg(p), m.time);
     }
     auto within = [](std::initializer_list<int> kinds, const char* col) {

@@ -237,6 +237,9 @@ void TestPack::periods()
         {Counter, QDate(2008, 3, 14), QDate(2008, 3, 21), 8, 1, 3, 12, 0, 5, 1},
         {Store, QDate(2008, 1, 1), QDate(2008, 12, 31), 170, 23, 3, 12, -2, 142, 0},
         {Store, QDate(2007, 12, 1), QDate(2008, 3, 13), 100, 8, 0, 0, 0, 92, 0},
+        // Dates picked the wrong way round: nothing within, and only what happened from the
+        // first date on is taken back from the stock now.
+        {Counter, QDate(2008, 3, 20), QDate(2008, 3, 10), 0, 0, 0, 0, 0, 6, 6},
     };
     for (const Case& c : cases) {
         const QString label = c.place + c.from.toString(Qt::ISODate) + QLatin1Char('/') + c.to.toString(Qt::ISODate);
