@@ -158,6 +158,8 @@ private slots:
     void openingAndPutBack();
     void destructionWithoutPlace_data() { addEngineRows(); }
     void destructionWithoutPlace();
+    void screenRebuilds_data() { addEngineRows(); }
+    void screenRebuilds();
     void ledger_data() { addEngineRows(); }
     void ledger();
     void screens();
@@ -395,6 +397,27 @@ void TestPack::ledger()
     sorted.sort();
     QCOMPARE(times, sorted);
     QCOMPARE(ledgerLines({From, To, 2, QString()}), (QStringList{"03-12 入库 P1 华东医药 10", "03-18 零售 P1 T1 -10"}));
+}
+
+// 查询 again while the list shows the last table, and after its print, empties and rebuilds it.
+void TestPack::screenRebuilds()
+{
+    QVERIFY(connectFresh(currentEngine()));
+    QVERIFY(seedHistory());
+    Msg::Recorder rec;
+    TfrmPack1& t = *frmPack1();
+    ScreenBase::showEmbedded(&t);
+    t.CBCabinet->setCurrentText(Counter);
+    t.DateTimePicker1->setDate(From);
+    t.DateTimePicker2->setDate(To);
+    t.Button1->click();
+    QCOMPARE(t.wwDBGrid3->rowCountAll(), 2);
+    printed([&] { t.BitBtn1->click(); });
+    t.CBCabinet->setCurrentText(Store);
+    t.Button1->click();
+    QCOMPARE(t.wwDBGrid3->rowCountAll(), 1);
+    QCOMPARE(t.wwDBGrid3->valueAt(0, QStringLiteral("BAmount")).toDouble(), 95.0);
+    QVERIFY2(rec.records.empty(), qPrintable(rec.texts().join(";")));
 }
 
 void TestPack::screens()
