@@ -7,9 +7,9 @@ CREATE INDEX ix_CabinetChangeInfo_Cabinet1_ChangeDate ON CabinetChangeInfo (Cabi
 -- Stock outs by place; those written before the place was kept (NULL) by time as well.
 CREATE INDEX ix_StockOutInfo_Cabinet_StockOutDate ON StockOutInfo (Cabinet, StockOutDate, Stock_Index, StockOutAmount, StockOutPrice);
 CREATE INDEX ix_InferiorStockInfo_Cabinet_StockDate ON InferiorStockInfo (Cabinet, StockDate, Drug_ID, StockAmount, StockPrice);
--- The place's stock now, and the batch's place, acceptance, drug and price for each storage
--- row, stock out, pack opening and put-back.
-CREATE INDEX ix_StorageInfo_Cabinet_Stock_Index ON StorageInfo (Cabinet, Stock_Index, StockAmount);
+-- The batch's place, acceptance, drug and price for each storage row, stock out, pack
+-- opening and put-back. (A covering index of the storage rows by place was tried: it made
+-- SQLite read every storage row for the stock-out and move lists' code search.)
 CREATE INDEX ix_StockInfo_Stock_Index_Place ON StockInfo (Stock_Index, Cabinet, Conclusion, Drug_ID, StockPrice);
 -- A place's sale lines in drug order: over a long period each drug's lines are one range,
 -- summed without sorting the period's lines by drug.
