@@ -68,7 +68,13 @@ void benchChangeTable(const QDate& today)
         const QDate from = days == QLatin1String("a year") ? today.addYears(-1) : today.addMonths(-1);
         bool ok = true;
         std::vector<double> cpu;
-        const double ms = BenchGen::medianMs(3, [&](int) {
+        double first = 0;
+        // Five builds: the first of a session also pays for setting up the connection's
+        // catalogue and memory (most on PostgreSQL), so it is shown on its own and the
+        // figure is the median.
+        const double ms = BenchGen::medianMs(5, [&](int i) {
+            QElapsedTimer wall;
+            wall.start();
             const double c = cpuMs();
             QString err;
             if (!BuildWarehouseChangeTable(db, place, from, today, &err)) {
@@ -76,10 +82,16 @@ void benchChangeTable(const QDate& today)
                 ok = false;
             }
             cpu.push_back(cpuMs() - c);
+            if (i == 0)
+                first = static_cast<double>(wall.nsecsElapsed()) / 1e6;
         });
         std::sort(cpu.begin(), cpu.end());
         const qint64 drugs = BenchGen::count(db, QStringLiteral("select count(*) from InOutInfo"));
-        BenchGen::printFigure(QStringLiteral("change table of %1, %2 drugs (CPU here %3 ms)").arg(days).arg(drugs).arg(cpu[cpu.size() / 2], 0, 'f', 0),
+        BenchGen::printFigure(QStringLiteral("change table of %1, %2 drugs (CPU here %3 ms, first build %4 ms)")
+                                  .arg(days)
+                                  .arg(drugs)
+                                  .arg(cpu[cpu.size() / 2], 0, 'f', 0)
+                                  .arg(first, 0, 'f', 0),
                               ok ? ms : -1, target);
     }
 }

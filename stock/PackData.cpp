@@ -111,20 +111,27 @@ struct Movement {
     QString shownValue;
     QString time;
     QString from;    // FROM clause
-    QString where;   // conditions, the place as :cN
+    QString where;   // conditions, the place as %1
 };
 
 enum Kind { Now = 0, Receipt, MoveIn, MoveOut, StockOut, Destruction, Sale, Correction, PackOpen, PutBack };
+
+// Over a longer period SQLite sums the place's sale lines drug by drug from the index in drug
+// order (one seek per drug) instead of sorting every line of the period by drug; for a month
+// or so both cost the same.
+constexpr qint64 SalesByDrugDays = 62;
 
 } // namespace
 
 bool BuildWarehouseChangeTable(const QSqlDatabase& db, const QString& place, const QDate& from, const QDate& to, QString* error)
 {
+    const Dialect dialect = Dialect::of(db);
     const QString accepted = QString::fromUtf8(StockAccepted);
     // Destructions written before the place was kept count at the batch's (latest) receiving place.
     const QString destroyedAt = QStringLiteral("coalesce(De.Cabinet,(select ST.Cabinet from StockInfo ST where ST.Drug_ID=De.Drug_ID"
                                                " and ST.ProductNo=De.ProductNo order by ST.Stock_Index desc%1))=%2")
-                                    .arg(Dialect::of(db).limit(1), QStringLiteral("%1"));
+                                    .arg(dialect.limit(1), QStringLiteral("%1"));
+    const QString stockOutFrom = QStringLiteral("StockOutInfo SO join StockInfo ST on SO.Stock_Index=ST.Stock_Index");
     const std::vector<Movement> moves = {
         {Receipt, "ST.Drug_ID", "ST.StockAmount", "ST.StockAmount*ST.StockPrice", "ST.StockAmount", "ST.StockAmount*ST.StockPrice",
          "ST.StockDate", "StockInfo ST", "ST.Cabinet=%1 and ST.Conclusion=:ok"},
@@ -132,9 +139,12 @@ bool BuildWarehouseChangeTable(const QSqlDatabase& db, const QString& place, con
          "C.Cabinet2=%1"},
         {MoveOut, "C.Drug_ID", "-C.Amount", "-C.Amount*C.Price", "C.Amount", "C.Amount*C.Price", "C.ChangeDate", "CabinetChangeInfo C",
          "C.Cabinet1=%1"},
+        // Stock outs from the place, and older ones without a place from a batch received
+        // there: two parts, so each reads its own index range instead of every stock out.
         {StockOut, "ST.Drug_ID", "-SO.StockOutAmount", "-SO.StockOutAmount*ST.StockPrice", "SO.StockOutAmount",
-         "SO.StockOutAmount*SO.StockOutPrice", "SO.StockOutDate", "StockOutInfo SO join StockInfo ST on SO.Stock_Index=ST.Stock_Index",
-         "coalesce(SO.Cabinet,ST.Cabinet)=%1"},
+         "SO.StockOutAmount*SO.StockOutPrice", "SO.StockOutDate", stockOutFrom, "SO.Cabinet=%1"},
+        {StockOut, "ST.Drug_ID", "-SO.StockOutAmount", "-SO.StockOutAmount*ST.StockPrice", "SO.StockOutAmount",
+         "SO.StockOutAmount*SO.StockOutPrice", "SO.StockOutDate", stockOutFrom, "SO.Cabinet is null and ST.Cabinet=%1"},
         {Destruction, "De.Drug_ID", "-De.Amount", "-De.Amount*coalesce(De.price,0)", "De.Amount", "De.Amount*coalesce(De.price,0)",
          "De.DTime", "DestroyInfo De", destroyedAt},
         {PackOpen, "ST.Drug_ID", "-PO.Amount", "-PO.Amount*ST.StockPrice", "PO.Amount", "PO.Amount*ST.StockPrice", "PO.OpenTime",
@@ -147,25 +157,33 @@ bool BuildWarehouseChangeTable(const QSqlDatabase& db, const QString& place, con
          "Inf.StockAmount*Inf.StockPrice", "Inf.StockDate", "InferiorStockInfo Inf", "Inf.Cabinet=%1"},
     };
 
-    Sql::Binds b{{QStringLiteral(":ok"), accepted}, {QStringLiteral(":c0"), place}};
-    // The place's accepted stock now: the first part fixes the column types of the union. Each
-    // part sums per drug before the union, so the final grouping sees a few rows per drug
-    // instead of every sale line of the period. The drug is grouped as "+Drug_ID" so that
-    // SQLite reads by place and time instead of walking a whole table in drug order.
+    const QString p = QStringLiteral(":c");
+    Sql::Binds b{{QStringLiteral(":ok"), accepted}, {p, place},
+                 {QStringLiteral(":s"), DbValue::dayStart(from)}, {QStringLiteral(":e"), DbValue::dayEnd(to)}};
+    // The drug is grouped as "+Drug_ID" so that SQLite reads by place and time instead of
+    // walking a whole table in drug order.
+    const QString plus = dialect.isPostgres() ? QString() : QStringLiteral("+");
+    // The place's accepted stock now: the first part fixes the column types of the union.
     QStringList parts{QStringLiteral(
-        "select +ST.Drug_ID as Drug_ID,0 as K,0 as Aft,sum(S.StockAmount) as A,sum(S.StockAmount*ST.StockPrice) as V,0.0 as Q,"
-        "0.0 as SV from StorageInfo S join StockInfo ST on S.Stock_Index=ST.Stock_Index where S.Cabinet=:c0 and ST.Conclusion=:ok"
-        " group by 1")};
-    // Only movements since the period began change its figures.
+        "select %1ST.Drug_ID as Drug_ID,0 as K,0 as Aft,sum(S.StockAmount) as A,sum(S.StockAmount*ST.StockPrice) as V,0.0 as Q,"
+        "0.0 as SV from StorageInfo S join StockInfo ST on S.Stock_Index=ST.Stock_Index where S.Cabinet=:c and ST.Conclusion=:ok"
+        " group by 1").arg(plus)};
+    // Only movements since the period began change its figures. Each movement kind is summed
+    // per drug within the period and after it in two parts, each one index range of place and
+    // time, so the final grouping sees a few rows per drug instead of every sale line.
+    const bool salesByDrug = !dialect.isPostgres() && from.daysTo(to) > SalesByDrugDays;
     for (const Movement& m : moves) {
-        const QString n = QString::number(m.kind);
-        const QString c = QStringLiteral(":c") + n, s = QStringLiteral(":s") + n, e = QStringLiteral(":e") + n;
-        parts << QStringLiteral("select +%1,%2,case when %3>%4 then 1 else 0 end,sum(%5),sum(%6),sum(%7),sum(%8) from %9"
-                                " where %10 and %3>=%11 group by 1,3")
-                     .arg(m.drug, n, m.time, e, m.effect, m.value, m.shown, m.shownValue, m.from, m.where.arg(c), s);
-        b.push_back({c, place});
-        b.push_back({s, DbValue::dayStart(from)});
-        b.push_back({e, DbValue::dayEnd(to)});
+        const QString sums = QStringLiteral("sum(%1),sum(%2),sum(%3),sum(%4)").arg(m.effect, m.value, m.shown, m.shownValue);
+        const QString within = QStringLiteral("%1>=:s and %1<=:e").arg(m.time);
+        if (m.kind == Sale && salesByDrug)
+            parts << QStringLiteral("select D.Drug_ID,%1,0,%2 from DrugInfo D cross join %3 on S.Drug_ID=D.Drug_ID and %4 and %5"
+                                    " group by 1")
+                         .arg(QString::number(m.kind), sums, m.from, m.where.arg(p), within);
+        else
+            parts << QStringLiteral("select %1%2,%3,0,%4 from %5 where %6 and %7 group by 1")
+                         .arg(plus, m.drug, QString::number(m.kind), sums, m.from, m.where.arg(p), within);
+        parts << QStringLiteral("select %1%2,%3,1,%4 from %5 where %6 and %7>:e and %7>=:s group by 1")
+                     .arg(plus, m.drug, QString::number(m.kind), sums, m.from, m.where.arg(p), m.time);
     }
     auto within = [](std::initializer_list<int> kinds, const char* col) {
         QStringList ks;
@@ -179,16 +197,20 @@ bool BuildWarehouseChangeTable(const QSqlDatabase& db, const QString& place, con
     const QString aftV = QStringLiteral("sum(case when M.K>0 and M.Aft=1 then M.V else 0 end)");
     const QString inA = QStringLiteral("sum(case when M.K>0 and M.Aft=0 then M.A else 0 end)");
     const QString inV = QStringLiteral("sum(case when M.K>0 and M.Aft=0 then M.V else 0 end)");
+    // The figures are grouped by the drug's key alone; its names join the grouped rows.
+    // PostgreSQL cannot estimate how many drugs the union holds (it guesses 200) and would
+    // look each one up in the key index; "+0" leaves it one pass over the drugs to hash.
     const QString insert =
         QStringLiteral("insert into InOutInfo (Drug_ID,DrugName,DrugSpec,DrugKind,Manufacturer,SAmount,SSumprice,STAmount,STSumprice,"
                        "OAmount,OSumprice,SalAmount,SalSumprice,BAmount,BSumprice,Amount)"
-                       " select D.Drug_ID,D.DrugName,D.DrugSpec,D.DrugKind,D.Manufacturer,%1-%2,%3-%4,%5,%6,%7,%8,%9,%10,%1-%2-%11,%3-%4-%12,%13"
-                       " from (%14) M join DrugInfo D on D.Drug_ID=M.Drug_ID"
-                       " group by D.Drug_ID,D.DrugName,D.DrugSpec,D.DrugKind,D.Manufacturer")
+                       " select D.Drug_ID,D.DrugName,D.DrugSpec,D.DrugKind,D.Manufacturer,T.SA,T.SV,T.STA,T.STV,T.OA,T.OV,T.SalA,T.SalV,"
+                       "T.BA,T.BV,T.CA from (select M.Drug_ID as Id,%1-%2 as SA,%3-%4 as SV,%5 as STA,%6 as STV,%7 as OA,%8 as OV,"
+                       "%9 as SalA,%10 as SalV,%1-%2-%11 as BA,%3-%4-%12 as BV,%13 as CA from (%14) M group by M.Drug_ID) T"
+                       " join DrugInfo D on D.Drug_ID%15=T.Id")
             .arg(nowA, aftA, nowV, aftV, within({Receipt, MoveIn, PutBack}, "Q"), within({Receipt, MoveIn, PutBack}, "SV"),
                  within({MoveOut, StockOut, Destruction, PackOpen}, "Q"), within({MoveOut, StockOut, Destruction, PackOpen}, "SV"),
                  within({Sale}, "Q"), within({Sale}, "SV"), inA, inV, within({Correction}, "Q"))
-            .arg(parts.join(QStringLiteral(" union all ")));
+            .arg(parts.join(QStringLiteral(" union all ")), dialect.isPostgres() ? QStringLiteral("+0") : QString());
 
     Transaction tx(db);
     if (!tx.begin()) {
@@ -196,8 +218,22 @@ bool BuildWarehouseChangeTable(const QSqlDatabase& db, const QString& place, con
             *error = tx.lastError();
         return false;
     }
+    // PostgreSQL never reuses the space of deleted rows of a TEMP table (no vacuum reaches it),
+    // so a delete would let the table grow with every build of the session; TRUNCATE cannot be
+    // prepared, hence the plain exec. The final grouping of some 40,000 drugs by as many sums
+    // spills to disk at the default work memory; the setting ends with the transaction.
+    // SQLite empties a whole table by a delete without a condition just as fast.
+    bool emptied = false;
     Sql::Error err;
-    if (!Sql::exec(db, QStringLiteral("delete from InOutInfo"), {}, &err) || !Sql::exec(db, insert, b, &err)) {
+    if (dialect.isPostgres()) {
+        QSqlQuery q(db);
+        emptied = q.exec(QStringLiteral("set local work_mem='32MB'")) && q.exec(QStringLiteral("truncate InOutInfo"));
+        if (!emptied)
+            err = Sql::errorOf(q);
+    } else {
+        emptied = Sql::exec(db, QStringLiteral("delete from InOutInfo"), {}, &err);
+    }
+    if (!emptied || !Sql::exec(db, insert, b, &err)) {
         if (error)
             *error = err.text;
         return false;

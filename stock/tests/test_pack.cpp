@@ -148,6 +148,8 @@ private slots:
     void init() { tempDir(); }
     void changeTable_data() { addEngineRows(); }
     void changeTable();
+    void periods_data() { addEngineRows(); }
+    void periods();
     void twoConnections_data() { addEngineRows(); }
     void twoConnections();
     void stockOutKeepsPlace_data() { addEngineRows(); }
@@ -156,6 +158,8 @@ private slots:
     void openingAndPutBack();
     void destructionWithoutPlace_data() { addEngineRows(); }
     void destructionWithoutPlace();
+    void screenRebuilds_data() { addEngineRows(); }
+    void screenRebuilds();
     void ledger_data() { addEngineRows(); }
     void ledger();
     void screens();
@@ -215,6 +219,47 @@ void TestPack::changeTable()
                 }
             }
         }
+    }
+}
+
+// Short and long periods, with and without movements after them: a long period sums the sale
+// lines drug by drug, a short one by time, and both must give the same figures.
+void TestPack::periods()
+{
+    QVERIFY(connectFresh(currentEngine()));
+    QVERIFY(seedHistory());
+    struct Case {
+        QString place;
+        QDate from, to;
+        double st, o, sal, salValue, corr, s, b;
+    };
+    const Case cases[] = {
+        {Counter, QDate(2008, 1, 1), QDate(2008, 12, 31), 17, 1, 7, 28, 1, 10, 0},
+        {Counter, QDate(2007, 12, 1), QDate(2008, 3, 13), 5, 0, 4, 16, 0, 1, 0},
+        {Counter, QDate(2008, 3, 14), QDate(2008, 3, 21), 8, 1, 3, 12, 0, 5, 1},
+        {Store, QDate(2008, 1, 1), QDate(2008, 12, 31), 170, 23, 3, 12, -2, 142, 0},
+        {Store, QDate(2007, 12, 1), QDate(2008, 3, 13), 100, 8, 0, 0, 0, 92, 0},
+        // Dates picked the wrong way round: nothing within, and only what happened from the
+        // first date on is taken back from the stock now.
+        {Counter, QDate(2008, 3, 20), QDate(2008, 3, 10), 0, 0, 0, 0, 0, 6, 6},
+    };
+    for (const Case& c : cases) {
+        const QString label = c.place + c.from.toString(Qt::ISODate) + QLatin1Char('/') + c.to.toString(Qt::ISODate);
+        QVERIFY2(BuildWarehouseChangeTable(DM().db(), c.place, c.from, c.to), qPrintable(label));
+        const auto f = figures(DM().db(), 1);
+        QVERIFY2(f, qPrintable(label));
+        const double salValue = scalar(QStringLiteral("select SalSumprice from InOutInfo where Drug_ID=1")).toDouble();
+        QVERIFY2(f->st == c.st && f->o == c.o && f->sal == c.sal && salValue == c.salValue && f->corr == c.corr && f->s == c.s
+                     && f->b == c.b,
+                 qPrintable(QStringLiteral("%1: %2 %3 %4 %5 %6 %7 %8")
+                                .arg(label)
+                                .arg(f->st)
+                                .arg(f->o)
+                                .arg(f->sal)
+                                .arg(salValue)
+                                .arg(f->corr)
+                                .arg(f->s)
+                                .arg(f->b)));
     }
 }
 
@@ -352,6 +397,27 @@ void TestPack::ledger()
     sorted.sort();
     QCOMPARE(times, sorted);
     QCOMPARE(ledgerLines({From, To, 2, QString()}), (QStringList{"03-12 入库 P1 华东医药 10", "03-18 零售 P1 T1 -10"}));
+}
+
+// 查询 again while the list shows the last table, and after its print, empties and rebuilds it.
+void TestPack::screenRebuilds()
+{
+    QVERIFY(connectFresh(currentEngine()));
+    QVERIFY(seedHistory());
+    Msg::Recorder rec;
+    TfrmPack1& t = *frmPack1();
+    ScreenBase::showEmbedded(&t);
+    t.CBCabinet->setCurrentText(Counter);
+    t.DateTimePicker1->setDate(From);
+    t.DateTimePicker2->setDate(To);
+    t.Button1->click();
+    QCOMPARE(t.wwDBGrid3->rowCountAll(), 2);
+    printed([&] { t.BitBtn1->click(); });
+    t.CBCabinet->setCurrentText(Store);
+    t.Button1->click();
+    QCOMPARE(t.wwDBGrid3->rowCountAll(), 1);
+    QCOMPARE(t.wwDBGrid3->valueAt(0, QStringLiteral("BAmount")).toDouble(), 95.0);
+    QVERIFY2(rec.records.empty(), qPrintable(rec.texts().join(";")));
 }
 
 void TestPack::screens()
