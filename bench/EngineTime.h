@@ -22,7 +22,9 @@
 
 class EngineTime {
 public:
-    explicit EngineTime(const QSqlDatabase& db)
+    // Set up as a list's cursor connection, or as the program's own connection (plain queries).
+    enum class Like { List, Main };
+    explicit EngineTime(const QSqlDatabase& db, Like like = Like::List)
         : m_pg(db.driverName() == QLatin1String("QPSQL"))
     {
         if (m_pg) {
@@ -35,10 +37,13 @@ public:
                 std::fprintf(stderr, "engine timing: %s", PQerrorMessage(m_conn));
                 return;
             }
-            // The list connection's settings (app/ui/StreamModel.cpp).
+            // The connections' settings (app/DataModule.cpp, app/ui/StreamModel.cpp).
             command("SET jit TO off");
-            command("SET random_page_cost TO 1.1");
-            command("BEGIN READ ONLY");
+            if (like == Like::List) {
+                command("SET random_page_cost TO 1.1");
+                command("BEGIN READ ONLY");
+            }
+            m_inTransaction = like == Like::List;
             m_ok = true;
         } else {
             m_ok = sqlite3_open_v2(db.databaseName().toUtf8().constData(), &m_lite, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
@@ -49,7 +54,8 @@ public:
     ~EngineTime()
     {
         if (m_conn) {
-            command("COMMIT");
+            if (m_inTransaction)
+                command("COMMIT");
             PQfinish(m_conn);
         }
         if (m_lite)
@@ -61,13 +67,16 @@ public:
     bool ok() const { return m_ok; }
 
     // Milliseconds for the statement with its values, reading up to `rows` rows; -1 on failure.
-    double ms(const QString& sql, const Sql::Binds& binds, int rows)
+    // A plain statement (a query the program runs without a list's cursor) is run as it
+    // stands on PostgreSQL, where the server then sends every row.
+    enum class Kind { Cursor, Plain };
+    double ms(const QString& sql, const Sql::Binds& binds, int rows, Kind kind = Kind::Cursor)
     {
         if (!m_ok)
             return -1;
         QElapsedTimer t;
         t.start();
-        const bool done = m_pg ? runPg(sql, binds, rows) : runLite(sql, binds, rows);
+        const bool done = m_pg ? runPg(sql, binds, rows, kind) : runLite(sql, binds, rows);
         return done ? t.nsecsElapsed() / 1e6 : -1;
     }
 
@@ -105,7 +114,7 @@ private:
         return sqlite3_finalize(st) == SQLITE_OK;
     }
 
-    bool runPg(const QString& sql, const Sql::Binds& binds, int rows)
+    bool runPg(const QString& sql, const Sql::Binds& binds, int rows, Kind kind)
     {
         // ":name" placeholders as "$n", the same name taking the same number.
         static const QRegularExpression placeholder(QStringLiteral("(?<!:):([A-Za-z_]\\w*)"));
@@ -135,17 +144,22 @@ private:
         std::vector<const char*> ptrs;
         for (const QByteArray& v : values)
             ptrs.push_back(v.constData());
-        const QByteArray declare = (QStringLiteral("DECLARE engine_time SCROLL CURSOR FOR ") + text).toUtf8();
-        PGresult* r = PQexecParams(m_conn, declare.constData(), static_cast<int>(ptrs.size()), nullptr, ptrs.data(), nullptr, nullptr, 0);
-        const bool declared = PQresultStatus(r) == PGRES_COMMAND_OK;
+        const bool plain = kind == Kind::Plain;
+        const QByteArray statement = ((plain ? QString() : QStringLiteral("DECLARE engine_time SCROLL CURSOR FOR ")) + text).toUtf8();
+        PGresult* r = PQexecParams(m_conn, statement.constData(), static_cast<int>(ptrs.size()), nullptr, ptrs.data(), nullptr, nullptr, 0);
+        const bool declared = PQresultStatus(r) == (plain ? PGRES_TUPLES_OK : PGRES_COMMAND_OK);
         if (!declared)
             std::fprintf(stderr, "engine timing: %s", PQresultErrorMessage(r));
         PQclear(r);
         if (!declared) {
-            command("ROLLBACK");
-            command("BEGIN READ ONLY");
+            if (m_inTransaction) {
+                command("ROLLBACK");
+                command("BEGIN READ ONLY");
+            }
             return false;
         }
+        if (plain)
+            return true;
         const QByteArray fetch = "FETCH FORWARD " + QByteArray::number(rows) + " FROM engine_time";
         const bool fetched = command(fetch.constData());
         return command("CLOSE engine_time") && fetched;
@@ -153,6 +167,7 @@ private:
 
     bool m_pg;
     bool m_ok = false;
+    bool m_inTransaction = false;
     PGconn* m_conn = nullptr;
     sqlite3* m_lite = nullptr;
 };
