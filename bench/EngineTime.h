@@ -22,7 +22,8 @@
 
 class EngineTime {
 public:
-    // Set up as a list's cursor connection, or as the program's own connection (plain queries).
+    // Set up as a list's cursor connection, or as the program's own connection (for plain
+    // statements only: it holds no transaction for a cursor).
     enum class Like { List, Main };
     explicit EngineTime(const QSqlDatabase& db, Like like = Like::List)
         : m_pg(db.driverName() == QLatin1String("QPSQL"))

@@ -15,7 +15,6 @@
 #include "TestSupport.h"
 #include "ui/QueryList.h"
 
-
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
