@@ -63,6 +63,14 @@ DrugSearchStatement DrugSearch(const Dialect& d, const QString& key)
         s.sql += QStringLiteral("DrugInfo.PY_Code is not null)");
         return s;
     }
+    if (key.size() == 1) {
+        // One letter matches about a tenth of the dictionary: walking the code-order index that
+        // holds every code gives the first screenful after a part of the walk, where the code
+        // indexes would find every match to be sorted first. PostgreSQL's cursor takes the
+        // walk by itself.
+        s.sql = QStringLiteral(" select *  from DrugInfo") + (d.isPostgres() ? QString() : QStringLiteral(" indexed by ix_DrugInfo_Checked_Codes"))
+                + QStringLiteral(" where DrugInfo.IsHerbal=0 and isChecked=1 and DrugInfo.Drug_ID is not null and (");
+    }
     const QString pattern = key + QLatin1Char('%');
     s.sql += d.ciLike(QStringLiteral("DrugInfo.py_code"), QStringLiteral(":k1"));
     s.binds.push_back({QStringLiteral(":k1"), pattern});

@@ -3,6 +3,7 @@
 // change. Uses the shared benchmark database when it holds the storage rows, else a private
 // one generated here.
 #include "BenchGen.h"
+#include "EngineTime.h"
 #include "ui/StreamModel.h"
 #include "Common.h"
 #include "Schema.h"
@@ -213,45 +214,75 @@ QStringList sellableCodes(const QSqlDatabase& db, int count)
     return out;
 }
 
-// One search as the screen's list runs it: the streamed list opens the statement (on
-// PostgreSQL a cursor) and reads its first page of rows.
-void searchStep(const QSqlDatabase& db, const QString& text, bool countersOnly)
+// One search as the screen's list runs it: whether to read in name order, then the streamed
+// list opens the statement (on PostgreSQL a cursor) and reads its first page of rows.
+struct SearchStatement {
+    QString sql;
+    Sql::Binds binds;
+};
+SearchStatement searchStatement(const QSqlDatabase& db, const QString& text, bool countersOnly)
 {
     const SaleStockSearch s{text, Oper, countersOnly, true};
     const bool byName = SaleStockSearchByName(db, s);
+    return {SaleStockSearchSql(Dialect::of(db), s, byName) + QStringLiteral(" order by ") + SaleStockSearchOrder(byName),
+            SaleStockSearchBinds(s, byName)};
+}
+
+void searchStep(const QSqlDatabase& db, const QString& text, bool countersOnly)
+{
+    const SearchStatement st = searchStatement(db, text, countersOnly);
     static StreamModel* list = new StreamModel; // one list, as on the screen: each search replaces the last
     list->clear();
-    list->setStatement(db, SaleStockSearchSql(Dialect::of(db), s, byName) + QStringLiteral(" order by ") + SaleStockSearchOrder(byName),
-                      SaleStockSearchBinds(s, byName));
+    list->setStatement(db, st.sql, st.binds);
     for (int r = 0; r < list->rowCount(); ++r)
         list->rawData(r, 0);
     if (text.isNull() && !list->atEnd())
         list->release(); // the benchmark writes next: give the file up as the idle list would
 }
 
+// The search over the keys as the screen runs it, and the same statements (its first page)
+// on the engine alone, printed side by side.
+void searchFigure(const QSqlDatabase& db, EngineTime& engine, const QString& what, const QStringList& keys, bool countersOnly,
+                  double targetMs)
+{
+    const int n = static_cast<int>(keys.size());
+    const Spread program = timedMs(n, [&](int i) { searchStep(db, keys.at(i), countersOnly); });
+    std::vector<SearchStatement> statements;
+    for (const QString& k : keys)
+        statements.push_back(searchStatement(db, k, countersOnly));
+    const Spread own = spreadOf(n, [&](int i) {
+        return engine.ms(statements[static_cast<size_t>(i)].sql, statements[static_cast<size_t>(i)].binds, StreamModel::DefaultPageSize);
+    });
+    printBeside(what, program, own, targetMs);
+}
+
 void runEngine(const QString& label, const QSqlDatabase& db)
 {
     std::printf("== The till on %s (%d storage rows)\n", qPrintable(label), storageRows(db));
     const QStringList codes = sellableCodes(db, 200);
+    // Every keystroke of the search: 5 ms on SQLite, 10 ms on PostgreSQL.
+    const double target = Dialect::of(db).isPostgres() ? 10 : 5;
+    EngineTime engine(db);
     {
         // Typing each code letter by letter: every keystroke is one search.
         QStringList steps;
         for (const QString& c : codes)
             for (int len = 1; len <= c.size(); ++len)
                 steps << c.left(len);
-        const double ms = BenchGen::medianMs(static_cast<int>(steps.size()), [&](int i) { searchStep(db, steps.at(i), false); });
-        BenchGen::printFigure(QStringLiteral("search-as-you-type, every keystroke of 200 codes (%1 steps)").arg(steps.size()), ms, 20);
+        searchFigure(db, engine, QStringLiteral("search-as-you-type, every keystroke of 200 codes (%1 steps)").arg(steps.size()), steps,
+                     false, target);
     }
     for (int len = 1; len <= 4; ++len) {
         QStringList keys;
         for (const QString& c : codes)
             keys << c.left(len);
-        const double ms = BenchGen::medianMs(static_cast<int>(keys.size()), [&](int i) { searchStep(db, keys.at(i), false); });
-        BenchGen::printFigure(QStringLiteral("search step, %1 letter(s), all places").arg(len), ms, 20);
+        searchFigure(db, engine, QStringLiteral("search step, %1 letter(s), all places").arg(len), keys, false, target);
     }
     {
-        const double ms = BenchGen::medianMs(static_cast<int>(codes.size()), [&](int i) { searchStep(db, codes.at(i).left(2), true); });
-        BenchGen::printFigure(QStringLiteral("search step, 2 letters, counters only"), ms, 20);
+        QStringList keys;
+        for (const QString& c : codes)
+            keys << c.left(2);
+        searchFigure(db, engine, QStringLiteral("search step, 2 letters, counters only"), keys, true, target);
     }
     // Barcodes: the exact match of a scan.
     QStringList barcodes;
@@ -265,10 +296,11 @@ void runEngine(const QString& label, const QSqlDatabase& db)
         for (int i = 0; i < 200; ++i)
             barcodes << all.at(rng.bounded(static_cast<int>(all.size())));
     }
-    BenchGen::printFigure(QStringLiteral("search by scanned barcode"),
-                          BenchGen::medianMs(200, [&](int i) { searchStep(db, barcodes.at(i), false); }), 20);
-    BenchGen::printFigure(QStringLiteral("search by drug number"),
-                          BenchGen::medianMs(200, [&](int i) { searchStep(db, QString::number(1000 + i * 97), false); }), 20);
+    searchFigure(db, engine, QStringLiteral("search by scanned barcode"), barcodes, false, target);
+    QStringList numbers;
+    for (int i = 0; i < 200; ++i)
+        numbers << QString::number(1000 + i * 97);
+    searchFigure(db, engine, QStringLiteral("search by drug number"), numbers, false, target);
     BenchGen::printFigure(QStringLiteral("empty code: every sellable batch, first 256 rows (not a typing step)"),
                           BenchGen::medianMs(5, [&](int) { searchStep(db, QString(), false); }), 1000);
 

@@ -1,10 +1,14 @@
-// The common drug search at 50,000 drugs: a query and its first 100 rows, per key length.
+// The common drug search at 50,000 drugs, per key length: as the drug picker's streamed list
+// runs it (the statement and its first page), and as OpenDrugSearch runs it (a plain query and
+// its first 100 rows). Beside each figure the engine's own time for the same statements, on a
+// warm connection of the same kind.
 #include "BenchGen.h"
 #include "Common.h"
+#include "DrugSearch.h"
+#include "EngineTime.h"
+#include "ui/StreamModel.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QSqlQuery>
 
 #include <cstdio>
@@ -20,37 +24,6 @@ QStringList keys(int len, int count)
     return out;
 }
 
-double searchMs(const QSqlDatabase& db, const QStringList& ks)
-{
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    return BenchGen::medianMs(static_cast<int>(ks.size()), [&](int i) {
-        OpenDrugSearch(q, ks.at(i));
-        for (int r = 0; r < 100 && q.next(); ++r)
-            q.value(0);
-        q.finish();
-    });
-}
-
-// The same statement, run by the sqlite3 shell on the same file (its own timer).
-double shellMs(const QString& key)
-{
-    const QString p = key.toUpper() + QLatin1Char('%');
-    const QString sql = QStringLiteral(
-        ".timer on\n.output /dev/null\n"
-        "select * from DrugInfo where DrugInfo.IsHerbal=0 and isChecked=1 and (DrugInfo.py_code like '%1' "
-        "or DrugInfo.py_code_sec like '%1' or DrugInfo.D_Code like '%1' or DrugInfo.item_code like '%1') order By Py_Code limit 100;\n")
-                            .arg(p);
-    QProcess sh;
-    sh.start(QStringLiteral("sqlite3"), {BenchGen::sqlitePath()});
-    sh.write(sql.toUtf8());
-    sh.closeWriteChannel();
-    sh.waitForFinished(30000);
-    const QString out = QString::fromUtf8(sh.readAllStandardOutput() + sh.readAllStandardError());
-    const qsizetype at = out.indexOf(QStringLiteral("real "));
-    return at < 0 ? -1 : out.mid(at + 5).section(QLatin1Char(' '), 0, 0).toDouble() * 1000.0;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -59,19 +32,42 @@ int main(int argc, char** argv)
     BenchSizes sizes;
     return BenchGen::forEachEngine(sizes, {BenchGen::Via::Generator}, [&](const BenchGen::EngineRun& turn) {
         QSqlDatabase db = turn.db();
-        std::printf("== OpenDrugSearch on %s, %d drugs (median of 200 keys, query + first 100 rows)\n", qPrintable(turn.name), sizes.drugs);
+        const Dialect d = Dialect::of(db);
+        // Every keystroke: 5 ms on SQLite, 10 ms on PostgreSQL.
+        const double target = d.isPostgres() ? 10 : 5;
+        EngineTime listEngine(db, EngineTime::Like::List);
+        EngineTime mainEngine(db, EngineTime::Like::Main);
+        std::printf("== The drug search on %s, %d drugs (200 keys each)\n", qPrintable(turn.name), sizes.drugs);
         for (int len = 1; len <= 4; ++len) {
             const QStringList ks = keys(len, 200);
-            const double ms = searchMs(db, ks);
-            BenchGen::printFigure(QStringLiteral("%1-letter key").arg(len), ms, len == 1 ? 15.0 : 5.0);
-            if (turn.engine == Engine::SQLite) {
-                std::vector<double> shell;
-                for (int i = 0; i < 15; ++i)
-                    shell.push_back(shellMs(ks.at(i)));
-                std::sort(shell.begin(), shell.end());
-                std::printf("    sqlite3 shell, same statement: %.3f ms (ratio %.2f)\n", shell[shell.size() / 2],
-                            shell[shell.size() / 2] > 0 ? ms / shell[shell.size() / 2] : 0.0);
-            }
+            const int n = static_cast<int>(ks.size());
+            StreamModel list;
+            const Spread streamed = timedMs(n, [&](int i) {
+                const DrugSearchStatement s = DrugSearch(d, ks.at(i));
+                list.setStatement(db, s.sql + QStringLiteral(" order by ") + s.order, s.binds);
+                for (int r = 0; r < list.rowCount(); ++r)
+                    list.rawData(r, 0);
+            });
+            list.clear();
+            const Spread streamedEngine = spreadOf(n, [&](int i) {
+                const DrugSearchStatement s = DrugSearch(d, ks.at(i));
+                return listEngine.ms(s.sql + QStringLiteral(" order by ") + s.order, s.binds, StreamModel::DefaultPageSize);
+            });
+            printBeside(QStringLiteral("%1-letter key, the picker's list (first page)").arg(len), streamed, streamedEngine, target);
+
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            const Spread plain = timedMs(n, [&](int i) {
+                OpenDrugSearch(q, ks.at(i));
+                for (int r = 0; r < 100 && q.next(); ++r)
+                    q.value(0);
+                q.finish();
+            });
+            const Spread plainEngine = spreadOf(n, [&](int i) {
+                const DrugSearchStatement s = DrugSearch(d, ks.at(i));
+                return mainEngine.ms(s.sql + QStringLiteral(" order By ") + s.order, s.binds, 100, EngineTime::Kind::Plain);
+            });
+            printBeside(QStringLiteral("%1-letter key, OpenDrugSearch (query + first 100 rows)").arg(len), plain, plainEngine, target);
         }
         return true;
     });

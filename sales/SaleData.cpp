@@ -40,9 +40,31 @@ QString itemEqualsSql(const Dialect& d)
 // would otherwise read every storage row (about 300 ms at 200,000 rows).
 const QString PlainFrom = QStringLiteral(" from DrugInfo D cross join StockInfo ST cross join StorageInfo S");
 // Drugs in name order, so that the first rows of a long list arrive without sorting it all
-// (SQLite; PostgreSQL plans a list's cursor for its first rows by itself).
+// (SQLite). The index holds the codes too: a drug that does not match is passed over without
+// reading its row.
 const QString NameOrderFrom = QStringLiteral(
-    " from DrugInfo D indexed by ix_DrugInfo_DrugName cross join StockInfo ST cross join StorageInfo S");
+    " from DrugInfo D indexed by ix_DrugInfo_DrugName_Codes cross join StockInfo ST cross join StorageInfo S");
+
+// The code conditions on D (and the barcode-prefix exclusion of the ordinary page).
+QString codeConditions(const Dialect& d, const SaleStockSearch& s)
+{
+    QString sql = QStringLiteral("(") + d.ciLike(QStringLiteral("D.PY_Code"), QStringLiteral(":p1")) + QStringLiteral(" or ")
+                  + d.ciLike(QStringLiteral("D.PY_Code_Sec"), QStringLiteral(":p2")) + QStringLiteral(" or ")
+                  + d.ciLike(QStringLiteral("D.D_Code"), QStringLiteral(":p3"));
+    if (SearchTextDrugNumber(s.text))
+        sql += QStringLiteral(" or D.Drug_ID=:id");
+    sql += QLatin1Char(')');
+    return sql;
+}
+
+QString barcodePrefixExcluded(const Dialect& d, const SaleStockSearch& s)
+{
+    // On the ordinary page a barcode prefix is not a code match: the exact barcode is.
+    if (!s.ordinaryPage)
+        return QString();
+    return QStringLiteral(" and (not (") + d.ciLike(QStringLiteral("D.Item_Code"), QStringLiteral(":p4"))
+           + QStringLiteral(") or D.Item_Code is null)");
+}
 
 double num(const QSqlRecord& r, const char* field)
 {
@@ -99,21 +121,25 @@ std::optional<int> SearchTextDrugNumber(const QString& text)
 
 QString SaleStockSearchSql(const Dialect& d, const SaleStockSearch& s, bool nameOrder)
 {
+    const QString columns = QStringLiteral("select 'PY' as QryType,") + QLatin1String(StockColumns);
+    if (nameOrder && d.isPostgres() && s.text.size() > 1) {
+        // Two letters match a few hundred drugs: they are put in name order first (offset 0
+        // keeps the planner from merging them into the join), so the cursor reads their
+        // batches drug by drug and stops after its first page instead of joining and sorting
+        // every match's batches.
+        return columns + stockBody(s, QStringLiteral("1"),
+                                   QStringLiteral(" from (select * from DrugInfo D where ") + codeConditions(d, s)
+                                       + barcodePrefixExcluded(d, s)
+                                       + QStringLiteral(" order by D.DrugName offset 0) D cross join StockInfo ST cross join StorageInfo S"));
+    }
     const bool streamed = nameOrder && !d.isPostgres();
-    QString sql = QStringLiteral("select 'PY' as QryType,") + QLatin1String(StockColumns)
-                  + stockBody(s, QStringLiteral("1"), streamed ? NameOrderFrom : PlainFrom);
+    QString sql = columns + stockBody(s, QStringLiteral("1"), streamed ? NameOrderFrom : PlainFrom);
     if (s.text.isEmpty())
         return sql;
-    sql += QStringLiteral(" and (") + d.ciLike(QStringLiteral("D.PY_Code"), QStringLiteral(":p1")) + QStringLiteral(" or ")
-           + d.ciLike(QStringLiteral("D.PY_Code_Sec"), QStringLiteral(":p2")) + QStringLiteral(" or ")
-           + d.ciLike(QStringLiteral("D.D_Code"), QStringLiteral(":p3"));
-    if (SearchTextDrugNumber(s.text))
-        sql += QStringLiteral(" or D.Drug_ID=:id");
-    sql += QLatin1Char(')');
-    // On the ordinary page a barcode prefix is not a code match: the exact barcode is.
-    if (s.ordinaryPage)
-        sql += QStringLiteral(" and (not (") + d.ciLike(QStringLiteral("D.Item_Code"), QStringLiteral(":p4"))
-               + QStringLiteral(") or D.Item_Code is null)");
+    // Told that few drugs match, SQLite walking the names does not first build a Bloom filter
+    // from every storage row (it did so on each key once the database had statistics).
+    sql += QStringLiteral(" and ") + (streamed ? QStringLiteral("likelihood(%1,0.001)").arg(codeConditions(d, s)) : codeConditions(d, s))
+           + barcodePrefixExcluded(d, s);
     if (nameOrder)
         return sql; // no drug has this text as its barcode
     sql += QStringLiteral(" union all select 'Item' as QryType,") + QLatin1String(StockColumns)
@@ -152,10 +178,11 @@ QString SaleStockSearchOrder(bool nameOrder)
 
 bool SaleStockSearchByName(const QSqlDatabase& db, const SaleStockSearch& s)
 {
-    // An empty or one-letter code matches a large part of the stock: reading the drugs in name
-    // order gives the first screenful at once instead of sorting thousands of rows first.
-    // Only while no drug has the text as its barcode (the barcode rows follow the code rows).
-    if (s.text.size() > 1)
+    // An empty, one- or two-letter code matches a large part of the stock: reading the drugs in
+    // name order gives the first screenful at once instead of sorting hundreds or thousands of
+    // rows first. Only while no drug has the text as its barcode (the barcode rows follow the
+    // code rows).
+    if (s.text.size() > 2)
         return false;
     if (s.text.isEmpty())
         return true;

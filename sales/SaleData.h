@@ -62,8 +62,8 @@ QString SaleStockSearchSql(const Dialect& d, const SaleStockSearch& s, bool name
 std::vector<std::pair<QString, QVariant>> SaleStockSearchBinds(const SaleStockSearch& s, bool nameOrder = false);
 // Code matches first, then barcode matches, each by drug name and batch.
 QString SaleStockSearchOrder(bool nameOrder = false);
-// Whether the search is better read in drug-name order (an empty or one-letter text that is
-// no drug's barcode). Every sellable batch is listed; the list reads them as it scrolls.
+// Whether the search is better read in drug-name order (an empty text, or one or two
+// characters that are no drug's barcode). Every sellable batch is listed; the list reads them as it scrolls.
 bool SaleStockSearchByName(const QSqlDatabase& db, const SaleStockSearch& s);
 // Whether another sellable item code starts with the text (the text itself excluded): then an
 // exact item-code match waits for Enter instead of being taken at once ("12" while "123"

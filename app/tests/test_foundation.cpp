@@ -3,6 +3,7 @@
 #include "Common.h"
 #include "Config.h"
 #include "DataModule.h"
+#include "DrugSearch.h"
 #include "FileUtil.h"
 #include "Gbk.h"
 #include "Msg.h"
@@ -12,6 +13,7 @@
 #include "Settings.h"
 #include "Sql.h"
 #include "TestSupport.h"
+#include "ui/QueryList.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -105,6 +107,51 @@ private Q_SLOTS:
         QVERIFY(OpenDrugSearch(q, key));
         QCOMPARE(ids(q), expected);
         QVERIFY(rec.records.empty());
+    }
+
+    // A one-letter key walks the code-order index: the same drugs in the same order as the
+    // match sorted by code, read whole and through a streamed list, with a drug without a
+    // pinyin code, compounds, unapproved drugs and drug numbers among them.
+    void drugSearchWalkSameRows_data() { addEngineRows(); }
+    void drugSearchWalkSameRows()
+    {
+        QVERIFY(connectFresh(currentEngine()));
+        const QString letter = QStringLiteral("substr('ABCDE', %1 % 5 + 1, 1)");
+        QVERIFY(exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<300) "
+                                    "INSERT INTO DrugInfo (Drug_ID,DrugName,PY_Code,PY_Code_Sec,D_Code,Item_Code,IsHerbal,IsChecked) "
+                                    "SELECT i, 'x', CASE WHEN i = 50 THEN NULL ELSE %1 || i END, %2 || 'S', %3 || 'W', '69' || i,"
+                                    " CASE WHEN i % 17 = 0 THEN 1 ELSE 0 END, CASE WHEN i % 19 = 0 THEN 0 ELSE 1 END FROM n")
+                         .arg(letter.arg(QStringLiteral("i")), letter.arg(QStringLiteral("i/5")), letter.arg(QStringLiteral("i/25")))));
+        const Dialect d = DM().dialect();
+        for (const char* key : {"a", "B", "e", "1", "%", "c1", "A2", "as", "69", "6910", "zz"}) {
+            const QString k = QString::fromLatin1(key);
+            QString ref = QStringLiteral("select Drug_ID from DrugInfo where IsHerbal=0 and IsChecked=1 and (")
+                          + d.ciLike(QStringLiteral("PY_Code"), QStringLiteral(":k")) + QStringLiteral(" or ")
+                          + d.ciLike(QStringLiteral("PY_Code_Sec"), QStringLiteral(":k")) + QStringLiteral(" or ")
+                          + d.ciLike(QStringLiteral("D_Code"), QStringLiteral(":k")) + QStringLiteral(" or ")
+                          + d.ciLike(QStringLiteral("Item_Code"), QStringLiteral(":k"));
+            Sql::Binds binds{{QStringLiteral(":k"), k + QLatin1Char('%')}};
+            if (k.toInt() > 0) {
+                ref += QStringLiteral(" or Drug_ID=:id");
+                binds.push_back({QStringLiteral(":id"), k.toInt()});
+            }
+            QSqlQuery q(DM().db());
+            QVERIFY(q.prepare(ref + QStringLiteral(") order by PY_Code")));
+            for (const auto& [name, value] : binds)
+                q.bindValue(name, value);
+            QVERIFY2(q.exec(), key);
+            const QList<int> expected = ids(q);
+            QVERIFY(OpenDrugSearch(q, k));
+            QVERIFY2(ids(q) == expected, key);
+            const DrugSearchStatement s = DrugSearch(d, k);
+            QueryList list;
+            QVERIFY(list.setQuery(s.sql, s.binds, s.order));
+            QList<int> streamed;
+            for (int row = 0; row < list.rowCountAll(); ++row)
+                streamed << list.valueAt(row, QStringLiteral("Drug_ID")).toInt();
+            QVERIFY2(streamed == expected, key);
+            QVERIFY2(!expected.isEmpty() || k == QLatin1String("zz"), key);
+        }
     }
 
     void readVersionInfo_data() { addEngineRows(); }

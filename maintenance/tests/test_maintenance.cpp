@@ -91,6 +91,7 @@ bool makeOlder(const QSqlDatabase& db)
         QStringLiteral("DROP INDEX ux_OperInfo_Oper_ID"),
         // An older database had neither the column nor the later index that names it.
         QStringLiteral("DROP INDEX ix_StorageInfo_Stock_Index_OutPrice"),
+        QStringLiteral("DROP INDEX ix_StorageInfo_Stock_Index_IsActive"),
         QStringLiteral("ALTER TABLE StorageInfo DROP COLUMN IsActive"),
         QStringLiteral("UPDATE VersionInfo SET Content='老药房' WHERE Name='StoreName'"),
         // An older database lacked the administrator's setting and kept passwords in the clear.

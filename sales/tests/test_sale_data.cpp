@@ -179,6 +179,57 @@ private Q_SLOTS:
         QCOMPARE(batchesOf(*found), expected);
     }
 
+    // The name-order forms (empty, one or two characters) list the same rows in the same order
+    // as the full search sorted at the end, across the list's pages: drugs sharing a name
+    // interleave their batches, a drug without a name, unsellable batches, a barcode prefix
+    // and a drug number among them.
+    void nameOrderSameRows_data() { addEngineRows(); }
+    void nameOrderSameRows()
+    {
+        QVERIFY(connectFresh(currentEngine()));
+        seedPlaces();
+        const QString n = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<400) ");
+        const QString letter = QStringLiteral("substr('ABCDE', %1 % 5 + 1, 1)");
+        QVERIFY(exec(n + QStringLiteral("INSERT INTO DrugInfo (Drug_ID,DrugName,PY_Code,PY_Code_Sec,Item_Code,IsChecked,IsHerbal) "
+                                        "SELECT i, CASE WHEN i % 97 = 0 THEN NULL ELSE 'N' || (i % 150) END, %1 || %2 || %3,"
+                                        " %3 || %1, CASE WHEN i = 7 THEN 'AB9' ELSE '69' || i END, 1, 0 FROM n")
+                                .arg(letter.arg(QStringLiteral("i")), letter.arg(QStringLiteral("i/5")), letter.arg(QStringLiteral("i/25")))));
+        for (int k = 1; k <= 2; ++k) {
+            const QString batch = QStringLiteral("'K%1-' || i").arg(k);
+            QVERIFY(exec(n + QStringLiteral("INSERT INTO StockInfo (Stock_Index,Drug_ID,StockPrice,ProductNo,Conclusion,StockAmount) "
+                                            "SELECT %1, i, 1, '%2-' || (1000+i), CASE WHEN i % 13 = 0 THEN '不合格' ELSE '合格' END, 10 FROM n")
+                                    .arg(batch).arg(k)));
+            QVERIFY(exec(n + QStringLiteral("INSERT INTO StorageInfo (Stock_Index,Cabinet,StockAmount,OutPrice,IsActive) "
+                                            "SELECT %1, CASE WHEN i % 11 = 0 THEN '柜台C' ELSE '柜台A' END,"
+                                            " CASE WHEN i % 7 = %2 THEN 0 ELSE 5 END, 2, 1 FROM n")
+                                    .arg(batch).arg(k)));
+        }
+        const char* const keys[] = {"", "a", "B", "ab", "Ab", "ca", "12", "ABC", "abca", "6912", "AB9", "zz"};
+        int listed = 0;
+        for (const char* key : keys) {
+            const SaleStockSearch s{QString::fromLatin1(key), QStringLiteral("001"), false, true};
+            // The full search sorted at the end, read whole.
+            QSqlQuery full(DM().db());
+            QVERIFY(full.prepare(SaleStockSearchSql(DM().dialect(), s) + QStringLiteral(" order by ") + SaleStockSearchOrder()));
+            for (const auto& [name, value] : SaleStockSearchBinds(s))
+                full.bindValue(name, value);
+            QVERIFY2(full.exec(), key);
+            QStringList expected;
+            while (full.next())
+                expected << full.value(QStringLiteral("QryType")).toString() + QLatin1Char(':') + full.value(QStringLiteral("Stock_Index")).toString();
+            // The form the screen's list streams.
+            const bool byName = SaleStockSearchByName(DM().db(), s);
+            QueryList list;
+            QVERIFY2(list.setQuery(SaleStockSearchSql(DM().dialect(), s, byName), SaleStockSearchBinds(s, byName), SaleStockSearchOrder(byName)), key);
+            QStringList shown;
+            for (int row = 0; row < list.rowCountAll(); ++row)
+                shown << list.valueAt(row, QStringLiteral("QryType")).toString() + QLatin1Char(':') + list.valueAt(row, QStringLiteral("Stock_Index")).toString();
+            QVERIFY2(shown == expected, qPrintable(QStringLiteral("key \"%1\": %2 rows, %3 expected").arg(QLatin1String(key)).arg(shown.size()).arg(expected.size())));
+            listed += static_cast<int>(shown.size());
+        }
+        QVERIFY(listed > 1000); // the keys did find rows, more than a page for the short ones
+    }
+
     // The stock test counts every till's open ordinary lines of the same storage row, and
     // nothing else.
     void stockTestAgainstOpenLines_data() { addEngineRows(); }

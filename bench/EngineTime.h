@@ -1,0 +1,218 @@
+#pragma once
+// The engine's own time for a statement a benchmark also runs through the program: the same
+// statement and values on the engine's own client library, on a connection of its own to the
+// same database, kept open (warm) and set up as the program's list connection is. It does the
+// work the program's list does for one search: SQLite prepares, binds and steps the rows read;
+// PostgreSQL declares the cursor (planning it) and fetches the rows read, inside an open
+// read-only transaction. Microsecond timing, no process start-up.
+#include "Sql.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+class EngineTime {
+public:
+    // Set up as a list's cursor connection, or as the program's own connection (for plain
+    // statements only: it holds no transaction for a cursor).
+    enum class Like { List, Main };
+    explicit EngineTime(const QSqlDatabase& db, Like like = Like::List)
+        : m_pg(db.driverName() == QLatin1String("QPSQL"))
+    {
+        if (m_pg) {
+            const QByteArray host = db.hostName().toUtf8(), port = QByteArray::number(db.port() > 0 ? db.port() : 5432),
+                             name = db.databaseName().toUtf8(), user = db.userName().toUtf8(), pass = db.password().toUtf8();
+            const char* keys[] = {"host", "port", "dbname", "user", "password", nullptr};
+            const char* values[] = {host.constData(), port.constData(), name.constData(), user.constData(), pass.constData(), nullptr};
+            m_conn = PQconnectdbParams(keys, values, 0);
+            if (PQstatus(m_conn) != CONNECTION_OK) {
+                std::fprintf(stderr, "engine timing: %s", PQerrorMessage(m_conn));
+                return;
+            }
+            // The connections' settings (app/DataModule.cpp, app/ui/StreamModel.cpp).
+            command("SET jit TO off");
+            if (like == Like::List) {
+                command("SET random_page_cost TO 1.1");
+                command("BEGIN READ ONLY");
+            }
+            m_inTransaction = like == Like::List;
+            m_ok = true;
+        } else {
+            m_ok = sqlite3_open_v2(db.databaseName().toUtf8().constData(), &m_lite, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+            // The program's page cache (app/DataModule.cpp).
+            m_ok = m_ok && sqlite3_exec(m_lite, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr) == SQLITE_OK;
+        }
+    }
+    ~EngineTime()
+    {
+        if (m_conn) {
+            if (m_inTransaction)
+                command("COMMIT");
+            PQfinish(m_conn);
+        }
+        if (m_lite)
+            sqlite3_close(m_lite);
+    }
+    EngineTime(const EngineTime&) = delete;
+    EngineTime& operator=(const EngineTime&) = delete;
+
+    bool ok() const { return m_ok; }
+
+    // Milliseconds for the statement with its values, reading up to `rows` rows; -1 on failure.
+    // A plain statement (a query the program runs without a list's cursor) is run as it
+    // stands on PostgreSQL, where the server then sends every row.
+    enum class Kind { Cursor, Plain };
+    double ms(const QString& sql, const Sql::Binds& binds, int rows, Kind kind = Kind::Cursor)
+    {
+        if (!m_ok)
+            return -1;
+        QElapsedTimer t;
+        t.start();
+        const bool done = m_pg ? runPg(sql, binds, rows, kind) : runLite(sql, binds, rows);
+        return done ? t.nsecsElapsed() / 1e6 : -1;
+    }
+
+private:
+    bool command(const char* sql)
+    {
+        PGresult* r = PQexec(m_conn, sql);
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+        if (!ok)
+            std::fprintf(stderr, "engine timing: %s", PQresultErrorMessage(r));
+        PQclear(r);
+        return ok;
+    }
+
+    bool runLite(const QString& sql, const Sql::Binds& binds, int rows)
+    {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(m_lite, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "engine timing: %s\n", sqlite3_errmsg(m_lite));
+            return false;
+        }
+        for (const auto& [name, value] : binds) {
+            const int i = sqlite3_bind_parameter_index(st, name.toUtf8().constData());
+            if (i == 0)
+                continue;
+            if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong)
+                sqlite3_bind_int64(st, i, value.toLongLong());
+            else
+                sqlite3_bind_text(st, i, value.toString().toUtf8().constData(), -1, SQLITE_TRANSIENT);
+        }
+        const int cols = sqlite3_column_count(st);
+        for (int r = 0; r < rows && sqlite3_step(st) == SQLITE_ROW; ++r)
+            for (int c = 0; c < cols; ++c)
+                sqlite3_column_text(st, c);
+        return sqlite3_finalize(st) == SQLITE_OK;
+    }
+
+    bool runPg(const QString& sql, const Sql::Binds& binds, int rows, Kind kind)
+    {
+        // ":name" placeholders as "$n", the same name taking the same number.
+        static const QRegularExpression placeholder(QStringLiteral("(?<!:):([A-Za-z_]\\w*)"));
+        QStringList names;
+        QString text;
+        qsizetype last = 0;
+        for (auto it = placeholder.globalMatch(sql); it.hasNext();) {
+            const auto m = it.next();
+            const QString name = QLatin1Char(':') + m.captured(1).toLower();
+            qsizetype n = names.indexOf(name);
+            if (n < 0) {
+                names << name;
+                n = names.size() - 1;
+            }
+            text += sql.mid(last, m.capturedStart() - last) + QLatin1Char('$') + QString::number(n + 1);
+            last = m.capturedEnd();
+        }
+        text += sql.mid(last);
+        std::vector<QByteArray> values;
+        for (const QString& name : names) {
+            QByteArray v;
+            for (const auto& [bound, value] : binds)
+                if (bound.compare(name, Qt::CaseInsensitive) == 0)
+                    v = value.toString().toUtf8();
+            values.push_back(v);
+        }
+        std::vector<const char*> ptrs;
+        for (const QByteArray& v : values)
+            ptrs.push_back(v.constData());
+        const bool plain = kind == Kind::Plain;
+        const QByteArray statement = ((plain ? QString() : QStringLiteral("DECLARE engine_time SCROLL CURSOR FOR ")) + text).toUtf8();
+        PGresult* r = PQexecParams(m_conn, statement.constData(), static_cast<int>(ptrs.size()), nullptr, ptrs.data(), nullptr, nullptr, 0);
+        const bool declared = PQresultStatus(r) == (plain ? PGRES_TUPLES_OK : PGRES_COMMAND_OK);
+        if (!declared)
+            std::fprintf(stderr, "engine timing: %s", PQresultErrorMessage(r));
+        PQclear(r);
+        if (!declared) {
+            if (m_inTransaction) {
+                command("ROLLBACK");
+                command("BEGIN READ ONLY");
+            }
+            return false;
+        }
+        if (plain)
+            return true;
+        const QByteArray fetch = "FETCH FORWARD " + QByteArray::number(rows) + " FROM engine_time";
+        const bool fetched = command(fetch.constData());
+        return command("CLOSE engine_time") && fetched;
+    }
+
+    bool m_pg;
+    bool m_ok = false;
+    bool m_inTransaction = false;
+    PGconn* m_conn = nullptr;
+    sqlite3* m_lite = nullptr;
+};
+
+// Median and 90th percentile of n runs, in milliseconds: of the times the runs give (a failed
+// run gives a negative time and fails the figure), or of the runs themselves timed.
+struct Spread {
+    double median = -1;
+    double p90 = -1;
+};
+inline Spread spreadOf(int n, const std::function<double(int)>& run)
+{
+    std::vector<double> t;
+    for (int i = 0; i < n; ++i) {
+        const double ms = run(i);
+        if (ms < 0)
+            return {};
+        t.push_back(ms);
+    }
+    if (t.empty())
+        return {};
+    std::sort(t.begin(), t.end());
+    return {t[t.size() / 2], t[std::min(t.size() - 1, t.size() * 9 / 10)]};
+}
+inline Spread timedMs(int n, const std::function<void(int)>& run)
+{
+    return spreadOf(n, [&](int i) {
+        QElapsedTimer t;
+        t.start();
+        run(i);
+        return t.nsecsElapsed() / 1e6;
+    });
+}
+
+// The program's figure (median against the target) and beside it its p90, the engine's own
+// median and p90 for the same statements, and the ratio of the medians.
+inline void printBeside(const QString& what, const Spread& program, const Spread& engine, double targetMs)
+{
+    if (program.median < 0)
+        std::printf("%-60s    FAILED      (target %g ms)\n", qPrintable(what), targetMs);
+    else
+        std::printf("%-60s %9.3f ms   (target %g ms) %s\n", qPrintable(what), program.median, targetMs,
+                    program.median <= targetMs && program.p90 <= 2 * targetMs ? "ok" : "SLOW");
+    std::printf("    p90 %.3f ms; engine alone, same statements: median %.3f ms, p90 %.3f ms (ratio %.2f)\n", program.p90, engine.median,
+                engine.p90, engine.median > 0 ? program.median / engine.median : 0.0);
+    std::fflush(stdout);
+}

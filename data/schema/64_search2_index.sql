@@ -1,0 +1,18 @@
+-- The till's search by one or two letters lists sellable batches in drug-name order. Walking
+-- the drugs in name order through this index tests the codes of the drugs that do not match
+-- without reading their rows, so the list's first page is ready after a part of the walk.
+CREATE INDEX ix_DrugInfo_DrugName_Codes ON DrugInfo (DrugName, PY_Code, PY_Code_Sec, D_Code, Item_Code);
+
+-- The drug search by one letter walks the approved ordinary drugs in pinyin-code order and
+-- stops after the first screenful: about one drug in ten matches, and this index holds every
+-- code the search tests, so a drug that does not match is passed over without reading its row.
+-- Partial, on that statement's own conditions (Drug_ID IS NOT NULL holds for every drug; only
+-- that statement spells it), so that no other statement walks it.
+CREATE INDEX ix_DrugInfo_Checked_Codes ON DrugInfo (PY_Code, PY_Code_Sec, D_Code, Item_Code) WHERE IsHerbal=0 AND IsChecked=1 AND Drug_ID IS NOT NULL;
+
+-- The till's search reads, for each drug found, its accepted receipt lines and their active
+-- storage rows with stock: these indexes hold every column it lists, so a batch costs one
+-- index step instead of an index step and a row read on each table (half the time of a
+-- two-letter search, which reads a few hundred batches).
+CREATE INDEX ix_StockInfo_Drug_ID_Conclusion ON StockInfo (Drug_ID, Conclusion, Stock_Index, ProductNo, StockDate, ValidTime, StockPrice);
+CREATE INDEX ix_StorageInfo_Stock_Index_IsActive ON StorageInfo (Stock_Index, IsActive, StockAmount, Cabinet, AutoIndex, OutPrice, OutPrice1, OutPrice2, OutPrice3, OutPrice4, PFPrice);
