@@ -52,6 +52,16 @@ QString totalsText(const SaleStaTotals& t)
         .arg(t.discount, 0, 'f', 2);
 }
 
+// Only the day's lines stay, and the filter's period grows to over half a year around them
+// (another plan reads the lines).
+bool widenToLongPeriod(SaleStaFilter& f)
+{
+    f.from = f.from.addDays(-100);
+    f.to = f.to.addDays(100);
+    return exec(QStringLiteral("delete from SaleDetail where SaleTime<'2026-03-10'"))
+           && exec(QStringLiteral("delete from PartSaleDetail where SaleTime>'2026-03-10 23:59:59'"));
+}
+
 bool addSettlement(const QString& when, int customer, double total, double discount, double cash, const QString& oper)
 {
     return Sql::exec(DM().db(),
@@ -123,13 +133,8 @@ void TestSaleStaData::statisticsEqualTheHandCalculation()
     QFETCH(QStringList, rows);
     QFETCH(QString, totals);
     SaleStaFilter f = dayFilter();
-    if (longPeriod) {
-        // Only the day's lines stay.
-        QVERIFY(exec(QStringLiteral("delete from SaleDetail where SaleTime<'2026-03-10'")));
-        QVERIFY(exec(QStringLiteral("delete from PartSaleDetail where SaleTime>'2026-03-10 23:59:59'")));
-        f.from = f.from.addDays(-100);
-        f.to = f.to.addDays(100);
-    }
+    if (longPeriod)
+        QVERIFY(widenToLongPeriod(f));
     const auto list = ListSaleStatistics(DM().db(), f, mode);
     QVERIFY(list);
     QStringList expected = rows;
@@ -185,10 +190,7 @@ void TestSaleStaData::filteredStatisticsOfALongPeriodEqualTheDay()
     const auto day = ListSaleStatistics(DM().db(), f, mode);
     QVERIFY(day && !day->empty());
 
-    QVERIFY(exec(QStringLiteral("delete from SaleDetail where SaleTime<'2026-03-10'")));
-    QVERIFY(exec(QStringLiteral("delete from PartSaleDetail where SaleTime>'2026-03-10 23:59:59'")));
-    f.from = f.from.addDays(-100);
-    f.to = f.to.addDays(100);
+    QVERIFY(widenToLongPeriod(f));
     const auto year = ListSaleStatistics(DM().db(), f, mode);
     QVERIFY(year);
     QCOMPARE(rowsText(*year, key), rowsText(*day, key));
