@@ -9,6 +9,7 @@
 #include "app/Common.h"
 #include "app/Report.h"
 #include "app/Schema.h"
+#include "app/ui/StreamModel.h"
 
 #include <QApplication>
 #include <QRegularExpression>
@@ -37,25 +38,22 @@ SaleStaFilter period(int days)
     return f;
 }
 
-// The first rows a list shows: the statement with its order (and the first-rows limit the list
-// uses on PostgreSQL), reading 40 rows.
+// The first rows a list shows, read as the screen's list reads them: the statement with its
+// order through the streamed list (on PostgreSQL a cursor on the lists' own connection, with
+// that connection's planner settings), one page.
 double firstRowsMs(const QSqlDatabase& db, const SaleStaQuery& q, int* rows)
 {
-    QString sql = q.sql + QStringLiteral(" order by ") + q.order;
-    if (Dialect::of(db).isPostgres())
-        sql += Dialect::of(db).limit(200);
+    const QString sql = q.sql + QStringLiteral(" order by ") + q.order;
     return BenchGen::medianMs(5, [&](int) {
-        QSqlQuery s(db);
-        s.setForwardOnly(true);
-        if (!Sql::run(s, sql, q.binds)) {
+        StreamModel list;
+        if (!list.setStatement(db, sql, q.binds)) {
+            std::fprintf(stderr, "list: %s\n", qPrintable(list.lastError()));
             *rows = -1;
             return;
         }
-        *rows = 0;
-        while (*rows < 40 && s.next()) {
-            s.value(0);
-            ++*rows;
-        }
+        *rows = list.rowCount();
+        for (int r = 0; r < *rows; ++r)
+            list.rawData(r, 0);
     });
 }
 

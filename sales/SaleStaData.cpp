@@ -59,6 +59,9 @@ const QString ProfitExpr = QStringLiteral("(S.OutPrice-S.InPrice)*S.SaleOnce*S.S
 // The discount given: (list price - price sold) x quantity x doses; a line without a stored
 // list price counts as sold at list price.
 const QString DiscountExpr = QStringLiteral("(coalesce(S.OutPrice1,S.OutPrice)-S.OutPrice)*S.SaleOnce*S.SaleAmount");
+// The same for sums: most lines are sold at list price, and a compare skips their arithmetic
+// (they add 0, as the full expression gives them).
+const QString DiscountSumExpr = QStringLiteral("case when S.OutPrice1=S.OutPrice then 0.0 else %1 end").arg(DiscountExpr);
 
 // Conditions with their values; every value gets a name of its own, so the arms of a union
 // can repeat a condition.
@@ -125,8 +128,10 @@ QString saleConditions(const SaleSource& src, const SaleStaFilter& f, const QStr
 // SQLite groups by sorting: a year of lines taken by the time index is sorted line by line,
 // which costs several times more than reading the grouping key's sums index in its order
 // (each line's time tested there). "+" keeps the time index out of the plan of a period
-// longer than a quarter; a shorter one still narrows by it. The opened-pack lines are few and
-// group by the pack's drug, which no index of theirs holds. PostgreSQL groups by hashing.
+// longer than a quarter; a shorter one still narrows by it. By drug, the drugs are walked in
+// key order and each one's period is a range of the drug's sums index, so no line's time is
+// tested. The opened-pack lines are few and are read per pack from their own sums index.
+// PostgreSQL groups by hashing.
 constexpr qint64 LongPeriodDays = 92;
 bool wholeLinesInKeyOrder(const QSqlDatabase& db, const SaleSource& src, const SaleStaFilter& f)
 {
@@ -141,10 +146,15 @@ QString statisticsArm(const QSqlDatabase& db, const SaleSource& src, const SaleS
                                                        : QStringLiteral("S.Oper_ID");
     const QString operColumn = mode == SaleStaMode::ByCashier ? QStringLiteral("S.Oper_ID") : QStringLiteral("S.Sale_ID");
     const QString keyName = mode == SaleStaMode::ByDrug ? QStringLiteral("Drug_ID") : QStringLiteral("Oper_ID");
-    return QStringLiteral("select %1 as %2,sum(S.SaleOnce*%3) as AmountSum,sum(%4) as SaleSum,sum(%5) as Profit,"
-                          "sum(%6) as DiscountSum")
-               .arg(key, keyName, src.quantity(), SaleSumExpr, ProfitExpr, DiscountExpr)
-           + src.from(filtersByDrugColumns(f)) + QStringLiteral(" where 1=1")
+    const QString sums = QStringLiteral("sum(S.SaleOnce*%1) as AmountSum,sum(%2) as SaleSum,sum(%3) as Profit,sum(%4) as DiscountSum")
+                             .arg(src.quantity(), SaleSumExpr, ProfitExpr, DiscountSumExpr);
+    if (wholeLinesInKeyOrder(db, src, f) && mode == SaleStaMode::ByDrug) {
+        // A line whose drug is gone would be dropped by the list's own join to the dictionary.
+        return QStringLiteral("select D.Drug_ID as Drug_ID,") + sums
+               + QStringLiteral(" from DrugInfo D join SaleDetail S on S.Drug_ID=D.Drug_ID where 1=1")
+               + saleConditions(src, f, operColumn, b) + QStringLiteral(" group by D.Drug_ID");
+    }
+    return QStringLiteral("select %1 as %2,").arg(key, keyName) + sums + src.from(filtersByDrugColumns(f)) + QStringLiteral(" where 1=1")
            + saleConditions(src, f, operColumn, b, wholeLinesInKeyOrder(db, src, f) ? QStringLiteral("+S.SaleTime") : QStringLiteral("S.SaleTime"))
            + QStringLiteral(" group by ") + key;
 }
@@ -156,32 +166,36 @@ SaleStaQuery BuildSaleStatistics(const QSqlDatabase& db, const SaleStaFilter& f,
     SaleStaQuery q;
     const QString arms = statisticsArm(db, Whole, f, mode, q.binds) + QStringLiteral(" union all ")
                          + statisticsArm(db, Parts, f, mode, q.binds);
-    // The list's totals ride on every row as sums over the whole result, so the grouping runs
-    // once for list and totals alike.
-    const bool byDrug = mode == SaleStaMode::ByDrug;
-    const auto sumOf = [byDrug](const char* column) {
-        return byDrug ? QStringLiteral("X.%1").arg(QLatin1String(column)) : QStringLiteral("sum(X.%1)").arg(QLatin1String(column));
-    };
-    QString cols = QStringLiteral("%1 as AmountSum1,%2 as SaleSum1,").arg(sumOf("AmountSum"), sumOf("SaleSum"));
-    QString totals = QStringLiteral("sum(%1) over () as StaAmount,sum(%2) over () as StaSale,")
-                         .arg(sumOf("AmountSum"), sumOf("SaleSum"));
+    // The listed rows L are built once (a name used twice is materialised on both engines) and
+    // the totals T are one pass over them, joined to every row: the grouping runs once for list
+    // and totals alike, and window sums over the whole list cost more than that pass.
+    QString cols = QStringLiteral("X.AmountSum as AmountSum1,X.SaleSum as SaleSum1,");
+    QString totals = QStringLiteral("sum(L.AmountSum1) as StaAmount,sum(L.SaleSum1) as StaSale,");
     if (f.allSales) {
-        cols += sumOf("Profit") + QStringLiteral(" as Profit1,");
-        totals += QStringLiteral("sum(%1) over () as StaProfit,").arg(sumOf("Profit"));
+        cols += QStringLiteral("X.Profit as Profit1,");
+        totals += QStringLiteral("sum(L.Profit1) as StaProfit,");
     }
-    cols += sumOf("DiscountSum") + QStringLiteral(" as DiscountSum,");
-    totals += QStringLiteral("sum(%1) over () as StaDiscount,count(*) over () as StaRows").arg(sumOf("DiscountSum"));
-    if (byDrug) {
-        q.sql = QStringLiteral("select X.Drug_ID as Drug_ID,D.DrugName as DrugName1,D.DrugSpec as DrugSpec1,"
-                               "D.Manufacturer as Manufacturer1,D.PassNo as PassNo,")
-                + cols + totals + QStringLiteral(" from (") + arms + QStringLiteral(") X join DrugInfo D on D.Drug_ID=X.Drug_ID");
+    cols += QStringLiteral("X.DiscountSum as DiscountSum");
+    totals += QStringLiteral("sum(L.DiscountSum) as StaDiscount,count(*) as StaRows");
+    QString rows;
+    if (mode == SaleStaMode::ByDrug) {
+        rows = QStringLiteral("select X.Drug_ID as Drug_ID,D.DrugName as DrugName1,D.DrugSpec as DrugSpec1,"
+                              "D.Manufacturer as Manufacturer1,D.PassNo as PassNo,")
+               + cols + QStringLiteral(" from (") + arms + QStringLiteral(") X join DrugInfo D on D.Drug_ID=X.Drug_ID");
         q.order = QStringLiteral("DrugName1,Drug_ID");
     } else {
-        q.sql = QStringLiteral("select X.Oper_ID as Oper_ID,coalesce(O.OperName,X.Oper_ID) as SaleMan1,") + cols + totals
-                + QStringLiteral(" from (") + arms
-                + QStringLiteral(") X left join OperInfo O on O.Oper_ID=X.Oper_ID group by X.Oper_ID,O.OperName");
+        // Whole and part lines of one person make one row.
+        QString sums = QStringLiteral("sum(X.AmountSum) as AmountSum,sum(X.SaleSum) as SaleSum,");
+        if (f.allSales)
+            sums += QStringLiteral("sum(X.Profit) as Profit,");
+        sums += QStringLiteral("sum(X.DiscountSum) as DiscountSum");
+        rows = QStringLiteral("select X.Oper_ID as Oper_ID,coalesce(O.OperName,X.Oper_ID) as SaleMan1,") + cols
+               + QStringLiteral(" from (select X.Oper_ID as Oper_ID,") + sums + QStringLiteral(" from (") + arms
+               + QStringLiteral(") X group by X.Oper_ID) X left join OperInfo O on O.Oper_ID=X.Oper_ID");
         q.order = QStringLiteral("Oper_ID");
     }
+    q.sql = QStringLiteral("with L as (") + rows + QStringLiteral("),T as (select ") + totals
+            + QStringLiteral(" from L) select L.*,T.* from T cross join L");
     return q;
 }
 
@@ -233,7 +247,7 @@ QString detailArm(const SaleSource& src, const SaleStaFilter& f, Sql::Binds& b)
 QString detailSumsArm(const SaleSource& src, const SaleStaFilter& f, Sql::Binds& b)
 {
     return QStringLiteral("select S.SaleOnce*%1 as AmountSum,%2 as SaleSum,%3 as SaleProfit,%4 as DisSum")
-               .arg(src.quantity(), SaleSumExpr, f.allSales ? ProfitExpr : QStringLiteral("0"), DiscountExpr)
+               .arg(src.quantity(), SaleSumExpr, f.allSales ? ProfitExpr : QStringLiteral("0"), DiscountSumExpr)
            + src.from(filtersByDrugColumns(f)) + QStringLiteral(" where 1=1") + saleConditions(src, f, QStringLiteral("S.Oper_ID"), b);
 }
 

@@ -52,6 +52,16 @@ QString totalsText(const SaleStaTotals& t)
         .arg(t.discount, 0, 'f', 2);
 }
 
+// Only the day's lines stay, and the filter's period grows to over half a year around them
+// (another plan reads the lines).
+bool widenToLongPeriod(SaleStaFilter& f)
+{
+    f.from = f.from.addDays(-100);
+    f.to = f.to.addDays(100);
+    return exec(QStringLiteral("delete from SaleDetail where SaleTime<'2026-03-10'"))
+           && exec(QStringLiteral("delete from PartSaleDetail where SaleTime>'2026-03-10 23:59:59'"));
+}
+
 bool addSettlement(const QString& when, int customer, double total, double discount, double cash, const QString& oper)
 {
     return Sql::exec(DM().db(),
@@ -70,6 +80,8 @@ private slots:
 
     void statisticsEqualTheHandCalculation_data();
     void statisticsEqualTheHandCalculation();
+    void filteredStatisticsOfALongPeriodEqualTheDay_data();
+    void filteredStatisticsOfALongPeriodEqualTheDay();
     void detailTotalsCountTheListedLines_data();
     void detailTotalsCountTheListedLines();
     void withoutTheRightOnlyOwnLinesAndNoProfit_data() { addEngineRows(); }
@@ -121,13 +133,8 @@ void TestSaleStaData::statisticsEqualTheHandCalculation()
     QFETCH(QStringList, rows);
     QFETCH(QString, totals);
     SaleStaFilter f = dayFilter();
-    if (longPeriod) {
-        // Only the day's lines stay.
-        QVERIFY(exec(QStringLiteral("delete from SaleDetail where SaleTime<'2026-03-10'")));
-        QVERIFY(exec(QStringLiteral("delete from PartSaleDetail where SaleTime>'2026-03-10 23:59:59'")));
-        f.from = f.from.addDays(-100);
-        f.to = f.to.addDays(100);
-    }
+    if (longPeriod)
+        QVERIFY(widenToLongPeriod(f));
     const auto list = ListSaleStatistics(DM().db(), f, mode);
     QVERIFY(list);
     QStringList expected = rows;
@@ -143,6 +150,51 @@ void TestSaleStaData::statisticsEqualTheHandCalculation()
     const auto empty = ListSaleStatistics(DM().db(), none, mode);
     QVERIFY(empty && empty->empty());
     QCOMPARE(totalsText(ShowStatisticsTotals(QSqlRecord(), true)), QStringLiteral("0 0.00 0.00 0.00 0.00"));
+}
+
+void TestSaleStaData::filteredStatisticsOfALongPeriodEqualTheDay_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<SaleStaMode>("mode");
+    QTest::addColumn<QVariant>("drug");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("own"); // without A2: the own number
+    for (Engine e : engines()) {
+        const QByteArray n = engineName(e).toUtf8();
+        const int en = static_cast<int>(e);
+        const QString x;
+        QTest::newRow(n + " by drug, one drug") << en << SaleStaMode::ByDrug << QVariant(1) << x << x << x;
+        QTest::newRow(n + " by drug, type") << en << SaleStaMode::ByDrug << QVariant() << "西药" << x << x;
+        QTest::newRow(n + " by drug, lower-case kind") << en << SaleStaMode::ByDrug << QVariant() << x << "otc" << x;
+        QTest::newRow(n + " by drug, own lines") << en << SaleStaMode::ByDrug << QVariant() << x << x << "01";
+        QTest::newRow(n + " by cashier, type") << en << SaleStaMode::ByCashier << QVariant() << "中成药" << x << x;
+        QTest::newRow(n + " by salesperson, own lines") << en << SaleStaMode::BySaler << QVariant(1) << x << x << "02";
+    }
+}
+
+void TestSaleStaData::filteredStatisticsOfALongPeriodEqualTheDay()
+{
+    // A long period reads the lines by other plans (on SQLite the drugs walked in order); with
+    // only the day's lines left it must give the day's rows and totals for every filter.
+    QFETCH(SaleStaMode, mode);
+    QFETCH(QVariant, drug);
+    QFETCH(QString, type);
+    QFETCH(QString, kind);
+    QFETCH(QString, own);
+    SaleStaFilter f = own.isEmpty() ? dayFilter() : dayFilter(false, own);
+    f.drugId = drug;
+    f.type = type;
+    f.kind = kind;
+    const QString key = mode == SaleStaMode::ByDrug ? QStringLiteral("Drug_ID") : QStringLiteral("SaleMan1");
+    const auto day = ListSaleStatistics(DM().db(), f, mode);
+    QVERIFY(day && !day->empty());
+
+    QVERIFY(widenToLongPeriod(f));
+    const auto year = ListSaleStatistics(DM().db(), f, mode);
+    QVERIFY(year);
+    QCOMPARE(rowsText(*year, key), rowsText(*day, key));
+    QCOMPARE(totalsText(ShowStatisticsTotals(year->front(), f.allSales)), totalsText(ShowStatisticsTotals(day->front(), f.allSales)));
 }
 
 void TestSaleStaData::detailTotalsCountTheListedLines_data()

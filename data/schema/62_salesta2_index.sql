@@ -1,0 +1,4 @@
+-- Opened-pack lines summed per pack for a period: the sales statistics read each pack's lines
+-- of the period from this index alone (through the plain pack index every line was a look-up
+-- into the table).
+CREATE INDEX ix_PartSaleDetail_Part_ID_Sums ON PartSaleDetail (Part_ID, SaleTime, Sale_ID, Oper_ID, SaleOnce, SaleAmount, OutPrice, InPrice, OutPrice1);
