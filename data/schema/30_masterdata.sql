@@ -34,10 +34,12 @@ CREATE TABLE DrugInfo (
   IsActive @INT DEFAULT 0,
   IsHerbal @INT DEFAULT 0
 );
-CREATE INDEX ix_DrugInfo_PY_Code ON DrugInfo (@CI(PY_Code));
-CREATE INDEX ix_DrugInfo_PY_Code_Sec ON DrugInfo (@CI(PY_Code_Sec));
-CREATE INDEX ix_DrugInfo_D_Code ON DrugInfo (@CI(D_Code));
-CREATE INDEX ix_DrugInfo_Item_Code ON DrugInfo (@CI(Item_Code));
+-- The code indexes carry the two flags every dictionary search tests, so the dictionary's count
+-- of a broad key reads the indexes alone instead of each matching drug's row.
+CREATE INDEX ix_DrugInfo_PY_Code_Flags ON DrugInfo (@CI(PY_Code), IsHerbal, IsChecked);
+CREATE INDEX ix_DrugInfo_PY_Code_Sec_Flags ON DrugInfo (@CI(PY_Code_Sec), IsHerbal, IsChecked);
+CREATE INDEX ix_DrugInfo_D_Code_Flags ON DrugInfo (@CI(D_Code), IsHerbal, IsChecked);
+CREATE INDEX ix_DrugInfo_Item_Code_Flags ON DrugInfo (@CI(Item_Code), IsHerbal, IsChecked);
 -- Exact-name lookups (duplicate test, contract lines, quality files) and the name order of lists.
 CREATE INDEX ix_DrugInfo_DrugName ON DrugInfo (DrugName);
 
