@@ -36,20 +36,15 @@ QWidget* TfrmBaseInfo::buildCustomerPage()
     RegisterSpec spec;
     spec.table = {QStringLiteral("Customer"), QStringLiteral("Customer_ID")};
     const QString basic = QStringLiteral("基本信息：");
-    const auto text = [&basic](const char* column, const char* label, QLineEdit* w, const QVariant& def = QVariant()) {
-        return RegisterField{QLatin1String(column), QString::fromUtf8(label), FieldKind::Text, def, {}, {}, w, true, basic};
-    };
-    // Numbers stay texts here: the customer checks parse them and name the field refused.
-    spec.fields = {text("Name", "客户名称", edtCustName),
-                   text("d_code", "会员卡号", edtCard),
-                   text("Tel", "电  话", edtCustTel),
-                   text("Address", "地  址", edtCustAddress),
-                   text("Receive", "当前应收款", edtCustReceive, QStringLiteral("0")),
-                   text("Pay", "当前应付款", edtCustPay, QStringLiteral("0")),
-                   text("Credit", "信用额度", edtCredit, QStringLiteral("0")),
-                   text("Discount", "折扣率", edtDiscount, QStringLiteral("100")),
-                   text("py_code", "拼音编码", edtCustPY)};
-    spec.fields.back().chained = false; // its own Enter goes to the list
+    spec.fields = {textField("Name", "客户名称", edtCustName, basic),
+                   textField("d_code", "会员卡号", edtCard, basic),
+                   textField("Tel", "电  话", edtCustTel, basic),
+                   textField("Address", "地  址", edtCustAddress, basic),
+                   textField("Receive", "当前应收款", edtCustReceive, basic, true, QStringLiteral("0")),
+                   textField("Pay", "当前应付款", edtCustPay, basic, true, QStringLiteral("0")),
+                   textField("Credit", "信用额度", edtCredit, basic, true, QStringLiteral("0")),
+                   textField("Discount", "折扣率", edtDiscount, basic, true, QStringLiteral("100")),
+                   textField("py_code", "拼音编码", edtCustPY, basic, false)}; // its own Enter goes to the list
     spec.fieldsPerRow = 4;
     spec.listColumns = {
         {QStringLiteral("Name"), QStringLiteral("客户名称"), 160},

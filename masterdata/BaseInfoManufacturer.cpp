@@ -32,15 +32,15 @@ QWidget* TfrmBaseInfo::buildManufacturerPage()
     spec.table = {QStringLiteral("ManufactureInfo"), QStringLiteral("manu_ID")};
     const QString basic = QStringLiteral("基本信息：");
     spec.fields = {
-        {QStringLiteral("Manu_Name"), QStringLiteral("厂商名称"), FieldKind::Text, {}, {}, {}, edtManuName, true, basic},
-        {QStringLiteral("tel"), QStringLiteral("电  话"), FieldKind::Text, {}, {}, {}, edtManuTel, true, basic},
-        {QStringLiteral("zip_code"), QStringLiteral("邮  编"), FieldKind::Text, {}, {}, {}, edtManuZip, true, basic},
-        {QStringLiteral("address"), QStringLiteral("地  址"), FieldKind::Text, {}, {}, {}, edtManuAddress, true, basic},
-        {QStringLiteral("product_range"), QStringLiteral("产品范围"), FieldKind::Text, {}, {}, {}, edtManuRange, true, basic},
-        {QStringLiteral("comment"), QStringLiteral("评  注"), FieldKind::Text, {}, {}, {}, edtManuComment, true, basic},
+        textField("Manu_Name", "厂商名称", edtManuName, basic),
+        textField("tel", "电  话", edtManuTel, basic),
+        textField("zip_code", "邮  编", edtManuZip, basic),
+        textField("address", "地  址", edtManuAddress, basic),
+        textField("product_range", "产品范围", edtManuRange, basic),
+        textField("comment", "评  注", edtManuComment, basic),
         // The search field: its own Enter goes to the list.
-        {QStringLiteral("py_code"), QStringLiteral("拼音编码"), FieldKind::Text, {}, {}, {}, edtManuPY, true, basic, false, nullptr, false},
-        {QStringLiteral("MftPassNo"), QStringLiteral("厂家批号"), FieldKind::Text, {}, {}, {}, edtMftPassNo, true, basic, false, nullptr, false},
+        textField("py_code", "拼音编码", edtManuPY, basic, false),
+        textField("MftPassNo", "厂家批号", edtMftPassNo, basic, false),
     };
     spec.listColumns = {
         {QStringLiteral("Manu_Name"), QStringLiteral("名称"), 180},

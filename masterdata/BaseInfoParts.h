@@ -10,6 +10,7 @@
 #include "app/ui/RegisterPage.h"
 #include "app/ui/SearchEdit.h"
 
+#include <QComboBox>
 #include <QPushButton>
 
 #include <functional>
@@ -24,6 +25,19 @@ inline QString shortest(const QVariant& v)
 inline QPushButton* button(QWidget* parent, const QString& text, const char* name)
 {
     return named(new QPushButton(text, parent), name);
+}
+
+// A field of a basic-list page in its titled box. Numbers stay texts: the page's checks parse
+// them and name the field refused. A combo box binds its index. Unchained: Enter neither stops at
+// nor leaves from it (a search field that hands Enter to its list).
+inline RegisterField textField(const char* column, const char* label, QWidget* w, const QString& group, bool chained = true,
+                               const QVariant& def = QVariant())
+{
+    RegisterField r{QLatin1String(column), QString::fromUtf8(label), FieldKind::Text, def, {}, {}, w, true, group};
+    r.chained = chained;
+    if (qobject_cast<QComboBox*>(w))
+        r.kind = FieldKind::Index;
+    return r;
 }
 
 // The pinyin code of a name (the code fields follow the name as it is typed).

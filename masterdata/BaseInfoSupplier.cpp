@@ -100,15 +100,10 @@ QWidget* TfrmBaseInfo::buildSupplierPage()
     RegisterSpec spec;
     spec.table = {QStringLiteral("SupplyerInfo"), QStringLiteral("Supplyer_ID")};
     QString group;
-    // Numbers stay texts here: the supplier checks parse them and name the field refused.
     // Enter walks the chained fields to 添加; the search field, the legal person's letter and
     // the licence's head are off that path.
     const auto f = [&group](const char* column, const char* label, QWidget* w, bool chained = true, const QVariant& def = QVariant()) {
-        RegisterField r{QLatin1String(column), QString::fromUtf8(label), FieldKind::Text, def, {}, {}, w, true, group};
-        r.chained = chained;
-        if (qobject_cast<QComboBox*>(w))
-            r.kind = FieldKind::Index;
-        return r;
+        return textField(column, label, w, group, chained, def);
     };
     group = QStringLiteral("基本信息：");
     spec.fields = {f("Name", "供 应 商", edtName), f("Receive", "当前应收", edtReceive, true, QStringLiteral("0")),
