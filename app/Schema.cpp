@@ -43,9 +43,22 @@ QStringList rawStatements()
     return all;
 }
 
+// A statement marked "@SQLITE " or "@PG " belongs to that engine only (triggers are written in
+// each engine's own language); empty for the other engine.
+QString forEngine(const QString& s, bool pg)
+{
+    static const QLatin1String sqliteOnly("@SQLITE "), pgOnly("@PG ");
+    if (s.startsWith(sqliteOnly))
+        return pg ? QString() : s.mid(sqliteOnly.size());
+    if (s.startsWith(pgOnly))
+        return pg ? s.mid(pgOnly.size()) : QString();
+    return s;
+}
+
 QString translate(QString s, Engine e)
 {
     const bool pg = e == Engine::PostgreSQL;
+    s = forEngine(s, pg);
     static const QRegularExpression ci(QStringLiteral("@CI\\(\\s*([A-Za-z_0-9]+)\\s*\\)"));
     s.replace(ci, pg ? QStringLiteral("upper(\\1) text_pattern_ops") : QStringLiteral("\\1 COLLATE NOCASE"));
     s.replace(QStringLiteral("@AUTO"), pg ? QStringLiteral("SERIAL PRIMARY KEY") : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"));
@@ -70,8 +83,11 @@ QString createdTable(const QString& stmt)
 QStringList statements(Engine engine)
 {
     QStringList out;
-    for (const QString& s : rawStatements())
-        out << translate(s, engine);
+    for (const QString& s : rawStatements()) {
+        const QString t = translate(s, engine);
+        if (!t.isEmpty())
+            out << t;
+    }
     return out;
 }
 

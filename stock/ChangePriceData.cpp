@@ -8,13 +8,13 @@
 
 namespace {
 
-// The rows of the price list from FROM on; placeholders start with prefix. The drug joins
-// when a condition or the order reads it, or always (withDrug). keysInStockOrder (PostgreSQL
-// only): the storage rows as a subquery sorted by batch key (its ORDER BY keeps the server from
-// flattening it), so they are merged with the batch index, both read in key order from indexes
-// alone, instead of hashing every row first; only the row key and the margin can be read from it.
+// The rows of the price list from FROM on; placeholders start with prefix. The batch joins when
+// its columns are shown (withBatch), the drug when a condition or the order reads it or the
+// columns are shown. A storage row carries its batch's drug and purchase price, so the keys of
+// the first rows are found with their margins from storage rows alone (by drug when a code is
+// typed: ix_StorageInfo_Drug_ID_Margin).
 QString priceRows(const Dialect& d, const QString& operId, PricePlaces places, const QString& code, const QString& drugType,
-                  const QString& prefix, bool withDrug, Sql::Binds& binds, bool keysInStockOrder = false)
+                  const QString& prefix, bool withBatch, bool withDrug, Sql::Binds& binds)
 {
     const auto p = [&](const char* name) { return QStringLiteral(":%1%2").arg(prefix, QLatin1String(name)); };
     const QString placeList =
@@ -23,22 +23,15 @@ QString priceRows(const Dialect& d, const QString& operId, PricePlaces places, c
             : QStringLiteral("select O.Cabinet_Name from OperCabinet O join Cabinet C on C.Name=O.Cabinet_Name where O.Oper_ID=%1 and C.isCabinet=%2")
                   .arg(p("OperID"))
                   .arg(places == PricePlaces::StoreRooms ? 1 : 0);
-    // In the ordered subquery the places are an array, so they filter the scan in key order
-    // (an IN subquery there becomes a join that sorts the rows again).
-    const QString atPlaces = keysInStockOrder ? QStringLiteral("Sto.Cabinet = any(array(%1))").arg(placeList)
-                                              : QStringLiteral("Sto.Cabinet in (%1)").arg(placeList);
-    QString where = QStringLiteral("Sto.IsActive=1 and ");
-    where += places == PricePlaces::Any ? QStringLiteral("(%1 or Sto.Cabinet='' or Sto.Cabinet is null)").arg(atPlaces) : atPlaces;
+    QStringList conditions{QStringLiteral("Sto.IsActive=1")};
+    conditions << (places == PricePlaces::Any ? QStringLiteral("(Sto.Cabinet in (%1) or Sto.Cabinet='' or Sto.Cabinet is null)").arg(placeList)
+                                              : QStringLiteral("Sto.Cabinet in (%1)").arg(placeList));
     binds.push_back({p("OperID"), operId});
-    QString sql = keysInStockOrder ? QStringLiteral(" from (select Sto.AutoIndex,Sto.Stock_Index,Sto.OutPrice from StorageInfo Sto where ")
-                                         + where + QStringLiteral(" order by Sto.Stock_Index) Sto")
-                                   : QStringLiteral(" from StorageInfo Sto");
-    sql += QStringLiteral(" join StockInfo Sin on Sto.Stock_Index=Sin.Stock_Index");
+    QString sql = QStringLiteral(" from StorageInfo Sto");
+    if (withBatch)
+        sql += QStringLiteral(" join StockInfo Sin on Sto.Stock_Index=Sin.Stock_Index");
     if (withDrug || !code.isEmpty() || !drugType.isEmpty())
-        sql += QStringLiteral(" join DrugInfo D on Sin.Drug_ID=D.Drug_ID");
-    QStringList conditions;
-    if (!keysInStockOrder)
-        conditions << where;
+        sql += QStringLiteral(" join DrugInfo D on Sto.Drug_ID=D.Drug_ID");
     if (!code.isEmpty()) {
         conditions << QStringLiteral("(%1 or %2 or %3)")
                           .arg(d.ciLike(QStringLiteral("D.PY_Code"), p("c1")), d.ciLike(QStringLiteral("D.PY_Code_Sec"), p("c2")),
@@ -50,9 +43,7 @@ QString priceRows(const Dialect& d, const QString& operId, PricePlaces places, c
         conditions << QStringLiteral("D.DrugType=%1").arg(p("DrugType"));
         binds.push_back({p("DrugType"), drugType});
     }
-    if (!conditions.isEmpty())
-        sql += QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
-    return sql;
+    return sql + QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
 }
 
 } // namespace
@@ -66,18 +57,12 @@ StockList PriceListQuery(const Dialect& d, const QString& operId, PricePlaces pl
                 "D.Drug_ID as drug_id,Sto.AutoIndex,Sto.Stock_Index as stock_index,Sin.StockPrice as inprice,Sto.OutPrice as outprice,"
                 "(Sto.OutPrice-Sin.StockPrice) as profit,Sto.StockAmount as stockamount,Sin.StockDate as stockdate,"
                 "Sin.ValidTime as validtime,Sto.Cabinet as cabinet,Sto.OutPrice1,Sto.OutPrice2,Sto.OutPrice3,Sto.OutPrice4,Sto.PFPrice")
-            + priceRows(d, operId, places, code, drugType, QString(), true, l.binds);
-    // The keys of the first rows are sorted alone, the names join for those rows only. Every
-    // stocked batch's drug is in the dictionary (it refuses to delete one), so the drug joins
-    // the keys only to filter or order them.
-    // With no code or type every row's margin is read: on PostgreSQL by a merge in key order.
-    if (firstRows > 0) {
-        const bool withDrug = order == PriceOrder::Name;
-        const bool merged = d.isPostgres() && !withDrug && code.isEmpty() && drugType.isEmpty();
+            + priceRows(d, operId, places, code, drugType, QString(), true, true, l.binds);
+    // The keys of the first rows are sorted alone, the names join for those rows only.
+    if (firstRows > 0)
         l.sql += QStringLiteral(" and Sto.AutoIndex in (select Sto.AutoIndex")
-                 + priceRows(d, operId, places, code, drugType, QStringLiteral("w"), withDrug, l.binds, merged)
+                 + priceRows(d, operId, places, code, drugType, QStringLiteral("w"), false, order == PriceOrder::Name, l.binds)
                  + QStringLiteral(" order by ") + PriceListOrder(order) + d.limit(firstRows) + QLatin1Char(')');
-    }
     return l;
 }
 
@@ -87,13 +72,13 @@ QString PriceListOrder(PriceOrder order)
     // position saved by key is found again after a requery.
     switch (order) {
     case PriceOrder::MarginAsc:
-        return QStringLiteral("Sto.OutPrice-Sin.StockPrice asc, Sto.AutoIndex");
+        return QStringLiteral("Sto.OutPrice-Sto.StockPrice asc, Sto.AutoIndex");
     case PriceOrder::Name:
         return QStringLiteral("D.DrugName, Sto.AutoIndex");
     case PriceOrder::MarginDesc:
         break;
     }
-    return QStringLiteral("Sto.OutPrice-Sin.StockPrice desc, Sto.AutoIndex");
+    return QStringLiteral("Sto.OutPrice-Sto.StockPrice desc, Sto.AutoIndex");
 }
 
 double LoggedStock(double stock)

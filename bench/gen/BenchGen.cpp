@@ -118,7 +118,12 @@ bool pgAvailable()
 
 QList<Engine> engines()
 {
-    QList<Engine> out{Engine::SQLite};
+    // KELVARO_BENCH_ENGINES=postgresql measures the server alone (a large SQLite file is not
+    // built for a PostgreSQL-only run).
+    const bool pgOnly = qEnvironmentVariable("KELVARO_BENCH_ENGINES").compare(QLatin1String("postgresql"), Qt::CaseInsensitive) == 0;
+    QList<Engine> out;
+    if (!pgOnly)
+        out << Engine::SQLite;
     if (pgAvailable())
         out << Engine::PostgreSQL;
     return out;
@@ -180,6 +185,37 @@ bool catchUpLayout(const QSqlDatabase& db, Engine engine, bool* changed)
                 continue;
             if (!runSql(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(t, def), "layout"))
                 return false;
+            *changed = true;
+        }
+    }
+    // Triggers missing (with, on PostgreSQL, the functions they call), then the schema's one-time
+    // fills of the columns they keep, before the indexes on those columns are built.
+    {
+        static const QRegularExpression triggerName(QStringLiteral("^CREATE TRIGGER (\\w+) "), QRegularExpression::CaseInsensitiveOption);
+        QStringList haveTriggers;
+        QSqlQuery t(db);
+        if (!t.exec(pg ? QStringLiteral("SELECT tgname FROM pg_trigger WHERE NOT tgisinternal")
+                       : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger'")))
+            return false;
+        while (t.next())
+            haveTriggers << t.value(0).toString().toLower();
+        const QStringList all = Schema::statements(engine);
+        const bool missing = std::any_of(all.begin(), all.end(), [&](const QString& stmt) {
+            const auto m = triggerName.match(stmt);
+            return m.hasMatch() && !haveTriggers.contains(m.captured(1).toLower());
+        });
+        if (missing || *changed) {
+            for (const QString& stmt : all) {
+                const auto m = triggerName.match(stmt);
+                const bool function = stmt.startsWith(QLatin1String("CREATE OR REPLACE FUNCTION"), Qt::CaseInsensitive);
+                const bool fill = stmt.startsWith(QLatin1String("UPDATE "), Qt::CaseInsensitive);
+                if (!(function && missing) && !(m.hasMatch() && !haveTriggers.contains(m.captured(1).toLower())) && !fill)
+                    continue;
+                std::printf("  %s...\n", qPrintable(stmt.left(60)));
+                std::fflush(stdout);
+                if (!runSql(db, stmt, "layout"))
+                    return false;
+            }
             *changed = true;
         }
     }

@@ -33,6 +33,8 @@ CREATE INDEX ix_StockInfo_ValidTime ON StockInfo (ValidTime);
 
 -- Stock of one receipt line at one storage place. IsActive 0 = frozen by storage care.
 -- Every writer sets IsActive 1: rows copied from an older database without the column stay sellable.
+-- Drug_ID and StockPrice copy the receipt line's (kept by the triggers in 70_storage_batch.sql,
+-- never written by the program), so the price list finds a drug's rows with their margin in one index.
 CREATE TABLE StorageInfo (
   AutoIndex @AUTO,
   Stock_Index @TEXT,
@@ -44,7 +46,9 @@ CREATE TABLE StorageInfo (
   OutPrice3 @REAL,
   OutPrice4 @REAL,
   PFPrice @REAL,
-  IsActive @INT DEFAULT 1
+  IsActive @INT DEFAULT 1,
+  Drug_ID @INT,
+  StockPrice @REAL
 );
 CREATE INDEX ix_StorageInfo_Stock_Index ON StorageInfo (Stock_Index, StockAmount);
 CREATE INDEX ix_StorageInfo_StockAmount ON StorageInfo (StockAmount);

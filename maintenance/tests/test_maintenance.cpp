@@ -106,6 +106,7 @@ bool makeOlder(const QSqlDatabase& db)
         QStringLiteral("INSERT INTO OperInfo (Oper_ID, OperName) VALUES ('002', '李四')"),
         QStringLiteral("INSERT INTO Cabinet (Cabinet_ID, Name, isCabinet) VALUES (3, '一号柜', NULL)"),
         QStringLiteral("INSERT INTO Cabinet (Cabinet_ID, Name, isCabinet) VALUES (7, '二号柜', 0)"),
+        QStringLiteral("INSERT INTO StockInfo (Stock_Index, Drug_ID, StockPrice) VALUES ('S1', 5, 3.2)"),
         QStringLiteral("INSERT INTO StorageInfo (AutoIndex, Stock_Index, Cabinet, StockAmount) VALUES (4, 'S1', '一号柜', 10)"),
         QStringLiteral("INSERT INTO StorageInfo (AutoIndex, Stock_Index, Cabinet, StockAmount) VALUES (6, 'S2', '已撤柜', 2.5)"),
     };
@@ -115,6 +116,13 @@ bool makeOlder(const QSqlDatabase& db)
                    .arg(i * 3)
                    .arg(i % 2 ? QStringLiteral("'002'") : QStringLiteral("NULL"));
     }
+    const bool pg = Dialect::of(db).isPostgres();
+    const QStringList copyGone =
+        pg ? QStringList{QStringLiteral("DROP TRIGGER tr_StorageInfo_Batch ON StorageInfo"), QStringLiteral("DROP TRIGGER tr_StockInfo_Storage ON StockInfo")}
+           : QStringList{QStringLiteral("DROP TRIGGER tr_StorageInfo_Batch"), QStringLiteral("DROP TRIGGER tr_StorageInfo_Batch_Key"),
+                         QStringLiteral("DROP TRIGGER tr_StockInfo_Storage"), QStringLiteral("DROP TRIGGER tr_StockInfo_Storage_Change")};
+    // Nor the storage row's copy of its batch's drug and purchase price.
+    sql = copyGone + QStringList{QStringLiteral("DROP INDEX ix_StorageInfo_Drug_ID_Margin"), QStringLiteral("ALTER TABLE StorageInfo DROP COLUMN Drug_ID"), QStringLiteral("ALTER TABLE StorageInfo DROP COLUMN StockPrice")} + sql;
     for (const QString& s : sql) {
         if (!exec(db, s))
             return false;
@@ -160,6 +168,10 @@ void verifyUpgraded(const QSqlDatabase& db, qint64 chineseRows)
     QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM Chinese")).toLongLong(), chineseRows);
     // A column only the new layout has takes its default.
     QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM StorageInfo WHERE IsActive=1")).toInt(), 2);
+    // The upgraded rows carry their batch's drug and purchase price (none for a row without a batch).
+    QCOMPARE(scalar(db, QStringLiteral("SELECT Drug_ID FROM StorageInfo WHERE Stock_Index='S1'")).toInt(), 5);
+    QCOMPARE(scalar(db, QStringLiteral("SELECT StockPrice FROM StorageInfo WHERE Stock_Index='S1'")).toDouble(), 3.2);
+    QVERIFY(scalar(db, QStringLiteral("SELECT Drug_ID FROM StorageInfo WHERE Stock_Index='S2'")).isNull());
     // Inserts without a key get the next free one.
     QVERIFY(exec(db, QStringLiteral("INSERT INTO SaleDetail (TicketNo, Drug_ID) VALUES ('20240101000000', 5)")));
     QCOMPARE(scalar(db, QStringLiteral("SELECT AutoIndex FROM SaleDetail WHERE TicketNo='20240101000000'")).toInt(), 121);

@@ -110,6 +110,8 @@ private slots:
     void priceListFirstRows();
     void priceListFirstRowsAsWholeList_data() { addEngineRows(); }
     void priceListFirstRowsAsWholeList();
+    void storageRowsFollowTheirBatch_data() { addEngineRows(); }
+    void storageRowsFollowTheirBatch();
 };
 
 void TestStockMoves::stockOutWritesRowAndAccount()
@@ -510,6 +512,37 @@ void TestStockMoves::priceListFirstRowsAsWholeList()
                 QCOMPARE(firstKeys(n, order, QString(), places), whole.mid(0, n));
         }
     QCOMPARE(firstKeys(0, PriceOrder::MarginDesc, QString()).size(), 8);
+}
+
+// The price list sorts by the purchase price copied onto each storage row: every way a row or
+// its batch is written leaves the copy equal to the batch's drug and price.
+void TestStockMoves::storageRowsFollowTheirBatch()
+{
+    QVERIFY(connectFresh(currentEngine()));
+    QVERIFY(seedAll());
+    const auto differing = [] {
+        return scalar(QStringLiteral("select count(*) from StorageInfo Sto left join StockInfo Sin on Sin.Stock_Index=Sto.Stock_Index"
+                                     " where coalesce(Sto.Drug_ID,-1)<>coalesce(Sin.Drug_ID,-1)"
+                                     " or coalesce(Sto.StockPrice,-1)<>coalesce(Sin.StockPrice,-1)"))
+            .toInt();
+    };
+    const QString late = QStringLiteral("20080301100000009");
+    const int a = row(B1, Store, 1, 4);         // batch first (receiving, moves)
+    const int b = row(late, Store, 1, 4);       // storage row first (an upgrade copies tables in turn)
+    QVERIFY(scalar(QStringLiteral("select Drug_ID from StorageInfo where AutoIndex=%1").arg(b)).isNull());
+    QVERIFY(batch(late, 2, 3.5));
+    QCOMPARE(differing(), 0);
+    QCOMPARE(scalar(QStringLiteral("select StockPrice from StorageInfo where AutoIndex=%1").arg(b)).toDouble(), 3.5);
+    // Receipt correction: the purchase price; a batch entered for the wrong drug.
+    QVERIFY(exec(QStringLiteral("update StockInfo set StockPrice=3.9 where Stock_Index='%1'").arg(B1)));
+    QVERIFY(exec(QStringLiteral("update StockInfo set Drug_ID=1 where Stock_Index='%1'").arg(late)));
+    QCOMPARE(differing(), 0);
+    // The margin order follows: 4-3.9 < 4-3.5.
+    QCOMPARE(firstKeys(0, PriceOrder::MarginDesc, QString()), (QList<int>{b, a}));
+    // A row put on another batch.
+    QVERIFY(exec(QStringLiteral("update StorageInfo set Stock_Index='%1' where AutoIndex=%2").arg(B2).arg(a)));
+    QCOMPARE(differing(), 0);
+    QCOMPARE(scalar(QStringLiteral("select Drug_ID from StorageInfo where AutoIndex=%1").arg(a)).toInt(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestStockMoves)
