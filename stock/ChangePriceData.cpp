@@ -53,16 +53,20 @@ StockList PriceListQuery(const Dialect& d, const QString& operId, PricePlaces pl
 {
     StockList l;
     l.sql = QStringLiteral(
-                "select D.PY_Code,D.DrugName as drugname,D.SecondName as secondname,D.DrugSpec as drugspec,D.Manufacturer as manu,"
-                "D.Drug_ID as drug_id,Sto.AutoIndex,Sto.Stock_Index as stock_index,Sin.StockPrice as inprice,Sto.OutPrice as outprice,"
-                "(Sto.OutPrice-Sin.StockPrice) as profit,Sto.StockAmount as stockamount,Sin.StockDate as stockdate,"
-                "Sin.ValidTime as validtime,Sto.Cabinet as cabinet,Sto.OutPrice1,Sto.OutPrice2,Sto.OutPrice3,Sto.OutPrice4,Sto.PFPrice")
-            + priceRows(d, operId, places, code, drugType, QString(), true, true, l.binds);
-    // The keys of the first rows are sorted alone, the names join for those rows only.
-    if (firstRows > 0)
-        l.sql += QStringLiteral(" and Sto.AutoIndex in (select Sto.AutoIndex")
-                 + priceRows(d, operId, places, code, drugType, QStringLiteral("w"), false, order == PriceOrder::Name, l.binds)
-                 + QStringLiteral(" order by ") + PriceListOrder(order) + d.limit(firstRows) + QLatin1Char(')');
+        "select D.PY_Code,D.DrugName as drugname,D.SecondName as secondname,D.DrugSpec as drugspec,D.Manufacturer as manu,"
+        "D.Drug_ID as drug_id,Sto.AutoIndex,Sto.Stock_Index as stock_index,Sin.StockPrice as inprice,Sto.OutPrice as outprice,"
+        "(Sto.OutPrice-Sin.StockPrice) as profit,Sto.StockAmount as stockamount,Sin.StockDate as stockdate,"
+        "Sin.ValidTime as validtime,Sto.Cabinet as cabinet,Sto.OutPrice1,Sto.OutPrice2,Sto.OutPrice3,Sto.OutPrice4,Sto.PFPrice");
+    if (firstRows <= 0) {
+        l.sql += priceRows(d, operId, places, code, drugType, QString(), true, true, l.binds);
+        return l;
+    }
+    // The keys of the first rows are sorted alone (they meet every condition); the names and
+    // batch columns join for those rows only, and a statement this short plans fast per keystroke.
+    l.sql += QStringLiteral(" from StorageInfo Sto join StockInfo Sin on Sto.Stock_Index=Sin.Stock_Index"
+                            " join DrugInfo D on Sto.Drug_ID=D.Drug_ID where Sto.AutoIndex in (select Sto.AutoIndex")
+             + priceRows(d, operId, places, code, drugType, QStringLiteral("w"), false, order == PriceOrder::Name, l.binds)
+             + QStringLiteral(" order by ") + PriceListOrder(order) + d.limit(firstRows) + QLatin1Char(')');
     return l;
 }
 
