@@ -52,41 +52,16 @@ bool ensureAreas(const QSqlDatabase& db, const BenchSizes& sizes)
     return true;
 }
 
-// A list as a keystroke runs it: the statement (with the first-rows limit the list uses on
-// PostgreSQL) and the rows a screen shows first.
-double listMs(const QSqlDatabase& db, const StockList& l, const QString& order, int* rows)
-{
-    QString sql = l.sql;
-    if (!order.isEmpty())
-        sql += QStringLiteral(" order by ") + order;
-    if (Dialect::of(db).isPostgres())
-        sql += Dialect::of(db).limit(200);
-    return BenchGen::medianMs(11, [&](int) {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (!Sql::run(q, sql, l.binds)) {
-            *rows = -1;
-            return;
-        }
-        *rows = 0;
-        while (*rows < 40 && q.next()) {
-            q.value(0);
-            ++*rows;
-        }
-    });
-}
-
-// The price list as its screen reads it: the streamed list opens the statement (on PostgreSQL
-// a cursor, whose plan is never parallel) and reads its first page of the first rows.
-double priceListMs(const QSqlDatabase& db, const StockList& l, PriceOrder order, int* rows)
+// A list as its screen reads it: the streamed list opens the statement (on PostgreSQL a
+// cursor, whose plan is never parallel) and reads its first page.
+double streamedMs(const QSqlDatabase& db, const QString& sql, const Sql::Binds& binds, int pageSize, int* rows)
 {
     static StreamModel* list = new StreamModel; // one list, as on the screen: each run replaces the last
-    list->setPageSize(Dialect::of(db).isPostgres() ? Tfrm_ChangePrice::FirstRows : StreamModel::DefaultPageSize);
-    const QString sql = l.sql + QStringLiteral(" order by ") + PriceListOrder(order);
+    list->setPageSize(pageSize);
     return BenchGen::medianMs(11, [&](int) {
         list->clear();
-        if (!list->setStatement(db, sql, l.binds)) {
-            std::fprintf(stderr, "price list: %s\n", qPrintable(list->lastError()));
+        if (!list->setStatement(db, sql, binds)) {
+            std::fprintf(stderr, "list: %s\n", qPrintable(list->lastError()));
             *rows = -1;
             return;
         }
@@ -94,6 +69,19 @@ double priceListMs(const QSqlDatabase& db, const StockList& l, PriceOrder order,
         for (int r = 0; r < *rows; ++r)
             list->rawData(r, 0);
     });
+}
+
+double listMs(const QSqlDatabase& db, const StockList& l, const QString& order, int* rows)
+{
+    const QString sql = order.isEmpty() ? l.sql : l.sql + QStringLiteral(" order by ") + order;
+    return streamedMs(db, sql, l.binds, StreamModel::DefaultPageSize, rows);
+}
+
+// The price list reads its first rows (on PostgreSQL all of them in one page).
+double priceListMs(const QSqlDatabase& db, const StockList& l, PriceOrder order, int* rows)
+{
+    return streamedMs(db, l.sql + QStringLiteral(" order by ") + PriceListOrder(order), l.binds,
+                      Dialect::of(db).isPostgres() ? Tfrm_ChangePrice::FirstRows : StreamModel::DefaultPageSize, rows);
 }
 
 void benchLists(const QSqlDatabase& db)
