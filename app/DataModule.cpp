@@ -400,8 +400,10 @@ bool SetUpSession(const QSqlDatabase& db, Engine engine, QString* error)
 {
     QSqlQuery q(db);
     if (engine == Engine::SQLite) {
-        // Broad searches read many pages: a 32 MB cache keeps them off the disk.
-        q.exec(QStringLiteral("PRAGMA cache_size=-32768"));
+        // 128 MB of page cache, taken only as pages are read: at ten years' size the till's broad
+        // searches read more pages than 32 or 64 MB hold (a tenth slower with them). No memory-mapped
+        // reads: a map covers only the start of a file that grows to gigabytes, and commits were slower.
+        q.exec(QStringLiteral("PRAGMA cache_size=-131072"));
     }
     if (engine == Engine::PostgreSQL) {
         q.exec(QStringLiteral("SET client_min_messages TO warning"));

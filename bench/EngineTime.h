@@ -49,7 +49,7 @@ public:
         } else {
             m_ok = sqlite3_open_v2(db.databaseName().toUtf8().constData(), &m_lite, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
             // The program's page cache (app/DataModule.cpp).
-            m_ok = m_ok && sqlite3_exec(m_lite, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr) == SQLITE_OK;
+            m_ok = m_ok && sqlite3_exec(m_lite, "PRAGMA cache_size=-131072", nullptr, nullptr, nullptr) == SQLITE_OK;
         }
     }
     ~EngineTime()

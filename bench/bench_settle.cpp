@@ -14,13 +14,49 @@
 #include <QPrinter>
 #include <QElapsedTimer>
 #include <QSqlError>
+#include <QSqlDriver>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <string>
 #include <cstdio>
 
 namespace {
+
+// KELVARO_BENCH_TRACE=1: where a settlement's time goes on SQLite, each statement's time per
+// sale (the commit's disk syncs are in COMMIT).
+std::map<std::string, std::pair<double, int>> g_profile;
+
+int profileStatement(unsigned, void*, void* stmt, void* ns)
+{
+    const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt));
+    auto& e = g_profile[std::string(sql ? sql : "?").substr(0, 90)];
+    e.first += static_cast<double>(*static_cast<sqlite3_int64*>(ns)) / 1e6;
+    ++e.second;
+    return 0;
+}
+
+void profOn(const QSqlDatabase& db)
+{
+    g_profile.clear();
+    const QVariant h = db.driver()->handle();
+    if (!qEnvironmentVariableIsEmpty("KELVARO_BENCH_TRACE") && qstrcmp(h.typeName(), "sqlite3*") == 0)
+        sqlite3_trace_v2(*static_cast<sqlite3* const*>(h.data()), SQLITE_TRACE_PROFILE, profileStatement, nullptr);
+}
+
+void profDump(int sales)
+{
+    if (g_profile.empty())
+        return;
+    std::printf("    ms per sale, by statement (the open lines' inserts are the benchmark's own):\n");
+    for (const auto& [sql, v] : g_profile)
+        std::printf("    %8.3f  x%-5.1f %s\n", v.first / sales, double(v.second) / sales, sql.c_str());
+    g_profile.clear();
+}
 
 const QString Oper = QStringLiteral("S001");
 constexpr int Lines = 20;
@@ -101,31 +137,35 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// Settles Runs sales of 20 lines; each claims the ticket of a second of its own.
-double settleMs(const QSqlDatabase& db, const QList<int>& rows, SettleKind kind, int customerId, const QDateTime& base)
+// Settles Runs walk-in and Runs named-customer sales of 20 lines, taking turns: every sale
+// adds its lines to the same day's part of the sale-line indexes, so a later sale writes more
+// index pages than an earlier one, and turns give both kinds the same share of early and late
+// sales. Each sale claims the ticket of a second of its own. The medians: walk-in, named.
+std::pair<double, double> settleMs(const QSqlDatabase& db, const QList<int>& rows, int customerId, const QDateTime& base)
 {
-    std::vector<double> times;
+    std::vector<double> times[2];
     QElapsedTimer timer;
-    for (int i = 0; i < Runs; ++i) {
+    for (int i = 0; i < 2 * Runs; ++i) {
+        const bool named = i % 2 == 1;
         if (!addOpenLines(db, rows))
-            return -1;
+            return {-1, -1};
         SettleRequest r;
-        r.kind = kind;
+        r.kind = named ? SettleKind::NamedCustomer : SettleKind::WalkIn;
         r.operId = Oper;
-        r.customerId = customerId;
+        r.customerId = named ? customerId : 0;
         r.cash = 1000;
         r.discount = 95;
         r.storeName = QStringLiteral("康宁大药房");
         r.now = base.addSecs(i);
         timer.start();
         const SettleResult res = SettleSale(db, r);
-        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        times[named].push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
         if (res.status != SettleStatus::Settled || res.lineCount != Lines) {
             std::fprintf(stderr, "settlement failed: %s\n", qPrintable(res.error));
-            return -1;
+            return {-1, -1};
         }
     }
-    return median(times);
+    return {median(times[0]), median(times[1])};
 }
 
 TPrntInfo sampleRecord()
@@ -168,15 +208,16 @@ int main(int argc, char** argv)
             return false;
         }
         run(db, QStringLiteral("delete from SaleTemp where Oper_ID='S001'"));
-        std::printf("== Settlement on %s (%lld storage rows, %lld sale lines; median of %d sales of %d lines)\n", qPrintable(turn.name),
+        std::printf("== Settlement on %s (%lld storage rows, %lld sale lines; median of %d sales of %d lines of each kind, in turns)\n", qPrintable(turn.name),
                     scalar(db, QStringLiteral("select count(*) from StorageInfo")).toLongLong(),
                     scalar(db, QStringLiteral("select count(*) from SaleDetail")).toLongLong(), Runs, Lines);
         // Tickets of a day in the future: no real sale is there, and each run's second is free.
         const QDateTime base(QDate(2099, 1, 1), QTime(8, 0));
-        const double walkIn = settleMs(db, rows, SettleKind::WalkIn, 0, base);
+        profOn(db);
+        const auto [walkIn, named] = settleMs(db, rows, customer, base);
         BenchGen::printFigure(QStringLiteral("walk-in settlement of 20 lines (its clean-up included)"), walkIn, pg ? 25 : 10);
-        const double named = settleMs(db, rows, SettleKind::NamedCustomer, customer, base.addSecs(3600));
         BenchGen::printFigure(QStringLiteral("named-customer settlement of 20 lines (account too)"), named, pg ? 25 : 10);
+        profDump(2 * Runs);
 
         // Leave the database as it was.
         run(db, QStringLiteral("delete from SaleDetail where Oper_ID='S001'"));

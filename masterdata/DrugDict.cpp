@@ -217,7 +217,9 @@ QWidget* TfrmDrugDict::buildDictPage()
     });
     edtPY->setList(dbgDrug);
     dbgDrug->setSearchField(edtPY);
-    dbgDrug->setFirstRows(200);
+    // A few screens of rows per read: a keystroke on PostgreSQL fetches and converts little more
+    // than the list shows, the rest follows in steps of the same size as the list scrolls.
+    dbgDrug->setFirstRows(64);
 
     auto* bar = new QHBoxLayout;
     bar->addWidget(new QLabel(QStringLiteral("记录:"), page));

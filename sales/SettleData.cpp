@@ -181,32 +181,33 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
     const bool withCustomer = r.customerId != 0;
     const QString cust = withCustomer ? QStringLiteral(",Customer_ID") : QString();
     const QString custParam = withCustomer ? QStringLiteral(",:Customer_ID") : QString();
-    if (!decStorage.prepare(decrementSql(Dialect::of(db), "StorageInfo")))
-        return fail(Sql::errorText(decStorage));
-    if (!decPart.prepare(decrementSql(Dialect::of(db), "PartStorageInfo")))
-        return fail(Sql::errorText(decPart));
-    if (!insSale.prepare(QStringLiteral("insert into SaleDetail (TicketNo,SaleTime,Drug_ID,ProductNo,SaleAmount,SaleOnce,"
-                                        "InPrice,OutPrice,OutPrice1,Oper_ID,Discount,Cabinet,Sale_ID%1) values (:TicketNo,"
-                                        ":SaleTime,:Drug_ID,:ProductNo,:SaleAmount,:SaleOnce,:InPrice,:OutPrice,:OutPrice1,"
-                                        ":Oper_ID,:Discount,:Cabinet,:Sale_ID%2)")
-                             .arg(cust, custParam)))
-        return fail(Sql::errorText(insSale));
+    // Statements a sale may not need (opened packs, compounds) are prepared on first use: on
+    // PostgreSQL each prepare and its release are round trips of their own.
+    const QString decStorageSql = decrementSql(Dialect::of(db), "StorageInfo");
+    const QString decPartSql = decrementSql(Dialect::of(db), "PartStorageInfo");
+    const QString insSaleSql = QStringLiteral("insert into SaleDetail (TicketNo,SaleTime,Drug_ID,ProductNo,SaleAmount,SaleOnce,"
+                                              "InPrice,OutPrice,OutPrice1,Oper_ID,Discount,Cabinet,Sale_ID%1) values (:TicketNo,"
+                                              ":SaleTime,:Drug_ID,:ProductNo,:SaleAmount,:SaleOnce,:InPrice,:OutPrice,:OutPrice1,"
+                                              ":Oper_ID,:Discount,:Cabinet,:Sale_ID%2)")
+                                   .arg(cust, custParam);
     // Every line keeps its list price, so the statistics count the discount given.
-    if (!insPart.prepare(QStringLiteral("insert into PartSaleDetail (TicketNo,SaleTime,Part_ID,ProductNo,SaleAmount,SaleOnce,"
-                                        "InPrice,OutPrice,OutPrice1,Oper_ID,Discount,Sale_ID%1) values (:TicketNo,:SaleTime,:Part_ID,"
-                                        ":ProductNo,:SaleAmount,:SaleOnce,:InPrice,:OutPrice,:OutPrice1,:Oper_ID,:Discount,:Sale_ID%2)")
-                             .arg(cust, custParam)))
-        return fail(Sql::errorText(insPart));
-    if (!delTemp.prepare(QStringLiteral("delete from SaleTemp where AutoIndex=:AutoIndex and Oper_ID=:Oper_ID")))
-        return fail(Sql::errorText(delTemp));
+    const QString insPartSql = QStringLiteral("insert into PartSaleDetail (TicketNo,SaleTime,Part_ID,ProductNo,SaleAmount,SaleOnce,"
+                                              "InPrice,OutPrice,OutPrice1,Oper_ID,Discount,Sale_ID%1) values (:TicketNo,:SaleTime,:Part_ID,"
+                                              ":ProductNo,:SaleAmount,:SaleOnce,:InPrice,:OutPrice,:OutPrice1,:Oper_ID,:Discount,:Sale_ID%2)")
+                                   .arg(cust, custParam);
     // The component's drug comes along for the clean-up; a row gone meanwhile still comes (and is short).
-    if (!herbalRows.prepare(QStringLiteral("select H.Storage_Index,H.Amount,ST.Drug_ID from SaleTempHerbal H"
-                                           " left join StorageInfo S on S.AutoIndex=H.Storage_Index"
-                                           " left join StockInfo ST on ST.Stock_Index=S.Stock_Index"
-                                           " where H.Line_Index=:Line_Index order by H.Storage_Index")))
-        return fail(Sql::errorText(herbalRows));
-    if (!delHerbal.prepare(QStringLiteral("delete from SaleTempHerbal where Line_Index=:Line_Index")))
-        return fail(Sql::errorText(delHerbal));
+    const QString herbalRowsSql = QStringLiteral("select H.Storage_Index,H.Amount,ST.Drug_ID from SaleTempHerbal H"
+                                                 " left join StorageInfo S on S.AutoIndex=H.Storage_Index"
+                                                 " left join StockInfo ST on ST.Stock_Index=S.Stock_Index"
+                                                 " where H.Line_Index=:Line_Index order by H.Storage_Index");
+    const QString delHerbalSql = QStringLiteral("delete from SaleTempHerbal where Line_Index=:Line_Index");
+    const QString delTempSql = QStringLiteral("delete from SaleTemp where AutoIndex=:AutoIndex and Oper_ID=:Oper_ID");
+    auto ready = [&error](QSqlQuery& q, const QString& sql) {
+        if (!q.lastQuery().isEmpty() || q.prepare(sql))
+            return true;
+        error = Sql::errorText(q);
+        return false;
+    };
 
     QString memo;
     QList<int> drugsSold;    // drugs whose storage rows were lowered
@@ -223,6 +224,8 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
         if (l.IsHerbal && !l.IsPart) {
             // Exactly the batches this line was allocated when it was taken; a line without
             // an allocation would lower no stock and is not sold.
+            if (!ready(herbalRows, herbalRowsSql) || !ready(decStorage, decStorageSql) || !ready(delHerbal, delHerbalSql))
+                return fail(error);
             Bind(herbalRows, QStringLiteral(":Line_Index"), l.AutoIndex);
             if (!herbalRows.exec())
                 return fail(Sql::errorText(herbalRows));
@@ -244,6 +247,8 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
             if (!delHerbal.exec())
                 return fail(Sql::errorText(delHerbal));
         } else {
+            if (!ready(l.IsPart ? decPart : decStorage, l.IsPart ? decPartSql : decStorageSql))
+                return fail(error);
             const Decrement d = decrement(l.IsPart ? decPart : decStorage, l.Storage_Index, qty, &error);
             if (d == Decrement::Failed)
                 return fail(error);
@@ -258,6 +263,8 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
         // The stored line.
         const double outPrice = named && !(r.memberPrices && !l.IsPart) ? l.OutPrice * r.discount / 100.0 : l.OutPrice;
         QSqlQuery& ins = l.IsPart ? insPart : insSale;
+        if (!ready(ins, l.IsPart ? insPartSql : insSaleSql))
+            return fail(error);
         Bind(ins, QStringLiteral(":TicketNo"), res.ticket);
         Bind(ins, QStringLiteral(":SaleTime"), l.SaleTime.isValid() ? QVariant(l.SaleTime) : QVariant(QMetaType(QMetaType::QString)));
         if (l.IsPart)
@@ -302,6 +309,8 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
         memo += l.DrugName + QLatin1Char(',') + shortestDecimal(qty) + QLatin1Char('|');
 
         // The open line has become a sale line.
+        if (!ready(delTemp, delTempSql))
+            return fail(error);
         Bind(delTemp, QStringLiteral(":AutoIndex"), l.AutoIndex);
         Bind(delTemp, QStringLiteral(":Oper_ID"), r.operId);
         if (!delTemp.exec())
