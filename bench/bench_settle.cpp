@@ -137,10 +137,11 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// Settles Runs walk-in and Runs named-customer sales of 20 lines, taking turns: every sale
-// adds its lines to the same day's part of the sale-line indexes, so a later sale writes more
-// index pages than an earlier one, and turns give both kinds the same share of early and late
-// sales. Each sale claims the ticket of a second of its own. The medians: walk-in, named.
+// Settles Runs walk-in and Runs named-customer sales of 20 lines, taking turns: every sale adds
+// lines of the same 20 drugs and day to the sale-line indexes, so later sales split and write
+// more index pages than earlier ones (about 65 pages at first, 200 by the end), and turns give
+// both kinds the same share of early and late sales. Each sale claims the ticket of a second
+// of its own. The medians: walk-in, named.
 std::pair<double, double> settleMs(const QSqlDatabase& db, const QList<int>& rows, int customerId, const QDateTime& base)
 {
     std::vector<double> times[2];
