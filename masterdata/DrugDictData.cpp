@@ -18,33 +18,57 @@ QString txt(const QString& s)
 }
 
 
-QString whereClause(const Dialect& d, const DrugDictSearch& s, BindList& binds, bool scanByName = false)
+// The conditions every row meets (placeholders suffixed with tag) and, for a code, the
+// alternatives of which a row meets one.
+QString baseWhere(const Dialect& d, const DrugDictSearch& s, BindList& binds, bool scanByName, const QString& tag = QString())
 {
-    const auto col = [scanByName](const char* c) {
-        const QString name = QLatin1String(c);
-        return scanByName ? QStringLiteral("(%1 || '')").arg(name) : name;
-    };
     QString w = QStringLiteral(" where D.IsHerbal=0");
     if (s.chainClient)
         w += QStringLiteral(" and exists (select 1 from StorageLowLevel S where S.Drug_ID=D.Drug_ID)");
     w += s.notSigned ? QStringLiteral(" and D.IsChecked=0") : QStringLiteral(" and D.IsChecked=1");
     if (!s.wubi.isEmpty()) {
-        w += QStringLiteral(" and ") + d.ciLike(col("D.D_Code"), QStringLiteral(":wb"));
-        binds.push_back({QStringLiteral(":wb"), s.wubi + QLatin1Char('%')});
+        const QString wb = QStringLiteral(":wb") + tag;
+        w += QStringLiteral(" and ") + d.ciLike(scanByName ? QStringLiteral("(D.D_Code || '')") : QStringLiteral("D.D_Code"), wb);
+        binds.push_back({wb, s.wubi + QLatin1Char('%')});
     }
-    if (!s.py.isEmpty()) {
-        const QString pattern = s.py + QLatin1Char('%');
-        w += QStringLiteral(" and (") + d.ciLike(col("D.PY_Code"), QStringLiteral(":py1")) + QStringLiteral(" or ")
-            + d.ciLike(col("D.Item_Code"), QStringLiteral(":py2"));
-        binds.push_back({QStringLiteral(":py1"), pattern});
-        binds.push_back({QStringLiteral(":py2"), pattern});
-        if (const auto id = DrugNumberTerm(s.py)) {
-            w += QStringLiteral(" or D.Drug_ID = :id");
-            binds.push_back({QStringLiteral(":id"), *id});
-        }
-        w += QStringLiteral(" or ") + d.ciLike(col("D.PY_Code_Sec"), QStringLiteral(":py3")) + QLatin1Char(')');
-        binds.push_back({QStringLiteral(":py3"), pattern});
+    return w;
+}
+
+struct CodeTerm {
+    QString condition;
+    BindList binds;
+};
+
+std::vector<CodeTerm> codeTerms(const Dialect& d, const DrugDictSearch& s, bool scanByName, const QString& tag = QString())
+{
+    if (s.py.isEmpty())
+        return {};
+    const auto col = [scanByName](const char* c) {
+        const QString name = QLatin1String(c);
+        return scanByName ? QStringLiteral("(%1 || '')").arg(name) : name;
+    };
+    const QString pattern = s.py + QLatin1Char('%');
+    const auto like = [&](const char* column, const char* name) {
+        const QString p = QLatin1String(name) + tag;
+        return CodeTerm{d.ciLike(col(column), p), {{p, pattern}}};
+    };
+    std::vector<CodeTerm> terms{like("D.PY_Code", ":py1"), like("D.Item_Code", ":py2")};
+    if (const auto id = DrugNumberTerm(s.py))
+        terms.push_back({QStringLiteral("D.Drug_ID = :id") + tag, {{QStringLiteral(":id") + tag, *id}}});
+    terms.push_back(like("D.PY_Code_Sec", ":py3"));
+    return terms;
+}
+
+QString whereClause(const Dialect& d, const DrugDictSearch& s, BindList& binds, bool scanByName = false)
+{
+    QString w = baseWhere(d, s, binds, scanByName);
+    QStringList alternatives;
+    for (const CodeTerm& t : codeTerms(d, s, scanByName)) {
+        alternatives << t.condition;
+        binds.insert(binds.end(), t.binds.begin(), t.binds.end());
     }
+    if (!alternatives.isEmpty())
+        w += QStringLiteral(" and (") + alternatives.join(QStringLiteral(" or ")) + QLatin1Char(')');
     return w;
 }
 
@@ -69,7 +93,27 @@ DrugDictQuery BuildDrugDictQuery(const Dialect& d, const DrugDictSearch& s, bool
 DrugDictQuery BuildDrugDictCount(const Dialect& d, const DrugDictSearch& s)
 {
     DrugDictQuery out;
-    out.sql = QStringLiteral("select count(*) from DrugInfo D") + whereClause(d, s, out.binds);
+    if (!d.isPostgres() || s.py.isEmpty()) {
+        out.sql = QStringLiteral("select count(*) from DrugInfo D") + whereClause(d, s, out.binds);
+        return out;
+    }
+    // PostgreSQL counts from indexes alone (ix_DrugInfo_*_Codes hold every code and the key),
+    // one code at a time, each drug under the first code it meets: counting under an OR reads
+    // every matching drug's row, thousands of pages for one letter.
+    QStringList arms;
+    for (size_t i = 0; i < codeTerms(d, s, false).size(); ++i) {
+        const QString tag = QString::number(i);
+        const std::vector<CodeTerm> terms = codeTerms(d, s, false, tag);
+        QString arm = QStringLiteral("(select count(*) from DrugInfo D") + baseWhere(d, s, out.binds, false, tag) + QStringLiteral(" and ")
+                      + terms.at(i).condition;
+        out.binds.insert(out.binds.end(), terms.at(i).binds.begin(), terms.at(i).binds.end());
+        for (size_t j = 0; j < i; ++j) {
+            arm += QStringLiteral(" and not coalesce(") + terms.at(j).condition + QStringLiteral(", false)");
+            out.binds.insert(out.binds.end(), terms.at(j).binds.begin(), terms.at(j).binds.end());
+        }
+        arms << arm + QLatin1Char(')');
+    }
+    out.sql = QStringLiteral("select ") + arms.join(QStringLiteral(" + "));
     return out;
 }
 

@@ -267,3 +267,9 @@ CREATE TABLE DrugCheck (
 CREATE INDEX ix_DrugCheck_Drug_ID ON DrugCheck (Drug_ID);
 CREATE INDEX ix_DrugCheck_CheckTime ON DrugCheck (CheckTime);
 CREATE INDEX ix_DrugCheck_DrugName ON DrugCheck (DrugName);
+-- PostgreSQL counts a dictionary search's drugs one code at a time from these alone (its
+-- index-only scans need the columns inside upper() themselves, and every code a count tests).
+@PG CREATE INDEX ix_DrugInfo_PY_Code_Codes ON DrugInfo (upper(PY_Code) text_pattern_ops, IsHerbal, IsChecked, Drug_ID, PY_Code, PY_Code_Sec, Item_Code, D_Code);
+@PG CREATE INDEX ix_DrugInfo_PY_Code_Sec_Codes ON DrugInfo (upper(PY_Code_Sec) text_pattern_ops, IsHerbal, IsChecked, Drug_ID, PY_Code, PY_Code_Sec, Item_Code, D_Code);
+@PG CREATE INDEX ix_DrugInfo_Item_Code_Codes ON DrugInfo (upper(Item_Code) text_pattern_ops, IsHerbal, IsChecked, Drug_ID, PY_Code, PY_Code_Sec, Item_Code, D_Code);
+@PG CREATE INDEX ix_DrugInfo_D_Code_Codes ON DrugInfo (upper(D_Code) text_pattern_ops, IsHerbal, IsChecked, Drug_ID, PY_Code, PY_Code_Sec, Item_Code, D_Code);

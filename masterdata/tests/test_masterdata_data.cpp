@@ -396,6 +396,14 @@ private slots:
         QCOMPARE(listNames(s), QStringList({QStringLiteral("阿莫西林")}));
         s.py = QStringLiteral("o'b");
         QCOMPARE(listNames(s), QStringList({QStringLiteral("O'Brien药")}));
+        // A drug found by two of its codes is listed and counted once; both boxes at once.
+        QVERIFY(exec(QStringLiteral("update DrugInfo set PY_Code_Sec = '57K' where DrugName = '甲57'")));
+        s.py = QStringLiteral("57");
+        QCOMPARE(listNames(s), QStringList({QStringLiteral("五十七号"), QStringLiteral("甲57"), QStringLiteral("阿莫西林")}));
+        s.py = QStringLiteral("a");
+        s.wubi = QStringLiteral("bc");
+        QCOMPARE(listNames(s), QStringList({QStringLiteral("阿莫西林")}));
+        s.wubi.clear();
         s.py.clear();
         s.wubi = QStringLiteral("bc");
         QCOMPARE(listNames(s), QStringList({QStringLiteral("阿莫西林")}));
