@@ -23,6 +23,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class StreamSource;
@@ -40,6 +41,11 @@ public:
     bool setQuery(QSqlQuery&& executed);
     // Empties the model and closes its cursor.
     void clear();
+
+    // Whether the statement gives a row, read where the lists read (on PostgreSQL the
+    // lists' own connection, in one round trip); nothing on failure. For a short check a list
+    // waits on, such as which statement to show.
+    static std::optional<bool> hasRow(const QSqlDatabase& db, const QString& sql, const Sql::Binds& binds, QString* error = nullptr);
 
     QString lastError() const { return m_error; }
     // The result's fields (names and types); empty before a statement ran.
