@@ -18,8 +18,9 @@ class StreamSource {
 public:
     virtual ~StreamSource() = default;
     // Reads up to n rows from position from into values (rows x columns); rows < n means
-    // the result ends there.
-    virtual bool read(int from, int n, std::vector<QVariant>& values, int& rows, QString* error) = 0;
+    // the result ends there. A source that can hand over the fetched rows unconverted puts
+    // them in *raw instead and leaves values empty (rows x columns of invalid values).
+    virtual bool read(int from, int n, std::vector<QVariant>& values, int& rows, QString* error, std::shared_ptr<QSqlQuery>* raw) = 0;
     virtual QSqlRecord record() const = 0;
     // Gives up the cursor (and with it any read lock); a later read opens it again.
     virtual void release() = 0;
@@ -47,7 +48,7 @@ public:
     {
     }
 
-    bool read(int from, int n, std::vector<QVariant>& values, int& rows, QString* error) override
+    bool read(int from, int n, std::vector<QVariant>& values, int& rows, QString* error, std::shared_ptr<QSqlQuery>*) override
     {
         rows = 0;
         if ((!m_running || (!m_seekable && from < m_pos)) && !rerun(error))
@@ -118,6 +119,7 @@ struct CursorConnection {
     int open = 0;
     bool inTransaction = false;
     quint64 generation = 1;
+    quint64 connection = 1; // counts the connections opened: rows fetched on an older one are gone
 };
 
 CursorConnection& cursors()
@@ -173,6 +175,7 @@ QSqlDatabase cursorDatabase(const QSqlDatabase& main, QString* error)
     c.inTransaction = false;
     c.open = 0;
     ++c.generation;
+    ++c.connection;
     QSqlDatabase db = QSqlDatabase::cloneDatabase(main, c.name);
     if (!db.open()) {
         if (error)
@@ -289,7 +292,7 @@ public:
     }
     ~PgCursorSource() override { release(); }
 
-    bool read(int from, int n, std::vector<QVariant>& values, int& rows, QString* error) override
+    bool read(int from, int n, std::vector<QVariant>& values, int& rows, QString* error, std::shared_ptr<QSqlQuery>* raw) override
     {
         rows = 0;
         if (!alive() && !declare(error))
@@ -309,10 +312,18 @@ public:
         if (m_record.isEmpty())
             m_record = q.record();
         const int cols = m_record.count();
-        values.reserve(values.size() + static_cast<size_t>(q.size() > 0 ? q.size() : 0) * static_cast<size_t>(cols));
-        while (q.next()) {
-            appendRow(q, cols, values);
-            ++rows;
+        if (raw && q.size() >= 0) {
+            // The driver converts a value when it is asked for (dates and times cost the most):
+            // the rows stay as fetched and only the cells the list shows are converted.
+            rows = q.size();
+            values.resize(static_cast<size_t>(rows) * static_cast<size_t>(cols));
+            *raw = std::make_shared<QSqlQuery>(std::move(q));
+        } else {
+            values.reserve(values.size() + static_cast<size_t>(q.size() > 0 ? q.size() : 0) * static_cast<size_t>(cols));
+            while (q.next()) {
+                appendRow(q, cols, values);
+                ++rows;
+            }
         }
         m_pos += rows;
         return true;
@@ -374,7 +385,11 @@ private:
         const PgParams params(values);
         const QByteArray stmt = (QStringLiteral("DECLARE ") + m_cursor + QStringLiteral(" SCROLL CURSOR FOR ") + text).toUtf8();
         if (!c.inTransaction) {
-            // The transaction's start travels with the first declaration (one round trip).
+            // The transaction's start travels with the first declaration (one round trip). A
+            // pipeline starts on an idle connection: a page's rows kept as fetched may have left
+            // the end of their result unread.
+            while (PGresult* left = PQgetResult(conn))
+                PQclear(left);
             const bool sent = PQenterPipelineMode(conn) == 1
                               && PQsendQueryParams(conn, "BEGIN READ ONLY", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1
                               && PQsendQueryParams(conn, stmt.constData(), params.count(), params.types.data(), params.ptrs.data(),
@@ -536,7 +551,8 @@ bool StreamModel::start(std::unique_ptr<StreamSource> source)
     if (m_source) {
         Page first;
         QString err;
-        ok = m_source->read(0, m_pageSize, first.values, first.rows, &err);
+        ok = m_source->read(0, m_pageSize, first.values, first.rows, &err, &first.raw);
+        first.rawConnection = cursors().connection;
         if (ok) {
             m_record = m_source->record();
             m_rows = first.rows;
@@ -594,7 +610,8 @@ bool StreamModel::readPage(int index, Page& out) const
 {
     QString err;
     out = Page();
-    const bool ok = m_source && m_source->read(index * m_pageSize, m_pageSize, out.values, out.rows, &err);
+    const bool ok = m_source && m_source->read(index * m_pageSize, m_pageSize, out.values, out.rows, &err, &out.raw);
+    out.rawConnection = cursors().connection;
     touchIdle();
     if (!ok && m_source)
         emit const_cast<StreamModel*>(this)->readFailed(err);
@@ -634,11 +651,20 @@ QVariant StreamModel::rawData(int row, int column) const
     const int cols = m_record.count();
     if (row < 0 || row >= m_rows || column < 0 || column >= cols)
         return QVariant();
-    const Page* p = page(row / m_pageSize);
+    const int index = row / m_pageSize;
+    const Page* p = page(index);
     const int inPage = row % m_pageSize;
+    if (p && p->raw && p->rawConnection != cursors().connection) {
+        // The connection that fetched these rows has gone (and its results with it).
+        m_pages.erase(index);
+        p = page(index);
+    }
     if (!p || inPage >= p->rows)
         return QVariant(); // the result changed under a page read again
-    return p->values[static_cast<size_t>(inPage * cols + column)];
+    const size_t cell = static_cast<size_t>(inPage * cols + column);
+    if (p->raw && !p->values[cell].isValid() && p->raw->seek(inPage))
+        p->values[cell] = p->raw->value(column);
+    return p->values[cell];
 }
 
 QSqlRecord StreamModel::record(int row) const

@@ -26,6 +26,7 @@
 #include <optional>
 #include <vector>
 
+class QSqlQuery;
 class StreamSource;
 
 class StreamModel : public QAbstractTableModel {
@@ -85,9 +86,13 @@ protected:
 
 private:
     struct Page {
-        std::vector<QVariant> values; // rows x columns
+        mutable std::vector<QVariant> values; // rows x columns
         int rows = 0;
         quint64 used = 0;
+        // The rows as fetched, when the source hands them over unconverted: a value is
+        // converted into values when first asked for.
+        std::shared_ptr<QSqlQuery> raw;
+        quint64 rawConnection = 0;
     };
     bool start(std::unique_ptr<StreamSource> source);
     const Page* page(int index) const;
