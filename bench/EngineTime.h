@@ -173,6 +173,16 @@ private:
     sqlite3* m_lite = nullptr;
 };
 
+// What a list window shows after a search: every column of its first rows (a converted
+// value is kept, so a repaint costs nothing more).
+template <class Model>
+void readScreenful(const Model& list, int rows = 30)
+{
+    for (int r = 0; r < std::min(rows, list.rowCount()); ++r)
+        for (int c = 0; c < list.columnCount(); ++c)
+            list.rawData(r, c);
+}
+
 // Median and 90th percentile of n runs, in milliseconds: of the times the runs give (a failed
 // run gives a negative time and fails the figure), or of the runs themselves timed.
 struct Spread {

@@ -215,7 +215,8 @@ QStringList sellableCodes(const QSqlDatabase& db, int count)
 }
 
 // One search as the screen's list runs it: whether to read in name order, then the streamed
-// list opens the statement (on PostgreSQL a cursor) and reads its first page of rows.
+// list opens the statement (on PostgreSQL a cursor), reads its first page of rows and shows a
+// screenful of them.
 struct SearchStatement {
     QString sql;
     Sql::Binds binds;
@@ -234,8 +235,7 @@ void searchStep(const QSqlDatabase& db, const QString& text, bool countersOnly)
     static StreamModel* list = new StreamModel; // one list, as on the screen: each search replaces the last
     list->clear();
     list->setStatement(db, st.sql, st.binds);
-    for (int r = 0; r < list->rowCount(); ++r)
-        list->rawData(r, 0);
+    readScreenful(*list);
     if (text.isNull() && !list->atEnd())
         list->release(); // the benchmark writes next: give the file up as the idle list would
 }

@@ -1,7 +1,7 @@
 // The common drug search at 50,000 drugs, per key length: as the drug picker's streamed list
-// runs it (the statement and its first page), and as OpenDrugSearch runs it (a plain query and
-// its first 100 rows). Beside each figure the engine's own time for the same statements, on a
-// warm connection of the same kind.
+// runs it (the statement, its first page and a screenful shown), and as OpenDrugSearch runs it
+// (a plain query and its first 100 rows). Beside each figure the engine's own time for the same
+// statements, on a warm connection of the same kind.
 #include "BenchGen.h"
 #include "Common.h"
 #include "DrugSearch.h"
@@ -45,8 +45,7 @@ int main(int argc, char** argv)
             const Spread streamed = timedMs(n, [&](int i) {
                 const DrugSearchStatement s = DrugSearch(d, ks.at(i));
                 list.setStatement(db, s.sql + QStringLiteral(" order by ") + s.order, s.binds);
-                for (int r = 0; r < list.rowCount(); ++r)
-                    list.rawData(r, 0);
+                readScreenful(list);
             });
             list.clear();
             const Spread streamedEngine = spreadOf(n, [&](int i) {

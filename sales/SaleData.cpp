@@ -4,6 +4,7 @@
 #include "app/LockKeys.h"
 #include "app/Money.h"
 #include "app/Sql.h"
+#include "app/ui/StreamModel.h"
 #include "stock/StockModel.h"
 
 #include <QSqlError>
@@ -133,6 +134,18 @@ QString SaleStockSearchSql(const Dialect& d, const SaleStockSearch& s, bool name
                                        + QStringLiteral(" order by D.DrugName offset 0) D cross join StockInfo ST cross join StorageInfo S"));
     }
     const bool streamed = nameOrder && !d.isPostgres();
+    if (streamed && s.text.size() > 1) {
+        // Two letters match a few hundred drugs spread thinly over the names: the walk visits
+        // only their names, found through the code indexes (an IN list on the index's leading
+        // column is read in its order), instead of testing the codes of every name until a page
+        // is full. Drugs without a name equal no name: they are a part of their own, merged
+        // first as a NULL name sorts. Both parts use the same values.
+        const QString codes = codeConditions(d, s) + barcodePrefixExcluded(d, s);
+        return columns + stockBody(s, QStringLiteral("1"), NameOrderFrom) + QStringLiteral(" and D.DrugName is null and ") + codes
+               + QStringLiteral(" union all ") + columns + stockBody(s, QStringLiteral("1"), NameOrderFrom)
+               + QStringLiteral(" and D.DrugName in (select D.DrugName from DrugInfo D where ") + codes + QStringLiteral(") and ")
+               + codes;
+    }
     QString sql = columns + stockBody(s, QStringLiteral("1"), streamed ? NameOrderFrom : PlainFrom);
     if (s.text.isEmpty())
         return sql;
@@ -186,11 +199,10 @@ bool SaleStockSearchByName(const QSqlDatabase& db, const SaleStockSearch& s)
         return false;
     if (s.text.isEmpty())
         return true;
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("select 1 from DrugInfo D where ") + itemEqualsSql(Dialect::of(db)));
-    q.bindValue(QStringLiteral(":item"), s.text);
-    return q.exec() && !q.next();
+    // Asked on every keystroke before the list's statement: where the list reads.
+    const auto barcode = StreamModel::hasRow(db, QStringLiteral("select 1 from DrugInfo D where ") + itemEqualsSql(Dialect::of(db)),
+                                             {{QStringLiteral(":item"), s.text}});
+    return barcode && !*barcode;
 }
 
 bool LongerSellableItemCode(const QSqlDatabase& db, const SaleStockSearch& s, bool* failed)

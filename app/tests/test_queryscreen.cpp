@@ -77,10 +77,28 @@ private slots:
         QCOMPARE(bad.rowCount(), 0);
         QCOMPARE(m.rawData(2500, 1).toString(), QStringLiteral("u2501"));
         QCOMPARE(m.rawData(10, 0).toInt(), 11);
+        // With no list open, a failing statement and then a good one (on PostgreSQL the
+        // declaration that also starts the transaction).
+        m.clear();
+        two.clear();
+        QVERIFY(!bad.setStatement(DM().db(), QStringLiteral("select * from NoSuchTable where x = :x"), {{QStringLiteral(":x"), 1}}));
+        QVERIFY(!bad.lastError().isEmpty());
+        QVERIFY2(two.setStatement(DM().db(), UnitSql, {{QStringLiteral(":min"), 0}}), qPrintable(two.lastError()));
+        QCOMPARE(two.rawData(0, 1).toString(), QStringLiteral("u1"));
+        QVERIFY2(m.setStatement(DM().db(), UnitSql, {{QStringLiteral(":min"), 0}}), qPrintable(m.lastError()));
+        QCOMPARE(m.fetchToEnd(), 3000);
+        QCOMPARE(m.rawData(2500, 1).toString(), QStringLiteral("u2501"));
         if (currentEngine() == Engine::PostgreSQL) {
             QVERIFY(two.setStatement(DM().db(), QStringLiteral("select Unit_ID::text || ':' as T from DrugUnit where Unit_ID = :id"),
                                      {{QStringLiteral(":id"), 42}}));
             QCOMPARE(two.rawData(0, 0).toString(), QStringLiteral("42:"));
+            // Once no list holds a cursor, the lists' transaction has ended.
+            m.clear();
+            two.clear();
+            QCOMPARE(scalar(QStringLiteral("select count(*) from pg_stat_activity where datname = current_database()"
+                                           " and state like 'idle in transaction%'"))
+                         .toInt(),
+                     0);
         }
     }
 

@@ -18,8 +18,9 @@ class StreamSource {
 public:
     virtual ~StreamSource() = default;
     // Reads up to n rows from position from into values (rows x columns); rows < n means
-    // the result ends there.
-    virtual bool read(int from, int n, std::vector<QVariant>& values, int& rows, QString* error) = 0;
+    // the result ends there. A source that can hand over the fetched rows unconverted puts
+    // them in *raw instead and leaves values empty (rows x columns of invalid values).
+    virtual bool read(int from, int n, std::vector<QVariant>& values, int& rows, QString* error, std::shared_ptr<QSqlQuery>* raw) = 0;
     virtual QSqlRecord record() const = 0;
     // Gives up the cursor (and with it any read lock); a later read opens it again.
     virtual void release() = 0;
@@ -47,12 +48,13 @@ public:
     {
     }
 
-    bool read(int from, int n, std::vector<QVariant>& values, int& rows, QString* error) override
+    bool read(int from, int n, std::vector<QVariant>& values, int& rows, QString* error, std::shared_ptr<QSqlQuery>*) override
     {
         rows = 0;
         if ((!m_running || (!m_seekable && from < m_pos)) && !rerun(error))
             return false;
         const int cols = m_record.count();
+        values.reserve(values.size() + static_cast<size_t>(n) * static_cast<size_t>(cols));
         if (m_seekable) {
             for (int r = from; r < from + n && m_q.seek(r); ++r, ++rows)
                 appendRow(m_q, cols, values);
@@ -117,6 +119,7 @@ struct CursorConnection {
     int open = 0;
     bool inTransaction = false;
     quint64 generation = 1;
+    quint64 connection = 1; // counts the connections opened: rows fetched on an older one are gone
 };
 
 CursorConnection& cursors()
@@ -172,6 +175,7 @@ QSqlDatabase cursorDatabase(const QSqlDatabase& main, QString* error)
     c.inTransaction = false;
     c.open = 0;
     ++c.generation;
+    ++c.connection;
     QSqlDatabase db = QSqlDatabase::cloneDatabase(main, c.name);
     if (!db.open()) {
         if (error)
@@ -241,6 +245,41 @@ QString numberedPlaceholders(const QString& sql, const Sql::Binds& binds, std::v
     return out;
 }
 
+// Bound values as libpq parameters: typed numbers, so that "a + $1" works; texts (and
+// date-times) are left to the column they meet, as a quoted literal would be.
+struct PgParams {
+    std::vector<QByteArray> texts;
+    std::vector<Oid> types;
+    std::vector<const char*> ptrs;
+
+    explicit PgParams(const std::vector<QVariant>& values)
+    {
+        texts.reserve(values.size());
+        for (const QVariant& v : values) {
+            switch (v.typeId()) {
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+                types.push_back(20); // int8
+                texts.push_back(QByteArray::number(v.toLongLong()));
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                types.push_back(701); // float8
+                texts.push_back(QByteArray::number(v.toDouble(), 'g', 17));
+                break;
+            default:
+                types.push_back(0);
+                texts.push_back(v.toString().toUtf8());
+            }
+        }
+        for (size_t i = 0; i < values.size(); ++i)
+            ptrs.push_back(values[i].isNull() ? nullptr : texts[i].constData());
+    }
+    int count() const { return static_cast<int>(ptrs.size()); }
+};
+
 class PgCursorSource : public StreamSource {
 public:
     PgCursorSource(const QSqlDatabase& main, const QString& sql, const Sql::Binds& binds)
@@ -253,7 +292,7 @@ public:
     }
     ~PgCursorSource() override { release(); }
 
-    bool read(int from, int n, std::vector<QVariant>& values, int& rows, QString* error) override
+    bool read(int from, int n, std::vector<QVariant>& values, int& rows, QString* error, std::shared_ptr<QSqlQuery>* raw) override
     {
         rows = 0;
         if (!alive() && !declare(error))
@@ -273,9 +312,18 @@ public:
         if (m_record.isEmpty())
             m_record = q.record();
         const int cols = m_record.count();
-        while (q.next()) {
-            appendRow(q, cols, values);
-            ++rows;
+        if (raw && q.size() >= 0) {
+            // The driver converts a value when it is asked for (dates and times cost the most):
+            // the rows stay as fetched and only the cells the list shows are converted.
+            rows = q.size();
+            values.resize(static_cast<size_t>(rows) * static_cast<size_t>(cols));
+            *raw = std::make_shared<QSqlQuery>(std::move(q));
+        } else {
+            values.reserve(values.size() + static_cast<size_t>(q.size() > 0 ? q.size() : 0) * static_cast<size_t>(cols));
+            while (q.next()) {
+                appendRow(q, cols, values);
+                ++rows;
+            }
         }
         m_pos += rows;
         return true;
@@ -289,10 +337,20 @@ public:
             return;
         CursorConnection& c = cursors();
         const QSqlDatabase db = QSqlDatabase::database(c.name, false);
-        simple(db, QStringLiteral("CLOSE ") + m_cursor, nullptr);
         m_generation = 0;
-        if (--c.open <= 0)
-            endTransaction(db, true);
+        if (--c.open > 0) {
+            simple(db, QStringLiteral("CLOSE ") + m_cursor, nullptr);
+            return;
+        }
+        // The last cursor: closed and the transaction ended in one round trip (every list
+        // replaces its statement on each keystroke).
+        if (PGconn* conn = c.inTransaction ? pgHandle(db) : nullptr) {
+            PGresult* r = PQexec(conn, (QStringLiteral("CLOSE ") + m_cursor + QStringLiteral("; COMMIT")).toUtf8().constData());
+            // A failed CLOSE leaves the transaction aborted: it is rolled back below.
+            c.inTransaction = PQresultStatus(r) != PGRES_COMMAND_OK;
+            PQclear(r);
+        }
+        endTransaction(db, true);
     }
 
     int idleMs() const override { return 10000; }
@@ -324,47 +382,53 @@ private:
         if (text.isEmpty())
             return false;
         CursorConnection& c = cursors();
-        if (!c.inTransaction) {
-            if (!simple(db, QStringLiteral("BEGIN READ ONLY"), error))
-                return false;
-            c.inTransaction = true;
-        }
-        // Typed numbers, so that "a + $1" works; texts (and date-times) are left to the
-        // column they meet, as a quoted literal would be.
-        std::vector<QByteArray> texts;
-        std::vector<Oid> types;
-        texts.reserve(values.size());
-        for (const QVariant& v : values) {
-            switch (v.typeId()) {
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-                types.push_back(20); // int8
-                texts.push_back(QByteArray::number(v.toLongLong()));
-                break;
-            case QMetaType::Double:
-            case QMetaType::Float:
-                types.push_back(701); // float8
-                texts.push_back(QByteArray::number(v.toDouble(), 'g', 17));
-                break;
-            default:
-                types.push_back(0);
-                texts.push_back(v.toString().toUtf8());
-            }
-        }
-        std::vector<const char*> ptrs;
-        for (size_t i = 0; i < values.size(); ++i)
-            ptrs.push_back(values[i].isNull() ? nullptr : texts[i].constData());
+        const PgParams params(values);
         const QByteArray stmt = (QStringLiteral("DECLARE ") + m_cursor + QStringLiteral(" SCROLL CURSOR FOR ") + text).toUtf8();
-        PGresult* r = PQexecParams(conn, stmt.constData(), static_cast<int>(ptrs.size()), types.data(), ptrs.data(),
-                                   nullptr, nullptr, 0);
-        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-        if (!ok && error)
-            *error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
-        PQclear(r);
-        if (!ok)
-            return fail(db);
+        if (!c.inTransaction) {
+            // The transaction's start travels with the first declaration (one round trip). A
+            // pipeline starts on an idle connection: a page's rows kept as fetched may have left
+            // the end of their result unread.
+            while (PGresult* left = PQgetResult(conn))
+                PQclear(left);
+            const bool sent = PQenterPipelineMode(conn) == 1
+                              && PQsendQueryParams(conn, "BEGIN READ ONLY", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1
+                              && PQsendQueryParams(conn, stmt.constData(), params.count(), params.types.data(), params.ptrs.data(),
+                                                   nullptr, nullptr, 0) == 1
+                              && PQpipelineSync(conn) == 1;
+            QString failure = sent ? QString() : QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+            bool begun = false;
+            bool declared = false;
+            // Results: BEGIN, DECLARE (each closed by a null), then the sync.
+            for (int step = 0; sent && step < 3; ++step) {
+                PGresult* r = PQgetResult(conn);
+                const ExecStatusType status = PQresultStatus(r);
+                if (step == 0)
+                    begun = status == PGRES_COMMAND_OK;
+                else if (step == 1)
+                    declared = status == PGRES_COMMAND_OK;
+                if (failure.isEmpty() && status != PGRES_COMMAND_OK && status != PGRES_PIPELINE_SYNC)
+                    failure = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+                PQclear(r);
+                if (step < 2)
+                    PQclear(PQgetResult(conn));
+            }
+            PQexitPipelineMode(conn);
+            c.inTransaction = begun;
+            if (!declared) {
+                if (error)
+                    *error = failure;
+                return fail(db);
+            }
+        } else {
+            PGresult* r = PQexecParams(conn, stmt.constData(), params.count(), params.types.data(), params.ptrs.data(),
+                                       nullptr, nullptr, 0);
+            const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+            if (!ok && error)
+                *error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+            PQclear(r);
+            if (!ok)
+                return fail(db);
+        }
         ++c.open;
         m_generation = c.generation;
         m_pos = 0;
@@ -392,6 +456,44 @@ bool namesScratchTable(const QString& sql)
 }
 
 } // namespace
+
+std::optional<bool> StreamModel::hasRow(const QSqlDatabase& db, const QString& sql, const Sql::Binds& binds, QString* error)
+{
+    if (!Dialect::of(db).isPostgres() || namesScratchTable(sql)) {
+        Sql::Error err;
+        const auto any = Sql::hasRow(db, sql, binds, &err);
+        if (!any && error)
+            *error = err.text;
+        return any;
+    }
+    // One round trip on the lists' connection, where the driver's prepared statement would
+    // take three (prepare, execute, deallocate).
+    const QSqlDatabase cdb = cursorDatabase(db, error);
+    PGconn* conn = cdb.isValid() ? pgHandle(cdb) : nullptr;
+    if (!conn) {
+        if (error && error->isEmpty())
+            *error = QStringLiteral("no PostgreSQL connection");
+        return std::nullopt;
+    }
+    std::vector<QVariant> values;
+    const QString text = numberedPlaceholders(sql, binds, values, error);
+    if (text.isEmpty())
+        return std::nullopt;
+    const PgParams params(values);
+    PGresult* r = PQexecParams(conn, text.toUtf8().constData(), params.count(), params.types.data(), params.ptrs.data(), nullptr,
+                               nullptr, 0);
+    const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
+    const bool any = ok && PQntuples(r) > 0;
+    if (!ok && error)
+        *error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+    PQclear(r);
+    if (!ok) {
+        // Inside the lists' transaction a failure aborts it, and every cursor with it.
+        endTransaction(cdb, false);
+        return std::nullopt;
+    }
+    return any;
+}
 
 // --- StreamModel ------------------------------------------------------------------------------
 
@@ -449,7 +551,8 @@ bool StreamModel::start(std::unique_ptr<StreamSource> source)
     if (m_source) {
         Page first;
         QString err;
-        ok = m_source->read(0, m_pageSize, first.values, first.rows, &err);
+        ok = m_source->read(0, m_pageSize, first.values, first.rows, &err, &first.raw);
+        first.rawConnection = cursors().connection;
         if (ok) {
             m_record = m_source->record();
             m_rows = first.rows;
@@ -507,7 +610,8 @@ bool StreamModel::readPage(int index, Page& out) const
 {
     QString err;
     out = Page();
-    const bool ok = m_source && m_source->read(index * m_pageSize, m_pageSize, out.values, out.rows, &err);
+    const bool ok = m_source && m_source->read(index * m_pageSize, m_pageSize, out.values, out.rows, &err, &out.raw);
+    out.rawConnection = cursors().connection;
     touchIdle();
     if (!ok && m_source)
         emit const_cast<StreamModel*>(this)->readFailed(err);
@@ -547,11 +651,20 @@ QVariant StreamModel::rawData(int row, int column) const
     const int cols = m_record.count();
     if (row < 0 || row >= m_rows || column < 0 || column >= cols)
         return QVariant();
-    const Page* p = page(row / m_pageSize);
+    const int index = row / m_pageSize;
+    const Page* p = page(index);
     const int inPage = row % m_pageSize;
+    if (p && p->raw && p->rawConnection != cursors().connection) {
+        // The connection that fetched these rows has gone (and its results with it).
+        m_pages.erase(index);
+        p = page(index);
+    }
     if (!p || inPage >= p->rows)
         return QVariant(); // the result changed under a page read again
-    return p->values[static_cast<size_t>(inPage * cols + column)];
+    const size_t cell = static_cast<size_t>(inPage * cols + column);
+    if (p->raw && !p->values[cell].isValid() && p->raw->seek(inPage))
+        p->values[cell] = p->raw->value(column);
+    return p->values[cell];
 }
 
 QSqlRecord StreamModel::record(int row) const

@@ -23,8 +23,10 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
+class QSqlQuery;
 class StreamSource;
 
 class StreamModel : public QAbstractTableModel {
@@ -40,6 +42,11 @@ public:
     bool setQuery(QSqlQuery&& executed);
     // Empties the model and closes its cursor.
     void clear();
+
+    // Whether the statement gives a row, read where the lists read (on PostgreSQL the
+    // lists' own connection, in one round trip); nothing on failure. For a short check a list
+    // waits on, such as which statement to show.
+    static std::optional<bool> hasRow(const QSqlDatabase& db, const QString& sql, const Sql::Binds& binds, QString* error = nullptr);
 
     QString lastError() const { return m_error; }
     // The result's fields (names and types); empty before a statement ran.
@@ -79,9 +86,13 @@ protected:
 
 private:
     struct Page {
-        std::vector<QVariant> values; // rows x columns
+        mutable std::vector<QVariant> values; // rows x columns
         int rows = 0;
         quint64 used = 0;
+        // The rows as fetched, when the source hands them over unconverted: a value is
+        // converted into values when first asked for.
+        std::shared_ptr<QSqlQuery> raw;
+        quint64 rawConnection = 0;
     };
     bool start(std::unique_ptr<StreamSource> source);
     const Page* page(int index) const;

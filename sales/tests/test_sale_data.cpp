@@ -181,8 +181,8 @@ private Q_SLOTS:
 
     // The name-order forms (empty, one or two characters) list the same rows in the same order
     // as the full search sorted at the end, across the list's pages: drugs sharing a name
-    // interleave their batches, a drug without a name, unsellable batches, a barcode prefix
-    // and a drug number among them.
+    // interleave their batches, a drug without a name, unsellable batches, a barcode prefix,
+    // a two-character barcode and a drug number among them.
     void nameOrderSameRows_data() { addEngineRows(); }
     void nameOrderSameRows()
     {
@@ -192,7 +192,7 @@ private Q_SLOTS:
         const QString letter = QStringLiteral("substr('ABCDE', %1 % 5 + 1, 1)");
         QVERIFY(exec(n + QStringLiteral("INSERT INTO DrugInfo (Drug_ID,DrugName,PY_Code,PY_Code_Sec,Item_Code,IsChecked,IsHerbal) "
                                         "SELECT i, CASE WHEN i % 97 = 0 THEN NULL ELSE 'N' || (i % 150) END, %1 || %2 || %3,"
-                                        " %3 || %1, CASE WHEN i = 7 THEN 'AB9' ELSE '69' || i END, 1, 0 FROM n")
+                                        " %3 || %1, CASE WHEN i = 7 THEN 'AB9' WHEN i = 8 THEN 'E6' ELSE '69' || i END, 1, 0 FROM n")
                                 .arg(letter.arg(QStringLiteral("i")), letter.arg(QStringLiteral("i/5")), letter.arg(QStringLiteral("i/25")))));
         for (int k = 1; k <= 2; ++k) {
             const QString batch = QStringLiteral("'K%1-' || i").arg(k);
@@ -204,7 +204,7 @@ private Q_SLOTS:
                                             " CASE WHEN i % 7 = %2 THEN 0 ELSE 5 END, 2, 1 FROM n")
                                     .arg(batch).arg(k)));
         }
-        const char* const keys[] = {"", "a", "B", "ab", "Ab", "ca", "12", "ABC", "abca", "6912", "AB9", "zz"};
+        const char* const keys[] = {"", "a", "B", "ab", "Ab", "ca", "Bd", "12", "e6", "ABC", "abca", "6912", "AB9", "zz"};
         int listed = 0;
         for (const char* key : keys) {
             const SaleStockSearch s{QString::fromLatin1(key), QStringLiteral("001"), false, true};
