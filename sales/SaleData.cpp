@@ -405,8 +405,13 @@ std::optional<std::vector<SaleLine>> LoadSaleLines(const QSqlDatabase& db, const
                                    "O.OperName as SaleMan,S.Cabinet,S.OutPrice1");
     if (deliveryNote)
         sql += QStringLiteral(",D.PassNo,ST.ValidTime");
-    sql += QStringLiteral(" from SaleTemp S left join DrugInfo D on D.Drug_ID=S.Drug_ID"
-                          " left join OperInfo O on O.Oper_ID=S.Sale_ID"
+    // A till's open lines are few, but PostgreSQL guesses their number from the table's pages,
+    // which the deleted lines of earlier sales leave behind: at a guess of ~1,000 it hashed every
+    // drug (10 ms at 50,000 drugs). Each line's drug is looked up by key whatever the guess.
+    sql += Dialect::of(db).isPostgres()
+               ? QStringLiteral(" from SaleTemp S left join lateral (select * from DrugInfo D where D.Drug_ID=S.Drug_ID offset 0) D on true")
+               : QStringLiteral(" from SaleTemp S left join DrugInfo D on D.Drug_ID=S.Drug_ID");
+    sql += QStringLiteral(" left join OperInfo O on O.Oper_ID=S.Sale_ID"
                           " left join DrugPart P on S.IsPart=1 and P.Part_ID=("
                           "select min(P2.Part_ID) from DrugPart P2 where P2.Drug_ID=S.Drug_ID)");
     if (deliveryNote)
