@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <optional>
 #include <type_traits>
 
 BenchSizes::BenchSizes()
@@ -161,6 +162,18 @@ bool sizesCover(const QString& recorded, const BenchSizes& s)
 
 } // namespace
 
+// The names a catalogue query lists, lower-cased; nothing when it fails.
+std::optional<QStringList> lowerNames(const QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        return std::nullopt;
+    QStringList out;
+    while (q.next())
+        out << q.value(0).toString().toLower();
+    return out;
+}
+
 bool catchUpLayout(const QSqlDatabase& db, Engine engine, bool* changed)
 {
     const bool pg = engine == Engine::PostgreSQL;
@@ -192,13 +205,11 @@ bool catchUpLayout(const QSqlDatabase& db, Engine engine, bool* changed)
     // fills of the columns they keep, before the indexes on those columns are built.
     {
         static const QRegularExpression triggerName(QStringLiteral("^CREATE TRIGGER (\\w+) "), QRegularExpression::CaseInsensitiveOption);
-        QStringList haveTriggers;
-        QSqlQuery t(db);
-        if (!t.exec(pg ? QStringLiteral("SELECT tgname FROM pg_trigger WHERE NOT tgisinternal")
-                       : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger'")))
+        const auto listed = lowerNames(db, pg ? QStringLiteral("SELECT tgname FROM pg_trigger WHERE NOT tgisinternal")
+                                              : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger'"));
+        if (!listed)
             return false;
-        while (t.next())
-            haveTriggers << t.value(0).toString().toLower();
+        const QStringList& haveTriggers = *listed;
         const QStringList all = Schema::statements(engine);
         const bool missing = std::any_of(all.begin(), all.end(), [&](const QString& stmt) {
             const auto m = triggerName.match(stmt);
@@ -226,13 +237,11 @@ bool catchUpLayout(const QSqlDatabase& db, Engine engine, bool* changed)
         if (m.hasMatch())
             wanted << m.captured(1).toLower();
     }
-    QStringList present;
-    QSqlQuery q(db);
-    if (!q.exec(pg ? QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()")
-                   : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL")))
+    const auto indexes = lowerNames(db, pg ? QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()")
+                                           : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
+    if (!indexes)
         return false;
-    while (q.next())
-        present << q.value(0).toString().toLower();
+    const QStringList& present = *indexes;
     for (const QString& name : present)
         if ((name.startsWith(QLatin1String("ix_")) || name.startsWith(QLatin1String("ux_"))) && !wanted.contains(name)) {
             if (!runSql(db, QStringLiteral("DROP INDEX ") + name, "layout"))
