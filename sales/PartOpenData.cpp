@@ -41,12 +41,7 @@ QString PartStockSql(const Dialect& d, const PartStockSearch& s)
         " where S.Stock_Index=ST.Stock_Index and (exists (select 1 from OperCabinet O where O.Oper_ID=:OperID and"
         " O.Cabinet_Name=S.Cabinet) or coalesce(S.Cabinet,'')='') and ST.Drug_ID=D.Drug_ID and P.Drug_ID=D.Drug_ID");
     if (s.byCode && !s.text.isEmpty()) {
-        sql += QStringLiteral(" and (") + d.ciLike(QStringLiteral("D.PY_Code"), QStringLiteral(":p1")) + QStringLiteral(" or ")
-               + d.ciLike(QStringLiteral("D.PY_Code_Sec"), QStringLiteral(":p2")) + QStringLiteral(" or ")
-               + d.ciLike(QStringLiteral("D.Item_Code"), QStringLiteral(":p3"));
-        if (SearchTextDrugNumber(s.text))
-            sql += QStringLiteral(" or D.Drug_ID=:id");
-        sql += QLatin1Char(')');
+        sql += QStringLiteral(" and ") + CodeMatchSql(d, s.text, QStringLiteral("D.PY_Code"), QStringLiteral("D.PY_Code_Sec"), QStringLiteral("D.Item_Code"));
     }
     return sql;
 }

@@ -49,13 +49,7 @@ const QString NameOrderFrom = QStringLiteral(
 // The code conditions on D (and the barcode-prefix exclusion of the ordinary page).
 QString codeConditions(const Dialect& d, const SaleStockSearch& s)
 {
-    QString sql = QStringLiteral("(") + d.ciLike(QStringLiteral("D.PY_Code"), QStringLiteral(":p1")) + QStringLiteral(" or ")
-                  + d.ciLike(QStringLiteral("D.PY_Code_Sec"), QStringLiteral(":p2")) + QStringLiteral(" or ")
-                  + d.ciLike(QStringLiteral("D.D_Code"), QStringLiteral(":p3"));
-    if (SearchTextDrugNumber(s.text))
-        sql += QStringLiteral(" or D.Drug_ID=:id");
-    sql += QLatin1Char(')');
-    return sql;
+    return CodeMatchSql(d, s.text, QStringLiteral("D.PY_Code"), QStringLiteral("D.PY_Code_Sec"), QStringLiteral("D.D_Code"));
 }
 
 QString barcodePrefixExcluded(const Dialect& d, const SaleStockSearch& s)
@@ -118,6 +112,15 @@ std::optional<int> SearchTextDrugNumber(const QString& text)
     if (!ok || n < INT_MIN || n > INT_MAX)
         return std::nullopt;
     return static_cast<int>(n);
+}
+
+QString CodeMatchSql(const Dialect& d, const QString& text, const QString& code1, const QString& code2, const QString& code3)
+{
+    QString sql = QStringLiteral("(") + d.ciLike(code1, QStringLiteral(":p1")) + QStringLiteral(" or ") + d.ciLike(code2, QStringLiteral(":p2"))
+                  + QStringLiteral(" or ") + d.ciLike(code3, QStringLiteral(":p3"));
+    if (SearchTextDrugNumber(text))
+        sql += QStringLiteral(" or D.Drug_ID=:id");
+    return sql + QLatin1Char(')');
 }
 
 QString SaleStockSearchSql(const Dialect& d, const SaleStockSearch& s, bool nameOrder)

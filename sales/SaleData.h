@@ -90,6 +90,10 @@ QString FreeStockSql(const QString& row, const QString& drug);
 // "x"/"X"; nothing otherwise.
 std::optional<int> SearchTextDrugNumber(const QString& text);
 
+// A search text's match on three code columns (bound as :p1..:p3, each the text + '%') and,
+// for a text that is a drug number, on D.Drug_ID (bound as :id), in brackets.
+QString CodeMatchSql(const Dialect& d, const QString& text, const QString& code1, const QString& code2, const QString& code3);
+
 // Stock of a storage row that is still free for a new line: its stock now minus the
 // quantities of every operator's open ordinary lines of that row and the herbal lines'
 // allocations of it. 0 when the row has gone; nothing when the read fails.
