@@ -71,6 +71,21 @@ TfrmDrugDict::TfrmDrugDict(QWidget* parent)
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(PageControl1);
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this] { prepareCurrentPage(); });
+}
+
+// The compound and split pages read their lists when first shown after the screen opens,
+// so that opening the dictionary reads only its own list.
+void TfrmDrugDict::prepareCurrentPage()
+{
+    QWidget* page = PageControl1->currentWidget();
+    if (page == compoundPage && m_compoundStale) {
+        m_compoundStale = false;
+        compoundPage->prepare(m_chainClient);
+    } else if (page == splitPage && m_splitStale) {
+        m_splitStale = false;
+        splitPage->prepare(m_chainClient);
+    }
 }
 
 QWidget* TfrmDrugDict::buildDictPage()
@@ -230,8 +245,10 @@ QWidget* TfrmDrugDict::buildDictPage()
     btnNext = named(new QPushButton(QStringLiteral(">"), page), "btnNext");
     btnLast = named(new QPushButton(QStringLiteral(">|"), page), "btnLast");
     lblCount = named(new QLabel(page), "lblCount");
-    // Wide enough for any count, so that a new count never lays the bar out again.
-    lblCount->setMinimumWidth(lblCount->fontMetrics().horizontalAdvance(QStringLiteral("共有记录数：0000000")));
+    // A fixed size, wide enough for any count: a label that may change size makes the tab
+    // widget lay out and repaint the whole window on every keystroke's new count.
+    lblCount->setFixedSize(lblCount->fontMetrics().horizontalAdvance(QStringLiteral("共有记录数：0000000")),
+                           lblCount->sizeHint().height());
     for (QWidget* w : {static_cast<QWidget*>(btnFirst), static_cast<QWidget*>(btnPrior), static_cast<QWidget*>(edt_RowNo),
                        static_cast<QWidget*>(btnNext), static_cast<QWidget*>(btnLast)})
         bar->addWidget(w);
@@ -622,8 +639,8 @@ void TfrmDrugDict::formShow()
     cbbType1->clear();
     ClearDrugFields();
     QueryDrugDict();
-    compoundPage->prepare(m_chainClient);
-    splitPage->prepare(m_chainClient);
+    m_compoundStale = m_splitStale = true;
+    prepareCurrentPage();
     if (m_locked)
         LockEditing();
     edtPY->setFocus();

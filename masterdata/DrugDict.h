@@ -108,12 +108,15 @@ private:
     void fillNameBox(QComboBox* box, const QString& sql);
     void showRowNo();
     void moveTo(int row);
+    void prepareCurrentPage();
 
     QVariant m_drugId;
     int m_count = 0;
     int m_allCount = 0; // drugs the unfiltered list held at the last look
     bool m_chainClient = false;
     bool m_locked = false;
+    bool m_compoundStale = true; // the page's lists are read when it is next shown
+    bool m_splitStale = true;
 };
 
 // The single instance, created on first use.

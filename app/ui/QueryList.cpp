@@ -23,6 +23,9 @@ QueryList::QueryList(QWidget* parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setAlternatingRowColors(true);
+    // The list paints its own background, so a repaint of its rows does not repaint the
+    // parents (a tab page's frame, the window) underneath it.
+    setAutoFillBackground(true);
     setSortingEnabled(false);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     verticalHeader()->setVisible(false);
