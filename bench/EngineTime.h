@@ -205,6 +205,10 @@ inline Spread spreadOf(int n, const std::function<double(int)>& run)
 }
 inline Spread timedMs(int n, const std::function<void(int)>& run)
 {
+    // One untimed pass first: the program's runs are timed warm, as the engine's that follow
+    // them are (else the program alone pays for the cold pages the engine then finds in memory).
+    for (int i = 0; i < n; ++i)
+        run(i);
     return spreadOf(n, [&](int i) {
         QElapsedTimer t;
         t.start();
