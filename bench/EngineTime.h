@@ -2,9 +2,9 @@
 // The engine's own time for a statement a benchmark also runs through the program: the same
 // statement and values on the engine's own client library, on a connection of its own to the
 // same database, kept open (warm) and set up as the program's list connection is. It does the
-// work the program's list does for one search: SQLite prepares, binds and steps the rows read;
-// PostgreSQL declares the cursor (planning it) and fetches the rows read, inside an open
-// read-only transaction. Microsecond timing, no process start-up.
+// work the program's list does for one search: SQLite binds the statement prepared at its
+// first use and steps the rows read; PostgreSQL declares the cursor (planning it) and fetches
+// the rows read, inside an open read-only transaction. Microsecond timing, no process start-up.
 #include "Sql.h"
 
 #include <QElapsedTimer>
@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <vector>
 
 class EngineTime {
@@ -59,6 +60,8 @@ public:
                 command("COMMIT");
             PQfinish(m_conn);
         }
+        for (const auto& [sql, st] : m_kept)
+            sqlite3_finalize(st);
         if (m_lite)
             sqlite3_close(m_lite);
     }
@@ -94,8 +97,9 @@ private:
 
     bool runLite(const QString& sql, const Sql::Binds& binds, int rows)
     {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(m_lite, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
+        // Prepared once and kept, as the program's lists keep theirs.
+        sqlite3_stmt*& st = m_kept[sql];
+        if (!st && sqlite3_prepare_v2(m_lite, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
             std::fprintf(stderr, "engine timing: %s\n", sqlite3_errmsg(m_lite));
             return false;
         }
@@ -112,7 +116,7 @@ private:
         for (int r = 0; r < rows && sqlite3_step(st) == SQLITE_ROW; ++r)
             for (int c = 0; c < cols; ++c)
                 sqlite3_column_text(st, c);
-        return sqlite3_finalize(st) == SQLITE_OK;
+        return sqlite3_reset(st) == SQLITE_OK;
     }
 
     bool runPg(const QString& sql, const Sql::Binds& binds, int rows, Kind kind)
@@ -171,6 +175,7 @@ private:
     bool m_inTransaction = false;
     PGconn* m_conn = nullptr;
     sqlite3* m_lite = nullptr;
+    std::map<QString, sqlite3_stmt*> m_kept;
 };
 
 // What a list window shows after a search: every column of its first rows (a converted

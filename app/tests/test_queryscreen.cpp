@@ -12,6 +12,7 @@
 #include <QDateEdit>
 #include <QLineSeries>
 #include <QSignalBlocker>
+#include <QSqlError>
 #include <QtTest>
 
 using namespace TestSupport;
@@ -100,6 +101,74 @@ private slots:
                          .toInt(),
                      0);
         }
+    }
+
+    // A list's values are the driver's (type and null included), and a statement kept
+    // prepared from an earlier search still runs after its connection was closed and opened
+    // again.
+    void valuesAsTheDriverGivesThem_data() { addEngineRows(); }
+    void valuesAsTheDriverGivesThem()
+    {
+        QVERIFY(connectFresh(currentEngine()));
+        QVERIFY(seedUnits(300));
+        QVERIFY(exec(QStringLiteral("update DrugUnit set Name = null where Unit_ID = 2")));
+        QVERIFY(exec(QStringLiteral("update DrugUnit set Name = '片剂·中文' where Unit_ID = 3")));
+        const QString sql = QStringLiteral("select Unit_ID, Name, Unit_ID * 0.5 as Half, null as NoValue, '' as Empty "
+                                           "from DrugUnit where Unit_ID <= :n order by Unit_ID");
+        const Sql::Binds binds{{QStringLiteral(":n"), 280}};
+        const auto compareWithDriver = [&](const StreamModel& m) {
+            QSqlQuery q(DM().db());
+            QVERIFY(q.prepare(sql));
+            Bind(q, QStringLiteral(":n"), 280);
+            QVERIFY(q.exec());
+            int row = 0;
+            for (; q.next(); ++row)
+                for (int c = 0; c < q.record().count(); ++c) {
+                    const QVariant mine = m.rawData(row, c), driver = q.value(c);
+                    QVERIFY2(mine == driver && mine.typeId() == driver.typeId() && mine.isNull() == driver.isNull(),
+                             qPrintable(QStringLiteral("row %1 column %2").arg(row).arg(c)));
+                }
+            QCOMPARE(row, 280);
+            QCOMPARE(m.record().count(), q.record().count());
+            for (int c = 0; c < q.record().count(); ++c)
+                QCOMPARE(m.record().fieldName(c), q.record().fieldName(c));
+        };
+        StreamModel m;
+        m.setPageSize(64);
+        QVERIFY2(m.setStatement(DM().db(), sql, binds), qPrintable(m.lastError()));
+        QCOMPARE(m.fetchToEnd(), 280);
+        compareWithDriver(m);
+        QCOMPARE(m.rawData(2, 1).toString(), QStringLiteral("片剂·中文"));
+        m.clear();
+
+        QSqlDatabase db = DM().db();
+        db.close();
+        QVERIFY(db.open());
+        QVERIFY2(m.setStatement(DM().db(), sql, binds), qPrintable(m.lastError()));
+        QCOMPARE(m.fetchToEnd(), 280);
+        compareWithDriver(m);
+        if (currentEngine() != Engine::SQLite)
+            return;
+        // Between pages a list keeps the file read-locked; released (as after its idle
+        // moment), its kept statement lets another connection write.
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
+            other.setDatabaseName(DM().db().databaseName());
+            other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+            QVERIFY(other.open());
+            QVERIFY(m.setStatement(DM().db(), sql, binds));
+            QVERIFY(!m.atEnd());
+            QSqlQuery w(other);
+            QVERIFY(!w.exec(QStringLiteral("update DrugUnit set Name = 'x' where Unit_ID = 1")));
+            m.release();
+            QVERIFY2(w.exec(QStringLiteral("update DrugUnit set Name = 'x' where Unit_ID = 1")), qPrintable(w.lastError().text()));
+            // Read on: run again and stepped past the rows held.
+            QCOMPARE(m.fetchToEnd(), 280);
+            QCOMPARE(m.rawData(100, 0).toInt(), 101);
+            QCOMPARE(m.rawData(279, 0).toInt(), 280);
+            m.clear();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("writer"));
     }
 
     // Rows written meanwhile show after the next run; the list sees every row of the result.

@@ -8,10 +8,22 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <QSqlResult>
 
 #include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <optional>
+
+// Rows as the engine handed them over: a value is converted when first asked for.
+class RawRows {
+public:
+    virtual ~RawRows() = default;
+    virtual QVariant value(int row, int column) const = 0;
+    // True when the rows went with the connection that fetched them (read the page again).
+    virtual bool gone() const { return false; }
+};
 
 // Where the rows of a model come from: rows [from, from+n) of the result in its order.
 class StreamSource {
@@ -20,7 +32,7 @@ public:
     // Reads up to n rows from position from into values (rows x columns); rows < n means
     // the result ends there. A source that can hand over the fetched rows unconverted puts
     // them in *raw instead and leaves values empty (rows x columns of invalid values).
-    virtual bool read(int from, int n, std::vector<QVariant>& values, int& rows, QString* error, std::shared_ptr<QSqlQuery>* raw) = 0;
+    virtual bool read(int from, int n, std::vector<QVariant>& values, int& rows, QString* error, std::shared_ptr<RawRows>* raw) = 0;
     virtual QSqlRecord record() const = 0;
     // Gives up the cursor (and with it any read lock); a later read opens it again.
     virtual void release() = 0;
@@ -48,7 +60,7 @@ public:
     {
     }
 
-    bool read(int from, int n, std::vector<QVariant>& values, int& rows, QString* error, std::shared_ptr<QSqlQuery>*) override
+    bool read(int from, int n, std::vector<QVariant>& values, int& rows, QString* error, std::shared_ptr<RawRows>*) override
     {
         rows = 0;
         if ((!m_running || (!m_seekable && from < m_pos)) && !rerun(error))
@@ -108,6 +120,258 @@ private:
     QSqlRecord m_record;
 };
 
+// --- SQLite statements --------------------------------------------------------------------
+
+// A page of SQLite rows copied out as the engine hands them over (numbers as they are, text
+// as its bytes): converting every column of every row stepped cost more than the search.
+// Values come out as the Qt driver gives them.
+class LiteRows : public RawRows {
+public:
+    explicit LiteRows(int columns)
+        : m_columns(columns)
+    {
+    }
+    void append(sqlite3_stmt* st)
+    {
+        for (int c = 0; c < m_columns; ++c) {
+            Cell cell;
+            cell.type = sqlite3_column_type(st, c);
+            if (cell.type == SQLITE_INTEGER) {
+                cell.i = sqlite3_column_int64(st, c);
+            } else if (cell.type == SQLITE_FLOAT) {
+                cell.d = sqlite3_column_double(st, c);
+            } else if (cell.type != SQLITE_NULL) {
+                const char* p = cell.type == SQLITE_BLOB ? static_cast<const char*>(sqlite3_column_blob(st, c))
+                                                         : reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+                cell.i = m_bytes.size();
+                cell.length = sqlite3_column_bytes(st, c);
+                m_bytes.append(p, cell.length);
+            }
+            m_cells.push_back(cell);
+        }
+    }
+    QVariant value(int row, int column) const override
+    {
+        const size_t at = static_cast<size_t>(row) * static_cast<size_t>(m_columns) + static_cast<size_t>(column);
+        if (at >= m_cells.size())
+            return QVariant();
+        const Cell& cell = m_cells[at];
+        switch (cell.type) {
+        case SQLITE_INTEGER:
+            return QVariant(static_cast<qlonglong>(cell.i));
+        case SQLITE_FLOAT:
+            return QVariant(cell.d);
+        case SQLITE_NULL:
+            return QVariant(QMetaType::fromType<QString>());
+        case SQLITE_BLOB:
+            return QByteArray(m_bytes.constData() + cell.i, cell.length);
+        default:
+            return QString::fromUtf8(m_bytes.constData() + cell.i, cell.length);
+        }
+    }
+
+private:
+    struct Cell {
+        int type = SQLITE_NULL;
+        int length = 0;
+        union {
+            qint64 i = 0; // a number, or where the bytes start
+            double d;
+        };
+    };
+    int m_columns;
+    std::vector<Cell> m_cells;
+    QByteArray m_bytes;
+};
+
+// Prepared statements kept per connection for the next search with the same text: parsing
+// and planning a join of several tables costs about as much as a short search. A statement
+// serves one list at a time; one whose connection was closed fails to run and is prepared
+// again.
+class LiteStatements {
+public:
+    static LiteStatements& instance()
+    {
+        static LiteStatements c;
+        return c;
+    }
+    // The prepared statement for sql on db, marked in use; nothing when it does not prepare.
+    std::shared_ptr<QSqlQuery> take(const QSqlDatabase& db, const QString& sql, bool fresh, QString* error)
+    {
+        const QSqlDriver* driver = db.driver();
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+            if (it->driver != driver || it->sql != sql || it->inUse)
+                continue;
+            if (!fresh && it->q->driver() == driver) {
+                it->inUse = true;
+                it->used = ++m_clock;
+                return it->q;
+            }
+            m_entries.erase(it);
+            break;
+        }
+        auto q = std::make_shared<QSqlQuery>(db);
+        q->setForwardOnly(true);
+        if (!q->prepare(sql)) {
+            if (error)
+                *error = q->lastError().text();
+            return nullptr;
+        }
+        if (m_entries.size() >= Kept) {
+            auto oldest = m_entries.end();
+            for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
+                if (!it->inUse && (oldest == m_entries.end() || it->used < oldest->used))
+                    oldest = it;
+            if (oldest != m_entries.end())
+                m_entries.erase(oldest);
+        }
+        m_entries.push_back({driver, sql, q, true, ++m_clock});
+        return q;
+    }
+    // The statement is reset (no read lock left) and free for the next search.
+    void giveBack(const std::shared_ptr<QSqlQuery>& q)
+    {
+        q->finish();
+        for (Entry& e : m_entries)
+            if (e.q == q)
+                e.inUse = false;
+    }
+
+private:
+    static constexpr size_t Kept = 32;
+    struct Entry {
+        const QSqlDriver* driver;
+        QString sql;
+        std::shared_ptr<QSqlQuery> q;
+        bool inUse;
+        quint64 used;
+    };
+    std::vector<Entry> m_entries;
+    quint64 m_clock = 0;
+};
+
+// A statement on an SQLite connection, stepped forward on the engine's own handle (run again
+// to go back).
+class LiteSource : public StreamSource {
+public:
+    LiteSource(const QSqlDatabase& db, const QString& sql, const Sql::Binds& binds)
+        : m_db(db)
+        , m_sql(sql)
+        , m_binds(binds)
+    {
+    }
+    ~LiteSource() override
+    {
+        if (m_q)
+            LiteStatements::instance().giveBack(m_q);
+    }
+
+    bool read(int from, int n, std::vector<QVariant>& values, int& rows, QString* error, std::shared_ptr<RawRows>* raw) override
+    {
+        rows = 0;
+        if (m_atEnd && from >= m_pos)
+            return true; // read to the end already (and the statement reset)
+        if ((!m_running || from < m_pos) && !run(error))
+            return false;
+        sqlite3_stmt* st = statement();
+        for (; m_pos < from && !m_atEnd; ++m_pos)
+            if (!step(st, error))
+                return false;
+        const int cols = m_record.count();
+        auto page = std::make_shared<LiteRows>(cols);
+        for (; rows < n && !m_atEnd; ++rows, ++m_pos) {
+            page->append(st);
+            if (!step(st, error))
+                return false;
+        }
+        if (raw) {
+            values.resize(values.size() + static_cast<size_t>(rows) * static_cast<size_t>(cols));
+            *raw = std::move(page);
+        } else {
+            for (int r = 0; r < rows; ++r)
+                for (int c = 0; c < cols; ++c)
+                    values.push_back(page->value(r, c));
+        }
+        if (m_atEnd)
+            release();
+        return true;
+    }
+
+    QSqlRecord record() const override { return m_record; }
+
+    void release() override
+    {
+        if (m_running && m_q)
+            m_q->finish();
+        m_running = false;
+    }
+
+    int idleMs() const override { return 300; }
+
+    // Prepares (or takes the kept statement) and runs it: false when that fails (the error
+    // is then in *error).
+    bool run(QString* error)
+    {
+        m_running = false;
+        m_pos = 0;
+        for (bool fresh : {false, true}) {
+            if (!m_q) {
+                m_q = LiteStatements::instance().take(m_db, m_sql, fresh, error);
+                if (!m_q)
+                    return false;
+            }
+            for (const auto& [name, value] : m_binds)
+                Bind(*m_q, name, value);
+            // The driver steps to the first row; the statement stays there for the engine's
+            // own reads, and the driver is not asked for another row.
+            if (m_q->exec() && statement()) {
+                m_record = m_q->record();
+                m_atEnd = !m_q->next();
+                m_running = true;
+                return true;
+            }
+            if (error)
+                *error = m_q->lastError().text();
+            LiteStatements::instance().giveBack(m_q);
+            m_q.reset(); // a kept statement whose connection closed since: prepare it again
+        }
+        return false;
+    }
+
+private:
+    sqlite3_stmt* statement() const
+    {
+        const QVariant h = m_q && m_q->result() ? m_q->result()->handle() : QVariant();
+        if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0)
+            return nullptr;
+        return *static_cast<sqlite3_stmt* const*>(h.constData());
+    }
+    // Steps past the current row: false (and the statement closed) on an error.
+    bool step(sqlite3_stmt* st, QString* error)
+    {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE) {
+            m_atEnd = true; // never stepped again: a finished statement would start over
+            return true;
+        }
+        if (error)
+            *error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st)));
+        release();
+        return false;
+    }
+
+    QSqlDatabase m_db;
+    QString m_sql;
+    Sql::Binds m_binds;
+    std::shared_ptr<QSqlQuery> m_q;
+    QSqlRecord m_record;
+    bool m_running = false;
+    bool m_atEnd = false;
+    int m_pos = 0;
+};
+
 // --- PostgreSQL cursors ---------------------------------------------------------------------
 
 // The one connection that holds the cursors of every list, and its read-only transaction
@@ -127,6 +391,23 @@ CursorConnection& cursors()
     static CursorConnection c;
     return c;
 }
+
+// A fetched page of a cursor, kept as the driver's result: valid while the connection that
+// fetched it is.
+class PgRows : public RawRows {
+public:
+    PgRows(QSqlQuery&& q, quint64 connection)
+        : m_q(std::move(q))
+        , m_connection(connection)
+    {
+    }
+    QVariant value(int row, int column) const override { return m_q.seek(row) ? m_q.value(column) : QVariant(); }
+    bool gone() const override { return m_connection != cursors().connection; }
+
+private:
+    mutable QSqlQuery m_q;
+    quint64 m_connection;
+};
 
 QString targetOf(const QSqlDatabase& db)
 {
@@ -292,7 +573,7 @@ public:
     }
     ~PgCursorSource() override { release(); }
 
-    bool read(int from, int n, std::vector<QVariant>& values, int& rows, QString* error, std::shared_ptr<QSqlQuery>* raw) override
+    bool read(int from, int n, std::vector<QVariant>& values, int& rows, QString* error, std::shared_ptr<RawRows>* raw) override
     {
         rows = 0;
         if (!alive() && !declare(error))
@@ -317,7 +598,7 @@ public:
             // the rows stay as fetched and only the cells the list shows are converted.
             rows = q.size();
             values.resize(static_cast<size_t>(rows) * static_cast<size_t>(cols));
-            *raw = std::make_shared<QSqlQuery>(std::move(q));
+            *raw = std::make_shared<PgRows>(std::move(q), cursors().connection);
         } else {
             values.reserve(values.size() + static_cast<size_t>(q.size() > 0 ? q.size() : 0) * static_cast<size_t>(cols));
             while (q.next()) {
@@ -511,10 +792,19 @@ bool StreamModel::setStatement(const QSqlDatabase& db, const QString& sql, const
 {
     if (Dialect::of(db).isPostgres() && !namesScratchTable(sql))
         return start(std::make_unique<PgCursorSource>(db, sql, binds));
+    if (!Dialect::of(db).isPostgres()) {
+        auto source = std::make_unique<LiteSource>(db, sql, binds);
+        QString error;
+        if (!source->run(&error)) {
+            start(nullptr);
+            m_error = error;
+            return false;
+        }
+        return start(std::move(source));
+    }
+    // A scratch-table result on PostgreSQL is small and held whole by the driver, read by
+    // position.
     QSqlQuery q(db);
-    // SQLite hands rows over as they are stepped; a scratch-table result on PostgreSQL is
-    // small and held whole by the driver, read by position.
-    q.setForwardOnly(!Dialect::of(db).isPostgres());
     if (!q.prepare(sql)) {
         start(nullptr);
         m_error = q.lastError().text();
@@ -552,7 +842,6 @@ bool StreamModel::start(std::unique_ptr<StreamSource> source)
         Page first;
         QString err;
         ok = m_source->read(0, m_pageSize, first.values, first.rows, &err, &first.raw);
-        first.rawConnection = cursors().connection;
         if (ok) {
             m_record = m_source->record();
             m_rows = first.rows;
@@ -611,7 +900,6 @@ bool StreamModel::readPage(int index, Page& out) const
     QString err;
     out = Page();
     const bool ok = m_source && m_source->read(index * m_pageSize, m_pageSize, out.values, out.rows, &err, &out.raw);
-    out.rawConnection = cursors().connection;
     touchIdle();
     if (!ok && m_source)
         emit const_cast<StreamModel*>(this)->readFailed(err);
@@ -654,7 +942,7 @@ QVariant StreamModel::rawData(int row, int column) const
     const int index = row / m_pageSize;
     const Page* p = page(index);
     const int inPage = row % m_pageSize;
-    if (p && p->raw && p->rawConnection != cursors().connection) {
+    if (p && p->raw && p->raw->gone()) {
         // The connection that fetched these rows has gone (and its results with it).
         m_pages.erase(index);
         p = page(index);
@@ -662,8 +950,8 @@ QVariant StreamModel::rawData(int row, int column) const
     if (!p || inPage >= p->rows)
         return QVariant(); // the result changed under a page read again
     const size_t cell = static_cast<size_t>(inPage * cols + column);
-    if (p->raw && !p->values[cell].isValid() && p->raw->seek(inPage))
-        p->values[cell] = p->raw->value(column);
+    if (p->raw && !p->values[cell].isValid())
+        p->values[cell] = p->raw->value(inPage, column);
     return p->values[cell];
 }
 

@@ -6,7 +6,8 @@
 //   SQLite      a forward cursor on the connection, read page by page. An open statement
 //               keeps the file read-locked, so the cursor is closed when the list has been
 //               idle for a moment or has reached its end; reading on opens it again and steps
-//               to the row needed.
+//               to the row needed. Statements stay prepared for the next search with the
+//               same text; rows are stepped on the engine's handle and converted when shown.
 //   PostgreSQL  the driver would take a whole result at once: the statement runs as a
 //               server-side scroll cursor inside a read-only transaction on a connection of
 //               its own (one for every list of the program), its values bound as parameters.
@@ -27,6 +28,7 @@
 #include <vector>
 
 class QSqlQuery;
+class RawRows;
 class StreamSource;
 
 class StreamModel : public QAbstractTableModel {
@@ -91,8 +93,7 @@ private:
         quint64 used = 0;
         // The rows as fetched, when the source hands them over unconverted: a value is
         // converted into values when first asked for.
-        std::shared_ptr<QSqlQuery> raw;
-        quint64 rawConnection = 0;
+        std::shared_ptr<RawRows> raw;
     };
     bool start(std::unique_ptr<StreamSource> source);
     const Page* page(int index) const;
