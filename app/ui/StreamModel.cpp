@@ -31,7 +31,7 @@ public:
     virtual ~StreamSource() = default;
     // Reads up to n rows from position from into values (rows x columns); rows < n means
     // the result ends there. A source that can hand over the fetched rows unconverted puts
-    // them in *raw instead and leaves values empty (rows x columns of invalid values).
+    // them in *raw instead and leaves values empty.
     virtual bool read(int from, int n, std::vector<QVariant>& values, int& rows, QString* error, std::shared_ptr<RawRows>* raw) = 0;
     virtual QSqlRecord record() const = 0;
     // Gives up the cursor (and with it any read lock); a later read opens it again.
@@ -127,9 +127,11 @@ private:
 // Values come out as the Qt driver gives them.
 class LiteRows : public RawRows {
 public:
-    explicit LiteRows(int columns)
+    LiteRows(int columns, int rows)
         : m_columns(columns)
+        , m_expectedRows(rows)
     {
+        m_cells.reserve(static_cast<size_t>(columns) * static_cast<size_t>(rows));
     }
     void append(sqlite3_stmt* st)
     {
@@ -149,6 +151,8 @@ public:
             }
             m_cells.push_back(cell);
         }
+        if (m_cells.size() == static_cast<size_t>(m_columns)) // room for a page of rows like the first
+            m_bytes.reserve(m_bytes.size() * (m_expectedRows + m_expectedRows / 4));
     }
     QVariant value(int row, int column) const override
     {
@@ -180,6 +184,7 @@ private:
         };
     };
     int m_columns;
+    int m_expectedRows;
     std::vector<Cell> m_cells;
     QByteArray m_bytes;
 };
@@ -278,14 +283,13 @@ public:
             if (!step(st, error))
                 return false;
         const int cols = m_record.count();
-        auto page = std::make_shared<LiteRows>(cols);
+        auto page = std::make_shared<LiteRows>(cols, n);
         for (; rows < n && !m_atEnd; ++rows, ++m_pos) {
             page->append(st);
             if (!step(st, error))
                 return false;
         }
         if (raw) {
-            values.resize(values.size() + static_cast<size_t>(rows) * static_cast<size_t>(cols));
             *raw = std::move(page);
         } else {
             for (int r = 0; r < rows; ++r)
@@ -597,7 +601,6 @@ public:
             // The driver converts a value when it is asked for (dates and times cost the most):
             // the rows stay as fetched and only the cells the list shows are converted.
             rows = q.size();
-            values.resize(static_cast<size_t>(rows) * static_cast<size_t>(cols));
             *raw = std::make_shared<PgRows>(std::move(q), cursors().connection);
         } else {
             values.reserve(values.size() + static_cast<size_t>(q.size() > 0 ? q.size() : 0) * static_cast<size_t>(cols));
@@ -842,6 +845,7 @@ bool StreamModel::start(std::unique_ptr<StreamSource> source)
         Page first;
         QString err;
         ok = m_source->read(0, m_pageSize, first.values, first.rows, &err, &first.raw);
+        first.converted.resize(first.raw ? static_cast<size_t>(first.rows) : 0);
         if (ok) {
             m_record = m_source->record();
             m_rows = first.rows;
@@ -900,6 +904,7 @@ bool StreamModel::readPage(int index, Page& out) const
     QString err;
     out = Page();
     const bool ok = m_source && m_source->read(index * m_pageSize, m_pageSize, out.values, out.rows, &err, &out.raw);
+    out.converted.resize(out.raw ? static_cast<size_t>(out.rows) : 0);
     touchIdle();
     if (!ok && m_source)
         emit const_cast<StreamModel*>(this)->readFailed(err);
@@ -950,9 +955,16 @@ QVariant StreamModel::rawData(int row, int column) const
     if (!p || inPage >= p->rows)
         return QVariant(); // the result changed under a page read again
     const size_t cell = static_cast<size_t>(inPage * cols + column);
-    if (p->raw && !p->values[cell].isValid())
-        p->values[cell] = p->raw->value(inPage, column);
-    return p->values[cell];
+    if (!p->raw)
+        return p->values[cell];
+    // Rows as fetched: a row's values are converted as its cells are first shown.
+    std::vector<QVariant>& converted = p->converted[static_cast<size_t>(inPage)];
+    if (converted.empty())
+        converted.resize(static_cast<size_t>(cols));
+    QVariant& v = converted[static_cast<size_t>(column)];
+    if (!v.isValid())
+        v = p->raw->value(inPage, column);
+    return v;
 }
 
 QSqlRecord StreamModel::record(int row) const

@@ -92,8 +92,9 @@ private:
         int rows = 0;
         quint64 used = 0;
         // The rows as fetched, when the source hands them over unconverted: a value is
-        // converted into values when first asked for.
+        // converted into its row of converted when first asked for.
         std::shared_ptr<RawRows> raw;
+        mutable std::vector<std::vector<QVariant>> converted;
     };
     bool start(std::unique_ptr<StreamSource> source);
     const Page* page(int index) const;
