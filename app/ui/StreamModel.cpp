@@ -731,12 +731,10 @@ private:
 // Statements over the scratch tables must see this connection's own rows.
 bool namesScratchTable(const QString& sql)
 {
-    for (const QString& t : Schema::scratchTables()) {
-        const QRegularExpression re(QStringLiteral("\\b") + t + QStringLiteral("\\b"), QRegularExpression::CaseInsensitiveOption);
-        if (re.match(sql).hasMatch())
-            return true;
-    }
-    return false;
+    // Compiled once: every keystroke of a list asks.
+    static const QRegularExpression re(QStringLiteral("\\b(") + Schema::scratchTables().join(QLatin1Char('|')) + QStringLiteral(")\\b"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re.match(sql).hasMatch();
 }
 
 } // namespace
