@@ -147,6 +147,13 @@ private slots:
         QVERIFY2(m.setStatement(DM().db(), sql, binds), qPrintable(m.lastError()));
         QCOMPARE(m.fetchToEnd(), 280);
         compareWithDriver(m);
+        // A list between pages whose connection is closed and opened again reads on.
+        QVERIFY(m.setStatement(DM().db(), sql, binds));
+        QVERIFY(!m.atEnd());
+        db.close();
+        QVERIFY(db.open());
+        QCOMPARE(m.fetchToEnd(), 280);
+        QCOMPARE(m.rawData(279, 0).toInt(), 280);
         if (currentEngine() != Engine::SQLite)
             return;
         // Between pages a list keeps the file read-locked; released (as after its idle

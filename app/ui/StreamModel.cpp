@@ -276,6 +276,8 @@ public:
         rows = 0;
         if (m_atEnd && from >= m_pos)
             return true; // read to the end already (and the statement reset)
+        if (m_running && !statement())
+            m_running = false; // the connection was closed meanwhile (its statements with it)
         if ((!m_running || from < m_pos) && !run(error))
             return false;
         sqlite3_stmt* st = statement();
