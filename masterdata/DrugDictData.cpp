@@ -101,7 +101,8 @@ DrugDictQuery BuildDrugDictCount(const Dialect& d, const DrugDictSearch& s)
     // one code at a time, each drug under the first code it meets: counting under an OR reads
     // every matching drug's row, thousands of pages for one letter.
     QStringList arms;
-    for (size_t i = 0; i < codeTerms(d, s, false).size(); ++i) {
+    const size_t codes = codeTerms(d, s, false).size();
+    for (size_t i = 0; i < codes; ++i) {
         const QString tag = QString::number(i);
         const std::vector<CodeTerm> terms = codeTerms(d, s, false, tag);
         QString arm = QStringLiteral("(select count(*) from DrugInfo D") + baseWhere(d, s, out.binds, false, tag) + QStringLiteral(" and ")

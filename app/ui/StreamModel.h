@@ -98,6 +98,9 @@ private:
     };
     bool start(std::unique_ptr<StreamSource> source);
     const Page* page(int index) const;
+    // Reads page index from the source (rows kept as fetched get their converted rows).
+    bool fetchPage(int index, Page& out, QString* error) const;
+    // The same for a page the view asks for later: a failure is signalled.
     bool readPage(int index, Page& out) const;
     void evict(int keep) const;
     void touchIdle() const;
