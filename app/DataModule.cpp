@@ -393,6 +393,18 @@ QString ApplicationTag(const QString& operatorNumber)
     return out.left(63);
 }
 
+QStringList PostgresPlannerSettings()
+{
+    return {
+        // Short statements only: compiling plans costs more than it saves here.
+        QStringLiteral("SET jit TO off"),
+        // Starting a parallel worker took 25-30 ms on the test server, where the default prices
+        // it at about 1.5 ms of work: the dictionary's count of 190,000 drugs ran 40-70 ms in
+        // parallel and 13 ms alone. Large statements (year-long sums) still go parallel.
+        QStringLiteral("SET parallel_setup_cost TO 10000"),
+    };
+}
+
 namespace {
 
 // Session settings and the connection's private scratch tables.
@@ -408,8 +420,8 @@ bool SetUpSession(const QSqlDatabase& db, Engine engine, QString* error)
     if (engine == Engine::PostgreSQL) {
         q.exec(QStringLiteral("SET client_min_messages TO warning"));
         q.exec(QStringLiteral("SET standard_conforming_strings TO on"));
-        // Short statements only: compiling plans costs more than it saves here.
-        q.exec(QStringLiteral("SET jit TO off"));
+        for (const QString& setting : PostgresPlannerSettings())
+            q.exec(setting);
     }
     // Scratch tables private to this connection (both engines look in the temporary schema first).
     for (const QString& stmt : Schema::scratchTableStatements(engine)) {

@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
@@ -137,6 +138,8 @@ struct ConnectionParams {
 QSqlDatabase AddDatabase(const QString& connectionName, const ConnectionParams& params);
 // The name a connection gives the server: program@workstation[/operator], one plain word.
 QString ApplicationTag(const QString& operatorNumber = {});
+// The planner settings of the program's connections for plain statements on PostgreSQL.
+QStringList PostgresPlannerSettings();
 // Opens a named connection with the program's settings (busy timeout, private scratch tables).
 bool OpenConnection(const QString& connectionName, const ConnectionParams& params, QString* error);
 

@@ -41,6 +41,8 @@ public:
             }
             // The connections' settings (app/DataModule.cpp, app/ui/StreamModel.cpp).
             command("SET jit TO off");
+            if (like == Like::Main)
+                command("SET parallel_setup_cost TO 10000");
             if (like == Like::List) {
                 command("SET random_page_cost TO 1.1");
                 command("BEGIN READ ONLY");

@@ -48,22 +48,26 @@ QStringList keys(int len, int count, bool digits = false)
 }
 
 // One keystroke's work: the field's new text, the screen's search (statements, first rows,
-// count) and, when asked, the repaint of the window.
-void step(QLineEdit* field, const QString& text, const std::function<void()>& search, bool repaint)
+// count) and, when asked, the repaint of the window; then shown waits for what the screen
+// still shows later (a count the server sends while the window is drawn).
+void step(QLineEdit* field, const QString& text, const std::function<void()>& search, bool repaint, const std::function<void()>& shown)
 {
     field->setText(text);
     search();
     if (repaint)
         QCoreApplication::processEvents();
+    if (shown)
+        shown();
 }
 
-void searchFigures(const QString& what, QLineEdit* field, const std::function<void()>& search, bool digits = false)
+void searchFigures(const QString& what, QLineEdit* field, const std::function<void()>& search, bool digits = false,
+                   const std::function<void()>& shown = {})
 {
     for (int len = digits ? 3 : 1; len <= (digits ? 5 : 4); ++len) {
         const QStringList ks = keys(len, 60, digits);
-        step(field, ks.first(), search, true); // warm the statement cache
+        step(field, ks.first(), search, true, shown); // warm the statement cache
         const QString label = QStringLiteral("%1, %2-%3 key").arg(what).arg(len).arg(digits ? QStringLiteral("digit") : QStringLiteral("letter"));
-        const double ms = BenchGen::medianMs(static_cast<int>(ks.size()), [&](int i) { step(field, ks.at(i), search, true); });
+        const double ms = BenchGen::medianMs(static_cast<int>(ks.size()), [&](int i) { step(field, ks.at(i), search, true, shown); });
         BenchGen::printFigure(label, ms, 20);
         if (len == 1) {
             // The same keys again, timing the search alone (the repaint follows untimed).
@@ -71,7 +75,7 @@ void searchFigures(const QString& what, QLineEdit* field, const std::function<vo
             std::vector<double> work;
             for (const QString& k : ks) {
                 t.start();
-                step(field, k, search, false);
+                step(field, k, search, false, shown);
                 work.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
                 QCoreApplication::processEvents();
             }
@@ -119,17 +123,22 @@ int main(int argc, char** argv)
         // Opening the dictionary: boxes, the whole unsorted list with its count, the first paint.
         TfrmDrugDict* dict = frmDrugDict();
         dict->resize(1200, 800);
+        const auto counted = [&] {
+            dict->rowCount();
+            QCoreApplication::processEvents(); // the count's label
+        };
         const double open = BenchGen::medianMs(11, [&](int) {
             dict->hide();
             dict->show();
             QCoreApplication::processEvents();
+            counted();
         });
         BenchGen::printFigure(QStringLiteral("open the drug dictionary (%1 rows listed)").arg(dict->rowCount()), open, 300);
 
-        searchFigures(QStringLiteral("dictionary by pinyin/barcode"), dict->edtPY, [&] { dict->QueryDrugDict(); });
-        searchFigures(QStringLiteral("dictionary by number/barcode"), dict->edtPY, [&] { dict->QueryDrugDict(); }, true);
+        searchFigures(QStringLiteral("dictionary by pinyin/barcode"), dict->edtPY, [&] { dict->QueryDrugDict(); }, false, counted);
+        searchFigures(QStringLiteral("dictionary by number/barcode"), dict->edtPY, [&] { dict->QueryDrugDict(); }, true, counted);
         dict->edtPY->clear();
-        searchFigures(QStringLiteral("dictionary by Wubi"), dict->edtCode, [&] { dict->QueryDrugDict(); });
+        searchFigures(QStringLiteral("dictionary by Wubi"), dict->edtCode, [&] { dict->QueryDrugDict(); }, false, counted);
         dict->edtCode->clear();
         searchFigures(QStringLiteral("dictionary manufacturer picker"), dict->Edt_FactPY, [&] { dict->Edt_FactPY->search(dict->Edt_FactPY->text()); });
         dict->hide();

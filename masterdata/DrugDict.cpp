@@ -15,6 +15,7 @@
 #include "app/shell/ScreenRegistry.h"
 #include "app/ui/EnterChain.h"
 #include "app/ui/Named.h"
+#include "app/ui/StreamModel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -59,7 +60,9 @@ TfrmDrugDict* frmDrugDict()
 
 TfrmDrugDict::TfrmDrugDict(QWidget* parent)
     : ScreenBase(parent)
+    , m_counter(new LateCount(this))
 {
+    connect(m_counter, &LateCount::ready, this, &TfrmDrugDict::showCount);
     setObjectName(QStringLiteral("frmDrugDict"));
     setWindowTitle(QStringLiteral("药品字典管理"));
     PageControl1 = named(new QTabWidget(this), "PageControl1");
@@ -296,7 +299,7 @@ QWidget* TfrmDrugDict::buildDictPage()
     connect(btnFirst, &QPushButton::clicked, this, [this]() { moveTo(0); });
     connect(btnPrior, &QPushButton::clicked, this, [this]() { moveTo(std::max(0, dbgDrug->currentRowIndex() - 1)); });
     connect(btnNext, &QPushButton::clicked, this, [this]() { moveTo(dbgDrug->currentRowIndex() + 1); });
-    connect(btnLast, &QPushButton::clicked, this, [this]() { moveTo(m_count - 1); });
+    connect(btnLast, &QPushButton::clicked, this, [this]() { moveTo(rowCount() - 1); });
 
     Edt_FactPY->setNextWithoutPopup(edtRegisterNo);
     Edt_FactPY->setNextAfterPick(edtApply);
@@ -317,38 +320,52 @@ bool TfrmDrugDict::QueryDrugDict()
     s.notSigned = CBNotSigned->isChecked();
     s.chainClient = m_chainClient;
     const Dialect d = DM().dialect();
-    // The count first: it also tells how broad the search is.
-    std::optional<int> counted;
-    {
-        const DrugDictQuery c = BuildDrugDictCount(d, s);
-        QSqlQuery cq(DM().db());
-        bool ok = cq.prepare(c.sql);
-        if (ok) {
-            for (const auto& [name, value] : c.binds)
-                Bind(cq, name, value);
-            ok = cq.exec() && cq.next();
-        }
-        if (ok)
-            counted = cq.value(0).toInt();
+    // The count first: it also tells how broad the search is. On the server it is counted
+    // while the list and the window are drawn, and shown when it comes in.
+    const DrugDictQuery c = BuildDrugDictCount(d, s);
+    m_countsAll = s.py.isEmpty() && s.wubi.isEmpty();
+    m_counter->start(DM().db(), c.sql, c.binds);
+    std::optional<qint64> counted;
+    if (!m_counter->pending()) {
+        counted = m_counter->value();
+        if (m_countsAll && counted)
+            m_allCount = static_cast<int>(*counted);
     }
-    if (s.py.isEmpty() && s.wubi.isEmpty() && counted)
-        m_allCount = *counted;
     // A broad search in name order reads the name index (engines that hand rows over as
-    // they are read stop after the first screen of rows).
+    // they are read stop after the first screen of rows; these count at once).
     const QSqlDriver* drv = DM().db().driver();
     const bool lazyRows = drv && !drv->hasFeature(QSqlDriver::QuerySize);
     const DrugDictQuery probe = BuildDrugDictQuery(d, s);
     const QString order = dbgDrug->sortColumn() >= 0 ? dbgDrug->orderClause() : probe.defaultOrder;
     const bool byName = lazyRows && counted && order.startsWith(QLatin1String("D.DrugName"), Qt::CaseInsensitive)
-        && qint64(*counted) * *counted > qint64(255) * std::max(m_allCount, 1);
+        && *counted * *counted > qint64(255) * std::max(m_allCount, 1);
     const DrugDictQuery q = byName ? BuildDrugDictQuery(d, s, true) : probe;
-    const bool ok = dbgDrug->setQuery(q.sql, q.binds, q.defaultOrder);
+    m_listOk = dbgDrug->setQuery(q.sql, q.binds, q.defaultOrder);
     m_count = 0;
-    if (ok)
-        m_count = counted ? *counted : dbgDrug->rowCountAll();
-    lblCount->setText(QStringLiteral("共有记录数：%1").arg(m_count));
+    if (m_counter->pending())
+        lblCount->setText(QStringLiteral("共有记录数："));
+    else
+        showCount();
     showRowNo();
-    return ok;
+    return m_listOk;
+}
+
+void TfrmDrugDict::showCount()
+{
+    const std::optional<qint64> counted = m_counter->value();
+    if (m_countsAll && counted)
+        m_allCount = static_cast<int>(*counted);
+    m_count = 0;
+    if (m_listOk)
+        m_count = counted ? static_cast<int>(*counted) : dbgDrug->rowCountAll();
+    lblCount->setText(QStringLiteral("共有记录数：%1").arg(m_count));
+}
+
+int TfrmDrugDict::rowCount()
+{
+    if (m_counter->pending())
+        showCount();
+    return m_count;
 }
 
 int TfrmDrugDict::FindDrugRowNo(const QVariant& drugId)
@@ -371,9 +388,10 @@ void TfrmDrugDict::showRowNo()
 
 void TfrmDrugDict::moveTo(int row)
 {
-    if (row < 0 || m_count <= 0)
+    const int count = rowCount();
+    if (row < 0 || count <= 0)
         return;
-    dbgDrug->selectRowIndex(std::min(row, m_count - 1));
+    dbgDrug->selectRowIndex(std::min(row, count - 1));
     showRowNo();
 }
 
@@ -384,7 +402,7 @@ void TfrmDrugDict::edt_RowNoEnter()
         Msg::show(Msg::Kind::Info, QStringLiteral("请输入整数!"), QStringLiteral("确认"), QMessageBox::Ok);
         return;
     }
-    moveTo(RowNumberTarget(*n, m_count));
+    moveTo(RowNumberTarget(*n, rowCount()));
 }
 
 void TfrmDrugDict::fillNameBox(QComboBox* box, const QString& sql)

@@ -20,6 +20,8 @@ struct DrugFields;
 class TDrugDictCompoundPage;
 class TDrugDictSplitPage;
 
+class LateCount;
+
 class TfrmDrugDict : public ScreenBase {
     Q_OBJECT
 public:
@@ -32,7 +34,8 @@ public:
     bool editingLocked() const { return m_locked; }
     bool chainClient() const { return m_chainClient; }
     QVariant currentDrug() const { return m_drugId; }
-    int rowCount() const { return m_count; }
+    // The list's count (waited for when still on its way).
+    int rowCount();
 
     bool QueryDrugDict();
     // 1-based position of a drug among the list's rows, -1 when absent.
@@ -109,8 +112,13 @@ private:
     void showRowNo();
     void moveTo(int row);
     void prepareCurrentPage();
+    // Takes the count of the list last asked for (waiting for it) and shows it.
+    void showCount();
 
     QVariant m_drugId;
+    LateCount* m_counter;
+    bool m_listOk = false;    // the list last asked for could be read
+    bool m_countsAll = false; // ... and it was the unfiltered one
     int m_count = 0;
     int m_allCount = 0; // drugs the unfiltered list held at the last look
     bool m_chainClient = false;

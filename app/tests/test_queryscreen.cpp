@@ -179,6 +179,49 @@ private slots:
     }
 
     // Rows written meanwhile show after the next run; the list sees every row of the result.
+    // A count beside a list: on the server it arrives through the event loop; a new start
+    // drops the answer still on its way; a second count meanwhile, a failure and a statement
+    // over this connection's scratch tables are answered at once where they must be.
+    void countsArriveLate_data() { addEngineRows(); }
+    void countsArriveLate()
+    {
+        QVERIFY(connectFresh(currentEngine()));
+        QVERIFY(seedUnits(3000));
+        const bool server = DM().dialect().isPostgres();
+        const QString sql = QStringLiteral("select count(*) from DrugUnit where Unit_ID > :min");
+        const auto above = [&](int min) { return Sql::Binds{{QStringLiteral(":min"), min}}; };
+
+        LateCount c;
+        QSignalSpy ready(&c, &LateCount::ready);
+        c.start(DM().db(), sql, above(1000));
+        QCOMPARE(c.pending(), server);
+        if (server) {
+            QVERIFY(ready.wait(5000));
+            QVERIFY(!c.pending());
+        }
+        QCOMPARE(c.value(), std::optional<qint64>(2000));
+
+        c.start(DM().db(), sql, above(0));
+        c.start(DM().db(), sql, above(2500));
+        LateCount other;
+        other.start(DM().db(), sql, above(2990)); // the late connection is taken
+        QVERIFY(!other.pending());
+        QCOMPARE(other.value(), std::optional<qint64>(10));
+        QCOMPARE(c.value(), std::optional<qint64>(500));
+
+        c.start(DM().db(), QStringLiteral("select count(*) from NoSuchTable"));
+        QVERIFY(!c.value());
+        QVERIFY(!c.error().isEmpty());
+        c.start(DM().db(), sql, above(2999));
+        QCOMPARE(c.value(), std::optional<qint64>(1));
+
+        // Rows of this connection's own scratch table, not yet seen by any other.
+        QVERIFY(exec(QStringLiteral("insert into InOutInfo (Drug_ID, DrugName) values (1, 'x')")));
+        c.start(DM().db(), QStringLiteral("select count(*) from InOutInfo"));
+        QVERIFY(!c.pending());
+        QCOMPARE(c.value(), std::optional<qint64>(1));
+    }
+
     void listShowsEveryRow_data() { addEngineRows(); }
     void listShowsEveryRow()
     {

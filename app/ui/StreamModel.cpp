@@ -4,6 +4,7 @@
 #include "Schema.h"
 
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -443,32 +444,46 @@ void endTransaction(const QSqlDatabase& db, bool commit)
 
 PGconn* pgHandle(const QSqlDatabase& db);
 
-QSqlDatabase cursorDatabase(const QSqlDatabase& main, QString* error)
+// A connection of the program's own beside main (the same server, database and user), opened
+// again when main's target changed or the server dropped it; fresh tells that it was.
+QSqlDatabase sideConnection(const QSqlDatabase& main, const QString& name, QString& target, bool& fresh, QString* error)
 {
-    CursorConnection& c = cursors();
-    const QString target = targetOf(main);
-    if (c.target == target && QSqlDatabase::contains(c.name)) {
-        QSqlDatabase db = QSqlDatabase::database(c.name, false);
-        // A connection the server dropped is opened anew (its cursors went with it).
+    fresh = false;
+    const QString wanted = targetOf(main);
+    if (target == wanted && QSqlDatabase::contains(name)) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
         PGconn* conn = db.isOpen() ? pgHandle(db) : nullptr;
         if (conn && PQstatus(conn) == CONNECTION_OK)
             return db;
     }
-    if (QSqlDatabase::contains(c.name)) {
-        QSqlDatabase::database(c.name, false).close();
-        QSqlDatabase::removeDatabase(c.name);
+    if (QSqlDatabase::contains(name)) {
+        QSqlDatabase::database(name, false).close();
+        QSqlDatabase::removeDatabase(name);
     }
-    c.target = target;
-    c.inTransaction = false;
-    c.open = 0;
-    ++c.generation;
-    ++c.connection;
-    QSqlDatabase db = QSqlDatabase::cloneDatabase(main, c.name);
+    fresh = true;
+    target = wanted;
+    QSqlDatabase db = QSqlDatabase::cloneDatabase(main, name);
     if (!db.open()) {
         if (error)
             *error = db.lastError().text();
         return QSqlDatabase();
     }
+    return db;
+}
+
+QSqlDatabase cursorDatabase(const QSqlDatabase& main, QString* error)
+{
+    CursorConnection& c = cursors();
+    bool fresh = false;
+    QSqlDatabase db = sideConnection(main, c.name, c.target, fresh, error);
+    if (!fresh)
+        return db;
+    c.inTransaction = false;
+    c.open = 0;
+    ++c.generation;
+    ++c.connection;
+    if (!db.isValid())
+        return db;
     // A clone skips the data module's session set-up. A list over the whole stock costs enough
     // to be compiled (jit), which alone took longer than reading its first page; and the
     // tables a list reads are held in memory, so random reads cost about what sequential ones
@@ -777,6 +792,171 @@ std::optional<bool> StreamModel::hasRow(const QSqlDatabase& db, const QString& s
         return std::nullopt;
     }
     return any;
+}
+
+// --- LateCount --------------------------------------------------------------------------------
+
+namespace {
+
+// The one connection for counts on their way, and the count that has it.
+struct LateConnection {
+    QString name = QStringLiteral("kelvaro_late_counts");
+    QString target;
+    const LateCount* busy = nullptr;
+    quint64 connection = 0; // counts the connections opened: a count sent on an older one is gone
+};
+
+LateConnection& lateConnection()
+{
+    static LateConnection c;
+    return c;
+}
+
+} // namespace
+
+LateCount::LateCount(QObject* parent)
+    : QObject(parent)
+{
+}
+
+LateCount::~LateCount()
+{
+    value();
+}
+
+void LateCount::start(const QSqlDatabase& db, const QString& sql, const Sql::Binds& binds)
+{
+    // Waiting is short (the server is already counting), where a cancel would open a connection.
+    value();
+    m_value.reset();
+    m_error.clear();
+    if (Dialect::of(db).isPostgres() && !namesScratchTable(sql) && send(db, sql, binds))
+        return;
+    runNow(db, sql, binds);
+}
+
+bool LateCount::send(const QSqlDatabase& main, const QString& sql, const Sql::Binds& binds)
+{
+    LateConnection& c = lateConnection();
+    if (c.busy)
+        return false; // another screen's count is on its way
+    bool fresh = false;
+    const QSqlDatabase db = sideConnection(main, c.name, c.target, fresh, nullptr);
+    PGconn* conn = db.isValid() ? pgHandle(db) : nullptr;
+    if (!conn)
+        return false;
+    if (fresh) {
+        ++c.connection;
+        for (const QString& setting : PostgresPlannerSettings())
+            simple(db, setting, nullptr);
+    }
+    std::vector<QVariant> values;
+    const QString text = numberedPlaceholders(sql, binds, values, nullptr);
+    if (text.isEmpty())
+        return false;
+    const PgParams params(values);
+    if (PQsendQueryParams(conn, text.toUtf8().constData(), params.count(), params.types.data(), params.ptrs.data(), nullptr, nullptr,
+                          0)
+        != 1)
+        return false;
+    c.busy = this;
+    m_conn = conn;
+    m_connection = c.connection;
+    m_pending = true;
+    const int socket = PQsocket(conn);
+    if (m_notifier && m_notifier->socket() != socket) {
+        delete m_notifier;
+        m_notifier = nullptr;
+    }
+    if (!m_notifier) {
+        m_notifier = new QSocketNotifier(socket, QSocketNotifier::Read, this);
+        connect(m_notifier, &QSocketNotifier::activated, this, &LateCount::readable);
+    }
+    m_notifier->setEnabled(true);
+    return true;
+}
+
+void LateCount::runNow(const QSqlDatabase& db, const QString& sql, const Sql::Binds& binds)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    bool ok = q.prepare(sql);
+    if (ok) {
+        for (const auto& [name, value] : binds)
+            Bind(q, name, value);
+        ok = q.exec() && q.next();
+    }
+    if (ok)
+        m_value = q.value(0).toLongLong();
+    else
+        m_error = q.lastError().isValid() ? q.lastError().text() : QStringLiteral("no row");
+}
+
+void LateCount::readable()
+{
+    if (!m_pending)
+        return;
+    if (m_connection != lateConnection().connection) {
+        value();
+        emit ready();
+        return;
+    }
+    if (PQconsumeInput(m_conn) != 1) {
+        m_error = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+        // The connection is broken: what is left of the answer is taken (and fails) at once.
+        while (PGresult* r = PQgetResult(m_conn))
+            PQclear(r);
+        finish();
+        emit ready();
+        return;
+    }
+    while (!PQisBusy(m_conn)) {
+        PGresult* r = PQgetResult(m_conn);
+        if (!r) {
+            finish();
+            emit ready();
+            return;
+        }
+        take(r);
+    }
+}
+
+void LateCount::take(pg_result* r)
+{
+    const ExecStatusType status = PQresultStatus(r);
+    if (status == PGRES_TUPLES_OK && PQntuples(r) > 0 && PQnfields(r) > 0) {
+        if (!m_value && m_error.isEmpty())
+            m_value = QByteArray(PQgetvalue(r, 0, 0)).toLongLong();
+    } else if (m_error.isEmpty()) {
+        m_error = status == PGRES_TUPLES_OK ? QStringLiteral("no row") : QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+    }
+    PQclear(r);
+}
+
+std::optional<qint64> LateCount::value()
+{
+    if (m_pending) {
+        if (m_connection == lateConnection().connection) {
+            while (PGresult* r = PQgetResult(m_conn))
+                take(r);
+        } else if (m_error.isEmpty()) {
+            m_error = QStringLiteral("connection closed");
+        }
+        finish();
+    }
+    if (!m_error.isEmpty())
+        return std::nullopt;
+    return m_value;
+}
+
+void LateCount::finish()
+{
+    m_pending = false;
+    m_conn = nullptr;
+    if (m_notifier)
+        m_notifier->setEnabled(false);
+    if (lateConnection().busy == this)
+        lateConnection().busy = nullptr;
 }
 
 // --- StreamModel ------------------------------------------------------------------------------

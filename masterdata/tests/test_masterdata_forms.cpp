@@ -439,17 +439,18 @@ private slots:
         const int id = scalar(QStringLiteral("select Drug_ID from DrugInfo")).toInt();
         QCOMPARE(f->edtValidtime->text(), QStringLiteral("6")); // cleared to the defaults
 
-        // Found by pinyin, barcode and number; the count follows the list.
+        // Found by pinyin, barcode and number; the count follows the list (on the server it
+        // comes in through the event loop, after the list).
         for (const QString& key : {QStringLiteral("amx"), QStringLiteral("6901"), QString::number(id)}) {
             f->edtPY->clear();
             f->edtPY->setFocus();
             QTest::keyClicks(f->edtPY, key);
             QCOMPARE(f->dbgDrug->rowCountAll(), 1);
-            QCOMPARE(f->lblCount->text(), QStringLiteral("共有记录数：1"));
+            QTRY_COMPARE(f->lblCount->text(), QStringLiteral("共有记录数：1"));
         }
         f->edtPY->clear();
         QTest::keyClicks(f->edtPY, QStringLiteral("q"));
-        QCOMPARE(f->lblCount->text(), QStringLiteral("共有记录数：0"));
+        QTRY_COMPARE(f->lblCount->text(), QStringLiteral("共有记录数：0"));
         QVERIFY(f->bbtAdd->isEnabled());
         QTest::keyClick(f->edtPY, Qt::Key_Backspace);
         QTest::keyClicks(f->edtPY, QStringLiteral("a"));
