@@ -49,19 +49,21 @@ QStringList keys(int len, int count, bool digits = false)
 
 // One keystroke's work: the field's new text, the screen's search (statements, first rows,
 // count) and, when asked, the repaint of the window; then shown waits for what the screen
-// still shows later (a count the server sends while the window is drawn).
-void step(QLineEdit* field, const QString& text, const std::function<void()>& search, bool repaint, const std::function<void()>& shown)
+// still shows later (a count the server sends while the window is drawn) and, when asked,
+// its repaint.
+using Shown = std::function<void(bool repaint)>;
+void step(QLineEdit* field, const QString& text, const std::function<void()>& search, bool repaint, const Shown& shown)
 {
     field->setText(text);
     search();
     if (repaint)
         QCoreApplication::processEvents();
     if (shown)
-        shown();
+        shown(repaint);
 }
 
 void searchFigures(const QString& what, QLineEdit* field, const std::function<void()>& search, bool digits = false,
-                   const std::function<void()>& shown = {})
+                   const Shown& shown = {})
 {
     for (int len = digits ? 3 : 1; len <= (digits ? 5 : 4); ++len) {
         const QStringList ks = keys(len, 60, digits);
@@ -123,15 +125,16 @@ int main(int argc, char** argv)
         // Opening the dictionary: boxes, the whole unsorted list with its count, the first paint.
         TfrmDrugDict* dict = frmDrugDict();
         dict->resize(1200, 800);
-        const auto counted = [&] {
+        const Shown counted = [&](bool repaint) {
             dict->rowCount();
-            QCoreApplication::processEvents(); // the count's label
+            if (repaint)
+                QCoreApplication::processEvents(); // the count's label
         };
         const double open = BenchGen::medianMs(11, [&](int) {
             dict->hide();
             dict->show();
             QCoreApplication::processEvents();
-            counted();
+            counted(true);
         });
         BenchGen::printFigure(QStringLiteral("open the drug dictionary (%1 rows listed)").arg(dict->rowCount()), open, 300);
 
