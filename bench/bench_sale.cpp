@@ -234,6 +234,7 @@ void searchStep(const QSqlDatabase& db, const QString& text, bool countersOnly)
     const SearchStatement st = searchStatement(db, text, countersOnly);
     static StreamModel* list = new StreamModel; // one list, as on the screen: each search replaces the last
     list->clear();
+    list->setPageSize(SaleStockSearchPageRows);
     list->setStatement(db, st.sql, st.binds);
     readScreenful(*list);
     if (text.isNull() && !list->atEnd())
@@ -251,7 +252,7 @@ void searchFigure(const QSqlDatabase& db, EngineTime& engine, const QString& wha
     for (const QString& k : keys)
         statements.push_back(searchStatement(db, k, countersOnly));
     const Spread own = spreadOf(n, [&](int i) {
-        return engine.ms(statements[static_cast<size_t>(i)].sql, statements[static_cast<size_t>(i)].binds, StreamModel::DefaultPageSize);
+        return engine.ms(statements[static_cast<size_t>(i)].sql, statements[static_cast<size_t>(i)].binds, SaleStockSearchPageRows);
     });
     printBeside(what, program, own, targetMs);
 }
@@ -301,7 +302,7 @@ void runEngine(const QString& label, const QSqlDatabase& db)
     for (int i = 0; i < 200; ++i)
         numbers << QString::number(1000 + i * 97);
     searchFigure(db, engine, QStringLiteral("search by drug number"), numbers, false, target);
-    BenchGen::printFigure(QStringLiteral("empty code: every sellable batch, first 256 rows (not a typing step)"),
+    BenchGen::printFigure(QStringLiteral("empty code: every sellable batch, first 64 rows (not a typing step)"),
                           BenchGen::medianMs(5, [&](int) { searchStep(db, QString(), false); }), 1000);
 
     // Rows to sell: the first sellable row of each code.

@@ -120,6 +120,13 @@ private slots:
         QCOMPARE(list.currentRowIndex(), 2);
         QCOMPARE(column(list, QStringLiteral("Name")), QStringList({QStringLiteral("O'Neil"), QStringLiteral("乙方"), QStringLiteral("甲方")}));
         list.setFirstRows(0);
+        // Small pages on both engines (a list searched on every keystroke): the same rows in
+        // the same order as the list scrolls.
+        list.setPageRows(1);
+        QVERIFY(list.setQuery(base, {{QStringLiteral(":py"), QStringLiteral("%")}}));
+        QCOMPARE(list.model()->rowCount(), 1);
+        QCOMPARE(column(list, QStringLiteral("Name")), QStringList({QStringLiteral("O'Neil"), QStringLiteral("乙方"), QStringLiteral("甲方")}));
+        list.setPageRows(0);
 
         // A failing statement is reported and leaves the list empty.
         QVERIFY(!list.setQuery(QStringLiteral("select * from NoSuchTable")));

@@ -11,6 +11,8 @@
 #include <QSqlQuery>
 #include <QStyle>
 
+#include <algorithm>
+
 using Ui::forwardKey;
 using Ui::isEnterKey;
 
@@ -107,7 +109,9 @@ void QueryList::fetchAll()
 bool QueryList::run()
 {
     const bool firstRows = m_firstRows > 0 && DM().dialect().isPostgres();
-    m_model->setPageSize(firstRows ? m_firstRows : StreamModel::DefaultPageSize);
+    const int rows = firstRows ? m_firstRows : m_pageRows > 0 ? m_pageRows : StreamModel::DefaultPageSize;
+    m_model->setPageSize(rows);
+    m_model->setWindowPages(std::max(StreamModel::DefaultWindowPages, StreamModel::DefaultWindowPages * StreamModel::DefaultPageSize / rows));
     if (!m_model->setStatement(DM().db(), statement(), m_binds)) {
         m_lastError = m_model->lastError();
         setColumns(m_model->columns());

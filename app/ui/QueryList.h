@@ -70,6 +70,10 @@ public:
     // Rows of the first read on PostgreSQL (0: a page of the streamed list); the rest follow
     // as the list scrolls.
     void setFirstRows(int n) { m_firstRows = n; }
+    // Rows read at a time on both engines (0: a page of the streamed list), for a list run on
+    // every keystroke: it reads little more than a screenful before it shows. The list still
+    // holds as many rows in memory.
+    void setPageRows(int n) { m_pageRows = n; }
     // True while only the first rows of a longer result have been read (PostgreSQL with
     // setFirstRows).
     bool partial() const;
@@ -103,4 +107,5 @@ private:
     QString m_lastError;
     QPointer<QWidget> m_searchField;
     int m_firstRows = 0;
+    int m_pageRows = 0;
 };

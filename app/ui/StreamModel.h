@@ -62,6 +62,7 @@ public:
     QVariant rawData(int row, int column) const;
 
     static constexpr int DefaultPageSize = 256;
+    static constexpr int DefaultWindowPages = 24;
     // Rows per page (from the next statement on) and pages kept (the window is their product).
     void setPageSize(int rows);
     void setWindowPages(int pages);
@@ -114,7 +115,7 @@ private:
     bool m_atEnd = true;
     int m_pageSize = DefaultPageSize;
     int m_nextPageSize = DefaultPageSize;
-    int m_windowPages = 24;
+    int m_windowPages = DefaultWindowPages;
     QString m_error;
     mutable std::map<int, Page> m_pages;
     mutable quint64 m_clock = 0;
