@@ -196,6 +196,13 @@ struct Spread {
     double median = -1;
     double p90 = -1;
 };
+inline Spread spreadOfTimes(std::vector<double> t)
+{
+    if (t.empty() || *std::min_element(t.begin(), t.end()) < 0)
+        return {};
+    std::sort(t.begin(), t.end());
+    return {t[t.size() / 2], t[std::min(t.size() - 1, t.size() * 9 / 10)]};
+}
 inline Spread spreadOf(int n, const std::function<double(int)>& run)
 {
     std::vector<double> t;
@@ -205,23 +212,31 @@ inline Spread spreadOf(int n, const std::function<double(int)>& run)
             return {};
         t.push_back(ms);
     }
-    if (t.empty())
-        return {};
-    std::sort(t.begin(), t.end());
-    return {t[t.size() / 2], t[std::min(t.size() - 1, t.size() * 9 / 10)]};
+    return spreadOfTimes(std::move(t));
 }
-inline Spread timedMs(int n, const std::function<void(int)>& run)
+
+// The program's runs and the engine's for the same keys, key by key in turn after an untimed
+// pass of both: a slower spell of the machine then weighs on both sides alike, where timing
+// all of one side and then all of the other let it fall on one.
+struct Beside {
+    Spread program;
+    Spread engine;
+};
+inline Beside besideMs(int n, const std::function<void(int)>& program, const std::function<double(int)>& engine)
 {
-    // One untimed pass first: the program's runs are timed warm, as the engine's that follow
-    // them are (else the program alone pays for the cold pages the engine then finds in memory).
-    for (int i = 0; i < n; ++i)
-        run(i);
-    return spreadOf(n, [&](int i) {
+    for (int i = 0; i < n; ++i) {
+        program(i);
+        engine(i);
+    }
+    std::vector<double> p, e;
+    for (int i = 0; i < n; ++i) {
         QElapsedTimer t;
         t.start();
-        run(i);
-        return t.nsecsElapsed() / 1e6;
-    });
+        program(i);
+        p.push_back(t.nsecsElapsed() / 1e6);
+        e.push_back(engine(i));
+    }
+    return {spreadOfTimes(std::move(p)), spreadOfTimes(std::move(e))};
 }
 
 // The program's figure (median against the target) and beside it its p90, the engine's own

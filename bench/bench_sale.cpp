@@ -220,13 +220,14 @@ QStringList sellableCodes(const QSqlDatabase& db, int count)
 struct SearchStatement {
     QString sql;
     Sql::Binds binds;
+    bool probed; // the barcode probe ran first
 };
 SearchStatement searchStatement(const QSqlDatabase& db, const QString& text, bool countersOnly)
 {
     const SaleStockSearch s{text, Oper, countersOnly, true};
     const bool byName = SaleStockSearchByName(db, s);
     return {SaleStockSearchSql(Dialect::of(db), s, byName) + QStringLiteral(" order by ") + SaleStockSearchOrder(byName),
-            SaleStockSearchBinds(s, byName)};
+            SaleStockSearchBinds(s, byName), !text.isEmpty() && text.size() <= 2};
 }
 
 void searchStep(const QSqlDatabase& db, const QString& text, bool countersOnly)
@@ -241,20 +242,27 @@ void searchStep(const QSqlDatabase& db, const QString& text, bool countersOnly)
         list->release(); // the benchmark writes next: give the file up as the idle list would
 }
 
-// The search over the keys as the screen runs it, and the same statements (its first page)
-// on the engine alone, printed side by side.
+// The search over the keys as the screen runs it, and the same statements (the barcode probe
+// of a short key, the list's first page) on the engine alone, printed side by side.
 void searchFigure(const QSqlDatabase& db, EngineTime& engine, const QString& what, const QStringList& keys, bool countersOnly,
                   double targetMs)
 {
     const int n = static_cast<int>(keys.size());
-    const Spread program = timedMs(n, [&](int i) { searchStep(db, keys.at(i), countersOnly); });
     std::vector<SearchStatement> statements;
     for (const QString& k : keys)
         statements.push_back(searchStatement(db, k, countersOnly));
-    const Spread own = spreadOf(n, [&](int i) {
-        return engine.ms(statements[static_cast<size_t>(i)].sql, statements[static_cast<size_t>(i)].binds, SaleStockSearchPageRows);
-    });
-    printBeside(what, program, own, targetMs);
+    const QString probe = SaleBarcodeProbeSql(Dialect::of(db));
+    const Beside b = besideMs(
+        n, [&](int i) { searchStep(db, keys.at(i), countersOnly); },
+        [&](int i) {
+            const SearchStatement& st = statements[static_cast<size_t>(i)];
+            double probeMs = 0;
+            if (st.probed)
+                probeMs = engine.ms(probe, {{QStringLiteral(":item"), keys.at(i)}}, 1, EngineTime::Kind::Plain);
+            const double listMs = engine.ms(st.sql, st.binds, SaleStockSearchPageRows);
+            return probeMs < 0 || listMs < 0 ? -1 : probeMs + listMs;
+        });
+    printBeside(what, b.program, b.engine, targetMs);
 }
 
 void runEngine(const QString& label, const QSqlDatabase& db)

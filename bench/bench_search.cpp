@@ -42,31 +42,36 @@ int main(int argc, char** argv)
             const QStringList ks = keys(len, 200);
             const int n = static_cast<int>(ks.size());
             StreamModel list;
-            const Spread streamed = timedMs(n, [&](int i) {
-                const DrugSearchStatement s = DrugSearch(d, ks.at(i));
-                list.setStatement(db, s.sql + QStringLiteral(" order by ") + s.order, s.binds);
-                readScreenful(list);
-            });
+            const Beside streamed = besideMs(
+                n,
+                [&](int i) {
+                    const DrugSearchStatement s = DrugSearch(d, ks.at(i));
+                    list.setStatement(db, s.sql + QStringLiteral(" order by ") + s.order, s.binds);
+                    readScreenful(list);
+                },
+                [&](int i) {
+                    const DrugSearchStatement s = DrugSearch(d, ks.at(i));
+                    return listEngine.ms(s.sql + QStringLiteral(" order by ") + s.order, s.binds, StreamModel::DefaultPageSize);
+                });
             list.clear();
-            const Spread streamedEngine = spreadOf(n, [&](int i) {
-                const DrugSearchStatement s = DrugSearch(d, ks.at(i));
-                return listEngine.ms(s.sql + QStringLiteral(" order by ") + s.order, s.binds, StreamModel::DefaultPageSize);
-            });
-            printBeside(QStringLiteral("%1-letter key, the picker's list (first page)").arg(len), streamed, streamedEngine, target);
+            printBeside(QStringLiteral("%1-letter key, the picker's list (first page)").arg(len), streamed.program, streamed.engine, target);
 
             QSqlQuery q(db);
             q.setForwardOnly(true);
-            const Spread plain = timedMs(n, [&](int i) {
-                OpenDrugSearch(q, ks.at(i));
-                for (int r = 0; r < 100 && q.next(); ++r)
-                    q.value(0);
-                q.finish();
-            });
-            const Spread plainEngine = spreadOf(n, [&](int i) {
-                const DrugSearchStatement s = DrugSearch(d, ks.at(i));
-                return mainEngine.ms(s.sql + QStringLiteral(" order By ") + s.order, s.binds, 100, EngineTime::Kind::Plain);
-            });
-            printBeside(QStringLiteral("%1-letter key, OpenDrugSearch (query + first 100 rows)").arg(len), plain, plainEngine, target);
+            const Beside plain = besideMs(
+                n,
+                [&](int i) {
+                    OpenDrugSearch(q, ks.at(i));
+                    for (int r = 0; r < 100 && q.next(); ++r)
+                        q.value(0);
+                    q.finish();
+                },
+                [&](int i) {
+                    const DrugSearchStatement s = DrugSearch(d, ks.at(i));
+                    return mainEngine.ms(s.sql + QStringLiteral(" order By ") + s.order, s.binds, 100, EngineTime::Kind::Plain);
+                });
+            printBeside(QStringLiteral("%1-letter key, OpenDrugSearch, the whole result (first 100 rows read)").arg(len), plain.program,
+                        plain.engine, target);
         }
         return true;
     });

@@ -203,9 +203,13 @@ bool SaleStockSearchByName(const QSqlDatabase& db, const SaleStockSearch& s)
     if (s.text.isEmpty())
         return true;
     // Asked on every keystroke before the list's statement: where the list reads.
-    const auto barcode = StreamModel::hasRow(db, QStringLiteral("select 1 from DrugInfo D where ") + itemEqualsSql(Dialect::of(db)),
-                                             {{QStringLiteral(":item"), s.text}});
+    const auto barcode = StreamModel::hasRow(db, SaleBarcodeProbeSql(Dialect::of(db)), {{QStringLiteral(":item"), s.text}});
     return barcode && !*barcode;
+}
+
+QString SaleBarcodeProbeSql(const Dialect& d)
+{
+    return QStringLiteral("select 1 from DrugInfo D where ") + itemEqualsSql(d);
 }
 
 bool LongerSellableItemCode(const QSqlDatabase& db, const SaleStockSearch& s, bool* failed)
