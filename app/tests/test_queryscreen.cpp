@@ -215,6 +215,18 @@ private slots:
         c.start(DM().db(), sql, above(2999));
         QCOMPARE(c.value(), std::optional<qint64>(1));
 
+        if (server) {
+            // The server drops the counts' connection (a restart): the count lost with it is
+            // run at once on the program's connection; the next one on a connection opened anew.
+            QVERIFY(exec(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity"
+                                        " where datname = current_database() and pid <> pg_backend_pid()")));
+            c.start(DM().db(), sql, above(2998));
+            QCOMPARE(c.value(), std::optional<qint64>(2));
+            c.start(DM().db(), sql, above(2997));
+            QVERIFY(c.pending());
+            QCOMPARE(c.value(), std::optional<qint64>(3));
+        }
+
         // Rows of this connection's own scratch table, not yet seen by any other.
         QVERIFY(exec(QStringLiteral("insert into InOutInfo (Drug_ID, DrugName) values (1, 'x')")));
         c.start(DM().db(), QStringLiteral("select count(*) from InOutInfo"));

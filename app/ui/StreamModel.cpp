@@ -863,6 +863,9 @@ bool LateCount::send(const QSqlDatabase& main, const QString& sql, const Sql::Bi
     m_conn = conn;
     m_connection = c.connection;
     m_pending = true;
+    m_db = main;
+    m_sql = sql;
+    m_binds = binds;
     const int socket = PQsocket(conn);
     if (m_notifier && m_notifier->socket() != socket) {
         delete m_notifier;
@@ -896,24 +899,16 @@ void LateCount::readable()
 {
     if (!m_pending)
         return;
-    if (m_connection != lateConnection().connection) {
+    if (m_connection != lateConnection().connection || PQconsumeInput(m_conn) != 1) {
+        // The connection is gone or broken: what is left is taken (and fails) at once.
         value();
-        emit ready();
-        return;
-    }
-    if (PQconsumeInput(m_conn) != 1) {
-        m_error = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
-        // The connection is broken: what is left of the answer is taken (and fails) at once.
-        while (PGresult* r = PQgetResult(m_conn))
-            PQclear(r);
-        finish();
         emit ready();
         return;
     }
     while (!PQisBusy(m_conn)) {
         PGresult* r = PQgetResult(m_conn);
         if (!r) {
-            finish();
+            finish(PQstatus(m_conn) == CONNECTION_BAD);
             emit ready();
             return;
         }
@@ -936,20 +931,19 @@ void LateCount::take(pg_result* r)
 std::optional<qint64> LateCount::value()
 {
     if (m_pending) {
-        if (m_connection == lateConnection().connection) {
+        const bool same = m_connection == lateConnection().connection;
+        if (same) {
             while (PGresult* r = PQgetResult(m_conn))
                 take(r);
-        } else if (m_error.isEmpty()) {
-            m_error = QStringLiteral("connection closed");
         }
-        finish();
+        finish(!same || PQstatus(m_conn) == CONNECTION_BAD);
     }
     if (!m_error.isEmpty())
         return std::nullopt;
     return m_value;
 }
 
-void LateCount::finish()
+void LateCount::finish(bool broken)
 {
     m_pending = false;
     m_conn = nullptr;
@@ -957,6 +951,14 @@ void LateCount::finish()
         m_notifier->setEnabled(false);
     if (lateConnection().busy == this)
         lateConnection().busy = nullptr;
+    if (broken) {
+        m_value.reset();
+        m_error.clear();
+        runNow(m_db, m_sql, m_binds);
+    }
+    m_db = QSqlDatabase();
+    m_sql.clear();
+    m_binds.clear();
 }
 
 // --- StreamModel ------------------------------------------------------------------------------

@@ -151,7 +151,9 @@ private:
     void runNow(const QSqlDatabase& db, const QString& sql, const Sql::Binds& binds);
     void readable();
     void take(pg_result* result);
-    void finish();
+    // The answer is in (or the connection broke): the connection is free again. A count lost
+    // with its connection is run at once on the connection it was started for.
+    void finish(bool broken = false);
 
     bool m_pending = false;
     pg_conn* m_conn = nullptr; // while pending
@@ -159,4 +161,7 @@ private:
     QSocketNotifier* m_notifier = nullptr;
     std::optional<qint64> m_value;
     QString m_error;
+    QSqlDatabase m_db; // what the count on its way was started with
+    QString m_sql;
+    Sql::Binds m_binds;
 };
