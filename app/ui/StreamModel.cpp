@@ -798,12 +798,12 @@ std::optional<bool> StreamModel::hasRow(const QSqlDatabase& db, const QString& s
 
 namespace {
 
-// The one connection for counts on their way, and the count that has it.
+// The one connection for counts on their way, and the count that has it (only a send while
+// none has it opens the connection again, so a count on its way keeps its connection).
 struct LateConnection {
     QString name = QStringLiteral("kelvaro_late_counts");
     QString target;
     const LateCount* busy = nullptr;
-    quint64 connection = 0; // counts the connections opened: a count sent on an older one is gone
 };
 
 LateConnection& lateConnection()
@@ -846,7 +846,6 @@ bool LateCount::send(const QSqlDatabase& main, const QString& sql, const Sql::Bi
     if (!conn)
         return false;
     if (fresh) {
-        ++c.connection;
         for (const QString& setting : PostgresPlannerSettings())
             simple(db, setting, nullptr);
     }
@@ -861,7 +860,6 @@ bool LateCount::send(const QSqlDatabase& main, const QString& sql, const Sql::Bi
         return false;
     c.busy = this;
     m_conn = conn;
-    m_connection = c.connection;
     m_pending = true;
     m_db = main;
     m_sql = sql;
@@ -881,26 +879,20 @@ bool LateCount::send(const QSqlDatabase& main, const QString& sql, const Sql::Bi
 
 void LateCount::runNow(const QSqlDatabase& db, const QString& sql, const Sql::Binds& binds)
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    bool ok = q.prepare(sql);
-    if (ok) {
-        for (const auto& [name, value] : binds)
-            Bind(q, name, value);
-        ok = q.exec() && q.next();
-    }
-    if (ok)
-        m_value = q.value(0).toLongLong();
+    Sql::Error err;
+    const std::optional<QVariant> v = Sql::scalar(db, sql, binds, &err);
+    if (v && v->isValid())
+        m_value = v->toLongLong();
     else
-        m_error = q.lastError().isValid() ? q.lastError().text() : QStringLiteral("no row");
+        m_error = v ? QStringLiteral("no row") : err.text;
 }
 
 void LateCount::readable()
 {
     if (!m_pending)
         return;
-    if (m_connection != lateConnection().connection || PQconsumeInput(m_conn) != 1) {
-        // The connection is gone or broken: what is left is taken (and fails) at once.
+    if (PQconsumeInput(m_conn) != 1) {
+        // The connection is broken: what is left is taken (and fails) at once.
         value();
         emit ready();
         return;
@@ -931,12 +923,9 @@ void LateCount::take(pg_result* r)
 std::optional<qint64> LateCount::value()
 {
     if (m_pending) {
-        const bool same = m_connection == lateConnection().connection;
-        if (same) {
-            while (PGresult* r = PQgetResult(m_conn))
-                take(r);
-        }
-        finish(!same || PQstatus(m_conn) == CONNECTION_BAD);
+        while (PGresult* r = PQgetResult(m_conn))
+            take(r);
+        finish(PQstatus(m_conn) == CONNECTION_BAD);
     }
     if (!m_error.isEmpty())
         return std::nullopt;

@@ -157,7 +157,6 @@ private:
 
     bool m_pending = false;
     pg_conn* m_conn = nullptr; // while pending
-    quint64 m_connection = 0;
     QSocketNotifier* m_notifier = nullptr;
     std::optional<qint64> m_value;
     QString m_error;
