@@ -6,6 +6,7 @@
 #include "Settings.h"
 
 #include <QComboBox>
+#include <QSqlError>
 #include <QSqlQuery>
 
 const std::array<TRightInfo, 16> RightsTable = {{
@@ -95,9 +96,15 @@ DrugSearchStatement DrugSearch(const Dialect& d, const QString& key)
 
 bool OpenDrugSearch(QSqlQuery& query, const QString& key)
 {
-    const DrugSearchStatement s = DrugSearch(Dialect::of(query), key);
+    const Dialect d = Dialect::of(query);
+    const DrugSearchStatement s = DrugSearch(d, key);
+    const QString sql = s.sql + QStringLiteral(" order By ") + s.order;
     query.finish();
-    if (!query.prepare(s.sql + QStringLiteral(" order By ") + s.order)) {
+    // The next keystroke usually gives the same text with another key: on SQLite the statement
+    // prepared for the last one serves again. PostgreSQL would plan a statement it runs again
+    // once for any key after a few runs, and such a plan cannot use the code indexes.
+    const bool reuse = !d.isPostgres() && query.lastQuery() == sql && !query.lastError().isValid();
+    if (!reuse && !query.prepare(sql)) {
         DM().reportError(query);
         return false;
     }

@@ -7,6 +7,7 @@
 // the rows read, inside an open read-only transaction. Microsecond timing, no process start-up.
 #include "Sql.h"
 
+#include <QAbstractItemModel>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -188,6 +189,14 @@ void readScreenful(const Model& list, int rows = 30)
     for (int r = 0; r < std::min(rows, list.rowCount()); ++r)
         for (int c = 0; c < list.columnCount(); ++c)
             list.rawData(r, c);
+}
+
+// What a list view asks for to show its first rows: the display value of each shown column.
+inline void readScreenful(const QAbstractItemModel& shown, int rows = 30)
+{
+    for (int r = 0; r < std::min(rows, shown.rowCount()); ++r)
+        for (int c = 0; c < shown.columnCount(); ++c)
+            shown.data(shown.index(r, c));
 }
 
 // Median and 90th percentile of n runs, in milliseconds: of the times the runs give (a failed

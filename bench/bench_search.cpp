@@ -1,14 +1,17 @@
-// The common drug search at 50,000 drugs, per key length: as the drug picker's streamed list
-// runs it (the statement, its first page and a screenful shown), and as OpenDrugSearch runs it
-// (a plain query and its first 100 rows). Beside each figure the engine's own time for the same
-// statements, on a warm connection of the same kind.
+// The common drug search at 50,000 drugs, per key length: as the drug picker's list runs it
+// (the statement, its first page and a screenful of the picker's columns read), and as
+// OpenDrugSearch runs it (a plain query and its first 100 rows). Beside each figure the
+// engine's own time for the same statements, on a warm connection of the same kind.
 #include "BenchGen.h"
 #include "Common.h"
 #include "DrugSearch.h"
 #include "EngineTime.h"
-#include "ui/StreamModel.h"
+#include "Msg.h"
+#include "ui/DrugPicker.h"
+#include "ui/ListQueryModel.h"
+#include "ui/QueryList.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QSqlQuery>
 
 #include <cstdio>
@@ -28,26 +31,33 @@ QStringList keys(int len, int count)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv); // the picker is a widget
+    Msg::Recorder quiet;          // failures fail the figure, they are not shown
     BenchSizes sizes;
-    return BenchGen::forEachEngine(sizes, {BenchGen::Via::Generator}, [&](const BenchGen::EngineRun& turn) {
+    return BenchGen::forEachEngine(sizes, {BenchGen::Via::DataModule}, [&](const BenchGen::EngineRun& turn) {
         QSqlDatabase db = turn.db();
         const Dialect d = Dialect::of(db);
         // Every keystroke: 5 ms on SQLite, 10 ms on PostgreSQL.
         const double target = d.isPostgres() ? 10 : 5;
         EngineTime listEngine(db, EngineTime::Like::List);
         EngineTime mainEngine(db, EngineTime::Like::Main);
+        const DrugPicker picker;
         std::printf("== The drug search on %s, %d drugs (200 keys each)\n", qPrintable(turn.name), sizes.drugs);
         for (int len = 1; len <= 4; ++len) {
             const QStringList ks = keys(len, 200);
             const int n = static_cast<int>(ks.size());
-            StreamModel list;
+            // The picker's list model with its columns (the view that paints them left out):
+            // each key replaces the last list, as on a screen.
+            ListQueryModel list;
+            list.setColumns(picker.list->listModel()->columns());
             const Beside streamed = besideMs(
                 n,
                 [&](int i) {
                     const DrugSearchStatement s = DrugSearch(d, ks.at(i));
                     list.setStatement(db, s.sql + QStringLiteral(" order by ") + s.order, s.binds);
-                    readScreenful(list);
+                    readScreenful(static_cast<const QAbstractItemModel&>(list));
                 },
                 [&](int i) {
                     const DrugSearchStatement s = DrugSearch(d, ks.at(i));

@@ -123,6 +123,9 @@ private Q_SLOTS:
                                     " CASE WHEN i % 17 = 0 THEN 1 ELSE 0 END, CASE WHEN i % 19 = 0 THEN 0 ELSE 1 END FROM n")
                          .arg(letter.arg(QStringLiteral("i")), letter.arg(QStringLiteral("i/5")), letter.arg(QStringLiteral("i/25")))));
         const Dialect d = DM().dialect();
+        // One query kept for every key, as a screen keeps its list's: its statement serves
+        // the next key of the same shape and is replaced for another.
+        QSqlQuery kept(DM().db());
         for (const char* key : {"a", "B", "e", "1", "%", "c1", "A2", "as", "69", "6910", "zz"}) {
             const QString k = QString::fromLatin1(key);
             QString ref = QStringLiteral("select Drug_ID from DrugInfo where IsHerbal=0 and IsChecked=1 and (")
@@ -143,6 +146,8 @@ private Q_SLOTS:
             const QList<int> expected = ids(q);
             QVERIFY(OpenDrugSearch(q, k));
             QVERIFY2(ids(q) == expected, key);
+            QVERIFY(OpenDrugSearch(kept, k));
+            QVERIFY2(ids(kept) == expected, key);
             const DrugSearchStatement s = DrugSearch(d, k);
             QueryList list;
             QVERIFY(list.setQuery(s.sql, s.binds, s.order));
