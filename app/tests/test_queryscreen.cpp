@@ -157,25 +157,77 @@ private slots:
         if (currentEngine() != Engine::SQLite)
             return;
         // Between pages a list keeps the file read-locked; released (as after its idle
-        // moment), its kept statement lets another connection write.
+        // moment) or cleared, its kept statement lets another connection write. The first
+        // run is the driver's, the next ones step on the engine's handle.
         {
             QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
             other.setDatabaseName(DM().db().databaseName());
             other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
             QVERIFY(other.open());
-            QVERIFY(m.setStatement(DM().db(), sql, binds));
-            QVERIFY(!m.atEnd());
             QSqlQuery w(other);
-            QVERIFY(!w.exec(QStringLiteral("update DrugUnit set Name = 'x' where Unit_ID = 1")));
-            m.release();
-            QVERIFY2(w.exec(QStringLiteral("update DrugUnit set Name = 'x' where Unit_ID = 1")), qPrintable(w.lastError().text()));
-            // Read on: run again and stepped past the rows held.
-            QCOMPARE(m.fetchToEnd(), 280);
-            QCOMPARE(m.rawData(100, 0).toInt(), 101);
-            QCOMPARE(m.rawData(279, 0).toInt(), 280);
-            m.clear();
+            const QString write = QStringLiteral("update DrugUnit set Name = 'x' where Unit_ID = 1");
+            for (int run = 0; run < 2; ++run) {
+                QVERIFY(m.setStatement(DM().db(), sql, binds));
+                QVERIFY(!m.atEnd());
+                QVERIFY(!w.exec(write));
+                m.release();
+                QVERIFY2(w.exec(write), qPrintable(w.lastError().text()));
+                // Read on: run again and stepped past the rows held.
+                QCOMPARE(m.fetchToEnd(), 280);
+                QCOMPARE(m.rawData(100, 0).toInt(), 101);
+                QCOMPARE(m.rawData(279, 0).toInt(), 280);
+                m.clear();
+                QVERIFY(m.setStatement(DM().db(), sql, binds));
+                QVERIFY(!m.atEnd());
+                m.clear();
+                QVERIFY2(w.exec(write), qPrintable(w.lastError().text()));
+            }
         }
         QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+    }
+
+    // A statement run again with other values, of each kind a screen binds (null text and no
+    // value included), finds what the statement says; after its table gains a column, the
+    // same text shows the new column.
+    void keptStatementRunsAgain_data() { addEngineRows(); }
+    void keptStatementRunsAgain()
+    {
+        QVERIFY(connectFresh(currentEngine()));
+        QVERIFY(seedUnits(50));
+        const QString sql = QStringLiteral("select Unit_ID, Name from DrugUnit where (cast(:name as text) is null or Name like :name)"
+                                           " and Unit_ID >= :min and Unit_ID * 1.0 < :max order by Unit_ID");
+        const struct {
+            QVariant name, min, max;
+            QList<int> ids;
+        } cases[] = {
+            {QStringLiteral("u1%"), 1, 100, {1, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}},
+            {QVariant(QString()), 45, 48.5, {45, 46, 47, 48}},
+            {QVariant(), qlonglong(49), 1000, {49, 50}},
+            {QStringLiteral("u2_"), 0, 25.0, {20, 21, 22, 23, 24}},
+            {QString(QLatin1String("")), 0, 10, {}},
+            {QStringLiteral("u3%"), 30, 31, {30}},
+        };
+        StreamModel m;
+        for (const auto& c : cases) {
+            QVERIFY2(m.setStatement(DM().db(), sql,
+                                    {{QStringLiteral(":name"), c.name}, {QStringLiteral(":min"), c.min}, {QStringLiteral(":max"), c.max}}),
+                     qPrintable(m.lastError()));
+            QList<int> ids;
+            for (int row = 0; row < m.fetchToEnd(); ++row)
+                ids << m.rawData(row, 0).toInt();
+            QCOMPARE(ids, c.ids);
+            QCOMPARE(m.record().fieldName(1).toLower(), QStringLiteral("name"));
+        }
+        const QString all = QStringLiteral("select * from DrugUnit where Unit_ID >= :min order by Unit_ID");
+        QVERIFY(m.setStatement(DM().db(), all, {{QStringLiteral(":min"), 50}}));
+        const int columns = m.record().count();
+        m.clear();
+        QVERIFY(exec(QStringLiteral("alter table DrugUnit add column Extra text")));
+        QVERIFY(exec(QStringLiteral("update DrugUnit set Extra = 'e' where Unit_ID = 50")));
+        QVERIFY2(m.setStatement(DM().db(), all, {{QStringLiteral(":min"), 50}}), qPrintable(m.lastError()));
+        QCOMPARE(m.record().count(), columns + 1);
+        QCOMPARE(m.record().fieldName(columns).toLower(), QStringLiteral("extra"));
+        QCOMPARE(m.rawData(0, columns).toString(), QStringLiteral("e"));
     }
 
     // Rows written meanwhile show after the next run; the list sees every row of the result.

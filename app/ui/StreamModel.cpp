@@ -190,6 +190,31 @@ private:
     QByteArray m_bytes;
 };
 
+// The engine's handle of a driver's SQLite statement; none when its connection was closed.
+sqlite3_stmt* liteHandle(const QSqlQuery& q)
+{
+    const QVariant h = q.result() ? q.result()->handle() : QVariant();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3_stmt* const*>(h.constData());
+}
+
+// Null as the Qt drivers bind it: no value, or a null text or byte array (an empty line
+// edit's text).
+bool boundNull(const QVariant& v)
+{
+    return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isNull())
+           || (v.typeId() == QMetaType::QByteArray && v.toByteArray().isNull());
+}
+
+// A kept statement and its result's fields as the driver described them at its first run.
+// Later runs bind and step on the engine's handle: the driver's run describes every column
+// again and converts the whole first row, about a sixth of a short search's time.
+struct KeptStatement {
+    QSqlQuery query;
+    QSqlRecord record; // empty until the driver has run it
+};
+
 // Prepared statements kept per connection for the next search with the same text: parsing
 // and planning a join of several tables costs about as much as a short search. A statement
 // serves one list at a time; one whose connection was closed fails to run and is prepared
@@ -202,13 +227,13 @@ public:
         return c;
     }
     // The prepared statement for sql on db, marked in use; nothing when it does not prepare.
-    std::shared_ptr<QSqlQuery> take(const QSqlDatabase& db, const QString& sql, bool fresh, QString* error)
+    std::shared_ptr<KeptStatement> take(const QSqlDatabase& db, const QString& sql, bool fresh, QString* error)
     {
         const QSqlDriver* driver = db.driver();
         for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
             if (it->driver != driver || it->sql != sql || it->inUse)
                 continue;
-            if (!fresh && it->q->driver() == driver) {
+            if (!fresh && it->q->query.driver() == driver) {
                 it->inUse = true;
                 it->used = ++m_clock;
                 return it->q;
@@ -216,11 +241,11 @@ public:
             m_entries.erase(it);
             break;
         }
-        auto q = std::make_shared<QSqlQuery>(db);
-        q->setForwardOnly(true);
-        if (!q->prepare(sql)) {
+        auto q = std::make_shared<KeptStatement>(KeptStatement{QSqlQuery(db), QSqlRecord()});
+        q->query.setForwardOnly(true);
+        if (!q->query.prepare(sql)) {
             if (error)
-                *error = q->lastError().text();
+                *error = q->query.lastError().text();
             return nullptr;
         }
         if (m_entries.size() >= Kept) {
@@ -235,9 +260,11 @@ public:
         return q;
     }
     // The statement is reset (no read lock left) and free for the next search.
-    void giveBack(const std::shared_ptr<QSqlQuery>& q)
+    void giveBack(const std::shared_ptr<KeptStatement>& q)
     {
-        q->finish();
+        q->query.finish();
+        if (sqlite3_stmt* st = liteHandle(q->query))
+            sqlite3_reset(st); // run on the handle, unknown to the driver
         for (Entry& e : m_entries)
             if (e.q == q)
                 e.inUse = false;
@@ -248,7 +275,7 @@ private:
     struct Entry {
         const QSqlDriver* driver;
         QString sql;
-        std::shared_ptr<QSqlQuery> q;
+        std::shared_ptr<KeptStatement> q;
         bool inUse;
         quint64 used;
     };
@@ -308,8 +335,11 @@ public:
 
     void release() override
     {
-        if (m_running && m_q)
-            m_q->finish();
+        if (m_running && m_q) {
+            m_q->query.finish();
+            if (sqlite3_stmt* st = statement())
+                sqlite3_reset(st);
+        }
         m_running = false;
     }
 
@@ -327,18 +357,26 @@ public:
                 if (!m_q)
                     return false;
             }
+            if (const std::optional<bool> ran = runOnHandle(error)) {
+                if (*ran)
+                    return true;
+                LiteStatements::instance().giveBack(m_q);
+                m_q.reset();
+                continue;
+            }
             for (const auto& [name, value] : m_binds)
-                Bind(*m_q, name, value);
+                Bind(m_q->query, name, value);
             // The driver steps to the first row; the statement stays there for the engine's
             // own reads, and the driver is not asked for another row.
-            if (m_q->exec() && statement()) {
-                m_record = m_q->record();
-                m_atEnd = !m_q->next();
+            if (m_q->query.exec() && statement()) {
+                m_record = m_q->query.record();
+                m_q->record = m_record;
+                m_atEnd = !m_q->query.next();
                 m_running = true;
                 return true;
             }
             if (error)
-                *error = m_q->lastError().text();
+                *error = m_q->query.lastError().text();
             LiteStatements::instance().giveBack(m_q);
             m_q.reset(); // a kept statement whose connection closed since: prepare it again
         }
@@ -346,12 +384,57 @@ public:
     }
 
 private:
-    sqlite3_stmt* statement() const
+    sqlite3_stmt* statement() const { return m_q ? liteHandle(m_q->query) : nullptr; }
+
+    // Runs a statement the driver has run before on the engine's handle, binding the values
+    // as the driver binds them, to its first row: nothing when the driver must run it (never
+    // run, its connection closed, a value of another kind, the values not matching its
+    // parameters, its columns changed with the schema), else whether it ran.
+    std::optional<bool> runOnHandle(QString* error)
     {
-        const QVariant h = m_q && m_q->result() ? m_q->result()->handle() : QVariant();
-        if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0)
-            return nullptr;
-        return *static_cast<sqlite3_stmt* const*>(h.constData());
+        sqlite3_stmt* st = statement();
+        if (m_q->record.isEmpty() || !st)
+            return std::nullopt;
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        if (sqlite3_bind_parameter_count(st) != static_cast<int>(m_binds.size()))
+            return std::nullopt;
+        for (const auto& [name, value] : m_binds) {
+            const int i = sqlite3_bind_parameter_index(st, name.toUtf8().constData());
+            const QVariant v = DbValue::toDb(value);
+            int rc = SQLITE_MISUSE;
+            if (i == 0)
+                return std::nullopt;
+            if (boundNull(v))
+                rc = sqlite3_bind_null(st, i);
+            else if (v.typeId() == QMetaType::Int)
+                rc = sqlite3_bind_int(st, i, v.toInt());
+            else if (v.typeId() == QMetaType::UInt || v.typeId() == QMetaType::LongLong)
+                rc = sqlite3_bind_int64(st, i, v.toLongLong());
+            else if (v.typeId() == QMetaType::Double)
+                rc = sqlite3_bind_double(st, i, v.toDouble());
+            else if (v.typeId() == QMetaType::QString) {
+                const QString text = v.toString();
+                rc = sqlite3_bind_text16(st, i, text.utf16(), static_cast<int>(text.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+            }
+            if (rc != SQLITE_OK)
+                return std::nullopt;
+        }
+        const int rc = sqlite3_step(st);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            if (error)
+                *error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st)));
+            sqlite3_reset(st);
+            return false;
+        }
+        if (sqlite3_column_count(st) != m_q->record.count()) {
+            sqlite3_reset(st);
+            return std::nullopt;
+        }
+        m_record = m_q->record;
+        m_atEnd = rc == SQLITE_DONE; // never stepped again: a finished statement would start over
+        m_running = true;
+        return true;
     }
     // Steps past the current row: false (and the statement closed) on an error.
     bool step(sqlite3_stmt* st, QString* error)
@@ -372,7 +455,7 @@ private:
     QSqlDatabase m_db;
     QString m_sql;
     Sql::Binds m_binds;
-    std::shared_ptr<QSqlQuery> m_q;
+    std::shared_ptr<KeptStatement> m_q;
     QSqlRecord m_record;
     bool m_running = false;
     bool m_atEnd = false;
@@ -577,7 +660,7 @@ struct PgParams {
             }
         }
         for (size_t i = 0; i < values.size(); ++i)
-            ptrs.push_back(values[i].isNull() ? nullptr : texts[i].constData());
+            ptrs.push_back(boundNull(values[i]) ? nullptr : texts[i].constData());
     }
     int count() const { return static_cast<int>(ptrs.size()); }
 };
