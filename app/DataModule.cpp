@@ -12,6 +12,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <ctime>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSysInfo>
@@ -391,6 +392,15 @@ QString ApplicationTag(const QString& operatorNumber)
         out += plain ? c : QChar(u'_');
     }
     return out.left(63);
+}
+
+void NameLocalZoneFile()
+{
+    // Set but empty means UTC to glibc: only an unset TZ is named.
+    if (qEnvironmentVariableIsSet("TZ") || !QFile::exists(QStringLiteral("/etc/localtime")))
+        return;
+    qputenv("TZ", ":/etc/localtime");
+    tzset();
 }
 
 QStringList PostgresPlannerSettings()

@@ -16,6 +16,7 @@
 
 int main(int argc, char** argv)
 {
+    NameLocalZoneFile();
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Kelvaro"));
     app.setFont(ProgramFont());

@@ -1,6 +1,7 @@
 // The maintenance program: one window that locates, backs up, restores, compacts and upgrades
 // the database.
 #include "Config.h"
+#include "DataModule.h"
 #include "MainWindow.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@ int main(int argc, char** argv)
 {
     using Corvessa::TfrmMain;
     using Corvessa::frmMain;
+    NameLocalZoneFile();
     QApplication app(argc, argv);
     QApplication::setApplicationName(TfrmMain::ApplicationTitle());
     QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 9));

@@ -354,6 +354,7 @@ QSqlDatabase EngineRun::db() const
 
 int forEachEngine(const BenchSizes& sizes, const EngineLoop& loop, const std::function<bool(const EngineRun&)>& body)
 {
+    NameLocalZoneFile(); // as the program does at its start
     for (Engine e : engines()) {
         const EngineRun run{e, engineName(e), loop.prefix + engineName(e), loop.via};
         QString err;
