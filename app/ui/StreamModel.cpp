@@ -589,44 +589,48 @@ PGconn* pgHandle(const QSqlDatabase& db)
 // and "::" casts; the values in number order.
 QString numberedPlaceholders(const QString& sql, const Sql::Binds& binds, std::vector<QVariant>& values, QString* error)
 {
+    // The text between placeholders is copied a span at a time: a till search's statement is
+    // several thousand characters long and is converted on every keystroke.
     QString out;
     out.reserve(sql.size());
-    std::vector<QString> names;
-    const qsizetype len = sql.size();
+    std::vector<QStringView> names;
+    const QStringView text(sql);
+    const qsizetype len = text.size();
+    qsizetype copied = 0; // text before this position is in out
     for (qsizetype i = 0; i < len; ++i) {
-        const QChar ch = sql.at(i);
+        const QChar ch = text[i];
         if (ch == u'\'' || ch == u'"') {
-            const qsizetype end = sql.indexOf(ch, i + 1);
-            const qsizetype stop = end < 0 ? len : end + 1;
-            out += QStringView(sql).mid(i, stop - i);
-            i = stop - 1;
+            const qsizetype end = text.indexOf(ch, i + 1);
+            i = (end < 0 ? len : end + 1) - 1;
             continue;
         }
-        const bool placeholder = ch == u':' && i + 1 < len && (sql.at(i + 1).isLetter() || sql.at(i + 1) == u'_')
-                                 && (i == 0 || sql.at(i - 1) != u':');
-        if (!placeholder) {
-            out += ch;
+        const bool placeholder = ch == u':' && i + 1 < len && (text[i + 1].isLetter() || text[i + 1] == u'_')
+                                 && (i == 0 || text[i - 1] != u':');
+        if (!placeholder)
             continue;
-        }
         qsizetype j = i + 1;
-        while (j < len && (sql.at(j).isLetterOrNumber() || sql.at(j) == u'_'))
+        while (j < len && (text[j].isLetterOrNumber() || text[j] == u'_'))
             ++j;
-        const QString name = sql.mid(i, j - i);
-        auto it = std::find_if(names.begin(), names.end(), [&](const QString& n) { return n.compare(name, Qt::CaseInsensitive) == 0; });
+        const QStringView name = text.mid(i, j - i);
+        auto it = std::find_if(names.begin(), names.end(), [&](QStringView n) { return n.compare(name, Qt::CaseInsensitive) == 0; });
         if (it == names.end()) {
-            auto b = std::find_if(binds.begin(), binds.end(), [&](const auto& p) { return p.first.compare(name, Qt::CaseInsensitive) == 0; });
+            auto b = std::find_if(binds.begin(), binds.end(), [&](const auto& p) { return name.compare(p.first, Qt::CaseInsensitive) == 0; });
             if (b == binds.end()) {
                 if (error)
-                    *error = QStringLiteral("no value for ") + name;
+                    *error = QStringLiteral("no value for ") + name.toString();
                 return QString();
             }
             names.push_back(name);
             values.push_back(DbValue::toDb(b->second));
             it = names.end() - 1;
         }
-        out += QLatin1Char('$') + QString::number(it - names.begin() + 1);
+        out += text.mid(copied, i - copied);
+        out += QLatin1Char('$');
+        out += QString::number(it - names.begin() + 1);
+        copied = j;
         i = j - 1;
     }
+    out += text.mid(copied);
     return out;
 }
 
