@@ -24,6 +24,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <ctime>
 #include <limits>
 
 using namespace TestSupport;
@@ -157,6 +158,35 @@ private Q_SLOTS:
             QVERIFY2(streamed == expected, key);
             QVERIFY2(!expected.isEmpty() || k == QLatin1String("zz"), key);
         }
+    }
+
+    // The zone file is named only where TZ is not set at all (set but empty means UTC), and a
+    // local time keeps its offset.
+    void localZoneFileNamed()
+    {
+        const bool wasSet = qEnvironmentVariableIsSet("TZ");
+        const QByteArray saved = qgetenv("TZ");
+        qunsetenv("TZ");
+        tzset();
+        const auto offsets = [] {
+            return QList<int>{QDateTime(QDate(2026, 1, 15), QTime(12, 0)).offsetFromUtc(),
+                              QDateTime(QDate(2026, 7, 15), QTime(12, 0)).offsetFromUtc()};
+        };
+        const QList<int> before = offsets();
+        NameLocalZoneFile();
+        if (QFile::exists(QStringLiteral("/etc/localtime")))
+            QCOMPARE(qgetenv("TZ"), QByteArray(":/etc/localtime"));
+        QCOMPARE(offsets(), before);
+        for (const QByteArray& set : {QByteArray(""), QByteArray("Asia/Shanghai")}) {
+            qputenv("TZ", set);
+            NameLocalZoneFile();
+            QCOMPARE(qgetenv("TZ"), set);
+        }
+        if (wasSet)
+            qputenv("TZ", saved);
+        else
+            qunsetenv("TZ");
+        tzset();
     }
 
     void readVersionInfo_data() { addEngineRows(); }
