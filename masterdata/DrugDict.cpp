@@ -326,11 +326,10 @@ bool TfrmDrugDict::QueryDrugDict()
     m_countsAll = s.py.isEmpty() && s.wubi.isEmpty();
     m_counter->start(DM().db(), c.sql, c.binds);
     std::optional<qint64> counted;
-    if (!m_counter->pending()) {
+    if (!m_counter->pending())
         counted = m_counter->value();
-        if (m_countsAll && counted)
-            m_allCount = static_cast<int>(*counted);
-    }
+    // The unfiltered list's own count is the whole dictionary (kept by showCount below).
+    const qint64 all = m_countsAll && counted ? *counted : m_allCount;
     // A broad search in name order reads the name index (engines that hand rows over as
     // they are read stop after the first screen of rows; these count at once).
     const QSqlDriver* drv = DM().db().driver();
@@ -338,7 +337,7 @@ bool TfrmDrugDict::QueryDrugDict()
     const DrugDictQuery probe = BuildDrugDictQuery(d, s);
     const QString order = dbgDrug->sortColumn() >= 0 ? dbgDrug->orderClause() : probe.defaultOrder;
     const bool byName = lazyRows && counted && order.startsWith(QLatin1String("D.DrugName"), Qt::CaseInsensitive)
-        && *counted * *counted > qint64(255) * std::max(m_allCount, 1);
+        && *counted * *counted > qint64(255) * std::max<qint64>(all, 1);
     const DrugDictQuery q = byName ? BuildDrugDictQuery(d, s, true) : probe;
     m_listOk = dbgDrug->setQuery(q.sql, q.binds, q.defaultOrder);
     m_count = 0;

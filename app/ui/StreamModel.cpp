@@ -641,8 +641,13 @@ struct PgParams {
     std::vector<Oid> types;
     std::vector<const char*> ptrs;
 
-    explicit PgParams(const std::vector<QVariant>& values)
+    QString text; // the statement with "$n" placeholders; empty when a value is missing
+
+    // The statement's placeholders numbered and its values as the server takes them.
+    PgParams(const QString& sql, const Sql::Binds& binds, QString* error)
     {
+        std::vector<QVariant> values;
+        text = numberedPlaceholders(sql, binds, values, error);
         texts.reserve(values.size());
         for (const QVariant& v : values) {
             switch (v.typeId()) {
@@ -765,13 +770,11 @@ private:
                 *error = QStringLiteral("no PostgreSQL connection");
             return false;
         }
-        std::vector<QVariant> values;
-        const QString text = numberedPlaceholders(m_sql, m_binds, values, error);
-        if (text.isEmpty())
+        const PgParams params(m_sql, m_binds, error);
+        if (params.text.isEmpty())
             return false;
         CursorConnection& c = cursors();
-        const PgParams params(values);
-        const QByteArray stmt = (QStringLiteral("DECLARE ") + m_cursor + QStringLiteral(" SCROLL CURSOR FOR ") + text).toUtf8();
+        const QByteArray stmt = (QStringLiteral("DECLARE ") + m_cursor + QStringLiteral(" SCROLL CURSOR FOR ") + params.text).toUtf8();
         if (!c.inTransaction) {
             // The transaction's start travels with the first declaration (one round trip). A
             // pipeline starts on an idle connection: a page's rows kept as fetched may have left
@@ -861,12 +864,10 @@ std::optional<bool> StreamModel::hasRow(const QSqlDatabase& db, const QString& s
             *error = QStringLiteral("no PostgreSQL connection");
         return std::nullopt;
     }
-    std::vector<QVariant> values;
-    const QString text = numberedPlaceholders(sql, binds, values, error);
-    if (text.isEmpty())
+    const PgParams params(sql, binds, error);
+    if (params.text.isEmpty())
         return std::nullopt;
-    const PgParams params(values);
-    PGresult* r = PQexecParams(conn, text.toUtf8().constData(), params.count(), params.types.data(), params.ptrs.data(), nullptr,
+    PGresult* r = PQexecParams(conn, params.text.toUtf8().constData(), params.count(), params.types.data(), params.ptrs.data(), nullptr,
                                nullptr, 0);
     const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
     const bool any = ok && PQntuples(r) > 0;
@@ -936,12 +937,10 @@ bool LateCount::send(const QSqlDatabase& main, const QString& sql, const Sql::Bi
         for (const QString& setting : PostgresPlannerSettings())
             simple(db, setting, nullptr);
     }
-    std::vector<QVariant> values;
-    const QString text = numberedPlaceholders(sql, binds, values, nullptr);
-    if (text.isEmpty())
+    const PgParams params(sql, binds, nullptr);
+    if (params.text.isEmpty())
         return false;
-    const PgParams params(values);
-    if (PQsendQueryParams(conn, text.toUtf8().constData(), params.count(), params.types.data(), params.ptrs.data(), nullptr, nullptr,
+    if (PQsendQueryParams(conn, params.text.toUtf8().constData(), params.count(), params.types.data(), params.ptrs.data(), nullptr, nullptr,
                           0)
         != 1)
         return false;
