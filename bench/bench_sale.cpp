@@ -227,7 +227,7 @@ SearchStatement searchStatement(const QSqlDatabase& db, const QString& text, boo
     const SaleStockSearch s{text, Oper, countersOnly, true};
     const bool byName = SaleStockSearchByName(db, s);
     return {SaleStockSearchSql(Dialect::of(db), s, byName) + QStringLiteral(" order by ") + SaleStockSearchOrder(byName),
-            SaleStockSearchBinds(s, byName), !text.isEmpty() && text.size() <= 2};
+            SaleStockSearchBinds(s, byName), SaleStockSearchProbesBarcode(s)};
 }
 
 void searchStep(const QSqlDatabase& db, const QString& text, bool countersOnly)

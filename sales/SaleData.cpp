@@ -200,11 +200,16 @@ bool SaleStockSearchByName(const QSqlDatabase& db, const SaleStockSearch& s)
     // code rows).
     if (s.text.size() > 2)
         return false;
-    if (s.text.isEmpty())
+    if (!SaleStockSearchProbesBarcode(s))
         return true;
     // Asked on every keystroke before the list's statement: where the list reads.
     const auto barcode = StreamModel::hasRow(db, SaleBarcodeProbeSql(Dialect::of(db)), {{QStringLiteral(":item"), s.text}});
     return barcode && !*barcode;
+}
+
+bool SaleStockSearchProbesBarcode(const SaleStockSearch& s)
+{
+    return !s.text.isEmpty() && s.text.size() <= 2;
 }
 
 QString SaleBarcodeProbeSql(const Dialect& d)

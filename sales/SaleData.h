@@ -68,8 +68,9 @@ constexpr int SaleStockSearchPageRows = 64;
 // Whether the search is better read in drug-name order (an empty text, or one or two
 // characters that are no drug's barcode). Every sellable batch is listed; the list reads them as it scrolls.
 bool SaleStockSearchByName(const QSqlDatabase& db, const SaleStockSearch& s);
-// The statement it asks for one or two characters: whether a drug has the text (bound as
-// :item) as its barcode.
+// Whether it asks the statement below first (one or two characters): whether a drug has the
+// text (bound as :item) as its barcode.
+bool SaleStockSearchProbesBarcode(const SaleStockSearch& s);
 QString SaleBarcodeProbeSql(const Dialect& d);
 // Whether another sellable item code starts with the text (the text itself excluded): then an
 // exact item-code match waits for Enter instead of being taken at once ("12" while "123"
