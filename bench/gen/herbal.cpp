@@ -33,7 +33,7 @@ bool fillCompounds(const QSqlDatabase& db, QRandomGenerator& rng)
         return false;
     QSqlQuery ins(db);
     ins.prepare(QStringLiteral("insert into Mixture (Herbal_ID, Drug_ID, DrugAmount) values (:h, :d, :a)"));
-    QSqlDatabase(db).transaction();
+    // The area runs inside the generator's transaction.
     for (qsizetype n = 0; n < compounds.size(); ++n) {
         // 5 to 15 components; every eleventh compound has exactly 12.
         const int parts = 5 + static_cast<int>(n % 11);
@@ -41,13 +41,11 @@ bool fillCompounds(const QSqlDatabase& db, QRandomGenerator& rng)
             ins.bindValue(QStringLiteral(":h"), compounds[n]);
             ins.bindValue(QStringLiteral(":d"), drugs.at(rng.bounded(static_cast<int>(drugs.size()))));
             ins.bindValue(QStringLiteral(":a"), rng.bounded(1, 4));
-            if (!ins.exec()) {
-                QSqlDatabase(db).rollback();
+            if (!ins.exec())
                 return false;
-            }
         }
     }
-    return QSqlDatabase(db).commit();
+    return true;
 }
 
 // Adds rows to a table up to target, spread over the last year's opening hours: insertFor
