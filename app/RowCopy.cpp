@@ -212,8 +212,14 @@ Result CopyRows(const QSqlDatabase& db, const QString& table, TableFile::Reader&
                     }
                 }
             }
-            if (useSavepoints)
-                savepoint.exec(ok ? QStringLiteral("RELEASE SAVEPOINT rowcopy") : QStringLiteral("ROLLBACK TO SAVEPOINT rowcopy"));
+            if (useSavepoints) {
+                // Rolling back keeps the savepoint open: without its release every refused row
+                // would nest one level deeper, and the server holds a lock per level until the
+                // end (a large file of refused rows ran out of lock space and failed).
+                if (!ok)
+                    savepoint.exec(QStringLiteral("ROLLBACK TO SAVEPOINT rowcopy"));
+                savepoint.exec(QStringLiteral("RELEASE SAVEPOINT rowcopy"));
+            }
         }
         if (ok) {
             ++r.copied;

@@ -145,6 +145,8 @@ bool measure(const QSqlDatabase& db, const QString& folder)
     const bool pg = Dialect::of(db).isPostgres();
     t.start();
     auto rs = MasterTables::RestoreMasterTable(db, QStringLiteral("DrugInfo"), file, QString());
+    if (rs.status != MasterTables::RestoreResult::Ok)
+        std::fprintf(stderr, "restore: %s\n", qPrintable(rs.error));
     figure(qPrintable(QStringLiteral("restore DrugInfo into the full table (%1 added, %2 skipped)").arg(rs.added).arg(rs.skipped)),
            seconds(t), pg ? 15 : 5);
     // The drugs still named by storage rows are set aside so that the table can be emptied.

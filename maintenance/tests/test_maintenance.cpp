@@ -542,6 +542,46 @@ private Q_SLOTS:
         QCOMPARE(scalar(c.db(), QStringLiteral("SELECT count(*) FROM Mixture")).toInt(), 1);
     }
 
+    // Rows the table refuses (here: keys it holds) each end their savepoint: the server keeps a
+    // lock per savepoint left open, and a large file of refused rows ran out of lock space.
+    void refusedRowsEndTheirSavepoints_data()
+    {
+        TestSupport::addEngineRows();
+    }
+
+    void refusedRowsEndTheirSavepoints()
+    {
+        const ConnectionParams p = freshDatabase(currentEngine());
+        Conn c(p);
+        QVERIFY(exec(c.db(), QStringLiteral("INSERT INTO Cabinet (Cabinet_ID, Name, CType) VALUES (1, '一号柜', '')")));
+        const QString file = Upgrade::WorkFile(newFolder(QStringLiteral("refused")), QStringLiteral("Cabinet"));
+        constexpr int Refused = 40;
+        {
+            TableFile::Writer w;
+            QVERIFY(w.open(file, QStringLiteral("Cabinet"),
+                           {{QStringLiteral("Cabinet_ID"), QStringLiteral("INTEGER")}, {QStringLiteral("Name"), QStringLiteral("TEXT")}}));
+            for (int i = 0; i < Refused; ++i)
+                QVERIFY(w.addRow({1, QStringLiteral("重复")}));
+            QVERIFY(w.addRow({2, QStringLiteral("二号柜")}));
+            QVERIFY(w.commit());
+        }
+        TableFile::Reader rows;
+        QVERIFY2(rows.open(file), qPrintable(rows.lastError()));
+        const bool pg = Dialect::of(c.db()).isPostgres();
+        int mostLocks = 0;
+        RowCopy::Options o;
+        o.rowRefused = [&](const QString&) {
+            if (pg)
+                mostLocks = std::max(mostLocks, scalar(c.db(), QStringLiteral("SELECT count(*) FROM pg_locks WHERE pid = pg_backend_pid() AND locktype = 'transactionid'")).toInt());
+        };
+        const RowCopy::Result r = RowCopy::CopyRows(c.db(), QStringLiteral("Cabinet"), rows, o);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.copied, qint64(1));
+        QCOMPARE(r.refused, qint64(Refused));
+        QVERIFY2(mostLocks <= 2, qPrintable(QString::number(mostLocks)));
+        QCOMPARE(scalar(c.db(), QStringLiteral("SELECT Name FROM Cabinet WHERE Cabinet_ID = 2")).toString(), QStringLiteral("二号柜"));
+    }
+
     // The server road: export from a local file or a server database, import into a server
     // database made from the current layout, then the corrections.
     void upgradeIntoServer_data()
