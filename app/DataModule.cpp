@@ -415,18 +415,23 @@ QStringList PostgresPlannerSettings()
     };
 }
 
+QString SqlitePageCachePragma()
+{
+    // 128 MB, taken only as pages are read: at ten years' size the till's broad searches read
+    // more pages than 32 or 64 MB hold (a tenth slower with them), and the maintenance program's
+    // period deletes change index pages all over a table of millions of rows. No memory-mapped
+    // reads: a map covers only the start of a file that grows to gigabytes, and commits were slower.
+    return QStringLiteral("PRAGMA cache_size=-131072");
+}
+
 namespace {
 
 // Session settings and the connection's private scratch tables.
 bool SetUpSession(const QSqlDatabase& db, Engine engine, QString* error)
 {
     QSqlQuery q(db);
-    if (engine == Engine::SQLite) {
-        // 128 MB of page cache, taken only as pages are read: at ten years' size the till's broad
-        // searches read more pages than 32 or 64 MB hold (a tenth slower with them). No memory-mapped
-        // reads: a map covers only the start of a file that grows to gigabytes, and commits were slower.
-        q.exec(QStringLiteral("PRAGMA cache_size=-131072"));
-    }
+    if (engine == Engine::SQLite)
+        q.exec(SqlitePageCachePragma());
     if (engine == Engine::PostgreSQL) {
         q.exec(QStringLiteral("SET client_min_messages TO warning"));
         q.exec(QStringLiteral("SET standard_conforming_strings TO on"));

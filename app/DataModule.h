@@ -140,6 +140,8 @@ QSqlDatabase AddDatabase(const QString& connectionName, const ConnectionParams& 
 QString ApplicationTag(const QString& operatorNumber = {});
 // The planner settings of the program's connections for plain statements on PostgreSQL.
 QStringList PostgresPlannerSettings();
+// The page cache of every SQLite connection of the main and the maintenance programs.
+QString SqlitePageCachePragma();
 // Names the system's zone file in TZ when TZ is not set, at a program's start: with TZ unset,
 // glibc checks the file's status on every conversion of a local date and time (each date a
 // list reads from the server), a system call each. The zone stays the same.

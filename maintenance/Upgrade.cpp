@@ -345,6 +345,8 @@ bool OpenPlainConnection(const QString& name, const ConnectionParams& params, QS
         QSqlDatabase::removeDatabase(name);
         return false;
     }
+    if (params.engine == Engine::SQLite)
+        QSqlQuery(db).exec(SqlitePageCachePragma());
     if (params.engine == Engine::PostgreSQL) {
         QSqlQuery q(db);
         q.exec(QStringLiteral("SET client_min_messages TO warning"));
@@ -630,7 +632,6 @@ LocalResult UpgradeLocalFile(const QString& database, const QString& templateFil
         // A work file until it is complete: no need to survive a crash, the old file does.
         pragmas.exec(QStringLiteral("PRAGMA synchronous=OFF"));
         pragmas.exec(QStringLiteral("PRAGMA journal_mode=MEMORY"));
-        pragmas.exec(QStringLiteral("PRAGMA cache_size=-131072"));
         pragmas.finish();
         ImportOptions o;
         o.stopOnTableError = true;
