@@ -139,15 +139,21 @@ QString SaleStockSearchSql(const Dialect& d, const SaleStockSearch& s, bool name
     const bool streamed = nameOrder && !d.isPostgres();
     if (streamed && s.text.size() > 1) {
         // Two letters match a few hundred drugs spread thinly over the names: the walk visits
-        // only their names, found through the code indexes (an IN list on the index's leading
-        // column is read in its order), instead of testing the codes of every name until a page
-        // is full. Drugs without a name equal no name: they are a part of their own, merged
-        // first as a NULL name sorts. Both parts use the same values.
+        // only their names (an IN list on the index's leading column is read in its order),
+        // instead of testing the codes of every name until a page is full. The names come from
+        // the code-and-name indexes, one part per code (an OR over the codes reads every
+        // matching drug's row); the walk tests the full conditions. Drugs without a name equal
+        // no name: they are a part of their own, merged first as a NULL name sorts. Both parts
+        // use the same values.
         const QString codes = codeConditions(d, s) + barcodePrefixExcluded(d, s);
+        QString names = QStringLiteral("select DrugName from DrugInfo where ") + d.ciLike(QStringLiteral("PY_Code"), QStringLiteral(":p1"))
+                        + QStringLiteral(" union all select DrugName from DrugInfo where ") + d.ciLike(QStringLiteral("PY_Code_Sec"), QStringLiteral(":p2"))
+                        + QStringLiteral(" union all select DrugName from DrugInfo where ") + d.ciLike(QStringLiteral("D_Code"), QStringLiteral(":p3"));
+        if (SearchTextDrugNumber(s.text))
+            names += QStringLiteral(" union all select DrugName from DrugInfo where Drug_ID=:id");
         return columns + stockBody(s, QStringLiteral("1"), NameOrderFrom) + QStringLiteral(" and D.DrugName is null and ") + codes
                + QStringLiteral(" union all ") + columns + stockBody(s, QStringLiteral("1"), NameOrderFrom)
-               + QStringLiteral(" and D.DrugName in (select D.DrugName from DrugInfo D where ") + codes + QStringLiteral(") and ")
-               + codes;
+               + QStringLiteral(" and D.DrugName in (") + names + QStringLiteral(") and ") + codes;
     }
     QString sql = columns + stockBody(s, QStringLiteral("1"), streamed ? NameOrderFrom : PlainFrom);
     if (s.text.isEmpty())

@@ -16,3 +16,12 @@ CREATE INDEX ix_DrugInfo_Checked_Codes ON DrugInfo (PY_Code, PY_Code_Sec, D_Code
 -- two-letter search, which reads a few hundred batches).
 CREATE INDEX ix_StockInfo_Drug_ID_Conclusion ON StockInfo (Drug_ID, Conclusion, Stock_Index, ProductNo, StockDate, ValidTime, StockPrice);
 CREATE INDEX ix_StorageInfo_Stock_Index_IsActive ON StorageInfo (Stock_Index, IsActive, StockAmount, Cabinet, AutoIndex, OutPrice, OutPrice1, OutPrice2, OutPrice3, OutPrice4, PFPrice);
+
+-- The till's search by two letters visits the names of the drugs whose codes start with them:
+-- one index per code that also holds the name gives those names without reading a drug row
+-- (reading the rows was three quarters of the search at 200,000 drugs). The flags stay in
+-- second place, so that these serve every search the flag indexes serve (counting in the
+-- dictionary reads no rows through either). The server finds the names its own way.
+@SQLITE CREATE INDEX ix_DrugInfo_PY_Code_Flags_Name ON DrugInfo (@CI(PY_Code), IsHerbal, IsChecked, DrugName);
+@SQLITE CREATE INDEX ix_DrugInfo_PY_Code_Sec_Flags_Name ON DrugInfo (@CI(PY_Code_Sec), IsHerbal, IsChecked, DrugName);
+@SQLITE CREATE INDEX ix_DrugInfo_D_Code_Flags_Name ON DrugInfo (@CI(D_Code), IsHerbal, IsChecked, DrugName);

@@ -182,7 +182,7 @@ private Q_SLOTS:
     // The name-order forms (empty, one or two characters) list the same rows in the same order
     // as the full search sorted at the end, across the list's pages: drugs sharing a name
     // interleave their batches, a drug without a name, unsellable batches, a barcode prefix,
-    // a two-character barcode and a drug number among them.
+    // a two-character barcode, a drug number and Wubi codes in lower case among them.
     void nameOrderSameRows_data() { addEngineRows(); }
     void nameOrderSameRows()
     {
@@ -190,9 +190,10 @@ private Q_SLOTS:
         seedPlaces();
         const QString n = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<400) ");
         const QString letter = QStringLiteral("substr('ABCDE', %1 % 5 + 1, 1)");
-        QVERIFY(exec(n + QStringLiteral("INSERT INTO DrugInfo (Drug_ID,DrugName,PY_Code,PY_Code_Sec,Item_Code,IsChecked,IsHerbal) "
+        QVERIFY(exec(n + QStringLiteral("INSERT INTO DrugInfo (Drug_ID,DrugName,PY_Code,PY_Code_Sec,D_Code,Item_Code,IsChecked,IsHerbal) "
                                         "SELECT i, CASE WHEN i % 97 = 0 THEN NULL ELSE 'N' || (i % 150) END, %1 || %2 || %3,"
-                                        " %3 || %1, CASE WHEN i = 7 THEN 'AB9' WHEN i = 8 THEN 'E6' ELSE '69' || i END, 1, 0 FROM n")
+                                        " %3 || %1, CASE WHEN i % 3 = 0 THEN lower(%3 || %2) END,"
+                                        " CASE WHEN i = 7 THEN 'AB9' WHEN i = 8 THEN 'E6' ELSE '69' || i END, 1, 0 FROM n")
                                 .arg(letter.arg(QStringLiteral("i")), letter.arg(QStringLiteral("i/5")), letter.arg(QStringLiteral("i/25")))));
         for (int k = 1; k <= 2; ++k) {
             const QString batch = QStringLiteral("'K%1-' || i").arg(k);
