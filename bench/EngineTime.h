@@ -52,8 +52,8 @@ public:
             m_ok = true;
         } else {
             m_ok = sqlite3_open_v2(db.databaseName().toUtf8().constData(), &m_lite, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
-            // The program's page cache (app/DataModule.cpp).
-            m_ok = m_ok && sqlite3_exec(m_lite, "PRAGMA cache_size=-131072", nullptr, nullptr, nullptr) == SQLITE_OK;
+            // The program's page cache.
+            m_ok = m_ok && sqlite3_exec(m_lite, SqlitePageCachePragma().toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
         }
     }
     ~EngineTime()

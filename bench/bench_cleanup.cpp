@@ -143,20 +143,21 @@ bool measure(const QSqlDatabase& db, const QString& folder)
     }
     figure(qPrintable(QStringLiteral("back up DrugInfo (%1 rows)").arg(b.rows)), seconds(t), 3);
     const bool pg = Dialect::of(db).isPostgres();
-    t.start();
-    auto rs = MasterTables::RestoreMasterTable(db, QStringLiteral("DrugInfo"), file, QString());
-    if (rs.status != MasterTables::RestoreResult::Ok)
-        std::fprintf(stderr, "restore: %s\n", qPrintable(rs.error));
-    figure(qPrintable(QStringLiteral("restore DrugInfo into the full table (%1 added, %2 skipped)").arg(rs.added).arg(rs.skipped)),
-           seconds(t), pg ? 15 : 5);
+    // A failed restore names its error: its counts alone would read as a figure.
+    const auto restore = [&](const char* into) {
+        t.start();
+        const auto rs = MasterTables::RestoreMasterTable(db, QStringLiteral("DrugInfo"), file, QString());
+        if (!rs.ok())
+            std::fprintf(stderr, "restore: %s\n", qPrintable(rs.error));
+        figure(qPrintable(QStringLiteral("restore DrugInfo into the %1 table (%2 added, %3 skipped)").arg(QLatin1String(into)).arg(rs.added).arg(rs.skipped)),
+               seconds(t), pg ? 15 : 5);
+        return rs.ok();
+    };
+    const bool full = restore("full");
     // The drugs still named by storage rows are set aside so that the table can be emptied.
     if (!BenchGen::runSql(db, QStringLiteral("delete from DrugInfo"), "empty DrugInfo"))
         return false;
-    t.start();
-    rs = MasterTables::RestoreMasterTable(db, QStringLiteral("DrugInfo"), file, QString());
-    figure(qPrintable(QStringLiteral("restore DrugInfo into the empty table (%1 added, %2 skipped)").arg(rs.added).arg(rs.skipped)),
-           seconds(t), pg ? 15 : 5);
-    return rs.ok();
+    return restore("empty") && full;
 }
 
 } // namespace
