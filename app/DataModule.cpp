@@ -430,8 +430,15 @@ namespace {
 bool SetUpSession(const QSqlDatabase& db, Engine engine, QString* error)
 {
     QSqlQuery q(db);
-    if (engine == Engine::SQLite)
+    if (engine == Engine::SQLite) {
         q.exec(SqlitePageCachePragma());
+        // The journal stays a rollback journal (client mode may open the file on a shared folder),
+        // but its file is kept between transactions with its header cleared: creating and
+        // deleting it made every commit sync the folder too (a settlement's commit at ten years'
+        // size 6.6 against 5.5 ms). Past 4 MB it is cut back after the commit.
+        q.exec(QStringLiteral("PRAGMA journal_mode=PERSIST"));
+        q.exec(QStringLiteral("PRAGMA journal_size_limit=4194304"));
+    }
     if (engine == Engine::PostgreSQL) {
         q.exec(QStringLiteral("SET client_min_messages TO warning"));
         q.exec(QStringLiteral("SET standard_conforming_strings TO on"));
