@@ -93,6 +93,14 @@ DrugDictQuery BuildDrugDictQuery(const Dialect& d, const DrugDictSearch& s, bool
 DrugDictQuery BuildDrugDictCount(const Dialect& d, const DrugDictSearch& s)
 {
     DrugDictQuery out;
+    if (!d.isPostgres() && s.py.isEmpty() && s.wubi.isEmpty() && !s.chainClient && !s.notSigned) {
+        // The whole list: every drug less the few it leaves out, which ix_DrugInfo_Unlisted
+        // holds under one key (SQLite counts a table at once, but steps through every entry of
+        // a range: 9 ms for the listed drugs at 200,000 drugs). The expression is the index's.
+        out.sql = QStringLiteral("select (select count(*) from DrugInfo) - (select count(*) from DrugInfo D"
+                                 " where ((D.IsHerbal=0 and D.IsChecked=1) is not 1) = 1)");
+        return out;
+    }
     if (!d.isPostgres() || s.py.isEmpty()) {
         out.sql = QStringLiteral("select count(*) from DrugInfo D") + whereClause(d, s, out.binds);
         return out;

@@ -25,3 +25,8 @@ CREATE INDEX ix_StorageInfo_Stock_Index_IsActive ON StorageInfo (Stock_Index, Is
 @SQLITE CREATE INDEX ix_DrugInfo_PY_Code_Flags_Name ON DrugInfo (@CI(PY_Code), IsHerbal, IsChecked, DrugName);
 @SQLITE CREATE INDEX ix_DrugInfo_PY_Code_Sec_Flags_Name ON DrugInfo (@CI(PY_Code_Sec), IsHerbal, IsChecked, DrugName);
 @SQLITE CREATE INDEX ix_DrugInfo_D_Code_Flags_Name ON DrugInfo (@CI(D_Code), IsHerbal, IsChecked, DrugName);
+
+-- The drug dictionary opens on its whole list with the list's count: the approved ordinary drugs
+-- are counted as all drugs less the others, which are few and sit under one key of this index.
+-- The flags make it cover the count (else, with statistics, the planner counts the listed ones).
+@SQLITE CREATE INDEX ix_DrugInfo_Unlisted ON DrugInfo (((IsHerbal=0 AND IsChecked=1) IS NOT 1), IsHerbal, IsChecked);

@@ -408,6 +408,14 @@ private slots:
         s.wubi = QStringLiteral("bc");
         QCOMPARE(listNames(s), QStringList({QStringLiteral("阿莫西林")}));
         s.wubi.clear();
+        // Nothing typed: the whole list and its count (on SQLite all drugs less those left
+        // out); a drug whose flag is empty is left out.
+        QVERIFY(exec(QStringLiteral("insert into DrugInfo (DrugName, PY_Code, IsChecked, IsHerbal) values ('无类', 'WL', 1, null)")));
+        QVERIFY(exec(QStringLiteral("insert into DrugInfo (DrugName, PY_Code, IsChecked, IsHerbal) values ('无签', 'WQ2', null, 0)")));
+        QStringList whole{QStringLiteral("五十七号"), QStringLiteral("阿莫西林"), QStringLiteral("甲57"), QStringLiteral("x号"),
+                          QStringLiteral("O'Brien药")};
+        std::sort(whole.begin(), whole.end());
+        QCOMPARE(listNames(s), whole);
         s.notSigned = true;
         QCOMPARE(listNames(s), QStringList({QStringLiteral("未签")}));
         s.notSigned = false;
