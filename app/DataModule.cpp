@@ -435,8 +435,9 @@ bool SetUpSession(const QSqlDatabase& db, Engine engine, QString* error)
         // The journal stays a rollback journal (client mode may open the file on a shared folder),
         // but its file is kept between transactions with its header cleared: creating and
         // deleting it gave every commit a file to allocate blocks for and a delete (a settlement's
-        // commit at ten years' size 6.6 against 5.5 ms). Past 4 MB it is cut back after the commit. The price: a
-        // statement outside a transaction looks into the kept file (about 20 us more).
+        // commit at ten years' size 6.6 against 5.5 ms). Past 4 MB it is cut back after the
+        // commit. The price: a statement outside a transaction looks into the kept file (about
+        // 20 us more).
         q.exec(QStringLiteral("PRAGMA journal_mode=PERSIST"));
         q.exec(QStringLiteral("PRAGMA journal_size_limit=4194304"));
     }
