@@ -146,11 +146,13 @@ QString SaleStockSearchSql(const Dialect& d, const SaleStockSearch& s, bool name
         // no name: they are a part of their own, merged first as a NULL name sorts. Both parts
         // use the same values.
         const QString codes = codeConditions(d, s) + barcodePrefixExcluded(d, s);
-        QString names = QStringLiteral("select DrugName from DrugInfo where ") + d.ciLike(QStringLiteral("PY_Code"), QStringLiteral(":p1"))
-                        + QStringLiteral(" union all select DrugName from DrugInfo where ") + d.ciLike(QStringLiteral("PY_Code_Sec"), QStringLiteral(":p2"))
-                        + QStringLiteral(" union all select DrugName from DrugInfo where ") + d.ciLike(QStringLiteral("D_Code"), QStringLiteral(":p3"));
+        QStringList parts;
+        int value = 0; // the codes' values :p1 to :p3, as codeConditions binds them
+        for (const char* code : {"PY_Code", "PY_Code_Sec", "D_Code"})
+            parts << QStringLiteral("select DrugName from DrugInfo where ") + d.ciLike(QLatin1String(code), QStringLiteral(":p%1").arg(++value));
         if (SearchTextDrugNumber(s.text))
-            names += QStringLiteral(" union all select DrugName from DrugInfo where Drug_ID=:id");
+            parts << QStringLiteral("select DrugName from DrugInfo where Drug_ID=:id");
+        const QString names = parts.join(QStringLiteral(" union all "));
         return columns + stockBody(s, QStringLiteral("1"), NameOrderFrom) + QStringLiteral(" and D.DrugName is null and ") + codes
                + QStringLiteral(" union all ") + columns + stockBody(s, QStringLiteral("1"), NameOrderFrom)
                + QStringLiteral(" and D.DrugName in (") + names + QStringLiteral(") and ") + codes;
