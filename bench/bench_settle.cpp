@@ -3,6 +3,8 @@
 // deleted), walk-in and named customer, building the raw receipt bytes of 20 lines, and the
 // invoice, delivery note and two-part form of a 300-line sale (layout, and drawn to a PDF).
 #include "BenchGen.h"
+#include "EngineTime.h"
+#include "ReplayTime.h"
 #include "Common.h"
 #include "sales/Receipt.h"
 #include "sales/SettleData.h"
@@ -131,25 +133,28 @@ bool addOpenLines(const QSqlDatabase& db, const QList<int>& rows)
     return true;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // Settles Runs walk-in and Runs named-customer sales of 20 lines, taking turns: every sale adds
 // lines of the same 20 drugs and day to the sale-line indexes, so later sales split and write
 // more index pages than earlier ones (about 65 pages at first, 200 by the end), and turns give
 // both kinds the same share of early and late sales. Each sale claims the ticket of a second
-// of its own. The medians: walk-in, named.
-std::pair<double, double> settleMs(const QSqlDatabase& db, const QList<int>& rows, int customerId, const QDateTime& base)
+// of its own. After each sale the engine runs the statements the program sent for it again,
+// timed as the engine's own: the same ticket and stock taken twice, over the same open lines
+// put back as they were.
+struct SettleFigures {
+    Spread program[2]; // walk-in, named
+    Spread engine[2];
+};
+SettleFigures settleMs(const QSqlDatabase& db, const QList<int>& rows, int customerId, const QDateTime& base)
 {
-    std::vector<double> times[2];
+    std::vector<double> times[2], engine[2];
     QElapsedTimer timer;
+    ReplayTime replay(db);
+    run(db, QStringLiteral("create temp table BenchOpenLines as select * from SaleTemp where 1=0"));
     for (int i = 0; i < 2 * Runs; ++i) {
         const bool named = i % 2 == 1;
-        if (!addOpenLines(db, rows))
-            return {-1, -1};
+        if (!addOpenLines(db, rows) || !run(db, QStringLiteral("delete from BenchOpenLines"))
+            || !run(db, QStringLiteral("insert into BenchOpenLines select * from SaleTemp where Oper_ID='S001'")))
+            return {};
         SettleRequest r;
         r.kind = named ? SettleKind::NamedCustomer : SettleKind::WalkIn;
         r.operId = Oper;
@@ -158,15 +163,23 @@ std::pair<double, double> settleMs(const QSqlDatabase& db, const QList<int>& row
         r.discount = 95;
         r.storeName = QStringLiteral("康宁大药房");
         r.now = base.addSecs(i);
+        // The statement profile and the recording share the connection's one trace hook.
+        const bool replaying = qEnvironmentVariableIsEmpty("KELVARO_BENCH_TRACE");
+        if (replaying)
+            replay.record();
         timer.start();
         const SettleResult res = SettleSale(db, r);
         times[named].push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        replay.stop();
         if (res.status != SettleStatus::Settled || res.lineCount != Lines) {
             std::fprintf(stderr, "settlement failed: %s\n", qPrintable(res.error));
-            return {-1, -1};
+            return {};
         }
+        if (replaying && run(db, QStringLiteral("insert into SaleTemp select * from BenchOpenLines")))
+            engine[named].push_back(replay.replay());
     }
-    return {median(times[0]), median(times[1])};
+    run(db, QStringLiteral("drop table BenchOpenLines"));
+    return {{spreadOfTimes(times[0]), spreadOfTimes(times[1])}, {spreadOfTimes(engine[0]), spreadOfTimes(engine[1])}};
 }
 
 TPrntInfo sampleRecord()
@@ -215,9 +228,9 @@ int main(int argc, char** argv)
         // Tickets of a day in the future: no real sale is there, and each run's second is free.
         const QDateTime base(QDate(2099, 1, 1), QTime(8, 0));
         profOn(db);
-        const auto [walkIn, named] = settleMs(db, rows, customer, base);
-        BenchGen::printFigure(QStringLiteral("walk-in settlement of 20 lines (its clean-up included)"), walkIn, pg ? 25 : 10);
-        BenchGen::printFigure(QStringLiteral("named-customer settlement of 20 lines (account too)"), named, pg ? 25 : 10);
+        const SettleFigures f = settleMs(db, rows, customer, base);
+        printBeside(QStringLiteral("walk-in settlement of 20 lines (its clean-up included)"), f.program[0], f.engine[0], pg ? 25 : 10);
+        printBeside(QStringLiteral("named-customer settlement of 20 lines (account too)"), f.program[1], f.engine[1], pg ? 25 : 10);
         profDump(2 * Runs);
 
         // Leave the database as it was.
@@ -225,6 +238,11 @@ int main(int argc, char** argv)
         run(db, QStringLiteral("delete from CustomerDetail where Oper_ID='S001'"));
         run(db, QStringLiteral("update StorageInfo set StockAmount=1000000 where Stock_Index like '19990101000000%'"));
         run(db, QStringLiteral("update Customer set Receive=0,Pay=0 where Name='结算测试客户'"));
+        // Deleted rows keep their index entries on PostgreSQL until a vacuum; the next run's
+        // ticket claims would step over the deleted tickets at the top of the index.
+        if (pg)
+            for (const char* table : {"SaleDetail", "CustomerDetail", "SaleTemp", "StorageInfo", "Customer"})
+                run(db, QStringLiteral("vacuum analyze ") + QLatin1String(table));
         db.close();
         return true;
     });

@@ -2,6 +2,8 @@
 // committing a 50-line receipt with direct inspection, opening the inspection list with 1,000
 // lines awaiting inspection, and the clean-up of exhausted storage rows.
 #include "BenchGen.h"
+#include "EngineTime.h"
+#include "ReplayTime.h"
 #include "stock/StockCheckData.h"
 #include "stock/StockInData.h"
 #include "stock/StockModel.h"
@@ -52,19 +54,34 @@ void benchCommit(const QSqlDatabase& db)
     c.supplier = ReceiptSupplier{supplier, QStringLiteral("医药公司0")};
     c.cash = 100;
     c.operId = QStringLiteral("bench");
+    // Each receipt is sent again by the engine as the program sent it (the engine's own time),
+    // under the same moment of 1998 so that its keys are free (a later moment would be the
+    // next receipt's: keys are claimed after the latest one); both stay, as receipts do. The
+    // first commit also removes the rows sold to 0 since the generator's "last receipt".
     QStringList prefixes;
+    std::vector<double> program, engine;
+    ReplayTime replay(db);
     bool ok = true;
-    // The first commit also removes the rows sold to 0 since the generator's "last receipt".
-    const double ms = BenchGen::medianMs(21, [&](int) {
+    for (int i = 0; i < 21 && ok; ++i) {
         c.now = QDateTime::currentDateTime();
+        replay.record();
+        QElapsedTimer t;
+        t.start();
         const ReceiptResult r = CommitReceipt(db, c);
-        ok = ok && r.ok;
-        if (!r.ok)
+        program.push_back(t.nsecsElapsed() / 1e6);
+        replay.stop();
+        ok = r.ok;
+        if (!r.ok) {
             std::fprintf(stderr, "commit failed: %s\n", qPrintable(r.error));
-        prefixes << r.prefix;
-    });
-    BenchGen::printFigure(QStringLiteral("commit of a 50-line receipt with direct inspection (its clean-up included)"), ok ? ms : -1,
-                          Dialect::of(db).isPostgres() ? 60 : 30);
+            break;
+        }
+        const QString again = QStringLiteral("1998") + r.prefix.mid(4);
+        replay.rewrite(r.prefix.toStdString(), again.toStdString());
+        engine.push_back(replay.replay());
+        prefixes << r.prefix << again;
+    }
+    printBeside(QStringLiteral("commit of a 50-line receipt with direct inspection (its clean-up included)"),
+                ok ? spreadOfTimes(program) : Spread{}, spreadOfTimes(engine), Dialect::of(db).isPostgres() ? 60 : 30);
 
     // Leave the database as it was.
     Transaction tx(db);
@@ -82,6 +99,11 @@ void benchCommit(const QSqlDatabase& db)
     q.bindValue(QStringLiteral(":s"), supplier);
     q.exec();
     tx.commit();
+    // The receipts' rows are gone, but on PostgreSQL their index entries stay until a vacuum:
+    // the next run's commits would step over them for the same 50 drugs.
+    if (Dialect::of(db).isPostgres())
+        for (const char* table : {"StockInfo", "StorageInfo", "SupplyerDetail"})
+            q.exec(QStringLiteral("vacuum analyze ") + QLatin1String(table));
 }
 
 void benchInspectionList(const QSqlDatabase& db)
