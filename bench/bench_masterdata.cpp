@@ -1,9 +1,11 @@
 // Master data screens at 50,000 drugs, 2,000 suppliers and 10,000 customers: each
 // search-as-you-type step (statement, first rows, count, repaint) and opening the dictionary.
 #include "BenchGen.h"
+#include "EngineTime.h"
 
 #include "masterdata/BaseInfo.h"
 #include "masterdata/DrugDict.h"
+#include "masterdata/DrugDictData.h"
 
 #include "app/Config.h"
 #include "app/DataModule.h"
@@ -62,8 +64,17 @@ void step(QLineEdit* field, const QString& text, const std::function<void()>& se
         shown(repaint);
 }
 
+// The engine's own times for the statements behind a figure just printed.
+void printEngine(std::vector<double> times)
+{
+    const Spread e = spreadOfTimes(std::move(times));
+    std::printf("    engine alone, the same statements (the figure above also draws the window): median %.3f ms, p90 %.3f ms\n", e.median,
+                e.p90);
+}
+
+// engine: the engine's own time for the statements the screen ran for the key just typed.
 void searchFigures(const QString& what, QLineEdit* field, const std::function<void()>& search, bool digits = false,
-                   const Shown& shown = {})
+                   const Shown& shown = {}, const std::function<double()>& engine = {})
 {
     for (int len = digits ? 3 : 1; len <= (digits ? 5 : 4); ++len) {
         const QStringList ks = keys(len, 60, digits);
@@ -83,6 +94,15 @@ void searchFigures(const QString& what, QLineEdit* field, const std::function<vo
             }
             std::sort(work.begin(), work.end());
             std::printf("    of which the search without the repaint:%*s %9.3f ms\n", 16, "", work[work.size() / 2]);
+        }
+        if (engine) {
+            std::vector<double> own;
+            for (const QString& k : ks) {
+                step(field, k, search, false, shown);
+                QCoreApplication::processEvents();
+                own.push_back(engine());
+            }
+            printEngine(std::move(own));
         }
     }
 }
@@ -137,11 +157,28 @@ int main(int argc, char** argv)
             counted(true);
         });
         BenchGen::printFigure(QStringLiteral("open the drug dictionary (%1 rows listed)").arg(dict->rowCount()), open, 300);
+        // The statements of an opening or a keystroke on the engine alone: the count, then the
+        // list's first read as the screen last ran it.
+        EngineTime listEngine(db, EngineTime::Like::List);
+        EngineTime mainEngine(db, EngineTime::Like::Main);
+        const auto dictEngine = [&] {
+            DrugDictSearch s;
+            s.py = dict->edtPY->text();
+            s.wubi = dict->edtCode->text();
+            const DrugDictQuery c = BuildDrugDictCount(Dialect::of(db), s);
+            const double count = mainEngine.ms(c.sql, c.binds, 1, EngineTime::Kind::Plain);
+            const double list = listEngine.ms(dict->dbgDrug->statement(), dict->dbgDrug->binds(), dict->dbgDrug->firstReadRows());
+            return count < 0 || list < 0 ? -1 : count + list;
+        };
+        std::vector<double> openOwn;
+        for (int i = 0; i < 11; ++i)
+            openOwn.push_back(dictEngine());
+        printEngine(std::move(openOwn));
 
-        searchFigures(QStringLiteral("dictionary by pinyin/barcode"), dict->edtPY, [&] { dict->QueryDrugDict(); }, false, counted);
-        searchFigures(QStringLiteral("dictionary by number/barcode"), dict->edtPY, [&] { dict->QueryDrugDict(); }, true, counted);
+        searchFigures(QStringLiteral("dictionary by pinyin/barcode"), dict->edtPY, [&] { dict->QueryDrugDict(); }, false, counted, dictEngine);
+        searchFigures(QStringLiteral("dictionary by number/barcode"), dict->edtPY, [&] { dict->QueryDrugDict(); }, true, counted, dictEngine);
         dict->edtPY->clear();
-        searchFigures(QStringLiteral("dictionary by Wubi"), dict->edtCode, [&] { dict->QueryDrugDict(); }, false, counted);
+        searchFigures(QStringLiteral("dictionary by Wubi"), dict->edtCode, [&] { dict->QueryDrugDict(); }, false, counted, dictEngine);
         dict->edtCode->clear();
         searchFigures(QStringLiteral("dictionary manufacturer picker"), dict->Edt_FactPY, [&] { dict->Edt_FactPY->search(dict->Edt_FactPY->text()); });
         dict->hide();

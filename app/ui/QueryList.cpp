@@ -106,10 +106,15 @@ void QueryList::fetchAll()
     selectRowIndex(row < 0 ? 0 : row);
 }
 
-bool QueryList::run()
+int QueryList::firstReadRows() const
 {
     const bool firstRows = m_firstRows > 0 && DM().dialect().isPostgres();
-    const int rows = firstRows ? m_firstRows : m_pageRows > 0 ? m_pageRows : StreamModel::DefaultPageSize;
+    return firstRows ? m_firstRows : m_pageRows > 0 ? m_pageRows : StreamModel::DefaultPageSize;
+}
+
+bool QueryList::run()
+{
+    const int rows = firstReadRows();
     m_model->setPageSize(rows);
     m_model->setWindowPages(std::max(StreamModel::DefaultWindowPages, StreamModel::DefaultWindowPages * StreamModel::DefaultPageSize / rows));
     if (!m_model->setStatement(DM().db(), statement(), m_binds)) {

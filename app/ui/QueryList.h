@@ -74,6 +74,8 @@ public:
     // every keystroke: it reads little more than a screenful before it shows. The list still
     // holds as many rows in memory.
     void setPageRows(int n) { m_pageRows = n; }
+    // Rows the first read of a run takes (from the two settings above and the engine).
+    int firstReadRows() const;
     // True while only the first rows of a longer result have been read (PostgreSQL with
     // setFirstRows).
     bool partial() const;
