@@ -127,14 +127,27 @@ QString SaleStockSearchSql(const Dialect& d, const SaleStockSearch& s, bool name
 {
     const QString columns = QStringLiteral("select 'PY' as QryType,") + QLatin1String(StockColumns);
     if (nameOrder && d.isPostgres() && s.text.size() > 1) {
-        // Two letters match a few hundred drugs: they are put in name order first (offset 0
-        // keeps the planner from merging them into the join), so the cursor reads their
+        // Two letters match a few hundred drugs: their numbers and names come from one index
+        // per code that holds both (no drug row is read), are put in name order first (offset
+        // 0 keeps the planner from merging them into the join), and the cursor then reads their
         // batches drug by drug and stops after its first page instead of joining and sorting
-        // every match's batches.
-        return columns + stockBody(s, QStringLiteral("1"),
-                                   QStringLiteral(" from (select * from DrugInfo D where ") + codeConditions(d, s)
-                                       + barcodePrefixExcluded(d, s)
-                                       + QStringLiteral(" order by D.DrugName offset 0) D cross join StockInfo ST cross join StorageInfo S"));
+        // every match's batches. The list's name is the ordered one, so that the server knows
+        // the rows come in its order; it is the drug's own name.
+        QStringList parts;
+        int value = 0; // the codes' values :p1 to :p3, as codeConditions binds them
+        for (const char* code : {"PY_Code", "PY_Code_Sec", "D_Code"})
+            parts << QStringLiteral("select D.Drug_ID,D.DrugName from DrugInfo D where ")
+                         + d.ciLike(QStringLiteral("D.") + QLatin1String(code), QStringLiteral(":p%1").arg(++value)) + barcodePrefixExcluded(d, s);
+        if (SearchTextDrugNumber(s.text))
+            parts << QStringLiteral("select D.Drug_ID,D.DrugName from DrugInfo D where D.Drug_ID=:id") + barcodePrefixExcluded(d, s);
+        const QString named = QStringLiteral("select 'PY' as QryType,")
+                              + QString::fromLatin1(StockColumns).replace(QLatin1String("D.DrugName,"), QLatin1String("N.DrugName as DrugName,"));
+        return named
+               + stockBody(s, QStringLiteral("1"),
+                           QStringLiteral(" from (select U.Drug_ID,U.DrugName from (") + parts.join(QStringLiteral(" union "))
+                               + QStringLiteral(") U order by U.DrugName offset 0) N cross join DrugInfo D cross join StockInfo ST"
+                                                " cross join StorageInfo S"))
+               + QStringLiteral(" and D.Drug_ID=N.Drug_ID");
     }
     const bool streamed = nameOrder && !d.isPostgres();
     if (streamed && s.text.size() > 1) {

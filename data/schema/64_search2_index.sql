@@ -21,10 +21,17 @@ CREATE INDEX ix_StorageInfo_Stock_Index_IsActive ON StorageInfo (Stock_Index, Is
 -- one index per code that also holds the name gives those names without reading a drug row
 -- (reading the rows was three quarters of the search at 200,000 drugs). The flags stay in
 -- second place, so that these serve every search the flag indexes serve (counting in the
--- dictionary reads no rows through either). The server finds the names its own way.
+-- dictionary reads no rows through either).
 @SQLITE CREATE INDEX ix_DrugInfo_PY_Code_Flags_Name ON DrugInfo (@CI(PY_Code), IsHerbal, IsChecked, DrugName);
 @SQLITE CREATE INDEX ix_DrugInfo_PY_Code_Sec_Flags_Name ON DrugInfo (@CI(PY_Code_Sec), IsHerbal, IsChecked, DrugName);
 @SQLITE CREATE INDEX ix_DrugInfo_D_Code_Flags_Name ON DrugInfo (@CI(D_Code), IsHerbal, IsChecked, DrugName);
+-- The server reads the same from indexes that include the number and name, the code itself (it
+-- tests the pattern on the code, not on the index's key) and the barcode (a barcode prefix is
+-- no code match): the matches' names without a drug row read (a two-letter search at 200,000
+-- drugs 10.6 against 4.7 ms in the server).
+@PG CREATE INDEX ix_DrugInfo_PY_Code_Name ON DrugInfo (@CI(PY_Code)) INCLUDE (PY_Code, DrugName, Drug_ID, Item_Code);
+@PG CREATE INDEX ix_DrugInfo_PY_Code_Sec_Name ON DrugInfo (@CI(PY_Code_Sec)) INCLUDE (PY_Code_Sec, DrugName, Drug_ID, Item_Code);
+@PG CREATE INDEX ix_DrugInfo_D_Code_Name ON DrugInfo (@CI(D_Code)) INCLUDE (D_Code, DrugName, Drug_ID, Item_Code);
 
 -- The drug dictionary opens on its whole list with the list's count: the approved ordinary drugs
 -- are counted as all drugs less the others, which are few and sit under one key of this index.
