@@ -61,6 +61,22 @@ QString barcodePrefixExcluded(const Dialect& d, const SaleStockSearch& s)
            + QStringLiteral(") or D.Item_Code is null)");
 }
 
+// One statement per way a drug matches the text (its three codes, with the values :p1 to :p3
+// that codeConditions binds, and its number), each reading `columns` of the drugs it finds
+// (DrugInfo as D) with `extra` conditions: the parts of a list of the matches that reads one
+// index per code instead of every matching drug's row.
+QStringList codeParts(const Dialect& d, const SaleStockSearch& s, const QString& columns, const QString& extra)
+{
+    const QString select = QStringLiteral("select ") + columns + QStringLiteral(" from DrugInfo D where ");
+    QStringList parts;
+    int value = 0;
+    for (const char* code : {"PY_Code", "PY_Code_Sec", "D_Code"})
+        parts << select + d.ciLike(QStringLiteral("D.") + QLatin1String(code), QStringLiteral(":p%1").arg(++value)) + extra;
+    if (SearchTextDrugNumber(s.text))
+        parts << select + QStringLiteral("D.Drug_ID=:id") + extra;
+    return parts;
+}
+
 double num(const QSqlRecord& r, const char* field)
 {
     return r.value(QLatin1String(field)).toDouble();
@@ -133,13 +149,7 @@ QString SaleStockSearchSql(const Dialect& d, const SaleStockSearch& s, bool name
         // batches drug by drug and stops after its first page instead of joining and sorting
         // every match's batches. The list's name is the ordered one, so that the server knows
         // the rows come in its order; it is the drug's own name.
-        QStringList parts;
-        int value = 0; // the codes' values :p1 to :p3, as codeConditions binds them
-        for (const char* code : {"PY_Code", "PY_Code_Sec", "D_Code"})
-            parts << QStringLiteral("select D.Drug_ID,D.DrugName from DrugInfo D where ")
-                         + d.ciLike(QStringLiteral("D.") + QLatin1String(code), QStringLiteral(":p%1").arg(++value)) + barcodePrefixExcluded(d, s);
-        if (SearchTextDrugNumber(s.text))
-            parts << QStringLiteral("select D.Drug_ID,D.DrugName from DrugInfo D where D.Drug_ID=:id") + barcodePrefixExcluded(d, s);
+        const QStringList parts = codeParts(d, s, QStringLiteral("D.Drug_ID,D.DrugName"), barcodePrefixExcluded(d, s));
         const QString named = QStringLiteral("select 'PY' as QryType,")
                               + QString::fromLatin1(StockColumns).replace(QLatin1String("D.DrugName,"), QLatin1String("N.DrugName as DrugName,"));
         return named
@@ -159,13 +169,7 @@ QString SaleStockSearchSql(const Dialect& d, const SaleStockSearch& s, bool name
         // no name: they are a part of their own, merged first as a NULL name sorts. Both parts
         // use the same values.
         const QString codes = codeConditions(d, s) + barcodePrefixExcluded(d, s);
-        QStringList parts;
-        int value = 0; // the codes' values :p1 to :p3, as codeConditions binds them
-        for (const char* code : {"PY_Code", "PY_Code_Sec", "D_Code"})
-            parts << QStringLiteral("select DrugName from DrugInfo where ") + d.ciLike(QLatin1String(code), QStringLiteral(":p%1").arg(++value));
-        if (SearchTextDrugNumber(s.text))
-            parts << QStringLiteral("select DrugName from DrugInfo where Drug_ID=:id");
-        const QString names = parts.join(QStringLiteral(" union all "));
+        const QString names = codeParts(d, s, QStringLiteral("D.DrugName"), QString()).join(QStringLiteral(" union all "));
         return columns + stockBody(s, QStringLiteral("1"), NameOrderFrom) + QStringLiteral(" and D.DrugName is null and ") + codes
                + QStringLiteral(" union all ") + columns + stockBody(s, QStringLiteral("1"), NameOrderFrom)
                + QStringLiteral(" and D.DrugName in (") + names + QStringLiteral(") and ") + codes;
