@@ -238,11 +238,8 @@ int main(int argc, char** argv)
         run(db, QStringLiteral("delete from CustomerDetail where Oper_ID='S001'"));
         run(db, QStringLiteral("update StorageInfo set StockAmount=1000000 where Stock_Index like '19990101000000%'"));
         run(db, QStringLiteral("update Customer set Receive=0,Pay=0 where Name='结算测试客户'"));
-        // Deleted rows keep their index entries on PostgreSQL until a vacuum; the next run's
-        // ticket claims would step over the deleted tickets at the top of the index.
-        if (pg)
-            for (const char* table : {"SaleDetail", "CustomerDetail", "SaleTemp", "StorageInfo", "Customer"})
-                run(db, QStringLiteral("vacuum analyze ") + QLatin1String(table));
+        // The next run's ticket claims would step over the deleted tickets at the index's top.
+        BenchGen::vacuumOnServer(db, {"SaleDetail", "CustomerDetail", "SaleTemp", "StorageInfo", "Customer"});
         db.close();
         return true;
     });

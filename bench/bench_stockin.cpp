@@ -99,11 +99,8 @@ void benchCommit(const QSqlDatabase& db)
     q.bindValue(QStringLiteral(":s"), supplier);
     q.exec();
     tx.commit();
-    // The receipts' rows are gone, but on PostgreSQL their index entries stay until a vacuum:
-    // the next run's commits would step over them for the same 50 drugs.
-    if (Dialect::of(db).isPostgres())
-        for (const char* table : {"StockInfo", "StorageInfo", "SupplyerDetail"})
-            q.exec(QStringLiteral("vacuum analyze ") + QLatin1String(table));
+    // The next run's commits would step over the receipts' index entries for the same 50 drugs.
+    BenchGen::vacuumOnServer(db, {"StockInfo", "StorageInfo", "SupplyerDetail"});
 }
 
 void benchInspectionList(const QSqlDatabase& db)

@@ -415,6 +415,14 @@ bool runSql(const QSqlDatabase& db, const QString& sql, const char* what)
     return false;
 }
 
+void vacuumOnServer(const QSqlDatabase& db, std::initializer_list<const char*> tables)
+{
+    if (!Dialect::of(db).isPostgres())
+        return;
+    for (const char* table : tables)
+        runSql(db, QStringLiteral("vacuum analyze ") + QLatin1String(table), "vacuum");
+}
+
 qint64 count(const QSqlDatabase& db, const QString& sql)
 {
     QSqlQuery q(db);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 // Sizes of the benchmark database. Today's size by default; KELVARO_BENCH_SCALE=decade gives a busy
@@ -101,6 +102,9 @@ QString momentExpr(const QSqlDatabase& db, const QDate& firstDay, const QString&
 QString clockKeyExpr(const QSqlDatabase& db, const QString& moment);
 // Runs a statement without bound values; prints the error and gives false on failure.
 bool runSql(const QSqlDatabase& db, const QString& sql, const char* what);
+// On PostgreSQL, vacuums the tables a benchmark deleted its rows from: their index entries stay
+// until then, and the next run would step over them. Nothing on SQLite.
+void vacuumOnServer(const QSqlDatabase& db, std::initializer_list<const char*> tables);
 qint64 count(const QSqlDatabase& db, const QString& sql);
 
 // Random helpers shared by the areas.
