@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <cstdio>
 
@@ -63,8 +64,6 @@ void profDump(int sales)
 const QString Oper = QStringLiteral("S001");
 constexpr int Lines = 20;
 constexpr int Runs = 60;
-// Receipt lines of the benchmark's own storage rows (never sold out between runs).
-const QString KeyPrefix = QStringLiteral("19990101000000");
 
 QVariant scalar(const QSqlDatabase& db, const QString& sql)
 {
@@ -81,51 +80,55 @@ bool run(const QSqlDatabase& db, const QString& sql)
     return false;
 }
 
-// The benchmark's own 20 storage rows with plenty of stock, and its cashier and customer.
-QList<int> benchRows(const QSqlDatabase& db)
+// A storage row a sale takes its line from: a live batch of an ordinary drug.
+struct SaleRow {
+    int storage;
+    int drug;
+    QString cabinet;
+};
+
+// Every live batch of an ordinary drug with stock enough for the benchmark's sales (two units
+// a line, taken twice: by the program and by the engine's replay).
+std::vector<SaleRow> liveRows(const QSqlDatabase& db)
 {
-    QList<int> rows;
+    std::vector<SaleRow> rows;
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("select AutoIndex from StorageInfo where Stock_Index=:s"));
-    QSqlQuery ins(db);
-    for (int i = 1; i <= Lines; ++i) {
-        const QString key = KeyPrefix + QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
-        q.bindValue(QStringLiteral(":s"), key);
-        if (q.exec() && q.next()) {
-            rows << q.value(0).toInt();
-            continue;
-        }
-        ins.prepare(QStringLiteral("insert into StockInfo (Stock_Index,Drug_ID,StockAmount,StockPrice,ProductNo,ValidTime,Cabinet,Conclusion)"
-                                   " values (:s,:d,1000000,3.5,'BENCH','209912','柜台1','合格')"));
-        ins.bindValue(QStringLiteral(":s"), key);
-        ins.bindValue(QStringLiteral(":d"), i * 997);
-        if (!ins.exec())
-            return {};
-        ins.prepare(QStringLiteral("insert into StorageInfo (Stock_Index,Cabinet,StockAmount,OutPrice,OutPrice1,IsActive)"
-                                   " values (:s,'柜台1',1000000,5.5,5.5,1)"));
-        ins.bindValue(QStringLiteral(":s"), key);
-        if (!ins.exec())
-            return {};
-        q.bindValue(QStringLiteral(":s"), key);
-        if (!q.exec() || !q.next())
-            return {};
-        rows << q.value(0).toInt();
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("select S.AutoIndex,ST.Drug_ID,S.Cabinet from StorageInfo S join StockInfo ST on ST.Stock_Index=S.Stock_Index"
+                               " join DrugInfo D on D.Drug_ID=ST.Drug_ID where S.StockAmount>=20 and D.IsHerbal=0 order by S.AutoIndex"))) {
+        std::fprintf(stderr, "live rows: %s\n", qPrintable(q.lastError().text()));
+        return {};
     }
-    if (scalar(db, QStringLiteral("select count(*) from Customer where Name='结算测试客户'")).toInt() == 0)
-        run(db, QStringLiteral("insert into Customer (Name,d_code,Receive,Pay,Credit,Discount,type,type1) values ('结算测试客户','SETTLE',0,0,0,95,0,0)"));
+    while (q.next())
+        rows.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString()});
     return rows;
 }
 
-bool addOpenLines(const QSqlDatabase& db, const QList<int>& rows)
+// The 20 lines of one sale: batches of 20 different drugs drawn at random, as a till's sales
+// fall on batches all over the stock (each line then changes pages of its own).
+std::vector<SaleRow> drawSale(const std::vector<SaleRow>& live, std::mt19937& random)
+{
+    std::vector<SaleRow> lines;
+    std::uniform_int_distribution<size_t> pick(0, live.size() - 1);
+    while (lines.size() < size_t(Lines)) {
+        const SaleRow& r = live[pick(random)];
+        if (std::none_of(lines.begin(), lines.end(), [&](const SaleRow& l) { return l.drug == r.drug; }))
+            lines.push_back(r);
+    }
+    return lines;
+}
+
+bool addOpenLines(const QSqlDatabase& db, const std::vector<SaleRow>& lines)
 {
     QSqlQuery q(db);
     q.prepare(QStringLiteral("insert into SaleTemp (Storage_Index,Drug_ID,Oper_ID,Sale_ID,Cabinet,ProductNo,SaleAmount,SaleOnce,InPrice,"
-                             "OutPrice,OutPrice1,SaleTime,IsPart) values (:s,:d,:o,:o2,'柜台1','BENCH',2,1,3.5,5.5,5.5,:t,0)"));
-    for (int i = 0; i < rows.size(); ++i) {
-        Bind(q, QStringLiteral(":s"), rows.at(i));
-        Bind(q, QStringLiteral(":d"), (i + 1) * 997);
+                             "OutPrice,OutPrice1,SaleTime,IsPart) values (:s,:d,:o,:o2,:c,'BENCH',2,1,3.5,5.5,5.5,:t,0)"));
+    for (const SaleRow& l : lines) {
+        Bind(q, QStringLiteral(":s"), l.storage);
+        Bind(q, QStringLiteral(":d"), l.drug);
         Bind(q, QStringLiteral(":o"), Oper);
         Bind(q, QStringLiteral(":o2"), Oper);
+        Bind(q, QStringLiteral(":c"), l.cabinet);
         Bind(q, QStringLiteral(":t"), QDateTime(QDate::currentDate(), QTime(0, 0)));
         if (!q.exec())
             return false;
@@ -133,26 +136,26 @@ bool addOpenLines(const QSqlDatabase& db, const QList<int>& rows)
     return true;
 }
 
-// Settles Runs walk-in and Runs named-customer sales of 20 lines, taking turns: every sale adds
-// lines of the same 20 drugs and day to the sale-line indexes, so later sales split and write
-// more index pages than earlier ones (about 65 pages at first, 200 by the end), and turns give
-// both kinds the same share of early and late sales. Each sale claims the ticket of a second
-// of its own. After each sale the engine runs the statements the program sent for it again,
-// timed as the engine's own: the same ticket and stock taken twice, over the same open lines
-// put back as they were.
+// Settles Runs walk-in and Runs named-customer sales of 20 lines, taking turns, each over 20
+// batches drawn anew. Every sale adds its lines to the sale-line indexes at the same day, and
+// turns give both kinds the same share of early and late sales. Each sale claims the ticket of
+// a second of its own. After each sale the engine runs the statements the program sent for it
+// again, timed as the engine's own: the same ticket and stock taken twice, over the same open
+// lines put back as they were.
 struct SettleFigures {
     Spread program[2]; // walk-in, named
     Spread engine[2];
 };
-SettleFigures settleMs(const QSqlDatabase& db, const QList<int>& rows, int customerId, const QDateTime& base)
+SettleFigures settleMs(const QSqlDatabase& db, const std::vector<SaleRow>& live, int customerId, const QDateTime& base)
 {
+    std::mt19937 random(20261214);
     std::vector<double> times[2], engine[2];
     QElapsedTimer timer;
     ReplayTime replay(db);
     run(db, QStringLiteral("create temp table BenchOpenLines as select * from SaleTemp where 1=0"));
     for (int i = 0; i < 2 * Runs; ++i) {
         const bool named = i % 2 == 1;
-        if (!addOpenLines(db, rows) || !run(db, QStringLiteral("delete from BenchOpenLines"))
+        if (!addOpenLines(db, drawSale(live, random)) || !run(db, QStringLiteral("delete from BenchOpenLines"))
             || !run(db, QStringLiteral("insert into BenchOpenLines select * from SaleTemp where Oper_ID='S001'")))
             return {};
         SettleRequest r;
@@ -215,12 +218,17 @@ int main(int argc, char** argv)
     const int rc = BenchGen::forEachEngine(sizes, {BenchGen::Via::Generator}, [&](const BenchGen::EngineRun& turn) {
         const bool pg = turn.engine == Engine::PostgreSQL;
         QSqlDatabase db = turn.db();
-        const QList<int> rows = benchRows(db);
+        const std::vector<SaleRow> live = liveRows(db);
+        if (scalar(db, QStringLiteral("select count(*) from Customer where Name='结算测试客户'")).toInt() == 0)
+            run(db, QStringLiteral("insert into Customer (Name,d_code,Receive,Pay,Credit,Discount,type,type1) values ('结算测试客户','SETTLE',0,0,0,95,0,0)"));
         const int customer = scalar(db, QStringLiteral("select min(Customer_ID) from Customer where Name='结算测试客户'")).toInt();
-        if (rows.size() != Lines || customer == 0) {
-            std::fprintf(stderr, "%s: cannot create the benchmark's storage rows\n", qPrintable(turn.name));
+        if (live.size() < 1000 || customer == 0) {
+            std::fprintf(stderr, "%s: too few storage rows with stock, or no customer\n", qPrintable(turn.name));
             return false;
         }
+        // The stock the sales take is put back at the end.
+        run(db, QStringLiteral("create temp table BenchAmounts (AutoIndex integer primary key, StockAmount %1)").arg(pg ? "double precision" : "real"));
+        run(db, QStringLiteral("insert into BenchAmounts select AutoIndex,StockAmount from StorageInfo where StockAmount>=20"));
         run(db, QStringLiteral("delete from SaleTemp where Oper_ID='S001'"));
         std::printf("== Settlement on %s (%lld storage rows, %lld sale lines; median of %d sales of %d lines of each kind, in turns)\n", qPrintable(turn.name),
                     scalar(db, QStringLiteral("select count(*) from StorageInfo")).toLongLong(),
@@ -228,7 +236,7 @@ int main(int argc, char** argv)
         // Tickets of a day in the future: no real sale is there, and each run's second is free.
         const QDateTime base(QDate(2099, 1, 1), QTime(8, 0));
         profOn(db);
-        const SettleFigures f = settleMs(db, rows, customer, base);
+        const SettleFigures f = settleMs(db, live, customer, base);
         printBeside(QStringLiteral("walk-in settlement of 20 lines (its clean-up included)"), f.program[0], f.engine[0], pg ? 25 : 10);
         printBeside(QStringLiteral("named-customer settlement of 20 lines (account too)"), f.program[1], f.engine[1], pg ? 25 : 10);
         profDump(2 * Runs);
@@ -236,7 +244,9 @@ int main(int argc, char** argv)
         // Leave the database as it was.
         run(db, QStringLiteral("delete from SaleDetail where Oper_ID='S001'"));
         run(db, QStringLiteral("delete from CustomerDetail where Oper_ID='S001'"));
-        run(db, QStringLiteral("update StorageInfo set StockAmount=1000000 where Stock_Index like '19990101000000%'"));
+        run(db, QStringLiteral("update StorageInfo set StockAmount=B.StockAmount from BenchAmounts B"
+                               " where B.AutoIndex=StorageInfo.AutoIndex and B.StockAmount<>StorageInfo.StockAmount"));
+        run(db, QStringLiteral("drop table BenchAmounts"));
         run(db, QStringLiteral("update Customer set Receive=0,Pay=0 where Name='结算测试客户'"));
         // The next run's ticket claims would step over the deleted tickets at the index's top.
         BenchGen::vacuumOnServer(db, {"SaleDetail", "CustomerDetail", "SaleTemp", "StorageInfo", "Customer"});

@@ -50,8 +50,12 @@ CREATE TABLE StorageInfo (
   Drug_ID @INT,
   StockPrice @REAL
 );
-CREATE INDEX ix_StorageInfo_Stock_Index ON StorageInfo (Stock_Index, StockAmount);
-CREATE INDEX ix_StorageInfo_StockAmount ON StorageInfo (StockAmount);
+-- Every sale and receipt changes StockAmount, and each index that holds it is one more page
+-- the commit writes for every line (the commit's time grows with the pages it writes). Look-ups
+-- by batch use ix_StorageInfo_Stock_Index_IsActive, which holds the amount as well. Only the
+-- exhausted rows are looked for by amount (the clean-up), so only they are in this index
+-- (its condition is the clean-up's own, Money::sqlExhausted).
+CREATE INDEX ix_StorageInfo_Exhausted ON StorageInfo (StockAmount) WHERE StockAmount<0.00005;
 CREATE INDEX ix_StorageInfo_Cabinet ON StorageInfo (Cabinet);
 
 -- Supplier account movements, never updated.

@@ -4,6 +4,7 @@
 #include "stock/StockInData.h"
 #include "stock/StockModel.h"
 
+#include "Money.h"
 #include "Schema.h"
 #include "TestSupport.h"
 
@@ -375,6 +376,16 @@ void TestStockModel::exhaustedRowCleanup()
                                 : RemoveExhaustedStorage(DM().db(), c.mode, &error);
         QVERIFY2(ok, qPrintable(QLatin1String(c.name) + QLatin1String(": ") + error));
         QVERIFY2(keys() == QLatin1String(c.left), qPrintable(QLatin1String(c.name) + QLatin1String(": ") + keys()));
+    }
+    // The index of exhausted rows serves only a condition spelled as its own: SQLite would
+    // otherwise read every storage row on each full pass.
+    if (currentEngine() == Engine::SQLite) {
+        QSqlQuery plan(DM().db());
+        QVERIFY(plan.exec(QStringLiteral("explain query plan select AutoIndex from StorageInfo where ") + Money::sqlExhausted(QStringLiteral("StockAmount"))));
+        QString steps;
+        while (plan.next())
+            steps += plan.value(3).toString();
+        QVERIFY2(steps.contains(QLatin1String("ix_StorageInfo_Exhausted")), qPrintable(steps));
     }
 }
 
