@@ -88,14 +88,14 @@ struct SaleRow {
 };
 
 // Every live batch of an ordinary drug with stock enough for the benchmark's sales (two units
-// a line, taken twice: by the program and by the engine's replay).
+// a line, taken three times: on the first pass, on the timed one and by the engine's replay).
 std::vector<SaleRow> liveRows(const QSqlDatabase& db)
 {
     std::vector<SaleRow> rows;
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("select S.AutoIndex,ST.Drug_ID,S.Cabinet from StorageInfo S join StockInfo ST on ST.Stock_Index=S.Stock_Index"
-                               " join DrugInfo D on D.Drug_ID=ST.Drug_ID where S.StockAmount>=20 and D.IsHerbal=0 order by S.AutoIndex"))) {
+                               " join DrugInfo D on D.Drug_ID=ST.Drug_ID where S.StockAmount>=30 and D.IsHerbal=0 order by S.AutoIndex"))) {
         std::fprintf(stderr, "live rows: %s\n", qPrintable(q.lastError().text()));
         return {};
     }
@@ -137,16 +137,18 @@ bool addOpenLines(const QSqlDatabase& db, const std::vector<SaleRow>& lines)
 }
 
 // Settles Runs walk-in and Runs named-customer sales of 20 lines, taking turns, each over 20
-// batches drawn anew. Every sale adds its lines to the sale-line indexes at the same day, and
-// turns give both kinds the same share of early and late sales. Each sale claims the ticket of
-// a second of its own. After each sale the engine runs the statements the program sent for it
-// again, timed as the engine's own: the same ticket and stock taken twice, over the same open
-// lines put back as they were.
+// batches drawn anew (the same draws on every pass). Every sale adds its lines to the sale-line
+// indexes at the same day, and turns give both kinds the same share of early and late sales.
+// Each sale claims the ticket of a second of its own. On the timed pass, after each sale the
+// engine runs the statements the program sent for it again, timed as the engine's own: the same
+// ticket and stock taken twice, over the same open lines put back as they were. The first pass
+// reads the batches' pages from disk, as a store's first sale of a drug in the day does; the
+// timed pass finds them in memory, as the sales of a store's regular drugs do.
 struct SettleFigures {
     Spread program[2]; // walk-in, named
     Spread engine[2];
 };
-SettleFigures settleMs(const QSqlDatabase& db, const std::vector<SaleRow>& live, int customerId, const QDateTime& base)
+SettleFigures settleMs(const QSqlDatabase& db, const std::vector<SaleRow>& live, int customerId, const QDateTime& base, bool timed)
 {
     std::mt19937 random(20261214);
     std::vector<double> times[2], engine[2];
@@ -167,7 +169,7 @@ SettleFigures settleMs(const QSqlDatabase& db, const std::vector<SaleRow>& live,
         r.storeName = QStringLiteral("康宁大药房");
         r.now = base.addSecs(i);
         // The statement profile and the recording share the connection's one trace hook.
-        const bool replaying = qEnvironmentVariableIsEmpty("KELVARO_BENCH_TRACE");
+        const bool replaying = timed && qEnvironmentVariableIsEmpty("KELVARO_BENCH_TRACE");
         if (replaying)
             replay.record();
         timer.start();
@@ -228,15 +230,17 @@ int main(int argc, char** argv)
         }
         // The stock the sales take is put back at the end.
         run(db, QStringLiteral("create temp table BenchAmounts (AutoIndex integer primary key, StockAmount %1)").arg(pg ? "double precision" : "real"));
-        run(db, QStringLiteral("insert into BenchAmounts select AutoIndex,StockAmount from StorageInfo where StockAmount>=20"));
+        run(db, QStringLiteral("insert into BenchAmounts select AutoIndex,StockAmount from StorageInfo where StockAmount>=30"));
         run(db, QStringLiteral("delete from SaleTemp where Oper_ID='S001'"));
         std::printf("== Settlement on %s (%lld storage rows, %lld sale lines; median of %d sales of %d lines of each kind, in turns)\n", qPrintable(turn.name),
                     scalar(db, QStringLiteral("select count(*) from StorageInfo")).toLongLong(),
                     scalar(db, QStringLiteral("select count(*) from SaleDetail")).toLongLong(), Runs, Lines);
-        // Tickets of a day in the future: no real sale is there, and each run's second is free.
-        const QDateTime base(QDate(2099, 1, 1), QTime(8, 0));
+        // Tickets of days in the future: no real sale is there, and each run's second is free.
+        const SettleFigures first = settleMs(db, live, customer, QDateTime(QDate(2099, 1, 1), QTime(8, 0)), false);
         profOn(db);
-        const SettleFigures f = settleMs(db, live, customer, base);
+        const SettleFigures f = settleMs(db, live, customer, QDateTime(QDate(2099, 1, 2), QTime(8, 0)), true);
+        std::printf("first pass over the same batches, walk-in / named: median %.3f / %.3f ms, p90 %.3f / %.3f ms\n", first.program[0].median,
+                    first.program[1].median, first.program[0].p90, first.program[1].p90);
         printBeside(QStringLiteral("walk-in settlement of 20 lines (its clean-up included)"), f.program[0], f.engine[0], pg ? 25 : 10);
         printBeside(QStringLiteral("named-customer settlement of 20 lines (account too)"), f.program[1], f.engine[1], pg ? 25 : 10);
         profDump(2 * Runs);

@@ -50,9 +50,12 @@ CREATE TABLE StorageInfo (
   Drug_ID @INT,
   StockPrice @REAL
 );
--- Every sale and receipt changes StockAmount, and each index that holds it is one more page
--- the commit writes for every line (the commit's time grows with the pages it writes). Look-ups
--- by batch use ix_StorageInfo_Stock_Index_IsActive, which holds the amount as well. Only the
+-- The narrow index serves the clean-up's check of a drug's stock, row by row: through the
+-- wider ix_StorageInfo_Stock_Index_IsActive the login's full pass at ten years' size took
+-- 630-920 ms against 515.
+CREATE INDEX ix_StorageInfo_Stock_Index ON StorageInfo (Stock_Index, StockAmount);
+-- Every sale and receipt changes StockAmount, and each index that holds it is more pages the
+-- commit writes for every line (the commit's time grows with the pages it writes). Only the
 -- exhausted rows are looked for by amount (the clean-up), so only they are in this index
 -- (its condition is the clean-up's own, Money::sqlExhausted).
 CREATE INDEX ix_StorageInfo_Exhausted ON StorageInfo (StockAmount) WHERE StockAmount<0.00005;
