@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <cstdio>
 
@@ -139,16 +140,17 @@ bool addOpenLines(const QSqlDatabase& db, const std::vector<SaleRow>& lines)
 // Settles Runs walk-in and Runs named-customer sales of 20 lines, taking turns, each over 20
 // batches drawn anew (the same draws on every pass). Every sale adds its lines to the sale-line
 // indexes at the same day, and turns give both kinds the same share of early and late sales.
-// Each sale claims the ticket of a second of its own. On the timed pass, after each sale the
+// Each sale claims the ticket of a second of its own. With the engine, after each sale the
 // engine runs the statements the program sent for it again, timed as the engine's own: the same
 // ticket and stock taken twice, over the same open lines put back as they were. The first pass
-// reads the batches' pages from disk, as a store's first sale of a drug in the day does; the
-// timed pass finds them in memory, as the sales of a store's regular drugs do.
+// meets the batches' pages for the first time (read from disk unless the system kept them), as
+// a store's first sale of a drug in the day does; the second finds them in memory, as the sales
+// of a store's regular drugs do.
 struct SettleFigures {
     Spread program[2]; // walk-in, named
     Spread engine[2];
 };
-SettleFigures settleMs(const QSqlDatabase& db, const std::vector<SaleRow>& live, int customerId, const QDateTime& base, bool timed)
+SettleFigures settleMs(const QSqlDatabase& db, const std::vector<SaleRow>& live, int customerId, const QDateTime& base, bool withEngine)
 {
     std::mt19937 random(20261214);
     std::vector<double> times[2], engine[2];
@@ -169,7 +171,7 @@ SettleFigures settleMs(const QSqlDatabase& db, const std::vector<SaleRow>& live,
         r.storeName = QStringLiteral("康宁大药房");
         r.now = base.addSecs(i);
         // The statement profile and the recording share the connection's one trace hook.
-        const bool replaying = timed && qEnvironmentVariableIsEmpty("KELVARO_BENCH_TRACE");
+        const bool replaying = withEngine && qEnvironmentVariableIsEmpty("KELVARO_BENCH_TRACE");
         if (replaying)
             replay.record();
         timer.start();
@@ -224,8 +226,11 @@ int main(int argc, char** argv)
         if (scalar(db, QStringLiteral("select count(*) from Customer where Name='结算测试客户'")).toInt() == 0)
             run(db, QStringLiteral("insert into Customer (Name,d_code,Receive,Pay,Credit,Discount,type,type1) values ('结算测试客户','SETTLE',0,0,0,95,0,0)"));
         const int customer = scalar(db, QStringLiteral("select min(Customer_ID) from Customer where Name='结算测试客户'")).toInt();
-        if (live.size() < 1000 || customer == 0) {
-            std::fprintf(stderr, "%s: too few storage rows with stock, or no customer\n", qPrintable(turn.name));
+        std::set<int> drugs;
+        for (const SaleRow& r : live)
+            drugs.insert(r.drug);
+        if (drugs.size() < size_t(2 * Lines) || customer == 0) {
+            std::fprintf(stderr, "%s: too few drugs in stock, or no customer\n", qPrintable(turn.name));
             return false;
         }
         // The stock the sales take is put back at the end.
