@@ -65,6 +65,8 @@ void profDump(int sales)
 const QString Oper = QStringLiteral("S001");
 constexpr int Lines = 20;
 constexpr int Runs = 60;
+// Stock a batch needs to be drawn: two units a line, taken up to three times a draw (below).
+constexpr int MinStock = 30;
 
 QVariant scalar(const QSqlDatabase& db, const QString& sql)
 {
@@ -89,14 +91,14 @@ struct SaleRow {
 };
 
 // Every live batch of an ordinary drug with stock enough for the benchmark's sales (two units
-// a line, taken three times: on the first pass, on the timed one and by the engine's replay).
+// a line, taken three times a draw: on the first pass, on the second and by the engine's replay).
 std::vector<SaleRow> liveRows(const QSqlDatabase& db)
 {
     std::vector<SaleRow> rows;
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("select S.AutoIndex,ST.Drug_ID,S.Cabinet from StorageInfo S join StockInfo ST on ST.Stock_Index=S.Stock_Index"
-                               " join DrugInfo D on D.Drug_ID=ST.Drug_ID where S.StockAmount>=30 and D.IsHerbal=0 order by S.AutoIndex"))) {
+                               " join DrugInfo D on D.Drug_ID=ST.Drug_ID where S.StockAmount>=%1 and D.IsHerbal=0 order by S.AutoIndex").arg(MinStock))) {
         std::fprintf(stderr, "live rows: %s\n", qPrintable(q.lastError().text()));
         return {};
     }
@@ -235,7 +237,7 @@ int main(int argc, char** argv)
         }
         // The stock the sales take is put back at the end.
         run(db, QStringLiteral("create temp table BenchAmounts (AutoIndex integer primary key, StockAmount %1)").arg(pg ? "double precision" : "real"));
-        run(db, QStringLiteral("insert into BenchAmounts select AutoIndex,StockAmount from StorageInfo where StockAmount>=30"));
+        run(db, QStringLiteral("insert into BenchAmounts select AutoIndex,StockAmount from StorageInfo where StockAmount>=%1").arg(MinStock));
         run(db, QStringLiteral("delete from SaleTemp where Oper_ID='S001'"));
         std::printf("== Settlement on %s (%lld storage rows, %lld sale lines; median of %d sales of %d lines of each kind, in turns)\n", qPrintable(turn.name),
                     scalar(db, QStringLiteral("select count(*) from StorageInfo")).toLongLong(),
