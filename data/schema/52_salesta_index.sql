@@ -2,8 +2,10 @@
 -- daily trend. Each index holds every column those statements filter or add up, so the lines
 -- are read from the index alone, without a look-up into the table per line. The period and
 -- drug indexes serve every other search by time or drug as well (their first columns).
+-- The drug index also holds the place, so the warehouse change table sums a place's lines drug
+-- by drug from it: a second index in drug order cost every sale another page written per line.
 CREATE INDEX ix_SaleDetail_SaleTime_Sums ON SaleDetail (SaleTime, Drug_ID, Sale_ID, Oper_ID, SaleOnce, SaleAmount, OutPrice, InPrice, OutPrice1);
-CREATE INDEX ix_SaleDetail_Drug_ID_Sums ON SaleDetail (Drug_ID, SaleTime, Sale_ID, Oper_ID, SaleOnce, SaleAmount, OutPrice, InPrice, OutPrice1);
+CREATE INDEX ix_SaleDetail_Drug_ID_Sums_Place ON SaleDetail (Drug_ID, SaleTime, Sale_ID, Oper_ID, SaleOnce, SaleAmount, OutPrice, InPrice, OutPrice1, Cabinet);
 CREATE INDEX ix_PartSaleDetail_SaleTime_Sums ON PartSaleDetail (SaleTime, Part_ID, Sale_ID, Oper_ID, SaleOnce, SaleAmount, OutPrice, InPrice, OutPrice1);
 -- The statistics of a long period by salesperson or cashier read the lines already in that
 -- order (SQLite would otherwise sort every line of the period).

@@ -11,6 +11,3 @@ CREATE INDEX ix_InferiorStockInfo_Cabinet_StockDate ON InferiorStockInfo (Cabine
 -- opening and put-back. (A covering index of the storage rows by place was tried: it made
 -- SQLite read every storage row for the stock-out and move lists' code search.)
 CREATE INDEX ix_StockInfo_Stock_Index_Place ON StockInfo (Stock_Index, Cabinet, Conclusion, Drug_ID, StockPrice);
--- A place's sale lines in drug order: over a long period each drug's lines are one range,
--- summed without sorting the period's lines by drug.
-CREATE INDEX ix_SaleDetail_Cabinet_Drug_ID ON SaleDetail (Cabinet, Drug_ID, SaleTime, SaleAmount, SaleOnce, InPrice, OutPrice);
