@@ -152,9 +152,8 @@ void benchCleanup(const QSqlDatabase& db)
     const bool pg = Dialect::of(db).isPostgres();
     const auto probePerRow = [&] {
         QSqlQuery q(db);
-        return q.exec(QStringLiteral("delete from StorageInfo where StockAmount=0 and exists (select 1 from StockInfo ST1"
-                                     " join StockInfo ST on ST.Drug_ID=ST1.Drug_ID join StorageInfo S on S.Stock_Index=ST.Stock_Index"
-                                     " where ST1.Stock_Index=StorageInfo.Stock_Index and S.StockAmount>0 offset 0)"));
+        return q.exec(QStringLiteral("delete from StorageInfo where StockAmount=0 and exists (select 1 from StorageInfo S"
+                                     " where S.Drug_ID=StorageInfo.Drug_ID and S.StockAmount>0 offset 0)"));
     };
     int removed = 0;
     int removedByProbe = 0;

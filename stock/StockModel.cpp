@@ -138,30 +138,24 @@ QString exhaustedCondition(ExhaustedRows mode, const QString& column)
 bool RemoveExhaustedStorage(const QSqlDatabase& db, ExhaustedRows mode, QString* error)
 {
     const auto cond = [mode](const QString& column) { return exhaustedCondition(mode, column); };
+    // A storage row's Drug_ID is its receipt line's (kept by triggers), so a drug's stock is
+    // asked of the storage rows themselves, not through every receipt line of the drug: nearly
+    // every exhausted row is the only row of a sold-out drug, and the check then finds just it.
     QString sql;
     if (Dialect::of(db).isPostgres()) {
-        // Most exhausted rows are the kept last rows of sold-out drugs, so nearly every check
-        // finds nothing. PostgreSQL answers fastest in three steps: the exhausted rows with
-        // their drugs (one key look-up each), those drugs that still have stock (one hash
-        // join over their lines), then the delete by row key. The outer condition is checked
-        // again on the row being deleted, so a row refilled meanwhile stays.
+        // PostgreSQL answers fastest in three steps: the exhausted rows with their drugs, those
+        // drugs that still have stock (one hash join), then the delete by row key. The outer
+        // condition is checked again on the row being deleted, so a row refilled meanwhile stays.
         sql = QStringLiteral("delete from StorageInfo where %1 and AutoIndex in ("
-                             "with Z as materialized (select S.AutoIndex,"
-                             " (select ST.Drug_ID from StockInfo ST where ST.Stock_Index=S.Stock_Index) as Drug_ID"
-                             " from StorageInfo S where %2),"
-                             " Live as materialized (select distinct ST.Drug_ID from StockInfo ST"
-                             " join StorageInfo S on S.Stock_Index=ST.Stock_Index"
-                             " where %3 and ST.Drug_ID in (select Drug_ID from Z))"
+                             "with Z as materialized (select S.AutoIndex,S.Drug_ID from StorageInfo S where %2),"
+                             " Live as materialized (select distinct S.Drug_ID from StorageInfo S"
+                             " where %3 and S.Drug_ID in (select Drug_ID from Z))"
                              " select Z.AutoIndex from Z where Z.Drug_ID in (select Drug_ID from Live))")
                   .arg(cond(QStringLiteral("StockAmount")), cond(QStringLiteral("S.StockAmount")),
                        Money::sqlHasStock(QStringLiteral("S.StockAmount")));
     } else {
-        // Each exhausted row costs a few index look-ups (its line, the drug's lines, their
-        // storage rows), never a pass over all stock to find the drugs that have some.
         sql = QStringLiteral("delete from StorageInfo where %1 and exists ("
-                             "select 1 from StockInfo ST1 join StockInfo ST on ST.Drug_ID=ST1.Drug_ID"
-                             " join StorageInfo S on S.Stock_Index=ST.Stock_Index"
-                             " where ST1.Stock_Index=StorageInfo.Stock_Index and %2)")
+                             "select 1 from StorageInfo S where S.Drug_ID=StorageInfo.Drug_ID and %2)")
                   .arg(cond(QStringLiteral("StockAmount")), Money::sqlHasStock(QStringLiteral("S.StockAmount")));
     }
     QSqlQuery q(db);
@@ -178,13 +172,13 @@ bool RemoveExhaustedStorageOf(const QSqlDatabase& db, ExhaustedRows mode, QList<
     drugIds.erase(std::unique(drugIds.begin(), drugIds.end()), drugIds.end());
     if (drugIds.isEmpty())
         return true;
-    // A drug's rows through its receipt lines; whether it still has stock is asked once a line.
+    // The drugs' storage rows by their Drug_ID, as in the full pass. "+0" keeps the amount off
+    // ix_StorageInfo_Exhausted: PostgreSQL would otherwise read all of it (every sold-out drug's
+    // row) for a bitmap to combine with the drugs' few rows.
     Sql::Binds binds;
-    const QString sql = QStringLiteral("delete from StorageInfo where %1 and Stock_Index in ("
-                                       "select ST.Stock_Index from StockInfo ST where ST.Drug_ID in %2 and exists ("
-                                       "select 1 from StockInfo ST2 join StorageInfo S on S.Stock_Index=ST2.Stock_Index"
-                                       " where ST2.Drug_ID=ST.Drug_ID and %3))")
-                            .arg(exhaustedCondition(mode, QStringLiteral("StockAmount")),
+    const QString sql = QStringLiteral("delete from StorageInfo where %1 and Drug_ID in %2 and exists ("
+                                       "select 1 from StorageInfo S where S.Drug_ID=StorageInfo.Drug_ID and %3)")
+                            .arg(exhaustedCondition(mode, QStringLiteral("StockAmount+0")),
                                  Sql::inList(QStringLiteral("d"), drugIds, binds),
                                  Money::sqlHasStock(QStringLiteral("S.StockAmount")));
     Sql::Error err;

@@ -50,14 +50,12 @@ CREATE TABLE StorageInfo (
   Drug_ID @INT,
   StockPrice @REAL
 );
--- The narrow index serves the clean-up's check of a drug's stock, row by row: through the
--- wider ix_StorageInfo_Stock_Index_IsActive the login's full pass at ten years' size took
--- 630-920 ms against 515.
-CREATE INDEX ix_StorageInfo_Stock_Index ON StorageInfo (Stock_Index, StockAmount);
 -- Every sale and receipt changes StockAmount, and each index that holds it is more pages the
--- commit writes for every line (the commit's time grows with the pages it writes). Only the
--- exhausted rows are looked for by amount (the clean-up), so only they are in this index
--- (its condition is the clean-up's own, Money::sqlExhausted).
+-- commit writes for every line (the commit's time grows with the pages it writes): a batch's
+-- rows are found through the indexes that lead with Stock_Index in 47_moves_index.sql and
+-- 64_search2_index.sql, and a drug's through ix_StorageInfo_Drug_ID_Margin. Only the exhausted
+-- rows are looked for by amount (the clean-up), so only they are in this index (its condition
+-- is the clean-up's own, Money::sqlExhausted).
 CREATE INDEX ix_StorageInfo_Exhausted ON StorageInfo (StockAmount) WHERE StockAmount<0.00005;
 CREATE INDEX ix_StorageInfo_Cabinet ON StorageInfo (Cabinet);
 

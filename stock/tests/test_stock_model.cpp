@@ -377,6 +377,15 @@ void TestStockModel::exhaustedRowCleanup()
         QVERIFY2(ok, qPrintable(QLatin1String(c.name) + QLatin1String(": ") + error));
         QVERIFY2(keys() == QLatin1String(c.left), qPrintable(QLatin1String(c.name) + QLatin1String(": ") + keys()));
     }
+    // A receipt line corrected to another drug takes its storage rows along: K3, drug 2's only
+    // row (at 0), now belongs to drug 1, which has stock, so both passes remove it.
+    for (const bool full : {true, false}) {
+        QVERIFY(seedRows());
+        QVERIFY(exec(QStringLiteral("update StockInfo set Drug_ID=1 where Stock_Index='K3'")));
+        QVERIFY(full ? RemoveExhaustedStorage(DM().db(), ExhaustedRows::NotPositive)
+                     : RemoveExhaustedStorageOf(DM().db(), ExhaustedRows::NotPositive, {1}));
+        QCOMPARE(keys(), full ? QStringLiteral("K2,K5,K7,K8,K9") : QStringLiteral("K2,K4,K5,K6,K7,K8,K8,K9"));
+    }
     // The index of exhausted rows serves only a condition spelled as its own: SQLite would
     // otherwise read every storage row on each full pass.
     if (currentEngine() == Engine::SQLite) {
