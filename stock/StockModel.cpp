@@ -144,8 +144,10 @@ bool RemoveExhaustedStorage(const QSqlDatabase& db, ExhaustedRows mode, QString*
     QString sql;
     if (Dialect::of(db).isPostgres()) {
         // PostgreSQL answers fastest in three steps: the exhausted rows with their drugs, those
-        // drugs that still have stock (one hash join), then the delete by row key. The outer
-        // condition is checked again on the row being deleted, so a row refilled meanwhile stays.
+        // drugs that still have stock (an index look-up each), then the delete by row key. As
+        // one EXISTS it hashed every row in stock, not knowing the drugs are mostly sold out.
+        // The outer condition is checked again on the row being deleted, so a row refilled
+        // meanwhile stays.
         sql = QStringLiteral("delete from StorageInfo where %1 and AutoIndex in ("
                              "with Z as materialized (select S.AutoIndex,S.Drug_ID from StorageInfo S where %2),"
                              " Live as materialized (select distinct S.Drug_ID from StorageInfo S"
