@@ -65,7 +65,8 @@ void profDump(int sales)
 const QString Oper = QStringLiteral("S001");
 constexpr int Lines = 20;
 constexpr int Runs = 60;
-// Stock a batch needs to be drawn: two units a line, taken up to three times a draw (below).
+// Stock a batch needs to be drawn: two units a line, taken up to three times a draw (on the
+// first pass, on the second and by the engine's replay).
 constexpr int MinStock = 30;
 
 QVariant scalar(const QSqlDatabase& db, const QString& sql)
@@ -90,8 +91,7 @@ struct SaleRow {
     QString cabinet;
 };
 
-// Every live batch of an ordinary drug with stock enough for the benchmark's sales (two units
-// a line, taken three times a draw: on the first pass, on the second and by the engine's replay).
+// Every live batch of an ordinary drug with MinStock units or more.
 std::vector<SaleRow> liveRows(const QSqlDatabase& db)
 {
     std::vector<SaleRow> rows;
