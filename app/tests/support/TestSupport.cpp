@@ -110,6 +110,31 @@ bool pgAdmin(const QString& sql)
     return ok;
 }
 
+// The server's databases outlive the process: without this every run left ~500 copies of
+// 15 MB behind, enough to fill a small disk during one run of the suite.
+QStringList& pgMade()
+{
+    static QStringList names;
+    return names;
+}
+
+void dropPgDatabases()
+{
+    // Copies first, the template they were made from last; FORCE ends this process's own
+    // connections, which are still open while the application object goes.
+    const QStringList names = pgMade();
+    for (auto it = names.crbegin(); it != names.crend(); ++it)
+        pgAdmin(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(*it));
+    pgMade().clear();
+}
+
+void madePg(const QString& name)
+{
+    if (pgMade().isEmpty())
+        qAddPostRoutine(dropPgDatabases);
+    pgMade() << name;
+}
+
 // One template database per test process; every fresh database is a copy of it.
 QString pgTemplate()
 {
@@ -118,6 +143,7 @@ QString pgTemplate()
         return name;
     const QString n = QStringLiteral("kt_%1_tpl").arg(::getpid());
     pgAdmin(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(n));
+    madePg(n);
     if (!pgAdmin(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(n)))
         qFatal("cannot create the PostgreSQL test template");
     const QString cname = QStringLiteral("pg_tpl_builder");
@@ -191,6 +217,7 @@ ConnectionParams freshDatabase(Engine e)
     pgAdmin(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name));
     if (!pgAdmin(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(name, tpl)))
         qFatal("cannot create a PostgreSQL test database");
+    madePg(name);
     return pgParams(name);
 }
 
