@@ -53,7 +53,39 @@ int FindComboItem(const QComboBox* combo, const QString& text)
     return -1;
 }
 
-DrugSearchStatement DrugSearch(const Dialect& d, const QString& key)
+QString FewCodeMatchesSql(const Dialect& d)
+{
+    QStringList parts;
+    int n = 0;
+    for (const char* code : {"PY_Code", "PY_Code_Sec", "D_Code", "Item_Code"})
+        parts << QStringLiteral("(select count(*) from (select 1 from DrugInfo where ")
+                     + d.ciLike(QLatin1String(code), QStringLiteral(":k%1").arg(++n))
+                     + QStringLiteral(" and IsHerbal=0 and IsChecked=1") + d.limit(FewCodeMatchesCap) + QStringLiteral(") c)");
+    return QStringLiteral("select ") + parts.join(QStringLiteral("+"));
+}
+
+Sql::Binds FewCodeMatchesBinds(const QString& key)
+{
+    const QString pattern = key + QLatin1Char('%');
+    return {{QStringLiteral(":k1"), pattern}, {QStringLiteral(":k2"), pattern}, {QStringLiteral(":k3"), pattern}, {QStringLiteral(":k4"), pattern}};
+}
+
+bool FewCodeMatches(QSqlQuery& q, const QString& key)
+{
+    const Dialect d = Dialect::of(q);
+    if (key.size() != 1 || d.isPostgres())
+        return false;
+    q.finish();
+    if (!q.prepare(FewCodeMatchesSql(d)))
+        return false;
+    for (const auto& [name, value] : FewCodeMatchesBinds(key))
+        Bind(q, name, value);
+    const bool few = q.exec() && q.next() && q.value(0).toInt() < FewCodeMatchesCap;
+    q.finish();
+    return few;
+}
+
+DrugSearchStatement DrugSearch(const Dialect& d, const QString& key, bool fewMatches)
 {
     DrugSearchStatement s;
     // An empty key matches every code that is there ("%" matches any text): spelled as the
@@ -64,7 +96,7 @@ DrugSearchStatement DrugSearch(const Dialect& d, const QString& key)
         s.sql += QStringLiteral("DrugInfo.PY_Code is not null)");
         return s;
     }
-    if (key.size() == 1) {
+    if (key.size() == 1 && !fewMatches) {
         // One letter matches about a tenth of the dictionary: walking the code-order index that
         // holds every code gives the first screenful after a part of the walk, where the code
         // indexes would find every match to be sorted first. PostgreSQL's cursor takes the
@@ -97,7 +129,7 @@ DrugSearchStatement DrugSearch(const Dialect& d, const QString& key)
 bool OpenDrugSearch(QSqlQuery& query, const QString& key)
 {
     const Dialect d = Dialect::of(query);
-    const DrugSearchStatement s = DrugSearch(d, key);
+    const DrugSearchStatement s = DrugSearch(d, key, FewCodeMatches(query, key));
     const QString sql = s.sql + QStringLiteral(" order By ") + s.order;
     query.finish();
     // The next keystroke usually gives the same text with another key: on SQLite the statement

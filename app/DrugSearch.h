@@ -6,6 +6,8 @@
 
 #include <QString>
 
+class QSqlQuery;
+
 struct DrugSearchStatement {
     QString sql; // no ORDER BY
     Sql::Binds binds;
@@ -13,5 +15,19 @@ struct DrugSearchStatement {
 };
 
 // Approved ordinary drugs whose codes start with key, or whose number equals it, in pinyin
-// code order.
-DrugSearchStatement DrugSearch(const Dialect& d, const QString& key);
+// code order. fewMatches (from FewCodeMatches) gives a one-character key the form that sorts
+// its matches instead of walking the code order.
+DrugSearchStatement DrugSearch(const Dialect& d, const QString& key, bool fewMatches = false);
+
+// Below this many code matches a one-character key is better sorted than found by walking
+// the whole dictionary in an order (a digit starts no code, only a few barcodes).
+constexpr int FewCodeMatchesCap = 1000;
+// Counts the approved ordinary drugs whose codes start with the bound :k1 to :k4, each code
+// from its own index and at most FewCodeMatchesCap of each (a drug with two matching codes
+// counts twice).
+QString FewCodeMatchesSql(const Dialect& d);
+Sql::Binds FewCodeMatchesBinds(const QString& key);
+// Whether a one-character key has fewer than FewCodeMatchesCap code matches, asked on q's
+// connection. Only SQLite asks: the server's statistics choose between walk and sort by
+// themselves. False for other keys and when the count fails.
+bool FewCodeMatches(QSqlQuery& q, const QString& key);

@@ -3,6 +3,7 @@
 // change. Uses the shared benchmark database when it holds the storage rows, else a private
 // one generated here.
 #include "BenchGen.h"
+#include "DrugSearch.h"
 #include "EngineTime.h"
 #include "ui/StreamModel.h"
 #include "Common.h"
@@ -214,29 +215,30 @@ QStringList sellableCodes(const QSqlDatabase& db, int count)
     return out;
 }
 
-// One search as the screen's list runs it: whether to read in name order, then the streamed
-// list opens the statement (on PostgreSQL a cursor), reads its first page of rows and shows a
-// screenful of them.
+// One search as the screen's list runs it: the questions asked first and the statement, then
+// the streamed list opens it (on PostgreSQL a cursor), reads its first page of rows and shows a
+// screenful of them. searchStatement gives the same statement to time on the engine alone.
 struct SearchStatement {
     QString sql;
     Sql::Binds binds;
-    bool probed; // the barcode probe ran first
+    bool probed;  // the barcode probe ran first
+    bool counted; // so did the count of code matches
 };
 SearchStatement searchStatement(const QSqlDatabase& db, const QString& text, bool countersOnly)
 {
     const SaleStockSearch s{text, Oper, countersOnly, true};
-    const bool byName = SaleStockSearchByName(db, s);
-    return {SaleStockSearchSql(Dialect::of(db), s, byName) + QStringLiteral(" order by ") + SaleStockSearchOrder(byName),
-            SaleStockSearchBinds(s, byName), SaleStockSearchProbesBarcode(s)};
+    const SaleStockSearchList list = SaleStockSearchFor(db, s);
+    const bool counted = text.size() == 1 && !Dialect::of(db).isPostgres() && SaleStockSearchByName(db, s);
+    return {list.sql + QStringLiteral(" order by ") + list.order, list.binds, SaleStockSearchProbesBarcode(s), counted};
 }
 
 void searchStep(const QSqlDatabase& db, const QString& text, bool countersOnly)
 {
-    const SearchStatement st = searchStatement(db, text, countersOnly);
+    const SaleStockSearchList st = SaleStockSearchFor(db, {text, Oper, countersOnly, true});
     static StreamModel* list = new StreamModel; // one list, as on the screen: each search replaces the last
     list->clear();
     list->setPageSize(SaleStockSearchPageRows);
-    list->setStatement(db, st.sql, st.binds);
+    list->setStatement(db, st.sql + QStringLiteral(" order by ") + st.order, st.binds);
     readScreenful(*list);
     if (text.isNull() && !list->atEnd())
         list->release(); // the benchmark writes next: give the file up as the idle list would
@@ -259,6 +261,10 @@ void searchFigure(const QSqlDatabase& db, EngineTime& engine, const QString& wha
             double probeMs = 0;
             if (st.probed)
                 probeMs = engine.ms(probe, {{QStringLiteral(":item"), keys.at(i)}}, 1, EngineTime::Kind::Plain);
+            if (st.counted && probeMs >= 0) {
+                const double countMs = engine.ms(FewCodeMatchesSql(Dialect::of(db)), FewCodeMatchesBinds(keys.at(i)), 1);
+                probeMs = countMs < 0 ? -1 : probeMs + countMs;
+            }
             const double listMs = engine.ms(st.sql, st.binds, SaleStockSearchPageRows);
             return probeMs < 0 || listMs < 0 ? -1 : probeMs + listMs;
         });
@@ -310,6 +316,18 @@ void runEngine(const QString& label, const QSqlDatabase& db)
     for (int i = 0; i < 200; ++i)
         numbers << QString::number(1000 + i * 97);
     searchFigure(db, engine, QStringLiteral("search by drug number"), numbers, false, target);
+    {
+        QStringList steps;
+        for (const QString& n : numbers)
+            for (int len = 1; len <= n.size(); ++len)
+                steps << n.left(len);
+        searchFigure(db, engine, QStringLiteral("drug numbers typed digit by digit, every keystroke (%1 steps)").arg(steps.size()), steps, false,
+                     target);
+        QStringList rare;
+        for (int i = 0; i < 200; ++i)
+            rare << QString(QChar(u"123456789iouv"[i % 13]));
+        searchFigure(db, engine, QStringLiteral("search step, 1 character few codes start with (a digit, i, o, u, v)"), rare, false, target);
+    }
     BenchGen::printFigure(QStringLiteral("empty code: every sellable batch, first 64 rows (not a typing step)"),
                           BenchGen::medianMs(5, [&](int) { searchStep(db, QString(), false); }), 1000);
 

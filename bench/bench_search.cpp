@@ -27,6 +27,39 @@ QStringList keys(int len, int count)
     return out;
 }
 
+// The statement the picker runs for a key, and whether it asked how many codes match first.
+struct PickerStatement {
+    DrugSearchStatement statement;
+    bool counted;
+};
+PickerStatement pickerStatement(const QSqlDatabase& db, const QString& key)
+{
+    QSqlQuery probe(db);
+    const bool few = FewCodeMatches(probe, key);
+    return {DrugSearch(Dialect::of(db), key, few), key.size() == 1 && !Dialect::of(db).isPostgres()};
+}
+
+// The picker's list for a key, as the program runs it and on the engine alone (the count of
+// code matches included where the program asks it).
+Beside pickerList(const QSqlDatabase& db, const QStringList& ks, ListQueryModel& list, EngineTime& engine, EngineTime& counter)
+{
+    const Dialect d = Dialect::of(db);
+    return besideMs(
+        static_cast<int>(ks.size()),
+        [&](int i) {
+            const DrugSearchStatement s = pickerStatement(db, ks.at(i)).statement;
+            list.setStatement(db, s.sql + QStringLiteral(" order by ") + s.order, s.binds);
+            readScreenful(static_cast<const QAbstractItemModel&>(list));
+        },
+        [&](int i) {
+            const PickerStatement p = pickerStatement(db, ks.at(i));
+            const double countMs = p.counted ? counter.ms(FewCodeMatchesSql(d), FewCodeMatchesBinds(ks.at(i)), 1) : 0;
+            const double listMs = engine.ms(p.statement.sql + QStringLiteral(" order by ") + p.statement.order, p.statement.binds,
+                                           StreamModel::DefaultPageSize);
+            return countMs < 0 || listMs < 0 ? -1 : countMs + listMs;
+        });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -52,17 +85,7 @@ int main(int argc, char** argv)
             // each key replaces the last list, as on a screen.
             ListQueryModel list;
             list.setColumns(picker.list->listModel()->columns());
-            const Beside streamed = besideMs(
-                n,
-                [&](int i) {
-                    const DrugSearchStatement s = DrugSearch(d, ks.at(i));
-                    list.setStatement(db, s.sql + QStringLiteral(" order by ") + s.order, s.binds);
-                    readScreenful(static_cast<const QAbstractItemModel&>(list));
-                },
-                [&](int i) {
-                    const DrugSearchStatement s = DrugSearch(d, ks.at(i));
-                    return listEngine.ms(s.sql + QStringLiteral(" order by ") + s.order, s.binds, StreamModel::DefaultPageSize);
-                });
+            const Beside streamed = pickerList(db, ks, list, listEngine, mainEngine);
             list.clear();
             printBeside(QStringLiteral("%1-letter key, the picker's list (first page)").arg(len), streamed.program, streamed.engine, target);
 
@@ -77,11 +100,27 @@ int main(int argc, char** argv)
                     q.finish();
                 },
                 [&](int i) {
-                    const DrugSearchStatement s = DrugSearch(d, ks.at(i));
-                    return mainEngine.ms(s.sql + QStringLiteral(" order By ") + s.order, s.binds, 100, EngineTime::Kind::Plain);
+                    const PickerStatement p = pickerStatement(db, ks.at(i));
+                    const double countMs = p.counted ? mainEngine.ms(FewCodeMatchesSql(d), FewCodeMatchesBinds(ks.at(i)), 1) : 0;
+                    const double listMs = mainEngine.ms(p.statement.sql + QStringLiteral(" order By ") + p.statement.order,
+                                                        p.statement.binds, 100, EngineTime::Kind::Plain);
+                    return countMs < 0 || listMs < 0 ? -1 : countMs + listMs;
                 });
             printBeside(QStringLiteral("%1-letter key, OpenDrugSearch, the whole result (first 100 rows read)").arg(len), plain.program,
                         plain.engine, target);
+        }
+        {
+            // The first key of a drug number, or a letter that only Wubi codes start with: few
+            // drugs match, spread over the whole code order.
+            QStringList ks;
+            for (int i = 0; i < 200; ++i)
+                ks << QString(QChar(u"123456789iouv"[i % 13]));
+            ListQueryModel list;
+            list.setColumns(picker.list->listModel()->columns());
+            const Beside sparse = pickerList(db, ks, list, listEngine, mainEngine);
+            list.clear();
+            printBeside(QStringLiteral("1-character key that few codes start with (a digit, i, o, u, v), the picker's list"), sparse.program,
+                        sparse.engine, target);
         }
         return true;
     });

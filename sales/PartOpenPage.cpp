@@ -124,8 +124,8 @@ void TSalePackOpenPage::SearchStock()
     s.operId = CurrentOperator.Oper_ID;
     s.countersOnly = Settings().cabinetSplit();
     s.ordinaryPage = false;
-    const bool byName = SaleStockSearchByName(DM().db(), s);
-    wwDBGrid8->setQuery(SaleStockSearchSql(DM().dialect(), s, byName), SaleStockSearchBinds(s, byName), SaleStockSearchOrder(byName));
+    const SaleStockSearchList list = SaleStockSearchFor(DM().db(), s);
+    wwDBGrid8->setQuery(list.sql, list.binds, list.order);
 }
 
 void TSalePackOpenPage::SearchPartStock()

@@ -1,6 +1,7 @@
 #include "sales/SaleData.h"
 
 #include "app/DataModule.h"
+#include "app/DrugSearch.h"
 #include "app/LockKeys.h"
 #include "app/Money.h"
 #include "app/Sql.h"
@@ -139,7 +140,7 @@ QString CodeMatchSql(const Dialect& d, const QString& text, const QString& code1
     return sql + QLatin1Char(')');
 }
 
-QString SaleStockSearchSql(const Dialect& d, const SaleStockSearch& s, bool nameOrder)
+QString SaleStockSearchSql(const Dialect& d, const SaleStockSearch& s, bool nameOrder, bool fewMatches)
 {
     const QString columns = QStringLiteral("select 'PY' as QryType,") + QLatin1String(StockColumns);
     if (nameOrder && d.isPostgres() && s.text.size() > 1) {
@@ -160,8 +161,8 @@ QString SaleStockSearchSql(const Dialect& d, const SaleStockSearch& s, bool name
                + QStringLiteral(" and D.Drug_ID=N.Drug_ID");
     }
     const bool streamed = nameOrder && !d.isPostgres();
-    if (streamed && s.text.size() > 1) {
-        // Two letters match a few hundred drugs spread thinly over the names: the walk visits
+    if (streamed && (s.text.size() > 1 || fewMatches)) {
+        // Two letters (or a digit) match a few hundred drugs spread thinly over the names: the walk visits
         // only their names (an IN list on the index's leading column is read in its order),
         // instead of testing the codes of every name until a page is full. The names come from
         // the code-and-name indexes, one part per code (an OR over the codes reads every
@@ -270,13 +271,24 @@ bool LongerSellableItemCode(const QSqlDatabase& db, const SaleStockSearch& s, bo
     return q.next();
 }
 
-bool RunSaleStockSearch(const QSqlDatabase& db, QSqlQuery& q, const SaleStockSearch& s, bool forwardOnly)
+SaleStockSearchList SaleStockSearchFor(const QSqlDatabase& db, const SaleStockSearch& s)
 {
     const bool byName = SaleStockSearchByName(db, s);
+    bool few = false;
+    if (byName) {
+        QSqlQuery probe(db);
+        few = FewCodeMatches(probe, s.text);
+    }
+    return {SaleStockSearchSql(Dialect::of(db), s, byName, few), SaleStockSearchBinds(s, byName), SaleStockSearchOrder(byName)};
+}
+
+bool RunSaleStockSearch(const QSqlDatabase& db, QSqlQuery& q, const SaleStockSearch& s, bool forwardOnly)
+{
+    const SaleStockSearchList list = SaleStockSearchFor(db, s);
     q.setForwardOnly(forwardOnly);
-    if (!q.prepare(SaleStockSearchSql(Dialect::of(db), s, byName) + QStringLiteral(" order by ") + SaleStockSearchOrder(byName)))
+    if (!q.prepare(list.sql + QStringLiteral(" order by ") + list.order))
         return false;
-    for (const auto& [name, value] : SaleStockSearchBinds(s, byName))
+    for (const auto& [name, value] : list.binds)
         q.bindValue(name, value);
     return q.exec();
 }

@@ -57,8 +57,10 @@ struct SaleStockRow {
 // bound values. Only accepted batches in active storage rows with stock, at the operator's
 // places (counters only when asked); codes match as prefixes ignoring letter case, the drug
 // number exactly, the barcode exactly as "Item" rows. nameOrder (from SaleStockSearchByName)
-// gives the form that reads the drugs in name order, without barcode rows.
-QString SaleStockSearchSql(const Dialect& d, const SaleStockSearch& s, bool nameOrder = false);
+// gives the form that reads the drugs in name order, without barcode rows; fewMatches (a
+// one-character text with few code matches, FewCodeMatches) the form of that order that
+// visits only the matching names.
+QString SaleStockSearchSql(const Dialect& d, const SaleStockSearch& s, bool nameOrder = false, bool fewMatches = false);
 std::vector<std::pair<QString, QVariant>> SaleStockSearchBinds(const SaleStockSearch& s, bool nameOrder = false);
 // Code matches first, then barcode matches, each by drug name and batch.
 QString SaleStockSearchOrder(bool nameOrder = false);
@@ -76,6 +78,14 @@ QString SaleBarcodeProbeSql(const Dialect& d);
 // exact item-code match waits for Enter instead of being taken at once ("12" while "123"
 // exists). *failed is set when the statement fails.
 bool LongerSellableItemCode(const QSqlDatabase& db, const SaleStockSearch& s, bool* failed = nullptr);
+// The search as the lists run it, with the questions it asks first (a barcode equal to a
+// short text, and how many codes a one-character text starts) answered on the connection.
+struct SaleStockSearchList {
+    QString sql; // without its ORDER BY
+    std::vector<std::pair<QString, QVariant>> binds;
+    QString order;
+};
+SaleStockSearchList SaleStockSearchFor(const QSqlDatabase& db, const SaleStockSearch& s);
 // Runs the search on q (prepared on the connection); false when the statement fails.
 bool RunSaleStockSearch(const QSqlDatabase& db, QSqlQuery& q, const SaleStockSearch& s, bool forwardOnly = true);
 // The whole result as rows (tests and benchmarks; the screen shows the query lazily).

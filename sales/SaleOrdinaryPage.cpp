@@ -285,8 +285,8 @@ SaleStockSearch TSaleOrdinaryPage::stockSearch() const
 void TSaleOrdinaryPage::SearchSaleStock()
 {
     const SaleStockSearch s = stockSearch();
-    const bool byName = SaleStockSearchByName(DM().db(), s);
-    wwDBGrid1->setQuery(SaleStockSearchSql(DM().dialect(), s, byName), SaleStockSearchBinds(s, byName), SaleStockSearchOrder(byName));
+    const SaleStockSearchList list = SaleStockSearchFor(DM().db(), s);
+    wwDBGrid1->setQuery(list.sql, list.binds, list.order);
 }
 
 bool TSaleOrdinaryPage::exactItemFirst() const

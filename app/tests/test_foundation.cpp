@@ -110,15 +110,17 @@ private Q_SLOTS:
         QVERIFY(rec.records.empty());
     }
 
-    // A one-letter key walks the code-order index: the same drugs in the same order as the
-    // match sorted by code, read whole and through a streamed list, with a drug without a
-    // pinyin code, compounds, unapproved drugs and drug numbers among them.
+    // A one-letter key walks the code-order index, or sorts its matches when few codes start
+    // with it: either way the same drugs in the same order as the match sorted by code, read
+    // whole and through a streamed list, with a drug without a pinyin code, compounds,
+    // unapproved drugs and drug numbers among them. Every barcode starts with 6: more
+    // matches than the count stops at.
     void drugSearchWalkSameRows_data() { addEngineRows(); }
     void drugSearchWalkSameRows()
     {
         QVERIFY(connectFresh(currentEngine()));
         const QString letter = QStringLiteral("substr('ABCDE', %1 % 5 + 1, 1)");
-        QVERIFY(exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<300) "
+        QVERIFY(exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<1200) "
                                     "INSERT INTO DrugInfo (Drug_ID,DrugName,PY_Code,PY_Code_Sec,D_Code,Item_Code,IsHerbal,IsChecked) "
                                     "SELECT i, 'x', CASE WHEN i = 50 THEN NULL ELSE %1 || i END, %2 || 'S', %3 || 'W', '69' || i,"
                                     " CASE WHEN i % 17 = 0 THEN 1 ELSE 0 END, CASE WHEN i % 19 = 0 THEN 0 ELSE 1 END FROM n")
@@ -149,15 +151,24 @@ private Q_SLOTS:
             QVERIFY2(ids(q) == expected, key);
             QVERIFY(OpenDrugSearch(kept, k));
             QVERIFY2(ids(kept) == expected, key);
-            const DrugSearchStatement s = DrugSearch(d, k);
-            QueryList list;
-            QVERIFY(list.setQuery(s.sql, s.binds, s.order));
-            QList<int> streamed;
-            for (int row = 0; row < list.rowCountAll(); ++row)
-                streamed << list.valueAt(row, QStringLiteral("Drug_ID")).toInt();
-            QVERIFY2(streamed == expected, key);
+            for (const bool few : {false, true}) {
+                const DrugSearchStatement s = DrugSearch(d, k, few);
+                QueryList list;
+                QVERIFY(list.setQuery(s.sql, s.binds, s.order));
+                QList<int> streamed;
+                for (int row = 0; row < list.rowCountAll(); ++row)
+                    streamed << list.valueAt(row, QStringLiteral("Drug_ID")).toInt();
+                QVERIFY2(streamed == expected, key);
+            }
             QVERIFY2(!expected.isEmpty() || k == QLatin1String("zz"), key);
         }
+        // Only SQLite counts, and only for one character: the server's statistics choose.
+        const bool lite = !d.isPostgres();
+        QSqlQuery q(DM().db());
+        QCOMPARE(FewCodeMatches(q, QStringLiteral("1")), lite);
+        QCOMPARE(FewCodeMatches(q, QStringLiteral("a")), lite);
+        QCOMPARE(FewCodeMatches(q, QStringLiteral("6")), false);
+        QCOMPARE(FewCodeMatches(q, QStringLiteral("12")), false);
     }
 
     // The zone file is named only where TZ is not set at all (set but empty means UTC), and a

@@ -114,9 +114,9 @@ private Q_SLOTS:
         QVERIFY(exec(n + QStringLiteral("INSERT INTO StorageInfo (Stock_Index,Cabinet,StockAmount,OutPrice,IsActive) "
                                         "SELECT 'K' || i, '柜台A', 5, 2, 1 FROM n")));
         const SaleStockSearch s{QString(), QStringLiteral("001"), false, true};
-        const bool byName = SaleStockSearchByName(DM().db(), s);
+        const SaleStockSearchList form = SaleStockSearchFor(DM().db(), s);
         QueryList list;
-        QVERIFY(list.setQuery(SaleStockSearchSql(DM().dialect(), s, byName), SaleStockSearchBinds(s, byName), SaleStockSearchOrder(byName)));
+        QVERIFY(list.setQuery(form.sql, form.binds, form.order));
         QCOMPARE(list.rowCountAll(), 1200);
         QCOMPARE(list.valueAt(0, QStringLiteral("DrugName")).toString(), QStringLiteral("D10001"));
         QCOMPARE(list.valueAt(1199, QStringLiteral("DrugName")).toString(), QStringLiteral("D11200"));
@@ -179,8 +179,9 @@ private Q_SLOTS:
         QCOMPARE(batchesOf(*found), expected);
     }
 
-    // The name-order forms (empty, one or two characters) list the same rows in the same order
-    // as the full search sorted at the end, across the list's pages: drugs sharing a name
+    // The name-order forms (empty, one or two characters; for one character both the walk of
+    // every name and the form for few code matches) list the same rows in the same order as
+    // the full search sorted at the end, across the list's pages: drugs sharing a name
     // interleave their batches, a drug without a name, unsellable batches, a barcode prefix,
     // a two-character barcode, a drug number and Wubi codes in lower case among them.
     void nameOrderSameRows_data() { addEngineRows(); }
@@ -205,7 +206,7 @@ private Q_SLOTS:
                                             " CASE WHEN i % 7 = %2 THEN 0 ELSE 5 END, 2, 1 FROM n")
                                     .arg(batch).arg(k)));
         }
-        const char* const keys[] = {"", "a", "B", "ab", "Ab", "ca", "Bd", "12", "e6", "ABC", "abca", "6912", "AB9", "zz"};
+        const char* const keys[] = {"", "a", "B", "1", "6", "ab", "Ab", "ca", "Bd", "12", "e6", "ABC", "abca", "6912", "AB9", "zz"};
         int listed = 0;
         for (const char* key : keys) {
             const SaleStockSearch s{QString::fromLatin1(key), QStringLiteral("001"), false, true};
@@ -218,15 +219,21 @@ private Q_SLOTS:
             QStringList expected;
             while (full.next())
                 expected << full.value(QStringLiteral("QryType")).toString() + QLatin1Char(':') + full.value(QStringLiteral("Stock_Index")).toString();
-            // The form the screen's list streams.
+            // The form the screen's list streams, and for one character the other form too.
             const bool byName = SaleStockSearchByName(DM().db(), s);
-            QueryList list;
-            QVERIFY2(list.setQuery(SaleStockSearchSql(DM().dialect(), s, byName), SaleStockSearchBinds(s, byName), SaleStockSearchOrder(byName)), key);
-            QStringList shown;
-            for (int row = 0; row < list.rowCountAll(); ++row)
-                shown << list.valueAt(row, QStringLiteral("QryType")).toString() + QLatin1Char(':') + list.valueAt(row, QStringLiteral("Stock_Index")).toString();
-            QVERIFY2(shown == expected, qPrintable(QStringLiteral("key \"%1\": %2 rows, %3 expected").arg(QLatin1String(key)).arg(shown.size()).arg(expected.size())));
-            listed += static_cast<int>(shown.size());
+            std::vector<SaleStockSearchList> forms{SaleStockSearchFor(DM().db(), s)};
+            if (byName && s.text.size() == 1)
+                for (const bool few : {false, true})
+                    forms.push_back({SaleStockSearchSql(DM().dialect(), s, byName, few), SaleStockSearchBinds(s, byName), SaleStockSearchOrder(byName)});
+            for (const SaleStockSearchList& form : forms) {
+                QueryList list;
+                QVERIFY2(list.setQuery(form.sql, form.binds, form.order), key);
+                QStringList shown;
+                for (int row = 0; row < list.rowCountAll(); ++row)
+                    shown << list.valueAt(row, QStringLiteral("QryType")).toString() + QLatin1Char(':') + list.valueAt(row, QStringLiteral("Stock_Index")).toString();
+                QVERIFY2(shown == expected, qPrintable(QStringLiteral("key \"%1\": %2 rows, %3 expected").arg(QLatin1String(key)).arg(shown.size()).arg(expected.size())));
+                listed += static_cast<int>(shown.size());
+            }
         }
         QVERIFY(listed > 1000); // the keys did find rows, more than a page for the short ones
     }
