@@ -87,6 +87,12 @@ DrugDictQuery BuildDrugDictQuery(const Dialect& d, const DrugDictSearch& s, bool
     DrugDictQuery out;
     out.sql = QStringLiteral("select D.* from DrugInfo D") + whereClause(d, s, out.binds, scanByName);
     out.defaultOrder = s.py.isEmpty() ? QString() : QStringLiteral("D.DrugName");
+    if (d.isPostgres() && !scanByName && std::max(s.py.size(), s.wubi.size()) > 1) {
+        // Two letters match about one drug in two hundred: the server's cursor still walked the
+        // name index to its first screen (22 ms at 200,000 drugs, where sorting the thousand
+        // matches takes 3). The fence (offset 0) keeps the order out of the matches' reading.
+        out.sql = QStringLiteral("select * from (") + out.sql + QStringLiteral(" offset 0) D");
+    }
     return out;
 }
 
