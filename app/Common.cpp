@@ -53,32 +53,38 @@ int FindComboItem(const QComboBox* combo, const QString& text)
     return -1;
 }
 
-QString FewCodeMatchesSql(const Dialect& d)
+QString FewCodeMatchesSql(const Dialect& d, bool barcodes)
 {
     QStringList parts;
     int n = 0;
-    for (const char* code : {"PY_Code", "PY_Code_Sec", "D_Code", "Item_Code"})
+    for (const char* code : {"PY_Code", "PY_Code_Sec", "D_Code", "Item_Code"}) {
+        if (!barcodes && n == 3)
+            break;
         parts << QStringLiteral("(select count(*) from (select 1 from DrugInfo where ")
                      + d.ciLike(QLatin1String(code), QStringLiteral(":k%1").arg(++n))
                      + QStringLiteral(" and IsHerbal=0 and IsChecked=1") + d.limit(FewCodeMatchesCap) + QStringLiteral(") c)");
+    }
     return QStringLiteral("select ") + parts.join(QStringLiteral("+"));
 }
 
-Sql::Binds FewCodeMatchesBinds(const QString& key)
+Sql::Binds FewCodeMatchesBinds(const QString& key, bool barcodes)
 {
     const QString pattern = key + QLatin1Char('%');
-    return {{QStringLiteral(":k1"), pattern}, {QStringLiteral(":k2"), pattern}, {QStringLiteral(":k3"), pattern}, {QStringLiteral(":k4"), pattern}};
+    Sql::Binds out{{QStringLiteral(":k1"), pattern}, {QStringLiteral(":k2"), pattern}, {QStringLiteral(":k3"), pattern}};
+    if (barcodes)
+        out.push_back({QStringLiteral(":k4"), pattern});
+    return out;
 }
 
-bool FewCodeMatches(QSqlQuery& q, const QString& key)
+bool FewCodeMatches(QSqlQuery& q, const QString& key, bool barcodes)
 {
     const Dialect d = Dialect::of(q);
     if (key.size() != 1 || d.isPostgres())
         return false;
     q.finish();
-    if (!q.prepare(FewCodeMatchesSql(d)))
+    if (!q.prepare(FewCodeMatchesSql(d, barcodes)))
         return false;
-    for (const auto& [name, value] : FewCodeMatchesBinds(key))
+    for (const auto& [name, value] : FewCodeMatchesBinds(key, barcodes))
         Bind(q, name, value);
     const bool few = q.exec() && q.next() && q.value(0).toInt() < FewCodeMatchesCap;
     q.finish();

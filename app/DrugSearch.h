@@ -22,12 +22,13 @@ DrugSearchStatement DrugSearch(const Dialect& d, const QString& key, bool fewMat
 // Below this many code matches a one-character key is better sorted than found by walking
 // the whole dictionary in an order (a digit starts no code, only a few barcodes).
 constexpr int FewCodeMatchesCap = 1000;
-// Counts the approved ordinary drugs whose codes start with the bound :k1 to :k4, each code
-// from its own index and at most FewCodeMatchesCap of each (a drug with two matching codes
-// counts twice).
-QString FewCodeMatchesSql(const Dialect& d);
-Sql::Binds FewCodeMatchesBinds(const QString& key);
+// Counts the approved ordinary drugs whose codes (pinyin, second pinyin, Wubi and, where
+// barcodes is set, barcode) start with the bound :k1, :k2 and so on, each code from its own
+// index and at most FewCodeMatchesCap of each (a drug with two matching codes counts twice).
+QString FewCodeMatchesSql(const Dialect& d, bool barcodes = true);
+Sql::Binds FewCodeMatchesBinds(const QString& key, bool barcodes = true);
 // Whether a one-character key has fewer than FewCodeMatchesCap code matches, asked on q's
-// connection. Only SQLite asks: the server's statistics choose between walk and sort by
-// themselves. False for other keys and when the count fails.
-bool FewCodeMatches(QSqlQuery& q, const QString& key);
+// connection; barcodes: whether the search matches barcode prefixes (the till's does not).
+// Only SQLite asks: the server's statistics choose between walk and sort by themselves. False
+// for other keys and when the count fails.
+bool FewCodeMatches(QSqlQuery& q, const QString& key, bool barcodes = true);

@@ -262,7 +262,7 @@ void searchFigure(const QSqlDatabase& db, EngineTime& engine, const QString& wha
             if (st.probed)
                 probeMs = engine.ms(probe, {{QStringLiteral(":item"), keys.at(i)}}, 1, EngineTime::Kind::Plain);
             if (st.counted && probeMs >= 0) {
-                const double countMs = engine.ms(FewCodeMatchesSql(Dialect::of(db)), FewCodeMatchesBinds(keys.at(i)), 1);
+                const double countMs = engine.ms(FewCodeMatchesSql(Dialect::of(db), false), FewCodeMatchesBinds(keys.at(i), false), 1);
                 probeMs = countMs < 0 ? -1 : probeMs + countMs;
             }
             const double listMs = engine.ms(st.sql, st.binds, SaleStockSearchPageRows);

@@ -162,13 +162,13 @@ QString SaleStockSearchSql(const Dialect& d, const SaleStockSearch& s, bool name
     }
     const bool streamed = nameOrder && !d.isPostgres();
     if (streamed && (s.text.size() > 1 || fewMatches)) {
-        // Two letters (or a digit) match a few hundred drugs spread thinly over the names: the walk visits
-        // only their names (an IN list on the index's leading column is read in its order),
-        // instead of testing the codes of every name until a page is full. The names come from
-        // the code-and-name indexes, one part per code (an OR over the codes reads every
-        // matching drug's row); the walk tests the full conditions. Drugs without a name equal
-        // no name: they are a part of their own, merged first as a NULL name sorts. Both parts
-        // use the same values.
+        // Two letters, or a character that few codes start with, match a few hundred drugs
+        // spread thinly over the names: the walk visits only their names (an IN list on the
+        // index's leading column is read in its order), instead of testing the codes of every
+        // name until a page is full. The names come from the code-and-name indexes, one part
+        // per code (an OR over the codes reads every matching drug's row); the walk tests the
+        // full conditions. Drugs without a name equal no name: they are a part of their own,
+        // merged first as a NULL name sorts. Both parts use the same values.
         const QString codes = codeConditions(d, s) + barcodePrefixExcluded(d, s);
         const QString names = codeParts(d, s, QStringLiteral("D.DrugName"), QString()).join(QStringLiteral(" union all "));
         return columns + stockBody(s, QStringLiteral("1"), NameOrderFrom) + QStringLiteral(" and D.DrugName is null and ") + codes
@@ -277,7 +277,7 @@ SaleStockSearchList SaleStockSearchFor(const QSqlDatabase& db, const SaleStockSe
     bool few = false;
     if (byName) {
         QSqlQuery probe(db);
-        few = FewCodeMatches(probe, s.text);
+        few = FewCodeMatches(probe, s.text, false); // a barcode is only matched whole
     }
     return {SaleStockSearchSql(Dialect::of(db), s, byName, few), SaleStockSearchBinds(s, byName), SaleStockSearchOrder(byName)};
 }

@@ -168,6 +168,7 @@ private Q_SLOTS:
         QCOMPARE(FewCodeMatches(q, QStringLiteral("1")), lite);
         QCOMPARE(FewCodeMatches(q, QStringLiteral("a")), lite);
         QCOMPARE(FewCodeMatches(q, QStringLiteral("6")), false);
+        QCOMPARE(FewCodeMatches(q, QStringLiteral("6"), false), lite); // barcodes left out
         QCOMPARE(FewCodeMatches(q, QStringLiteral("12")), false);
     }
 
