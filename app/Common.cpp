@@ -55,16 +55,18 @@ int FindComboItem(const QComboBox* combo, const QString& text)
 
 QString FewCodeMatchesSql(const Dialect& d, bool barcodes)
 {
+    // The parts are read one after the other and the count stops at the cap: a common letter
+    // steps through the cap's entries of its first code only.
     QStringList parts;
     int n = 0;
     for (const char* code : {"PY_Code", "PY_Code_Sec", "D_Code", "Item_Code"}) {
         if (!barcodes && n == 3)
             break;
-        parts << QStringLiteral("(select count(*) from (select 1 from DrugInfo where ")
-                     + d.ciLike(QLatin1String(code), QStringLiteral(":k%1").arg(++n))
-                     + QStringLiteral(" and IsHerbal=0 and IsChecked=1") + d.limit(FewCodeMatchesCap) + QStringLiteral(") c)");
+        parts << QStringLiteral("select 1 from DrugInfo where ") + d.ciLike(QLatin1String(code), QStringLiteral(":k%1").arg(++n))
+                     + QStringLiteral(" and IsHerbal=0 and IsChecked=1");
     }
-    return QStringLiteral("select ") + parts.join(QStringLiteral("+"));
+    return QStringLiteral("select count(*) from (") + parts.join(QStringLiteral(" union all ")) + d.limit(FewCodeMatchesCap)
+           + QStringLiteral(") c");
 }
 
 Sql::Binds FewCodeMatchesBinds(const QString& key, bool barcodes)

@@ -24,7 +24,7 @@ DrugSearchStatement DrugSearch(const Dialect& d, const QString& key, bool fewMat
 constexpr int FewCodeMatchesCap = 1000;
 // Counts the approved ordinary drugs whose codes (pinyin, second pinyin, Wubi and, where
 // barcodes is set, barcode) start with the bound :k1, :k2 and so on, each code from its own
-// index and at most FewCodeMatchesCap of each (a drug with two matching codes counts twice).
+// index, up to FewCodeMatchesCap in all (a drug with two matching codes counts twice).
 QString FewCodeMatchesSql(const Dialect& d, bool barcodes = true);
 Sql::Binds FewCodeMatchesBinds(const QString& key, bool barcodes = true);
 // Whether a one-character key has fewer than FewCodeMatchesCap code matches, asked on q's
