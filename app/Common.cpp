@@ -57,14 +57,11 @@ QString FewCodeMatchesSql(const Dialect& d, bool barcodes)
 {
     // The parts are read one after the other and the count stops at the cap: a common letter
     // steps through the cap's entries of its first code only.
+    static const char* const codes[] = {"PY_Code", "PY_Code_Sec", "D_Code", "Item_Code"};
     QStringList parts;
-    int n = 0;
-    for (const char* code : {"PY_Code", "PY_Code_Sec", "D_Code", "Item_Code"}) {
-        if (!barcodes && n == 3)
-            break;
-        parts << QStringLiteral("select 1 from DrugInfo where ") + d.ciLike(QLatin1String(code), QStringLiteral(":k%1").arg(++n))
+    for (int n = 0; n < (barcodes ? 4 : 3); ++n)
+        parts << QStringLiteral("select 1 from DrugInfo where ") + d.ciLike(QLatin1String(codes[n]), QStringLiteral(":k%1").arg(n + 1))
                      + QStringLiteral(" and IsHerbal=0 and IsChecked=1");
-    }
     return QStringLiteral("select count(*) from (") + parts.join(QStringLiteral(" union all ")) + d.limit(FewCodeMatchesCap)
            + QStringLiteral(") c");
 }
@@ -78,10 +75,15 @@ Sql::Binds FewCodeMatchesBinds(const QString& key, bool barcodes)
     return out;
 }
 
+bool AsksFewCodeMatches(const Dialect& d, const QString& key)
+{
+    return key.size() == 1 && !d.isPostgres();
+}
+
 bool FewCodeMatches(QSqlQuery& q, const QString& key, bool barcodes)
 {
     const Dialect d = Dialect::of(q);
-    if (key.size() != 1 || d.isPostgres())
+    if (!AsksFewCodeMatches(d, key))
         return false;
     q.finish();
     if (!q.prepare(FewCodeMatchesSql(d, barcodes)))

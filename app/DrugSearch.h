@@ -27,8 +27,10 @@ constexpr int FewCodeMatchesCap = 1000;
 // index, up to FewCodeMatchesCap in all (a drug with two matching codes counts twice).
 QString FewCodeMatchesSql(const Dialect& d, bool barcodes = true);
 Sql::Binds FewCodeMatchesBinds(const QString& key, bool barcodes = true);
-// Whether a one-character key has fewer than FewCodeMatchesCap code matches, asked on q's
-// connection; barcodes: whether the search matches barcode prefixes (the till's does not).
-// Only SQLite asks: the server's statistics choose between walk and sort by themselves. False
-// for other keys and when the count fails.
+// Whether the count is asked for the key: one character, on SQLite only (the server's
+// statistics choose between walk and sort by themselves).
+bool AsksFewCodeMatches(const Dialect& d, const QString& key);
+// Whether a key the count is asked for has fewer than FewCodeMatchesCap code matches, asked
+// on q's connection; barcodes: whether the search matches barcode prefixes (the till's does
+// not). False for other keys and when the count fails.
 bool FewCodeMatches(QSqlQuery& q, const QString& key, bool barcodes = true);

@@ -228,7 +228,8 @@ SearchStatement searchStatement(const QSqlDatabase& db, const QString& text, boo
 {
     const SaleStockSearch s{text, Oper, countersOnly, true};
     const SaleStockSearchList list = SaleStockSearchFor(db, s);
-    const bool counted = text.size() == 1 && !Dialect::of(db).isPostgres() && SaleStockSearchByName(db, s);
+    // The till asks the count only for a search it reads in name order.
+    const bool counted = AsksFewCodeMatches(Dialect::of(db), text) && SaleStockSearchByName(db, s);
     return {list.sql + QStringLiteral(" order by ") + list.order, list.binds, SaleStockSearchProbesBarcode(s), counted};
 }
 

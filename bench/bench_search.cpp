@@ -36,7 +36,7 @@ PickerStatement pickerStatement(const QSqlDatabase& db, const QString& key)
 {
     QSqlQuery probe(db);
     const bool few = FewCodeMatches(probe, key);
-    return {DrugSearch(Dialect::of(db), key, few), key.size() == 1 && !Dialect::of(db).isPostgres()};
+    return {DrugSearch(Dialect::of(db), key, few), AsksFewCodeMatches(Dialect::of(db), key)};
 }
 
 // The picker's list for a key, as the program runs it and on the engine alone (the count of
