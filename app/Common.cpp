@@ -6,6 +6,7 @@
 #include "Settings.h"
 
 #include <QComboBox>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -80,19 +81,64 @@ bool AsksFewCodeMatches(const Dialect& d, const QString& key)
     return key.size() == 1 && !d.isPostgres();
 }
 
+namespace {
+
+// The count runs on every one-character keystroke, and parsing its four-part statement cost
+// about as much as running it: each connection keeps it prepared, on a query of its own so
+// that the caller's query keeps its own prepared statement for the search that follows.
+QSqlQuery* keptCount(const QSqlDriver* driver, bool barcodes, bool fresh)
+{
+    struct Kept {
+        QSqlQuery query;
+        bool barcodes;
+    };
+    static std::vector<Kept> kept;
+    // A closed connection's driver is gone (the query no longer names it) or has dropped its
+    // statements: such entries are made again.
+    for (auto it = kept.begin(); it != kept.end();) {
+        if (it->query.driver() == nullptr)
+            it = kept.erase(it);
+        else
+            ++it;
+    }
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        if (it->query.driver() != driver || it->barcodes != barcodes)
+            continue;
+        if (!fresh)
+            return &it->query;
+        kept.erase(it);
+        break;
+    }
+    QSqlQuery q(driver->createResult());
+    q.setForwardOnly(true);
+    if (!q.prepare(FewCodeMatchesSql(Dialect::of(q), barcodes)))
+        return nullptr;
+    kept.push_back({std::move(q), barcodes});
+    return &kept.back().query;
+}
+
+} // namespace
+
 bool FewCodeMatches(QSqlQuery& q, const QString& key, bool barcodes)
 {
     const Dialect d = Dialect::of(q);
-    if (!AsksFewCodeMatches(d, key))
+    if (!AsksFewCodeMatches(d, key) || !q.driver())
         return false;
-    q.finish();
-    if (!q.prepare(FewCodeMatchesSql(d, barcodes)))
-        return false;
-    for (const auto& [name, value] : FewCodeMatchesBinds(key, barcodes))
-        Bind(q, name, value);
-    const bool few = q.exec() && q.next() && q.value(0).toInt() < FewCodeMatchesCap;
-    q.finish();
-    return few;
+    const auto run = [&](QSqlQuery* count) {
+        if (!count)
+            return std::optional<bool>();
+        for (const auto& [name, value] : FewCodeMatchesBinds(key, barcodes))
+            Bind(*count, name, value);
+        std::optional<bool> few;
+        if (count->exec() && count->next())
+            few = count->value(0).toInt() < FewCodeMatchesCap;
+        count->finish();
+        return few;
+    };
+    std::optional<bool> few = run(keptCount(q.driver(), barcodes, false));
+    if (!few) // the connection was opened again since: prepared again, once
+        few = run(keptCount(q.driver(), barcodes, true));
+    return few.value_or(false);
 }
 
 DrugSearchStatement DrugSearch(const Dialect& d, const QString& key, bool fewMatches)

@@ -170,6 +170,16 @@ private Q_SLOTS:
         QCOMPARE(FewCodeMatches(q, QStringLiteral("6")), false);
         QCOMPARE(FewCodeMatches(q, QStringLiteral("6"), false), lite); // barcodes left out
         QCOMPARE(FewCodeMatches(q, QStringLiteral("12")), false);
+        // The count's statement is kept per connection: it still counts once the connection
+        // has been closed and opened again.
+        if (lite) {
+            QSqlDatabase db = DM().db();
+            db.close();
+            QVERIFY(db.open());
+            QSqlQuery again(db);
+            QCOMPARE(FewCodeMatches(again, QStringLiteral("1")), true);
+            QCOMPARE(FewCodeMatches(again, QStringLiteral("6")), false);
+        }
     }
 
     // The zone file is named only where TZ is not set at all (set but empty means UTC), and a
