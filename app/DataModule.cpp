@@ -417,11 +417,14 @@ QStringList PostgresPlannerSettings()
 
 QString SqlitePageCachePragma()
 {
-    // 128 MB, taken only as pages are read: at ten years' size the till's broad searches read
-    // more pages than 32 or 64 MB hold (a tenth slower with them), and the maintenance program's
-    // period deletes change index pages all over a table of millions of rows. No memory-mapped
-    // reads: a map covers only the start of a file that grows to gigabytes, and commits were slower.
-    return QStringLiteral("PRAGMA cache_size=-131072");
+    // 160 MB, taken only as pages are read: at ten years' size the till's broad searches read
+    // more pages than 32 or 64 MB hold (a tenth slower with them), the maintenance program's
+    // period deletes change index pages all over a table of millions of rows, and a year of a
+    // busy store's sale lines in the period index (two million, 132 MB) must stay for the next
+    // report over it (with 128 MB a year's sums read again took 0.58 s instead of 0.45). No
+    // memory-mapped reads: a map covers only the start of a file that grows to gigabytes, and
+    // commits were slower.
+    return QStringLiteral("PRAGMA cache_size=-163840");
 }
 
 namespace {

@@ -128,8 +128,9 @@ CREATE TABLE SaleDetail (
 CREATE INDEX ix_SaleDetail_TicketNo ON SaleDetail (TicketNo);
 CREATE INDEX ix_SaleDetail_TicketNo_CI ON SaleDetail (@CI(TicketNo));
 -- The warehouse change table sums a place's lines since a day (a year is a million lines):
--- read from this index alone, in place and time order.
-CREATE INDEX ix_SaleDetail_Cabinet_SaleTime ON SaleDetail (Cabinet, SaleTime, Drug_ID, SaleAmount, SaleOnce, InPrice, OutPrice);
+-- read from this index alone, in place and time order (the line's number after the time: see
+-- 52_salesta_index.sql).
+CREATE INDEX ix_SaleDetail_Cabinet_SaleTime_Line ON SaleDetail (Cabinet, SaleTime, AutoIndex, Drug_ID, SaleAmount, SaleOnce, InPrice, OutPrice);
 
 -- Stored sale lines of opened-pack parts.
 CREATE TABLE PartSaleDetail (
