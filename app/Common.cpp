@@ -10,6 +10,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <optional>
+#include <vector>
+
 const std::array<TRightInfo, 16> RightsTable = {{
     {"A1", "药品零售", "Sale"},
     {"A2", "销售统计", "SaleSum"},
