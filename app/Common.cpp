@@ -120,12 +120,10 @@ QSqlQuery* keptCount(const QSqlDriver* driver, bool barcodes, bool fresh)
     return &kept.back().query;
 }
 
-} // namespace
-
-bool FewCodeMatches(QSqlQuery& q, const QString& key, bool barcodes)
+// The count on the driver's connection, for a key it is asked for.
+bool countFewCodeMatches(const QSqlDriver* driver, const QString& key, bool barcodes)
 {
-    const Dialect d = Dialect::of(q);
-    if (!AsksFewCodeMatches(d, key) || !q.driver())
+    if (!driver)
         return false;
     const auto run = [&](QSqlQuery* count) {
         if (!count)
@@ -138,10 +136,22 @@ bool FewCodeMatches(QSqlQuery& q, const QString& key, bool barcodes)
         count->finish();
         return few;
     };
-    std::optional<bool> few = run(keptCount(q.driver(), barcodes, false));
+    std::optional<bool> few = run(keptCount(driver, barcodes, false));
     if (!few) // the connection was opened again since: prepared again, once
-        few = run(keptCount(q.driver(), barcodes, true));
+        few = run(keptCount(driver, barcodes, true));
     return few.value_or(false);
+}
+
+} // namespace
+
+bool FewCodeMatches(const QSqlDatabase& db, const QString& key, bool barcodes)
+{
+    return AsksFewCodeMatches(Dialect::of(db), key) && countFewCodeMatches(db.driver(), key, barcodes);
+}
+
+bool FewCodeMatches(const QSqlQuery& q, const QString& key, bool barcodes)
+{
+    return AsksFewCodeMatches(Dialect::of(q), key) && countFewCodeMatches(q.driver(), key, barcodes);
 }
 
 DrugSearchStatement DrugSearch(const Dialect& d, const QString& key, bool fewMatches)

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+class QSqlDatabase;
 class QSqlQuery;
 
 struct DrugSearchStatement {
@@ -31,6 +32,7 @@ Sql::Binds FewCodeMatchesBinds(const QString& key, bool barcodes = true);
 // statistics choose between walk and sort by themselves).
 bool AsksFewCodeMatches(const Dialect& d, const QString& key);
 // Whether a key the count is asked for has fewer than FewCodeMatchesCap code matches, asked
-// on q's connection; barcodes: whether the search matches barcode prefixes (the till's does
-// not). False for other keys and when the count fails.
-bool FewCodeMatches(QSqlQuery& q, const QString& key, bool barcodes = true);
+// on the connection (kept prepared there); barcodes: whether the search matches barcode
+// prefixes (the till's does not). False for other keys and when the count fails.
+bool FewCodeMatches(const QSqlDatabase& db, const QString& key, bool barcodes = true);
+bool FewCodeMatches(const QSqlQuery& q, const QString& key, bool barcodes = true);

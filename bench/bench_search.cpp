@@ -34,8 +34,7 @@ struct PickerStatement {
 };
 PickerStatement pickerStatement(const QSqlDatabase& db, const QString& key)
 {
-    QSqlQuery probe(db);
-    const bool few = FewCodeMatches(probe, key);
+    const bool few = FewCodeMatches(db, key);
     return {DrugSearch(Dialect::of(db), key, few), AsksFewCodeMatches(Dialect::of(db), key)};
 }
 

@@ -274,11 +274,7 @@ bool LongerSellableItemCode(const QSqlDatabase& db, const SaleStockSearch& s, bo
 SaleStockSearchList SaleStockSearchFor(const QSqlDatabase& db, const SaleStockSearch& s)
 {
     const bool byName = SaleStockSearchByName(db, s);
-    bool few = false;
-    if (byName) {
-        QSqlQuery probe(db);
-        few = FewCodeMatches(probe, s.text, false); // a barcode is only matched whole
-    }
+    const bool few = byName && FewCodeMatches(db, s.text, false); // a barcode is only matched whole
     return {SaleStockSearchSql(Dialect::of(db), s, byName, few), SaleStockSearchBinds(s, byName), SaleStockSearchOrder(byName)};
 }
 

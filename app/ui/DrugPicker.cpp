@@ -8,7 +8,6 @@
 #include "SearchEdit.h"
 
 #include <QHeaderView>
-#include <QSqlQuery>
 #include <QVBoxLayout>
 
 DrugPicker::DrugPicker(QWidget* parent)
@@ -47,8 +46,7 @@ void DrugPicker::setColumns(const std::vector<ListColumn>& cols)
 bool DrugPicker::runSearch()
 {
     // Streamed: an empty field lists the whole dictionary a page at a time.
-    QSqlQuery probe(DM().db());
-    const DrugSearchStatement s = DrugSearch(DM().dialect(), search->text(), FewCodeMatches(probe, search->text()));
+    const DrugSearchStatement s = DrugSearch(DM().dialect(), search->text(), FewCodeMatches(DM().db(), search->text()));
     if (!list->setQuery(s.sql, s.binds, s.order)) {
         list->clearQuery();
         return false;
