@@ -128,6 +128,13 @@ private slots:
         QCOMPARE(column(list, QStringLiteral("Name")), QStringList({QStringLiteral("O'Neil"), QStringLiteral("乙方"), QStringLiteral("甲方")}));
         list.setPageRows(0);
 
+        // Another statement on the same list with its fields in another order: the columns
+        // follow the fields by name.
+        QVERIFY(list.setQuery(QStringLiteral("select Pay, FR_BookVTime, C_ManWeiTuo, C_ManShangGang, Name from SupplyerInfo where Pay = 12.5")));
+        QCOMPARE(list.model()->index(0, 0).data().toString(), QStringLiteral("乙方"));
+        QCOMPARE(list.model()->index(0, 1).data().toString(), QStringLiteral("12.50"));
+        QCOMPARE(list.model()->index(0, 4).data().toString(), QStringLiteral("2003-05-24"));
+
         // A failing statement is reported and leaves the list empty.
         QVERIFY(!list.setQuery(QStringLiteral("select * from NoSuchTable")));
         QCOMPARE(rec.last(), QString::fromUtf8(DbErrorText));

@@ -14,19 +14,25 @@ void ListQueryModel::setColumns(const std::vector<ListColumn>& cols)
     beginResetModel();
     m_cols = cols;
     m_cacheValid = false;
+    m_cachedRecord = QSqlRecord();
     endResetModel();
 }
 
 void ListQueryModel::rebuildFieldCache() const
 {
     const QSqlRecord rec = record();
+    m_cacheValid = true;
+    // A search typed key by key runs the same statement again: its fields are the last
+    // result's (the same shared record on SQLite, compared at once), so the positions hold.
+    if (!rec.isEmpty() && rec == m_cachedRecord)
+        return;
+    m_cachedRecord = rec;
     m_fieldPos.clear();
     for (int i = rec.count() - 1; i >= 0; --i) // the first of equal names wins
         m_fieldPos.insert(rec.fieldName(i).toLower(), i);
     m_colSource.clear();
     for (const ListColumn& c : m_cols)
         m_colSource.push_back(m_fieldPos.value(c.field.toLower(), -1));
-    m_cacheValid = true;
 }
 
 int ListQueryModel::fieldIndex(const QString& field) const

@@ -33,8 +33,10 @@ private:
     void rebuildFieldCache() const;
 
     std::vector<ListColumn> m_cols;
-    // Result field positions, rebuilt after each reset (painting asks for them per cell).
+    // Result field positions, taken again after a reset whose fields differ from the last
+    // result's (painting asks for them per cell).
     mutable bool m_cacheValid = false;
+    mutable QSqlRecord m_cachedRecord; // the fields the positions were taken from
     mutable QHash<QString, int> m_fieldPos;
     mutable std::vector<int> m_colSource;
 };
