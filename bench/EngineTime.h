@@ -226,7 +226,9 @@ inline Spread spreadOf(int n, const std::function<double(int)>& run)
 
 // The program's runs and the engine's for the same keys, key by key in turn after an untimed
 // pass of both: a slower spell of the machine then weighs on both sides alike, where timing
-// all of one side and then all of the other let it fall on one.
+// all of one side and then all of the other let it fall on one. Which side runs a key first
+// alternates: the second run of a key finds its pages fresh in the processor's caches and the
+// server's process just awake, which favoured the engine when it always ran second.
 struct Beside {
     Spread program;
     Spread engine;
@@ -239,11 +241,14 @@ inline Beside besideMs(int n, const std::function<void(int)>& program, const std
     }
     std::vector<double> p, e;
     for (int i = 0; i < n; ++i) {
+        if (i % 2)
+            e.push_back(engine(i));
         QElapsedTimer t;
         t.start();
         program(i);
         p.push_back(t.nsecsElapsed() / 1e6);
-        e.push_back(engine(i));
+        if (i % 2 == 0)
+            e.push_back(engine(i));
     }
     return {spreadOfTimes(std::move(p)), spreadOfTimes(std::move(e))};
 }
