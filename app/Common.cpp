@@ -201,10 +201,13 @@ bool OpenDrugSearch(QSqlQuery& query, const QString& key)
     const DrugSearchStatement s = DrugSearch(d, key, FewCodeMatches(query, key));
     const QString sql = s.sql + QStringLiteral(" order By ") + s.order;
     query.finish();
-    // The next keystroke usually gives the same text with another key: on SQLite the statement
-    // prepared for the last one serves again. PostgreSQL would plan a statement it runs again
-    // once for any key after a few runs, and such a plan cannot use the code indexes.
-    const bool reuse = !d.isPostgres() && query.lastQuery() == sql && !query.lastError().isValid();
+    // The next keystroke usually gives the same text with another key: the statement prepared
+    // for the last one serves again (on PostgreSQL one round trip where preparing anew takes
+    // three). PostgreSQL plans a statement it runs again for each key while that costs less
+    // than one plan for any key, which cannot use the code indexes. For a single letter (a
+    // tenth of the dictionary) it soon takes that plan and reads every drug, so there the
+    // statement is prepared anew for each key.
+    const bool reuse = (!d.isPostgres() || key.size() > 1) && query.lastQuery() == sql && !query.lastError().isValid();
     if (!reuse && !query.prepare(sql)) {
         DM().reportError(query);
         return false;
