@@ -238,7 +238,7 @@ void searchStep(const QSqlDatabase& db, const QString& text, bool countersOnly)
     const SaleStockSearchList st = SaleStockSearchFor(db, {text, Oper, countersOnly, true});
     static StreamModel* list = new StreamModel; // one list, as on the screen: each search replaces the last
     list->clear();
-    list->setPageSize(SaleStockSearchPageRows);
+    list->setPageSize(StreamModel::TypingPageSize);
     list->setStatement(db, st.sql + QStringLiteral(" order by ") + st.order, st.binds);
     readScreenful(*list);
     if (text.isNull() && !list->atEnd())
@@ -266,7 +266,7 @@ void searchFigure(const QSqlDatabase& db, EngineTime& engine, const QString& wha
                 const double countMs = engine.ms(FewCodeMatchesSql(Dialect::of(db), false), FewCodeMatchesBinds(keys.at(i), false), 1);
                 probeMs = countMs < 0 ? -1 : probeMs + countMs;
             }
-            const double listMs = engine.ms(st.sql, st.binds, SaleStockSearchPageRows);
+            const double listMs = engine.ms(st.sql, st.binds, StreamModel::TypingPageSize);
             return probeMs < 0 || listMs < 0 ? -1 : probeMs + listMs;
         });
     printBeside(what, b.program, b.engine, targetMs);

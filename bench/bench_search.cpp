@@ -38,11 +38,13 @@ PickerStatement pickerStatement(const QSqlDatabase& db, const QString& key)
     return {DrugSearch(Dialect::of(db), key, few), AsksFewCodeMatches(Dialect::of(db), key)};
 }
 
-// The picker's list for a key, as the program runs it and on the engine alone (the count of
-// code matches included where the program asks it).
+// The picker's list for a key, as the program runs it (its first read as long as the picker's)
+// and on the engine alone (the count of code matches included where the program asks it).
 Beside pickerList(const QSqlDatabase& db, const QStringList& ks, ListQueryModel& list, EngineTime& engine, EngineTime& counter)
 {
     const Dialect d = Dialect::of(db);
+    const int rows = DrugPicker().list->firstReadRows();
+    list.setPageSize(rows);
     return besideMs(
         static_cast<int>(ks.size()),
         [&](int i) {
@@ -53,8 +55,7 @@ Beside pickerList(const QSqlDatabase& db, const QStringList& ks, ListQueryModel&
         [&](int i) {
             const PickerStatement p = pickerStatement(db, ks.at(i));
             const double countMs = p.counted ? counter.ms(FewCodeMatchesSql(d), FewCodeMatchesBinds(ks.at(i)), 1) : 0;
-            const double listMs = engine.ms(p.statement.sql + QStringLiteral(" order by ") + p.statement.order, p.statement.binds,
-                                           StreamModel::DefaultPageSize);
+            const double listMs = engine.ms(p.statement.sql + QStringLiteral(" order by ") + p.statement.order, p.statement.binds, rows);
             return countMs < 0 || listMs < 0 ? -1 : countMs + listMs;
         });
 }

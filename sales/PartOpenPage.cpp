@@ -58,7 +58,7 @@ TSalePackOpenPage::TSalePackOpenPage(SaleSession* session, QWidget* parent)
     wwDBGrid8 = new QueryList(this);
     wwDBGrid8->setObjectName(QStringLiteral("wwDBGrid8"));
     wwDBGrid8->setSearchField(edtPY3);
-    wwDBGrid8->setPageRows(SaleStockSearchPageRows);
+    wwDBGrid8->setPageRows(StreamModel::TypingPageSize);
     const auto c = [](const char* f, const char* title, int chars, const char* fmt = ColFmt::Text) {
         return ListColumn{QLatin1String(f), QString::fromUtf8(title), chars * 8 + 8, QString::fromUtf8(fmt)};
     };

@@ -64,9 +64,6 @@ QString SaleStockSearchSql(const Dialect& d, const SaleStockSearch& s, bool name
 std::vector<std::pair<QString, QVariant>> SaleStockSearchBinds(const SaleStockSearch& s, bool nameOrder = false);
 // Code matches first, then barcode matches, each by drug name and batch.
 QString SaleStockSearchOrder(bool nameOrder = false);
-// Rows the search lists read at a time: a screenful shows about 30, and a broad key's first
-// 256 rows took twice as long as its first 64 at ten years' size.
-constexpr int SaleStockSearchPageRows = 64;
 // Whether the search is better read in drug-name order (an empty text, or one or two
 // characters that are no drug's barcode). Every sellable batch is listed; the list reads them as it scrolls.
 bool SaleStockSearchByName(const QSqlDatabase& db, const SaleStockSearch& s);

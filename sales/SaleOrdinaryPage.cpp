@@ -123,7 +123,7 @@ TSaleOrdinaryPage::TSaleOrdinaryPage(SaleSession* session, QWidget* parent)
     wwDBGrid1 = new QueryList(this);
     wwDBGrid1->setObjectName(QStringLiteral("wwDBGrid1"));
     wwDBGrid1->setSearchField(edtPY);
-    wwDBGrid1->setPageRows(SaleStockSearchPageRows);
+    wwDBGrid1->setPageRows(StreamModel::TypingPageSize);
     wwDBGrid1->horizontalHeader()->setSectionsMovable(true);
 
     auto* totalRow = new QHBoxLayout;

@@ -19,6 +19,8 @@ DrugPicker::DrugPicker(QWidget* parent)
     list->setObjectName(QStringLiteral("dbgDrug"));
     search->setList(list);
     list->setSearchField(search);
+    // Searched on every keystroke: the first read stops a little past the first screenful.
+    list->setPageRows(StreamModel::TypingPageSize);
     // The search's own order stands: a title click does not sort this list.
     list->horizontalHeader()->setSectionsClickable(false);
     setColumns({{QStringLiteral("py_code"), QStringLiteral("拼音编码"), 80},

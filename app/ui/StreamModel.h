@@ -62,6 +62,9 @@ public:
     QVariant rawData(int row, int column) const;
 
     static constexpr int DefaultPageSize = 256;
+    // Rows a list searched on every keystroke reads at a time: a screenful shows about 30, and
+    // a broad key's first 256 rows took twice as long as its first 64 at ten years' size.
+    static constexpr int TypingPageSize = 64;
     static constexpr int DefaultWindowPages = 24;
     // Rows per page (from the next statement on) and pages kept (the window is their product).
     void setPageSize(int rows);
