@@ -40,10 +40,11 @@ PickerStatement pickerStatement(const QSqlDatabase& db, const QString& key)
 
 // The picker's list for a key, as the program runs it (its first read as long as the picker's)
 // and on the engine alone (the count of code matches included where the program asks it).
-Beside pickerList(const QSqlDatabase& db, const QStringList& ks, ListQueryModel& list, EngineTime& engine, EngineTime& counter)
+Beside pickerList(const QSqlDatabase& db, const QStringList& ks, const DrugPicker& picker, ListQueryModel& list, EngineTime& engine,
+                  EngineTime& counter)
 {
     const Dialect d = Dialect::of(db);
-    const int rows = DrugPicker().list->firstReadRows();
+    const int rows = picker.list->firstReadRows();
     list.setPageSize(rows);
     return besideMs(
         static_cast<int>(ks.size()),
@@ -85,7 +86,7 @@ int main(int argc, char** argv)
             // each key replaces the last list, as on a screen.
             ListQueryModel list;
             list.setColumns(picker.list->listModel()->columns());
-            const Beside streamed = pickerList(db, ks, list, listEngine, mainEngine);
+            const Beside streamed = pickerList(db, ks, picker, list, listEngine, mainEngine);
             list.clear();
             printBeside(QStringLiteral("%1-letter key, the picker's list (first page)").arg(len), streamed.program, streamed.engine, target);
 
@@ -117,7 +118,7 @@ int main(int argc, char** argv)
                 ks << QString(QChar(u"123456789iouv"[i % 13]));
             ListQueryModel list;
             list.setColumns(picker.list->listModel()->columns());
-            const Beside sparse = pickerList(db, ks, list, listEngine, mainEngine);
+            const Beside sparse = pickerList(db, ks, picker, list, listEngine, mainEngine);
             list.clear();
             printBeside(QStringLiteral("1-character key that few codes start with (a digit, i, o, u, v), the picker's list"), sparse.program,
                         sparse.engine, target);
