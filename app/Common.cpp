@@ -3,15 +3,12 @@
 #include "Config.h"
 #include "DataModule.h"
 #include "DrugSearch.h"
+#include "KeptStatements.h"
 #include "Settings.h"
 
 #include <QComboBox>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-
-#include <optional>
-#include <vector>
 
 const std::array<TRightInfo, 16> RightsTable = {{
     {"A1", "药品零售", "Sale"},
@@ -87,71 +84,37 @@ bool AsksFewCodeMatches(const Dialect& d, const QString& key)
 namespace {
 
 // The count runs on every one-character keystroke, and parsing its four-part statement cost
-// about as much as running it: each connection keeps it prepared, on a query of its own so
-// that the caller's query keeps its own prepared statement for the search that follows.
-QSqlQuery* keptCount(const QSqlDriver* driver, bool barcodes, bool fresh)
+// about as much as running it: each connection keeps it prepared, apart from the caller's
+// query, which keeps its own prepared statement for the search that follows.
+bool countFewCodeMatches(const QSqlDriver* driver, const QString& sql, const QString& key, bool barcodes)
 {
-    struct Kept {
-        QSqlQuery query;
-        bool barcodes;
-    };
-    static std::vector<Kept> kept;
-    // A closed connection's driver is gone (the query no longer names it) or has dropped its
-    // statements: such entries are made again.
-    for (auto it = kept.begin(); it != kept.end();) {
-        if (it->query.driver() == nullptr)
-            it = kept.erase(it);
-        else
-            ++it;
-    }
-    for (auto it = kept.begin(); it != kept.end(); ++it) {
-        if (it->query.driver() != driver || it->barcodes != barcodes)
-            continue;
-        if (!fresh)
-            return &it->query;
-        kept.erase(it);
-        break;
-    }
-    QSqlQuery q(driver->createResult());
-    q.setForwardOnly(true);
-    if (!q.prepare(FewCodeMatchesSql(Dialect::of(q), barcodes)))
-        return nullptr;
-    kept.push_back({std::move(q), barcodes});
-    return &kept.back().query;
-}
-
-// The count on the driver's connection, for a key it is asked for.
-bool countFewCodeMatches(const QSqlDriver* driver, const QString& key, bool barcodes)
-{
-    if (!driver)
-        return false;
-    const auto run = [&](QSqlQuery* count) {
+    for (const bool fresh : {false, true}) { // fresh: the connection was opened again since
+        const std::shared_ptr<KeptStatement> count = LiteStatements::instance().take(driver, sql, fresh);
         if (!count)
-            return std::optional<bool>();
+            return false;
         for (const auto& [name, value] : FewCodeMatchesBinds(key, barcodes))
-            Bind(*count, name, value);
-        std::optional<bool> few;
-        if (count->exec() && count->next())
-            few = count->value(0).toInt() < FewCodeMatchesCap;
-        count->finish();
-        return few;
-    };
-    std::optional<bool> few = run(keptCount(driver, barcodes, false));
-    if (!few) // the connection was opened again since: prepared again, once
-        few = run(keptCount(driver, barcodes, true));
-    return few.value_or(false);
+            Bind(count->query, name, value);
+        const bool ran = count->query.exec() && count->query.next();
+        const bool few = ran && count->query.value(0).toInt() < FewCodeMatchesCap;
+        LiteStatements::instance().giveBack(count);
+        if (ran)
+            return few;
+    }
+    return false;
 }
 
 } // namespace
 
 bool FewCodeMatches(const QSqlDatabase& db, const QString& key, bool barcodes)
 {
-    return AsksFewCodeMatches(Dialect::of(db), key) && countFewCodeMatches(db.driver(), key, barcodes);
+    const Dialect d = Dialect::of(db);
+    return AsksFewCodeMatches(d, key) && countFewCodeMatches(db.driver(), FewCodeMatchesSql(d, barcodes), key, barcodes);
 }
 
 bool FewCodeMatches(const QSqlQuery& q, const QString& key, bool barcodes)
 {
-    return AsksFewCodeMatches(Dialect::of(q), key) && countFewCodeMatches(q.driver(), key, barcodes);
+    const Dialect d = Dialect::of(q);
+    return AsksFewCodeMatches(d, key) && countFewCodeMatches(q.driver(), FewCodeMatchesSql(d, barcodes), key, barcodes);
 }
 
 DrugSearchStatement DrugSearch(const Dialect& d, const QString& key, bool fewMatches)

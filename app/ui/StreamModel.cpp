@@ -1,6 +1,7 @@
 #include "StreamModel.h"
 
 #include "DataModule.h"
+#include "KeptStatements.h"
 #include "Schema.h"
 
 #include <QRegularExpression>
@@ -190,15 +191,6 @@ private:
     QByteArray m_bytes;
 };
 
-// The engine's handle of a driver's SQLite statement; none when its connection was closed.
-sqlite3_stmt* liteHandle(const QSqlQuery& q)
-{
-    const QVariant h = q.result() ? q.result()->handle() : QVariant();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3_stmt* const*>(h.constData());
-}
-
 // Null as the Qt drivers bind it: no value, or a null text or byte array (an empty line
 // edit's text).
 bool boundNull(const QVariant& v)
@@ -206,82 +198,6 @@ bool boundNull(const QVariant& v)
     return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isNull())
            || (v.typeId() == QMetaType::QByteArray && v.toByteArray().isNull());
 }
-
-// A kept statement and its result's fields as the driver described them at its first run.
-// Later runs bind and step on the engine's handle: the driver's run describes every column
-// again and converts the whole first row, about a sixth of a short search's time.
-struct KeptStatement {
-    QSqlQuery query;
-    QSqlRecord record; // empty until the driver has run it
-};
-
-// Prepared statements kept per connection for the next search with the same text: parsing
-// and planning a join of several tables costs about as much as a short search. A statement
-// serves one list at a time; one whose connection was closed fails to run and is prepared
-// again.
-class LiteStatements {
-public:
-    static LiteStatements& instance()
-    {
-        static LiteStatements c;
-        return c;
-    }
-    // The prepared statement for sql on db, marked in use; nothing when it does not prepare.
-    std::shared_ptr<KeptStatement> take(const QSqlDatabase& db, const QString& sql, bool fresh, QString* error)
-    {
-        const QSqlDriver* driver = db.driver();
-        for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
-            if (it->driver != driver || it->sql != sql || it->inUse)
-                continue;
-            if (!fresh && it->q->query.driver() == driver) {
-                it->inUse = true;
-                it->used = ++m_clock;
-                return it->q;
-            }
-            m_entries.erase(it);
-            break;
-        }
-        auto q = std::make_shared<KeptStatement>(KeptStatement{QSqlQuery(db), QSqlRecord()});
-        q->query.setForwardOnly(true);
-        if (!q->query.prepare(sql)) {
-            if (error)
-                *error = q->query.lastError().text();
-            return nullptr;
-        }
-        if (m_entries.size() >= Kept) {
-            auto oldest = m_entries.end();
-            for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
-                if (!it->inUse && (oldest == m_entries.end() || it->used < oldest->used))
-                    oldest = it;
-            if (oldest != m_entries.end())
-                m_entries.erase(oldest);
-        }
-        m_entries.push_back({driver, sql, q, true, ++m_clock});
-        return q;
-    }
-    // The statement is reset (no read lock left) and free for the next search.
-    void giveBack(const std::shared_ptr<KeptStatement>& q)
-    {
-        q->query.finish();
-        if (sqlite3_stmt* st = liteHandle(q->query))
-            sqlite3_reset(st); // run on the handle, unknown to the driver
-        for (Entry& e : m_entries)
-            if (e.q == q)
-                e.inUse = false;
-    }
-
-private:
-    static constexpr size_t Kept = 32;
-    struct Entry {
-        const QSqlDriver* driver;
-        QString sql;
-        std::shared_ptr<KeptStatement> q;
-        bool inUse;
-        quint64 used;
-    };
-    std::vector<Entry> m_entries;
-    quint64 m_clock = 0;
-};
 
 // A statement on an SQLite connection, stepped forward on the engine's own handle (run again
 // to go back).
@@ -353,7 +269,7 @@ public:
         m_pos = 0;
         for (bool fresh : {false, true}) {
             if (!m_q) {
-                m_q = LiteStatements::instance().take(m_db, m_sql, fresh, error);
+                m_q = LiteStatements::instance().take(m_db.driver(), m_sql, fresh, error);
                 if (!m_q)
                     return false;
             }
@@ -384,7 +300,7 @@ public:
     }
 
 private:
-    sqlite3_stmt* statement() const { return m_q ? liteHandle(m_q->query) : nullptr; }
+    sqlite3_stmt* statement() const { return m_q ? LiteHandle(m_q->query) : nullptr; }
 
     // Runs a statement the driver has run before on the engine's handle, binding the values
     // as the driver binds them, to its first row: nothing when the driver must run it (never
