@@ -108,6 +108,11 @@ QString dayEnd(const QDate& d)
     return d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59");
 }
 
+QString dayAfter(const QDate& d)
+{
+    return dayStart(d.addDays(1));
+}
+
 QVariant toDb(const QVariant& v)
 {
     if (v.isNull())

@@ -56,6 +56,10 @@ namespace DbValue {
 QString dateTimeText(const QDateTime& dt);
 QString dayStart(const QDate& d); // "yyyy-MM-dd 00:00:00"
 QString dayEnd(const QDate& d);   // "yyyy-MM-dd 23:59:59"
+// The end of a period of whole days that ends with day d, as the open end of a half-open
+// range ("col >= :start and col < :end"): the next day's "yyyy-MM-dd 00:00:00". A row stored
+// at 23:59:59.500 (PostgreSQL keeps fractions) falls inside its day.
+QString dayAfter(const QDate& d);
 // Converts a C++ value to what the database stores (bool -> 0/1, date-time -> text).
 QVariant toDb(const QVariant& v);
 // Reads a stored date-time, whichever engine returned it.
