@@ -1,7 +1,7 @@
 #include "DrugDestroyData.h"
 
 #include "app/Money.h"
-#include "stock/StockOutData.h"
+#include "stock/StockModel.h"
 
 DestroyList DestroyCandidatesQuery(const Dialect& d, const QString& code)
 {
@@ -83,14 +83,14 @@ DestroyOutcome DestroyDrug(const QSqlDatabase& db, const DestroyInput& in, QStri
             *error = err.text;
         return DestroyOutcome::Failed;
     }
-    const auto lowered = LowerStorageRow(db, in.storageIndex, in.amount, &err);
-    if (!lowered) {
-        if (error)
-            *error = err.text;
+    switch (TakeStock(db, in.storageIndex, in.amount, error)) {
+    case StockTake::Taken:
+        break;
+    case StockTake::Short:
+        return DestroyOutcome::NotEnoughStock;
+    case StockTake::Failed:
         return DestroyOutcome::Failed;
     }
-    if (*lowered != 1)
-        return DestroyOutcome::NotEnoughStock;
     if (!tx.commit()) {
         if (error)
             *error = tx.lastError();

@@ -4,6 +4,7 @@
 #include "app/LockKeys.h"
 #include "app/Money.h"
 #include "app/Sql.h"
+#include "stock/StockModel.h"
 
 #include <QDateTime>
 #include <QSqlQuery>
@@ -146,15 +147,17 @@ OpenPacksResult OpenPacks(const QSqlDatabase& db, const PackOpening& o, int* new
         return OpenPacksResult::Failed;
     if (Money::roundQuantity(o.packs) > Money::roundQuantity(*free))
         return OpenPacksResult::NotEnoughStock;
-    Sql::Error err;
-    const auto changed = Sql::execCount(db, QStringLiteral("update StorageInfo Set StockAmount = StockAmount - :SaleSum  where AutoIndex = :AutoIndex"),
-                                        {{QStringLiteral(":SaleSum"), Money::roundQuantity(o.packs)}, {QStringLiteral(":AutoIndex"), o.row.AutoIndex}},
-                                        &err);
-    if (!changed || *changed != 1) {
-        if (error)
-            *error = changed ? QStringLiteral("storage row %1 has gone").arg(o.row.AutoIndex) : err.text;
+    // The test above counts the open lines; the take itself still refuses stock that another
+    // writer took after it (a stock out or a move does not wait for the till's lock).
+    switch (TakeStock(db, o.row.AutoIndex, o.packs, error)) {
+    case StockTake::Taken:
+        break;
+    case StockTake::Short:
+        return OpenPacksResult::NotEnoughStock;
+    case StockTake::Failed:
         return OpenPacksResult::Failed;
     }
+    Sql::Error err;
     QSqlQuery q(db);
     if (!Sql::run(q,
                   QStringLiteral("insert into PartStorageInfo (Stock_Index,InPrice,OutPrice,StockAmount,Cabinet) "

@@ -16,35 +16,6 @@
 
 namespace {
 
-// The statement that lowers one stock row by a quantity, relative to what it holds now, and
-// only when it holds enough. The rest is stored rounded to the quantity decimals, and a rest
-// below half of the smallest step is stored as zero (0.1 + 0.2 sold out of 0.3 leaves 0).
-QString decrementSql(const Dialect& d, const char* table)
-{
-    return QStringLiteral("update %1 set StockAmount=case when %2 then 0 else %3 end where AutoIndex=:AutoIndex and %4")
-        .arg(QLatin1String(table), Money::sqlExhausted(QStringLiteral("StockAmount-:q1")),
-             d.round(QStringLiteral("StockAmount-:q2"), Money::QuantityDecimals),
-             // what the sale takes beyond the stock is nothing
-             Money::sqlExhausted(QStringLiteral("(:q3-StockAmount)")));
-}
-
-enum class Decrement { Done, Short, Failed };
-
-Decrement decrement(QSqlQuery& q, int row, double amount, QString* error)
-{
-    const double rounded = Money::roundQuantity(amount);
-    Bind(q, QStringLiteral(":q1"), rounded);
-    Bind(q, QStringLiteral(":q2"), rounded);
-    Bind(q, QStringLiteral(":q3"), rounded);
-    Bind(q, QStringLiteral(":AutoIndex"), row);
-    if (!q.exec()) {
-        *error = Sql::errorText(q);
-        return Decrement::Failed;
-    }
-    // No row: it holds too little, or it has gone since the line was taken.
-    return q.numRowsAffected() == 1 ? Decrement::Done : Decrement::Short;
-}
-
 QString shortestDecimal(double v)
 {
     return QString::number(v, 'g', QLocale::FloatingPointShortest);
@@ -94,8 +65,8 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
 
     // The statements outlive the transaction: on PostgreSQL a failed statement aborts it, and
     // prepared statements can only be released after the rollback.
-    QSqlQuery decStorage(db);
-    QSqlQuery decPart(db);
+    StockTaker decStorage(db);
+    StockTaker decPart(db, StockRows::OpenedPacks);
     QSqlQuery insSale(db);
     QSqlQuery insPart(db);
     QSqlQuery delTemp(db);
@@ -183,8 +154,6 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
     const QString custParam = withCustomer ? QStringLiteral(",:Customer_ID") : QString();
     // Statements a sale may not need (opened packs, compounds) are prepared on first use: on
     // PostgreSQL each prepare and its release are round trips of their own.
-    const QString decStorageSql = decrementSql(Dialect::of(db), "StorageInfo");
-    const QString decPartSql = decrementSql(Dialect::of(db), "PartStorageInfo");
     const QString insSaleSql = QStringLiteral("insert into SaleDetail (TicketNo,SaleTime,Drug_ID,ProductNo,SaleAmount,SaleOnce,"
                                               "InPrice,OutPrice,OutPrice1,Oper_ID,Discount,Cabinet,Sale_ID%1) values (:TicketNo,"
                                               ":SaleTime,:Drug_ID,:ProductNo,:SaleAmount,:SaleOnce,:InPrice,:OutPrice,:OutPrice1,"
@@ -224,7 +193,7 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
         if (l.IsHerbal && !l.IsPart) {
             // Exactly the batches this line was allocated when it was taken; a line without
             // an allocation would lower no stock and is not sold.
-            if (!ready(herbalRows, herbalRowsSql) || !ready(decStorage, decStorageSql) || !ready(delHerbal, delHerbalSql))
+            if (!ready(herbalRows, herbalRowsSql) || !ready(delHerbal, delHerbalSql))
                 return fail(error);
             Bind(herbalRows, QStringLiteral(":Line_Index"), l.AutoIndex);
             if (!herbalRows.exec())
@@ -237,22 +206,20 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
             if (takes.empty())
                 return shortOf(0);
             for (const auto& [row, amount] : takes) {
-                const Decrement d = decrement(decStorage, row, amount, &error);
-                if (d == Decrement::Failed)
+                const StockTake d = decStorage.take(row, amount, &error);
+                if (d == StockTake::Failed)
                     return fail(error);
-                if (d == Decrement::Short)
+                if (d == StockTake::Short)
                     return shortOf(row);
             }
             Bind(delHerbal, QStringLiteral(":Line_Index"), l.AutoIndex);
             if (!delHerbal.exec())
                 return fail(Sql::errorText(delHerbal));
         } else {
-            if (!ready(l.IsPart ? decPart : decStorage, l.IsPart ? decPartSql : decStorageSql))
+            const StockTake d = (l.IsPart ? decPart : decStorage).take(l.Storage_Index, qty, &error);
+            if (d == StockTake::Failed)
                 return fail(error);
-            const Decrement d = decrement(l.IsPart ? decPart : decStorage, l.Storage_Index, qty, &error);
-            if (d == Decrement::Failed)
-                return fail(error);
-            if (d == Decrement::Short)
+            if (d == StockTake::Short)
                 return shortOf(l.Storage_Index);
             if (l.IsPart)
                 partRowsSold << l.Storage_Index;
@@ -342,7 +309,9 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
     }
 
     // Statements must be finished before the commit on SQLite.
-    for (QSqlQuery* q : {&decStorage, &decPart, &insSale, &insPart, &delTemp, &insDetail, &herbalRows, &delHerbal})
+    decStorage.finish();
+    decPart.finish();
+    for (QSqlQuery* q : {&insSale, &insPart, &delTemp, &insDetail, &herbalRows, &delHerbal})
         q->finish();
 
     // What the sale emptied goes with it: exhausted storage rows of the drugs sold (each drug's

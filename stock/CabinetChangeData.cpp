@@ -35,6 +35,13 @@ void addCodeCondition(const Dialect& d, QString& sql, Sql::Binds& binds, const Q
 const QStringList LogCodeColumns{QStringLiteral("D.PY_Code"), QStringLiteral("D.Item_Code"), QStringLiteral("D.D_Code"),
                                  QStringLiteral("cast(D.Drug_ID as varchar(20))")};
 
+// Removes a storage row that a take has emptied; a row refilled meanwhile stays.
+bool deleteIfExhausted(const QSqlDatabase& db, int row, Sql::Error* err)
+{
+    return Sql::exec(db, QStringLiteral("delete from StorageInfo where AutoIndex=:a and ") + Money::sqlExhausted(QStringLiteral("StockAmount")),
+                     {{QStringLiteral(":a"), row}}, err);
+}
+
 int sourceKind(MoveDirection dir)
 {
     return dir == MoveDirection::StoreToCounter || dir == MoveDirection::StoreToStore ? 1 : 0;
@@ -94,14 +101,15 @@ MoveOutcome MoveStock(const QSqlDatabase& db, const MoveInput& in, int* newIndex
             *error = tx.lastError();
         return MoveOutcome::Failed;
     }
-    Sql::Error err;
-    const auto lowered = LowerStorageRow(db, in.sourceIndex, in.amount, &err);
-    if (!lowered) {
-        setError(error, err);
+    switch (TakeStock(db, in.sourceIndex, in.amount, error)) {
+    case StockTake::Taken:
+        break;
+    case StockTake::Short:
+        return MoveOutcome::NotEnoughStock;
+    case StockTake::Failed:
         return MoveOutcome::Failed;
     }
-    if (*lowered != 1)
-        return MoveOutcome::NotEnoughStock;
+    Sql::Error err;
 
     // The new row takes the source's prices as the database holds them.
     const auto inserted = Sql::scalar(
@@ -117,15 +125,8 @@ MoveOutcome MoveStock(const QSqlDatabase& db, const MoveInput& in, int* newIndex
     }
     const int target = inserted->toInt();
 
-    // An emptied source row goes (a remainder below the smallest stored step is nothing).
-    const auto remainder = Sql::scalar(db, QStringLiteral("select StockAmount from StorageInfo where AutoIndex=:a"),
-                                       {{QStringLiteral(":a"), in.sourceIndex}}, &err);
-    if (!remainder) {
-        setError(error, err);
-        return MoveOutcome::Failed;
-    }
-    if (Money::exhausted(remainder->toDouble())
-        && !Sql::exec(db, QStringLiteral("delete from StorageInfo where AutoIndex=:a"), {{QStringLiteral(":a"), in.sourceIndex}}, &err)) {
+    // An emptied source row goes.
+    if (!deleteIfExhausted(db, in.sourceIndex, &err)) {
         setError(error, err);
         return MoveOutcome::Failed;
     }
@@ -200,30 +201,40 @@ CorrectionOutcome CorrectStock(const QSqlDatabase& db, const CorrectionInput& in
     if (row->isEmpty())
         return CorrectionOutcome::BookChanged;
 
-    // Only while the row still holds the book amount the operator counted against (the
-    // condition is checked again by the writing statement itself).
-    const Sql::Binds where{{QStringLiteral(":a"), in.storageIndex},
-                           {QStringLiteral(":lo"), in.bookAmount - 0.00005},
-                           {QStringLiteral(":hi"), in.bookAmount + 0.00005}};
-    std::optional<int> changed;
-    if (counted == 0) {
-        changed = Sql::execCount(db, QStringLiteral("delete from StorageInfo where AutoIndex=:a and StockAmount>=:lo and StockAmount<=:hi"),
-                                 where, &err);
+    // Only while the row still holds the book amount the operator counted against (each
+    // writing statement tests it itself). A count below the book takes stock like any other
+    // writer; a count of 0 then removes the row.
+    const double book = Money::roundQuantity(in.bookAmount);
+    if (counted < book) {
+        switch (StockTaker(db).takeHolding(in.storageIndex, book - counted, in.bookAmount, error)) {
+        case StockTake::Taken:
+            break;
+        case StockTake::Short:
+            return CorrectionOutcome::BookChanged;
+        case StockTake::Failed:
+            return CorrectionOutcome::Failed;
+        }
+        if (counted == 0 && !deleteIfExhausted(db, in.storageIndex, &err)) {
+            setError(error, err);
+            return CorrectionOutcome::Failed;
+        }
     } else {
-        Sql::Binds b = where;
-        b.push_back({QStringLiteral(":q"), counted});
-        changed = Sql::execCount(db,
-                                 QStringLiteral("update StorageInfo set StockAmount=:q where AutoIndex=:a and StockAmount>=:lo and StockAmount<=:hi"),
-                                 b, &err);
+        const auto changed = Sql::execCount(db,
+                                            QStringLiteral("update StorageInfo set StockAmount=:q where AutoIndex=:a and StockAmount>=:lo"
+                                                           " and StockAmount<=:hi"),
+                                            {{QStringLiteral(":q"), counted},
+                                             {QStringLiteral(":a"), in.storageIndex},
+                                             {QStringLiteral(":lo"), in.bookAmount - Money::QuantityHalfStep},
+                                             {QStringLiteral(":hi"), in.bookAmount + Money::QuantityHalfStep}},
+                                            &err);
+        if (!changed) {
+            setError(error, err);
+            return CorrectionOutcome::Failed;
+        }
+        if (*changed != 1)
+            return CorrectionOutcome::BookChanged;
     }
-    if (!changed) {
-        setError(error, err);
-        return CorrectionOutcome::Failed;
-    }
-    if (*changed != 1)
-        return CorrectionOutcome::BookChanged;
 
-    const double book = row->value(0).toDouble();
     if (!Sql::exec(db,
                    QStringLiteral("insert into InferiorStockInfo (Stock_Index,StockDate,Drug_ID,Oper_ID,StockAmount,StockPrice,ProductNo,ValidTime,ActionMemo,Cabinet)"
                                   " Values(:Stock_Index,:StockDate,:Drug_ID,:Oper_ID,:StockAmount,:StockPrice,:ProductNo,:ValidTime,:ActionMemo,:Cabinet)"),
@@ -231,7 +242,7 @@ CorrectionOutcome CorrectStock(const QSqlDatabase& db, const CorrectionInput& in
                     {QStringLiteral(":StockDate"), in.when},
                     {QStringLiteral(":Drug_ID"), row->value(2)},
                     {QStringLiteral(":Oper_ID"), in.operId},
-                    {QStringLiteral(":StockAmount"), Money::roundQuantity(counted - book)},
+                    {QStringLiteral(":StockAmount"), Money::roundQuantity(counted - row->value(0).toDouble())},
                     {QStringLiteral(":StockPrice"), row->value(3)},
                     {QStringLiteral(":ProductNo"), row->value(4)},
                     {QStringLiteral(":ValidTime"), row->value(5)},

@@ -12,10 +12,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-namespace {
-
-} // namespace
-
 QString ReceiptKeyPrefix(const QDateTime& moment)
 {
     return ClockKey::text(moment);
@@ -125,6 +121,86 @@ std::optional<SupplierBalance> ReadSupplierBalance(const QSqlDatabase& db, int s
     }
     return SupplierBalance{q.value(0).toDouble(), q.value(1).toDouble()};
 }
+
+// ---- Stock leaving a row ---------------------------------------------------------------------
+
+namespace {
+
+QString takeSql(const Dialect& d, StockRows rows, bool holding)
+{
+    const QString table = rows == StockRows::Storage ? QStringLiteral("StorageInfo") : QStringLiteral("PartStorageInfo");
+    // What is taken beyond the stock must be nothing; what is left below half a step is 0.
+    QString sql = QStringLiteral("update %1 set StockAmount=case when %2 then 0 else %3 end where AutoIndex=:AutoIndex and %4")
+                      .arg(table, Money::sqlExhausted(QStringLiteral("StockAmount-:q1")),
+                           d.round(QStringLiteral("StockAmount-:q2"), Money::QuantityDecimals),
+                           Money::sqlExhausted(QStringLiteral("(:q3-StockAmount)")));
+    if (holding)
+        sql += QStringLiteral(" and StockAmount>=:lo and StockAmount<=:hi");
+    return sql;
+}
+
+} // namespace
+
+StockTaker::StockTaker(const QSqlDatabase& db, StockRows rows)
+    : m_db(db), m_rows(rows), m_take{QSqlQuery(db)}, m_takeHolding{QSqlQuery(db)}
+{
+}
+
+StockTake StockTaker::take(int row, double amount, QString* error)
+{
+    return run(m_take, false, row, amount, 0, error);
+}
+
+StockTake StockTaker::takeHolding(int row, double amount, double holding, QString* error)
+{
+    return run(m_takeHolding, true, row, amount, holding, error);
+}
+
+StockTake StockTaker::run(Kept& k, bool holdingForm, int row, double amount, double holding, QString* error)
+{
+    // Nothing, a negative or an unbounded amount is never a take.
+    if (!(amount > 0) || !Money::validQuantity(amount)) {
+        if (error)
+            *error = QString::fromLatin1(Money::OutOfRange);
+        return StockTake::Failed;
+    }
+    QSqlQuery& q = k.q;
+    if (!k.prepared) {
+        if (!q.prepare(takeSql(Dialect::of(m_db), m_rows, holdingForm))) {
+            Sql::setError(error, q);
+            return StockTake::Failed;
+        }
+        k.prepared = true;
+    }
+    const double rounded = Money::roundQuantity(amount);
+    Bind(q, QStringLiteral(":q1"), rounded);
+    Bind(q, QStringLiteral(":q2"), rounded);
+    Bind(q, QStringLiteral(":q3"), rounded);
+    Bind(q, QStringLiteral(":AutoIndex"), row);
+    if (holdingForm) {
+        Bind(q, QStringLiteral(":lo"), holding - Money::QuantityHalfStep);
+        Bind(q, QStringLiteral(":hi"), holding + Money::QuantityHalfStep);
+    }
+    if (!q.exec()) {
+        Sql::setError(error, q);
+        return StockTake::Failed;
+    }
+    return q.numRowsAffected() == 1 ? StockTake::Taken : StockTake::Short;
+}
+
+void StockTaker::finish()
+{
+    m_take.q.finish();
+    m_takeHolding.q.finish();
+}
+
+StockTake TakeStock(const QSqlDatabase& db, int row, double amount, QString* error)
+{
+    StockTaker taker(db);
+    return taker.take(row, amount, error);
+}
+
+// ---- Exhausted storage rows ------------------------------------------------------------------
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QTime>
 
@@ -88,6 +89,58 @@ bool ChangeSupplierBalance(const QSqlDatabase& db, int supplierId, double netCha
 
 // The supplier's balance as the database holds it now.
 std::optional<SupplierBalance> ReadSupplierBalance(const QSqlDatabase& db, int supplierId, QString* error = nullptr);
+
+// ---- Stock leaving a row ---------------------------------------------------------------------
+//
+// The one way stock leaves a storage row (StorageInfo) or an opened-pack row (PartStorageInfo):
+// one statement that lowers the row relative to what it holds now and changes it only while it
+// holds enough. On PostgreSQL the statement waits for a writer holding the row and then tests
+// its condition again on the committed row, so no check made earlier can be outrun; SQLite's
+// writing transactions are serial. The lock discipline is written down in
+// docs/ARCHITECTURE.md ("Writers of stock rows").
+
+enum class StockRows {
+    Storage,     // StorageInfo
+    OpenedPacks, // PartStorageInfo
+};
+
+enum class StockTake {
+    Taken,
+    Short,  // the row holds less than the amount now (or is gone): nothing changed
+    Failed, // the statement failed (see the error)
+};
+
+// Lowers rows of one table, each statement prepared once and kept for the next row. Declare it
+// before the caller's Transaction: on PostgreSQL a statement can only be released once its
+// transaction has ended.
+class StockTaker {
+public:
+    explicit StockTaker(const QSqlDatabase& db, StockRows rows = StockRows::Storage);
+
+    // Lowers the row by amount (rounded to the stored quantity decimals), only while it holds
+    // at least that much; a rest below half of the smallest step is stored as 0, so the row
+    // never goes below zero.
+    StockTake take(int row, double amount, QString* error = nullptr);
+    // The same, only while the row still holds `holding` (a count made against that amount).
+    StockTake takeHolding(int row, double amount, double holding, QString* error = nullptr);
+    // Ends the kept statements (SQLite wants them finished before a commit).
+    void finish();
+
+private:
+    struct Kept {
+        QSqlQuery q;
+        bool prepared = false;
+    };
+    StockTake run(Kept& k, bool holdingForm, int row, double amount, double holding, QString* error);
+
+    QSqlDatabase m_db;
+    StockRows m_rows;
+    Kept m_take;
+    Kept m_takeHolding;
+};
+
+// One decrement of a storage row, inside the caller's transaction.
+StockTake TakeStock(const QSqlDatabase& db, int row, double amount, QString* error = nullptr);
 
 // ---- Exhausted storage rows ------------------------------------------------------------------
 

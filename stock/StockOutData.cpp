@@ -7,10 +7,6 @@
 
 namespace {
 
-// Half of the smallest stored quantity step: a row "holds" an amount when it is short of it
-// by less than this (10 - 3.3 is stored a hair below 6.7).
-constexpr double QuantitySlack = 0.00005;
-
 void setError(QString* error, const Sql::Error& e)
 {
     if (error)
@@ -66,16 +62,6 @@ double StockOutTotal(double amount, double price)
     return Money::round(amount * price);
 }
 
-std::optional<int> LowerStorageRow(const QSqlDatabase& db, int storageIndex, double amount, Sql::Error* err)
-{
-    return Sql::execCount(db,
-                          QStringLiteral("update StorageInfo set StockAmount=StockAmount-:q where AutoIndex=:a and StockAmount>=:q2"),
-                          {{QStringLiteral(":q"), amount},
-                           {QStringLiteral(":a"), storageIndex},
-                           {QStringLiteral(":q2"), amount - QuantitySlack}},
-                          err);
-}
-
 StockOutOutcome TakeStockOut(const QSqlDatabase& db, const StockOutInput& in, QString* error)
 {
     Transaction tx(db);
@@ -84,14 +70,15 @@ StockOutOutcome TakeStockOut(const QSqlDatabase& db, const StockOutInput& in, QS
             *error = tx.lastError();
         return StockOutOutcome::Failed;
     }
-    Sql::Error err;
-    const auto lowered = LowerStorageRow(db, in.storageIndex, in.amount, &err);
-    if (!lowered) {
-        setError(error, err);
+    switch (TakeStock(db, in.storageIndex, in.amount, error)) {
+    case StockTake::Taken:
+        break;
+    case StockTake::Short:
+        return StockOutOutcome::NotEnoughStock;
+    case StockTake::Failed:
         return StockOutOutcome::Failed;
     }
-    if (*lowered != 1)
-        return StockOutOutcome::NotEnoughStock;
+    Sql::Error err;
 
     const QString today = Dialect::of(db).today();
     // The place the stock left, for the warehouse change table.

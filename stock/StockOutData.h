@@ -66,6 +66,3 @@ double StockOutTotal(double amount, double price);
 // Cash 0) and the balance moved by +total from what the database holds.
 StockOutOutcome TakeStockOut(const QSqlDatabase& db, const StockOutInput& in, QString* error = nullptr);
 
-// Lowers a storage row by amount, relative to what it holds now, only while it still holds
-// at least that amount. Returns the rows changed (0: not enough or gone); nothing on failure.
-std::optional<int> LowerStorageRow(const QSqlDatabase& db, int storageIndex, double amount, Sql::Error* err = nullptr);

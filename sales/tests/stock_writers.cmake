@@ -1,0 +1,1 @@
+kelvaro_add_test(test_stock_writers SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_stock_writers.cpp LIBS kelvaro_sales kelvaro_quality)
