@@ -104,8 +104,12 @@ DeleteResult deleteReceipts(const QSqlDatabase& db, const QString& where, Sql::B
     binds.push_back({QStringLiteral(":eps"), epsilon()});
     const QString goes = QStringLiteral("(") + where + QStringLiteral(") AND ") + receiptMayGo();
     const QString keys = QStringLiteral("(SELECT Stock_Index FROM StockInfo WHERE ") + goes + QStringLiteral(")");
-    if (!Sql::exec(db, QStringLiteral("DELETE FROM StorageInfo WHERE Stock_Index IN ") + keys, binds, &r.error)
-        || !Sql::exec(db, QStringLiteral("DELETE FROM PartStorageInfo WHERE Stock_Index IN ") + keys, binds, &r.error)) {
+    // Each row is tested for stock again as it is deleted: on PostgreSQL a row that a writer
+    // refilled while this delete waited for it (a return put back) is seen as it is now and
+    // stays, and so does its receipt line (the last delete sees that stock).
+    const QString empty = QStringLiteral(" WHERE coalesce(StockAmount,0) <= :eps AND Stock_Index IN ");
+    if (!Sql::exec(db, QStringLiteral("DELETE FROM StorageInfo") + empty + keys, binds, &r.error)
+        || !Sql::exec(db, QStringLiteral("DELETE FROM PartStorageInfo") + empty + keys, binds, &r.error)) {
         r.ok = false;
         return r;
     }

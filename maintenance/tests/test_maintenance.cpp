@@ -37,7 +37,12 @@
 #include <QSqlRecord>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
 
 using namespace TestSupport;
 using Corvessa::TfrmMain;
@@ -1188,6 +1193,49 @@ private Q_SLOTS:
         QCOMPARE(scalar(c.db(), QStringLiteral("SELECT count(*) FROM StorageInfo")).toInt(), 4);
         QCOMPARE(scalar(c.db(), QStringLiteral("SELECT count(*) FROM StorageInfo WHERE AutoIndex=5")).toInt(), 1);
         QCOMPARE(scalar(c.db(), QStringLiteral("SELECT count(*) FROM PartStorageInfo")).toInt(), 1);
+    }
+
+    // PostgreSQL: a return put back into an empty storage row while the clean-up waits for
+    // that row commits first; the row keeps the unit and its receipt line is kept and counted.
+    void receiptCleanupKeepsARowRefilledMeanwhile()
+    {
+        if (!engines().contains(Engine::PostgreSQL))
+            QSKIP("KELVARO_TEST_PGURL is not set");
+        const ConnectionParams p = freshDatabase(Engine::PostgreSQL);
+        Conn c(p);
+        Conn inspection(p);
+        for (const char* sql : {"INSERT INTO StockInfo (Stock_Index, StockDate) VALUES ('BACK', '2024-03-10 09:00:00')",
+                                "INSERT INTO StorageInfo (AutoIndex, Stock_Index, StockAmount) VALUES (1, 'BACK', 0)"})
+            QVERIFY(exec(c.db(), QString::fromUtf8(sql)));
+        Transaction putBack(inspection.db());
+        QVERIFY(putBack.begin());
+        QVERIFY(exec(inspection.db(), QStringLiteral("UPDATE StorageInfo SET StockAmount=StockAmount+1 WHERE AutoIndex=1")));
+
+        std::atomic<bool> finished{false};
+        PeriodCleanup::DeleteResult r;
+        std::thread cleanup([&] {
+            {
+                Conn own(p);
+                const QDate d(2024, 3, 10);
+                r = PeriodCleanup::DeletePeriod(own.db(), PeriodCleanup::SubPageOf(PeriodCleanup::Kind::Receipts), d, d);
+            }
+            finished = true;
+        });
+        QElapsedTimer t;
+        t.start();
+        while (!finished && t.elapsed() < 10000
+               && scalar(c.db(), QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname=current_database()"
+                                                " AND wait_event_type='Lock'")).toInt() == 0)
+            QThread::msleep(5);
+        const bool committed = putBack.commit();
+        cleanup.join();
+        QVERIFY(committed);
+
+        QVERIFY2(r.ok, qPrintable(r.error.text));
+        QCOMPARE(r.deleted, qint64(0));
+        QCOMPARE(r.kept, qint64(1));
+        QCOMPARE(scalar(c.db(), QStringLiteral("SELECT StockAmount FROM StorageInfo WHERE AutoIndex=1")).toDouble(), 1.0);
+        QCOMPARE(scalar(c.db(), QStringLiteral("SELECT count(*) FROM StockInfo")).toInt(), 1);
     }
 };
 
