@@ -57,6 +57,11 @@ bool validAmount(double v)
     return std::isfinite(v) && std::fabs(v) < MaxAmount;
 }
 
+bool validPrice(double v)
+{
+    return std::isfinite(v) && v >= 0 && v < MaxAmount;
+}
+
 bool validQuantity(double v)
 {
     return std::isfinite(v) && std::fabs(v) < MaxQuantity;
@@ -97,6 +102,14 @@ std::optional<double> parseAmount(const QString& text)
     if (!v || !validAmount(*v))
         return std::nullopt;
     return v;
+}
+
+std::optional<double> parsePrice(const QString& text)
+{
+    const auto v = parsePlain(text);
+    if (!v || !validPrice(*v))
+        return std::nullopt;
+    return *v + 0.0; // "-0" is 0
 }
 
 std::optional<double> parseQuantity(const QString& text)

@@ -34,8 +34,14 @@ QString sqlIsZero(const QString& expr);    // nothing left but not below zero
 // The error of a data function handed a value outside the bounds (nothing written).
 inline constexpr const char* OutOfRange = "amount or quantity out of range";
 
+// Half of the smallest step a unit price is shown with ("#0.0000").
+inline constexpr double PriceHalfStep = 0.00005;
+
 // Finite and within the bounds.
 bool validAmount(double v);
+// The one rule for every price typed anywhere (and the discounts that scale prices): finite,
+// 0 or above, below MaxAmount.
+bool validPrice(double v);
 bool validQuantity(double v);
 bool finite(double v);
 // Every value valid (for checking a data function's inputs at once).
@@ -46,6 +52,8 @@ bool validQuantities(std::initializer_list<double> values);
 // nothing for anything else.
 std::optional<double> parseAmount(const QString& text);
 std::optional<double> parseQuantity(const QString& text);
+// A typed price under the price rule (validPrice); nothing for anything else.
+std::optional<double> parsePrice(const QString& text);
 
 // "#0.00": money with two decimals.
 QString text(double amount);

@@ -280,13 +280,15 @@ void TfrmReturn::ChooseLine(int row, bool byEnter)
 }
 
 // Reads price, discount and quantity; shows the refund. False, after the message, when a
-// field is not a number or the price or discount is below 0.
+// field is not a number, the price or discount is below 0 or the refund per unit is above the
+// chosen line's sale price.
 bool TfrmReturn::refundFromFields()
 {
-    const auto price = Money::parseAmount(edtReturnPrice->text());
-    const auto discount = Money::parseAmount(edtReturnDiscount->text());
+    const auto price = Money::parsePrice(edtReturnPrice->text());
+    const auto discount = Money::parsePrice(edtReturnDiscount->text());
     const auto quantity = Money::parseQuantity(edtReturnAmount->text());
-    if (!price || !discount || !quantity || *price < 0 || *discount < 0) {
+    const double salePrice = m_chosen.isEmpty() ? Money::MaxAmount : m_chosen.value(QStringLiteral("OutPrice")).toDouble();
+    if (!price || !discount || !quantity || !RefundPriceAllowed(*price, *discount, salePrice)) {
         Msg::error(QString::fromUtf8(BadInputText));
         return false;
     }
@@ -337,8 +339,8 @@ void TfrmReturn::edtReturnAmountEnter()
     l.drugId = m_chosen.value(QStringLiteral("Drug_ID")).toInt();
     l.productNo = m_chosen.value(QStringLiteral("ProductNo")).toString();
     l.quantity = *quantity;
-    l.price = *Money::parseAmount(edtReturnPrice->text());
-    l.discount = *Money::parseAmount(edtReturnDiscount->text());
+    l.price = *Money::parsePrice(edtReturnPrice->text());
+    l.discount = *Money::parsePrice(edtReturnDiscount->text());
     l.inPrice = m_chosen.value(QStringLiteral("InPrice")).toDouble();
     m_lines.push_back(l);
 
@@ -412,6 +414,8 @@ void TfrmReturn::BtnReturnClick()
         Msg::error(QString::fromUtf8(ReturnedMeanwhileText));
         return;
     case ReturnStatus::Invalid:
+    case ReturnStatus::TooMany:
+    case ReturnStatus::PriceTooHigh:
         Msg::error(QString::fromUtf8(BadInputText));
         return;
     case ReturnStatus::Failed:

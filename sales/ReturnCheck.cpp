@@ -360,8 +360,8 @@ void Tfrm_ReturnCheck::edt_RpriceChange()
         edt_RSum->clear();
         return;
     }
-    const auto price = Money::parseAmount(edt_Rprice->text());
-    if (!price || *price < 0) {
+    const auto price = Money::parsePrice(edt_Rprice->text());
+    if (!price) {
         edt_RSum->clear();
         Msg::error(BadPriceText);
         return;
@@ -406,8 +406,8 @@ void Tfrm_ReturnCheck::BtnOkClick()
             return;
     } else if (mode == ToSupplierText) {
         in.outcome = InspectOutcome::ToSupplier;
-        const auto price = Money::parseAmount(edt_Rprice->text());
-        if (!price || *price < 0) {
+        const auto price = Money::parsePrice(edt_Rprice->text());
+        if (!price) {
             Msg::error(BadPriceText);
             return;
         }
@@ -426,6 +426,7 @@ void Tfrm_ReturnCheck::BtnOkClick()
         Msg::error(QStringLiteral("该退货已经验收!"));
         break;
     case InspectStatus::StorageFailed:
+    case InspectStatus::BadQuantity: // the stock cannot take that quantity back
         Msg::error(QStringLiteral("错误KA"));
         return;
     case InspectStatus::NoStorageRow:

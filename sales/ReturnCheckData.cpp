@@ -72,7 +72,7 @@ InspectResult InspectReturn(const QSqlDatabase& db, const InspectInput& in, cons
     case InspectOutcome::ToSupplier:
         if (in.supplierId == 0)
             return status(InspectStatus::NoSupplier);
-        if (!Money::validAmount(in.price) || in.price < 0)
+        if (!Money::validPrice(in.price))
             return status(InspectStatus::BadPrice);
         conclusion = ReturnToSupplier;
         break;
@@ -85,11 +85,18 @@ InspectResult InspectReturn(const QSqlDatabase& db, const InspectInput& in, cons
         return status(InspectStatus::Failed, t.lastError());
     Sql::Error err;
     if (in.outcome == InspectOutcome::BackToStock) {
-        // The return's own quantity, not a rounded text of it.
-        const auto raised = Sql::execCount(db,
-                                           QStringLiteral("update StorageInfo set StockAmount=StockAmount+(select Amount from"
-                                                          " ReturnDrug where AutoIndex=:Return) where AutoIndex=:AutoIndex"),
-                                           {{QStringLiteral(":Return"), in.returnIndex},
+        // The return's own quantity, not a rounded text of it; the bounds its return now has
+        // hold for returns recorded before them too.
+        const auto quantity = Sql::scalar(db, QStringLiteral("select Amount from ReturnDrug where AutoIndex=:AutoIndex and Conclusion is null"),
+                                          {{QStringLiteral(":AutoIndex"), in.returnIndex}}, &err);
+        if (!quantity)
+            return status(InspectStatus::Failed, err.text);
+        if (!quantity->isValid())
+            return status(InspectStatus::AlreadyInspected);
+        if (!(quantity->toDouble() > 0) || !Money::validQuantity(quantity->toDouble()))
+            return status(InspectStatus::BadQuantity);
+        const auto raised = Sql::execCount(db, QStringLiteral("update StorageInfo set StockAmount=StockAmount+:Amount where AutoIndex=:AutoIndex"),
+                                           {{QStringLiteral(":Amount"), quantity->toDouble()},
                                             {QStringLiteral(":AutoIndex"), in.storageRow}},
                                            &err);
         if (!raised || *raised != 1)

@@ -60,6 +60,8 @@ enum class InspectStatus {
     NoSupplier,       // ToSupplier without a supplier
     BadPrice,         // ToSupplier with a price that is not a number not below 0
     AlreadyInspected, // inspected meanwhile (or gone): nothing written
+    BadQuantity,      // BackToStock of a return whose quantity is not one above 0 (an older
+                      // version stored any): nothing written
     StorageFailed,    // the storage row could not be raised (failed, or the row is gone)
     Failed,           // a statement failed: nothing written
 };

@@ -1,6 +1,7 @@
 #include "sales/ReturnData.h"
 
 #include "app/DataModule.h"
+#include "app/Money.h"
 #include "sales/SettleData.h"
 
 #include <QSqlQuery>
@@ -37,12 +38,19 @@ double ReturnRefund(double quantity, double price, double discount)
     return quantity * price * discount / 100.0;
 }
 
+bool RefundPriceAllowed(double price, double discount, double salePrice)
+{
+    // Compared at the four decimals a unit price is shown with.
+    return Money::validPrice(price) && Money::validPrice(discount)
+           && price * discount / 100.0 <= salePrice + Money::PriceHalfStep;
+}
+
 namespace {
 
 bool validLine(const ReturnLine& l)
 {
-    return std::isfinite(l.quantity) && l.quantity > 0 && std::isfinite(l.price) && l.price >= 0
-           && std::isfinite(l.discount) && l.discount >= 0 && l.saleIndex != 0;
+    return Money::validQuantity(l.quantity) && l.quantity > 0 && Money::validPrice(l.price) && Money::validPrice(l.discount)
+           && l.saleIndex != 0;
 }
 
 } // namespace
@@ -97,7 +105,25 @@ ReturnResult ConfirmReturn(const QSqlDatabase& db, const std::vector<ReturnLine>
 
     const QDateTime today(now.date(), QTime(0, 0));
     Sql::Error err;
+    auto refuse = [&res](ReturnStatus s, int saleIndex) {
+        res.status = s;
+        res.returnedIndex = saleIndex;
+        return res;
+    };
     for (const ReturnLine& l : lines) {
+        // The sale line as stored: returned already (or gone), and what it sold and at what price.
+        const auto sold = Sql::firstRow(db, QStringLiteral("select SaleAmount*SaleOnce,OutPrice from SaleDetail where AutoIndex=:a"
+                                                           " and SaleAmount>0 and TicketNo<'8'"),
+                                        {{QStringLiteral(":a"), l.saleIndex}}, &err);
+        if (!sold)
+            return fail(err.text);
+        if (sold->isEmpty())
+            return refuse(ReturnStatus::AlreadyReturned, l.saleIndex);
+        if (Money::roundQuantity(l.quantity) > Money::roundQuantity(sold->value(0).toDouble()))
+            return refuse(ReturnStatus::TooMany, l.saleIndex);
+        if (!RefundPriceAllowed(l.price, l.discount, sold->value(1).toDouble()))
+            return refuse(ReturnStatus::PriceTooHigh, l.saleIndex);
+
         Sql::Binds sale{{QStringLiteral(":TicketNo"), res.ticket},
                         {QStringLiteral(":SaleTime"), today},
                         {QStringLiteral(":Drug_ID"), l.drugId},
@@ -115,11 +141,8 @@ ReturnResult ConfirmReturn(const QSqlDatabase& db, const std::vector<ReturnLine>
 
         if (!Sql::run(mark, markSql, {{QStringLiteral(":AutoIndex"), l.saleIndex}}, &err))
             return fail(err.text);
-        if (mark.numRowsAffected() != 1) {
-            res.status = ReturnStatus::AlreadyReturned;
-            res.returnedIndex = l.saleIndex;
-            return res;
-        }
+        if (mark.numRowsAffected() != 1)
+            return refuse(ReturnStatus::AlreadyReturned, l.saleIndex);
 
         if (!Sql::run(insReturn, insReturnSql,
                       {{QStringLiteral(":Drug_ID"), l.drugId},

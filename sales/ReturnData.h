@@ -42,22 +42,30 @@ struct ReturnLine {
     double refund() const { return ReturnRefund(quantity, price, discount); }
 };
 
+// Whether a refund per unit (price x discount / 100) may be given for a line sold at
+// salePrice: from 0 up to what the line was sold at, price and discount not below 0.
+bool RefundPriceAllowed(double price, double discount, double salePrice);
+
 enum class ReturnStatus {
     Returned,
     Invalid,         // no lines, or a quantity not above 0, or a price or discount below 0
-    AlreadyReturned, // a line was returned meanwhile (another till): nothing written
+    TooMany,         // a quantity above what is left to return of its line: nothing written
+    PriceTooHigh,    // a refund per unit above the line's sale price: nothing written
+    AlreadyReturned, // a line was returned meanwhile (another till), or is gone: nothing written
     Failed,          // a statement failed: nothing written
 };
 
 struct ReturnResult {
     ReturnStatus status = ReturnStatus::Failed;
     QString ticket;          // the ticket shared by the return rows
-    int returnedIndex = 0;   // AlreadyReturned: the sale line concerned
+    int returnedIndex = 0;   // TooMany, PriceTooHigh, AlreadyReturned: the sale line concerned
     QString error;           // Failed: the database's text
 };
 
 // Returns every line or none, in one transaction: claims one free ticket for the return,
-// and per line inserts the negative sale line (dated today, the refund price after discount,
+// checks each line against its sale line as stored (a line is returned once, whole or in part,
+// so what is left to return is its quantity sold while it is unmarked; the refund per unit at
+// most its sale price), and per line inserts the negative sale line (dated today, the refund price after discount,
 // the discount, the operator as seller and cashier, the customer when not 0), marks the sold
 // line "9" + ticket only while it is unmarked, and records the ReturnDrug row (its own refund
 // price before discount and discount, returned at `now`) awaiting inspection. No stock moves.

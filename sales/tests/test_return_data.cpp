@@ -121,6 +121,8 @@ private slots:
     void eachRowKeepsItsOwnPrice();
     void refusesBadLines_data() { addEngineRows(); }
     void refusesBadLines();
+    void boundedByTheSaleLine_data() { addEngineRows(); }
+    void boundedByTheSaleLine();
     void failureLeavesNothing_data() { addEngineRows(); }
     void failureLeavesNothing();
     void twoTillsReturnTheSameLine_data() { addEngineRows(); }
@@ -237,6 +239,41 @@ void TestReturnData::refusesBadLines()
     QCOMPARE(count(QStringLiteral("select count(*) from ReturnDrug")), 0);
 }
 
+// A return is bounded by its sale line as stored: at most the quantity sold, a refund per unit
+// from 0 up to the price sold at (its discount counted), nothing once the line was returned.
+// A refused line refuses the whole return.
+void TestReturnData::boundedByTheSaleLine()
+{
+    struct Case {
+        const char* what;
+        int sale; // line 1 sold 3 at 10.00, line 2 sold 1 at 5.00
+        double quantity, price, discount;
+        ReturnStatus expected;
+    };
+    const Case cases[] = {
+        {"a hair more than sold", 1, 3.0001, 10, 100, ReturnStatus::TooMany},
+        {"50 of 3", 1, 50, 10, 100, ReturnStatus::TooMany},
+        {"above the price sold at", 1, 1, 10.0001, 100, ReturnStatus::PriceTooHigh},
+        {"a discount above 100", 1, 1, 9, 120, ReturnStatus::PriceTooHigh},
+        {"an unbounded price", 1, 1, 1e300, 100, ReturnStatus::Invalid},
+        {"all of it at the price sold at", 2, 1, 5, 100, ReturnStatus::Returned},
+        {"again", 2, 1, 5, 100, ReturnStatus::AlreadyReturned},
+        {"all of it, a higher price halved", 1, 3, 20, 50, ReturnStatus::Returned},
+    };
+    for (const Case& c : cases) {
+        std::vector<ReturnLine> lines{line(c.sale, c.quantity, c.price, c.discount)};
+        if (c.sale == 1)
+            lines.insert(lines.begin(), line(4, 1, 10, 100)); // a good line before it
+        const ReturnResult r = ConfirmReturn(DM().db(), lines, 0, QStringLiteral("01"), Now);
+        QVERIFY2(r.status == c.expected, c.what);
+        if (c.expected != ReturnStatus::Returned && c.expected != ReturnStatus::Invalid)
+            QCOMPARE(r.returnedIndex, c.sale);
+    }
+    QCOMPARE(count(QStringLiteral("select count(*) from SaleDetail where SaleAmount<0")), 3);
+    QCOMPARE(count(QStringLiteral("select count(*) from ReturnDrug")), 3);
+    QCOMPARE(count(QStringLiteral("select count(*) from SaleDetail where TicketNo like '9%'")), 3);
+}
+
 // The second row's ReturnDrug insert fails: the first row's three statements go too, and a
 // second press returns each line once.
 void TestReturnData::failureLeavesNothing()
@@ -303,6 +340,15 @@ void TestReturnData::backToStock()
     in.storageRow = 2;
     QCOMPARE(int(InspectReturn(DM().db(), in, Now).status), int(InspectStatus::Done));
     QCOMPARE(num(QStringLiteral("select StockAmount from StorageInfo where AutoIndex=2")), 8.0 + 1.0 / 3.0);
+
+    // Returns recorded before the bounds: none puts back a quantity that is not one above 0.
+    in.storageRow = 1;
+    for (double bad : {0.0, -2.0, 1e300}) {
+        in.returnIndex = addReturn(1, bad, 3.5);
+        QCOMPARE(int(InspectReturn(DM().db(), in, Now).status), int(InspectStatus::BadQuantity));
+    }
+    QCOMPARE(num(QStringLiteral("select StockAmount from StorageInfo where AutoIndex=1")), 7.0);
+    QCOMPARE(count(QStringLiteral("select count(*) from ReturnDrug where Conclusion is null")), 3);
 }
 
 // 2 at 3.50 to a supplier owed 10: net 0 + 7 - 10, so the store owes 3; one movement of -7.00.
