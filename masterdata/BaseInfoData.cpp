@@ -3,6 +3,7 @@
 
 #include "app/Common.h"
 #include "app/DataModule.h"
+#include "app/Money.h"
 #include "app/PinyinCodes.h"
 #include "app/Sql.h"
 
@@ -351,7 +352,8 @@ std::optional<FieldProblem> CheckCustomer(const QSqlDatabase& db, const Customer
         return problem("应收，应付不能为负数!", QStringLiteral("Receive"));
     if (*receive != 0 && *pay != 0)
         return problem("应收，应付不能同时为非零值!", QStringLiteral("Receive"));
-    if (!ParseNumber(f.Discount))
+    // The discount scales the customer's prices: the price rule holds for it.
+    if (!Money::parsePrice(f.Discount))
         return problem(BadInputText, QStringLiteral("Discount"));
     if (!f.Card.isEmpty()) {
         QString sql = QStringLiteral("select 1 from Customer where d_code = :card");
@@ -380,7 +382,7 @@ Binds customerBinds(const QSqlDatabase& db, const CustomerFields& f)
     GetPyAndWbCode(db, f.Name, py, wb);
     const int type = f.member ? 1 : (f.wholesale ? 2 : 0);
     return {{QStringLiteral(":Name"), rtrim(f.Name)},
-            {QStringLiteral(":Discount"), *ParseNumber(f.Discount)},
+            {QStringLiteral(":Discount"), *Money::parsePrice(f.Discount)},
             {QStringLiteral(":py_code"), py},
             {QStringLiteral(":d_code"), f.Card},
             {QStringLiteral(":Tel"), f.Tel},

@@ -198,7 +198,7 @@ Tfrm_MedicalHickey::Tfrm_MedicalHickey(QWidget* parent)
             return refuse(edt_Price, "价格不能为空!");
         if (!Money::parseQuantity(edt_Num->text()))
             return refuse(edt_Num, "请填写正确的数量");
-        if (!Money::parseAmount(edt_Price->text()))
+        if (!Money::parsePrice(edt_Price->text()))
             return refuse(edt_Price, "请填写正确的价格");
         if (edt_Concluson->currentText().trimmed().isEmpty())
             return refuse(edt_Concluson, "验收结论不能为空!");
@@ -233,7 +233,7 @@ Tfrm_MedicalHickey::Tfrm_MedicalHickey(QWidget* parent)
         in.vtime = str(v, "VTime");
         in.registNo = str(v, "RegistNo");
         in.num = Money::parseQuantity(edt_Num->text()).value_or(0);
-        in.price = Money::parseAmount(edt_Price->text()).value_or(0);
+        in.price = Money::parsePrice(edt_Price->text()).value_or(0);
         in.concluson = edt_Concluson->currentText();
         in.checkId = officerId();
         in.checkDate = QDateTime::currentDateTime();

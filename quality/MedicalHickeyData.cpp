@@ -1,5 +1,7 @@
 #include "MedicalHickeyData.h"
 
+#include "app/Money.h"
+
 #include <QSqlRecord>
 
 QualityList DeviceBatchesQuery(const Dialect& d, const QString& text)
@@ -36,6 +38,11 @@ QualityList AcceptanceRecordsQuery(std::optional<QDate> first, std::optional<QDa
 
 bool AddAcceptance(const QSqlDatabase& db, const AcceptanceInput& in, QString* error)
 {
+    if (!Money::validPrice(in.price)) {
+        if (error)
+            *error = QString::fromLatin1(Money::OutOfRange);
+        return false;
+    }
     return QualityExec(db,
                   QStringLiteral("insert into MedicalHickeyInfo(Name,Spec,PassNo,Mft,Pass,VTime,RegistNo,Num,Price,Concluson,CheckID,CheckDate,"
                                  "Supplyer,Stock_Index,Q,StockDate,XKZ,DUnit,PH)values(:Name,:Spec,:PassNo,:Mft,:Pass,:VTime,:RegistNo,:Num,"

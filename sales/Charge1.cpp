@@ -242,7 +242,7 @@ bool TfrmCharge1::FormShow()
 
 void TfrmCharge1::edtDiscountKeyDown()
 {
-    const auto discount = ParseNumber(edtDiscount->text());
+    const auto discount = Money::parsePrice(edtDiscount->text());
     if (!discount) {
         Msg::error(QString::fromUtf8(BadInputText));
         selectField(edtDiscount);
@@ -360,7 +360,7 @@ void TfrmCharge1::BitBtn1Click()
         return;
     }
     const auto change = ParseNumber(edtBack->text());
-    const auto discount = ParseNumber(edtDiscount->text());
+    const auto discount = Money::parsePrice(edtDiscount->text());
     if (!change || !discount) {
         Msg::error(QString::fromUtf8(BadInputText));
         selectField(change ? edtDiscount : edtBack);

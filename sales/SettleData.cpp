@@ -60,7 +60,8 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
         res.error = error;
         return res;
     };
-    if (!Money::validAmounts({r.cash, r.discount, r.change, r.creditShown, r.receiveShown, r.payShown}))
+    // The discount scales the stored prices: the price rule holds for it.
+    if (!Money::validAmounts({r.cash, r.change, r.creditShown, r.receiveShown, r.payShown}) || !Money::validPrice(r.discount))
         return fail(QString::fromLatin1(Money::OutOfRange));
 
     // The statements outlive the transaction: on PostgreSQL a failed statement aborts it, and

@@ -444,7 +444,7 @@ void Tfrm_ChangePrice::BtnOKClick()
     const std::pair<QLineEdit*, double*> boxes[] = {{edt_Price1, &p.outPrice1}, {edt_Price2, &p.outPrice2}, {edt_Price3, &p.outPrice3},
                                                     {edt_Price4, &p.outPrice4}, {edt_PFPrice, &p.pfPrice}};
     for (const auto& [box, out] : boxes) {
-        const auto v = Money::parseAmount(box->text());
+        const auto v = Money::parsePrice(box->text());
         if (!v) {
             Msg::error(QString::fromUtf8(BadInputText));
             box->setFocus(Qt::OtherFocusReason);

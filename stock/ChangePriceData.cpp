@@ -95,7 +95,7 @@ PriceChangeOutcome ChangeBatchPrices(const QSqlDatabase& db, const PriceChangeIn
 {
     const SalePrices& p = in.prices;
     for (double v : {p.outPrice, p.outPrice1, p.outPrice2, p.outPrice3, p.outPrice4, p.pfPrice})
-        if (!Money::validAmount(v))
+        if (!Money::validPrice(v))
             return PriceChangeOutcome::BadInput;
     if (!(p.outPrice > 0))
         return PriceChangeOutcome::BadInput;

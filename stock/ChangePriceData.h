@@ -48,7 +48,7 @@ struct PriceChangeInput {
 enum class PriceChangeOutcome {
     Changed,
     NoRows,   // the batch has no storage row any more: nothing written
-    BadInput, // a retail price not above 0, or a price out of bounds: nothing written
+    BadInput, // a retail price not above 0, or a price below 0 or out of bounds: nothing written
     Failed,   // nothing written
 };
 

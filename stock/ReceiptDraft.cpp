@@ -3,6 +3,7 @@
 #include "StockModel.h"
 
 #include "app/DataModule.h"
+#include "app/Money.h"
 
 #include <algorithm>
 
@@ -61,7 +62,7 @@ bool ReceiptDraft::lineWithoutPlace() const
 std::optional<ReceiptDraft::Problem> ReceiptDraft::checkQuantities(const QString& amountText, const QString& priceText)
 {
     const auto a = ParseNumber(amountText);
-    const auto p = ParseNumber(priceText);
+    const auto p = Money::parsePrice(priceText);
     if (!a || !p)
         return Problem{QString::fromUtf8(BadInputText), a ? Field::Price : Field::Amount};
     if (*a <= 0)

@@ -36,7 +36,8 @@ public:
         QString message;
         Field field = Field::Amount;
     };
-    // Amount and purchase price as typed: both numbers, the amount above 0.
+    // Amount and purchase price as typed: both numbers, the amount above 0, the price under the
+    // price rule.
     static std::optional<Problem> checkQuantities(const QString& amountText, const QString& priceText);
     // The expiry may not lie before the production date.
     static std::optional<Problem> checkDates(const QDate& produced, const QDate& validUntil);

@@ -1,5 +1,7 @@
 #include "StockChangeData.h"
 
+#include "app/Money.h"
+
 #include <cmath>
 
 RecordStatement CorrectionListStatement(const QSqlDatabase& db, const QDate& from, const QDate& to, const QString& py)
@@ -51,7 +53,7 @@ CorrectionResult CorrectReceiptLine(const QSqlDatabase& db, const ReceiptCorrect
 {
     if (!oper.OperLevel && !oper.right(3))
         return CorrectionResult::NoRight;
-    const std::optional<double> price = ParseNumber(c.priceText);
+    const std::optional<double> price = Money::parsePrice(c.priceText);
     if (!price)
         return CorrectionResult::BadPrice;
     Transaction t(db);

@@ -32,7 +32,7 @@ struct ReceiptCorrection {
 enum class CorrectionResult {
     Done,
     NoRight,  // neither the owner nor right A3
-    BadPrice, // the price is not a number: nothing written
+    BadPrice, // the price is not a number, is below 0 or beyond the money bound: nothing written
     NotFound, // the line is gone
     Failed,   // a statement failed: nothing written
 };

@@ -5,6 +5,7 @@
 #include "StockModel.h"
 #include "app/Common.h"
 #include "app/DataModule.h"
+#include "app/Money.h"
 #include "app/Msg.h"
 #include "app/Operators.h"
 #include "app/Settings.h"
@@ -386,8 +387,8 @@ void Tfrm_StockCheck::ReturnAmountChange()
 {
     if (Edt_price->text().isEmpty() || Edt_Discount->text().isEmpty() || Edt_Amount->text().isEmpty())
         return;
-    const auto price = ParseNumber(Edt_price->text());
-    const auto discount = ParseNumber(Edt_Discount->text());
+    const auto price = Money::parsePrice(Edt_price->text());
+    const auto discount = Money::parsePrice(Edt_Discount->text());
     const auto amount = ParseNumber(Edt_Amount->text());
     if (!price || !discount || !amount)
         return;
@@ -402,10 +403,10 @@ void Tfrm_StockCheck::Btn_ReturnClick()
         Msg::info(QStringLiteral("请先选择购进记录！"));
         return;
     }
-    const auto price = ParseNumber(Edt_price->text());
-    const auto discount = ParseNumber(Edt_Discount->text());
+    const auto price = Money::parsePrice(Edt_price->text());
+    const auto discount = Money::parsePrice(Edt_Discount->text());
     const auto amount = ParseNumber(Edt_Amount->text());
-    const auto cash = ParseNumber(Edt_Accept1->text());
+    const auto cash = Money::parsePrice(Edt_Accept1->text());
     if (!price || !discount || !amount || !cash) {
         Msg::error(QString::fromUtf8(BadInputText));
         return;

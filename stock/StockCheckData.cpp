@@ -48,7 +48,7 @@ bool LastRetailPrice(const QSqlDatabase& db, int drugId, std::optional<double>* 
 
 AcceptOutcome AcceptLine(const QSqlDatabase& db, const AcceptInput& in, QString* error)
 {
-    if (!Money::validAmounts({in.outPrice, in.outPrice1})) {
+    if (!Money::validPrice(in.outPrice) || !Money::validPrice(in.outPrice1)) {
         if (error)
             *error = QString::fromLatin1(Money::OutOfRange);
         return AcceptOutcome::Failed;
@@ -108,7 +108,9 @@ double ReturnAmount(double amount, double unitPrice, double discount)
 
 bool ReturnToSupplier(const QSqlDatabase& db, const ReturnInput& in, QString* error)
 {
-    if (!Money::validAmounts({in.returnAmount, in.discount, in.cash, in.returnAmount - in.cash})) {
+    // The return's value, discount and cash follow the price rule (the boxes take no sign).
+    if (!Money::validPrice(in.returnAmount) || !Money::validPrice(in.discount) || !Money::validPrice(in.cash)
+        || !Money::validAmount(in.returnAmount - in.cash)) {
         if (error)
             *error = QString::fromLatin1(Money::OutOfRange);
         return false;

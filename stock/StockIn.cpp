@@ -4,6 +4,7 @@
 #include "StockModel.h"
 #include "app/Common.h"
 #include "app/DataModule.h"
+#include "app/Money.h"
 #include "app/Msg.h"
 #include "app/Settings.h"
 #include "app/ui/DrugPicker.h"
@@ -571,7 +572,7 @@ void TfrmStockIn::ProduceDateEnter()
 void TfrmStockIn::FillLineAmount()
 {
     const auto a = ParseNumber(edtStockAmount->text());
-    const auto p = ParseNumber(edtStockPrice->text());
+    const auto p = Money::parsePrice(edtStockPrice->text());
     if (a && p && *a > 0 && *p > 0)
         edtSumAmount->setText(MoneyText(*a * *p));
     else
@@ -594,7 +595,7 @@ bool TfrmStockIn::CheckAmount()
 
 bool TfrmStockIn::CheckPrice()
 {
-    const auto p = ParseNumber(edtStockPrice->text());
+    const auto p = Money::parseAmount(edtStockPrice->text());
     if (!p) {
         Msg::error(QString::fromUtf8(BadInputText));
         return false;
@@ -625,12 +626,12 @@ void TfrmStockIn::ZeroMemberPrices()
 
 bool TfrmStockIn::CheckSalePrice()
 {
-    const auto sale = ParseNumber(edtSalePrice->text());
+    const auto sale = Money::parseAmount(edtSalePrice->text());
     if (!sale) {
         Msg::error(QString::fromUtf8(BadInputText));
         return false;
     }
-    const auto in = ParseNumber(edtStockPrice->text());
+    const auto in = Money::parsePrice(edtStockPrice->text());
     if (in && *in > *sale) {
         Msg::info(QStringLiteral("零售价应当高于进价！"));
         return false;
@@ -645,7 +646,7 @@ bool TfrmStockIn::CheckSalePrice()
 
 void TfrmStockIn::FillEmptyPrices()
 {
-    if (!ParseNumber(edtSalePrice->text()))
+    if (!Money::parsePrice(edtSalePrice->text()))
         return;
     for (QLineEdit* box : {EdtSalePrice1, edtSalePrice2, edtSalePrice3, edtSalePrice4, edtPFPrice})
         if (box->text().isEmpty())
@@ -654,7 +655,7 @@ void TfrmStockIn::FillEmptyPrices()
 
 bool TfrmStockIn::CheckNumberBox(QLineEdit* box)
 {
-    if (ParseNumber(box->text()))
+    if (Money::parsePrice(box->text()))
         return true;
     Msg::info(QStringLiteral("输入错误!请输入数字"));
     return false;
@@ -699,7 +700,7 @@ bool TfrmStockIn::ReadEntryPrices(TStockInInfo& line, bool allPrices)
             *value = 0;
             continue;
         }
-        const auto v = ParseNumber(box->text());
+        const auto v = Money::parsePrice(box->text());
         if (!v && strict) {
             Msg::error(QString::fromUtf8(BadInputText));
             box->setFocus(Qt::OtherFocusReason);

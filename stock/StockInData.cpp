@@ -54,8 +54,10 @@ ReceiptResult CommitReceipt(const QSqlDatabase& db, const ReceiptCommit& c)
         return r;
     }
     for (const TStockInInfo& l : c.lines) {
-        if (!Money::validQuantity(l.amount)
-            || !Money::validAmounts({l.stockPrice, l.outPrice, l.outPrice1, l.outPrice2, l.outPrice3, l.outPrice4, l.pfPrice})) {
+        bool pricesValid = true;
+        for (double price : {l.stockPrice, l.outPrice, l.outPrice1, l.outPrice2, l.outPrice3, l.outPrice4, l.pfPrice})
+            pricesValid = pricesValid && Money::validPrice(price);
+        if (!Money::validQuantity(l.amount) || !pricesValid) {
             r.error = QString::fromLatin1(Money::OutOfRange);
             return r;
         }

@@ -64,6 +64,11 @@ double StockOutTotal(double amount, double price)
 
 StockOutOutcome TakeStockOut(const QSqlDatabase& db, const StockOutInput& in, QString* error)
 {
+    if (!Money::validPrice(in.price)) {
+        if (error)
+            *error = QString::fromLatin1(Money::OutOfRange);
+        return StockOutOutcome::Failed;
+    }
     Transaction tx(db);
     if (!tx.begin()) {
         if (error)

@@ -494,6 +494,12 @@ private Q_SLOTS:
         for (const char* bad : {"1e308", "1e5", "nan", "inf", "100000000", "1,5", ""})
             QVERIFY2(!Money::parseAmount(QString::fromLatin1(bad)), bad);
         QCOMPARE(Money::parseAmount(QStringLiteral("99999999.99")), std::optional<double>(99999999.99));
+        // The price rule: 0 or above, below the money bound.
+        for (const char* bad : {"-0.01", "-5", "100000000", "1e3", "abc"})
+            QVERIFY2(!Money::parsePrice(QString::fromLatin1(bad)), bad);
+        QCOMPARE(Money::parsePrice(QStringLiteral("0")), std::optional<double>(0));
+        QCOMPARE(Money::parsePrice(QStringLiteral("-0")), std::optional<double>(0));
+        QVERIFY(!Money::validPrice(std::numeric_limits<double>::quiet_NaN()));
         QVERIFY(!Money::parseQuantity(QStringLiteral("1000000")));
         QVERIFY(!ParseNumber(QStringLiteral("1e308")));
         QVERIFY(!Money::validAmounts({1, std::numeric_limits<double>::quiet_NaN()}));

@@ -69,7 +69,7 @@ std::optional<QVariant> parseText(const BoundField& f, const QString& text)
             return QVariant(Money::round(*v));
         return std::nullopt;
     case FieldKind::Price:
-        if (const auto v = Money::parseAmount(text))
+        if (const auto v = Money::parsePrice(text))
             return QVariant(*v);
         return std::nullopt;
     case FieldKind::Quantity:

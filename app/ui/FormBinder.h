@@ -29,7 +29,7 @@ enum class FieldKind {
     Auto,
     Text,     // the text, right-trimmed
     Amount,   // money or price: Money::parseAmount, rounded to cents
-    Price,    // unit price: Money::parseAmount, kept as typed (four decimals shown)
+    Price,    // unit price: Money::parsePrice (0 or above), kept as typed (four decimals shown)
     Quantity, // Money::parseQuantity
     Int,      // ParseInt
     Index,    // a combo box's current index (e.g. 无/有 stored as 0/1)
