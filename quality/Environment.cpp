@@ -40,8 +40,8 @@ std::vector<ListColumn> climateColumns()
 
 RegisterField numberField(const QString& column, const QString& label, QLineEdit* edit)
 {
-    // Every number is required, also when no care measure was needed.
-    return {column, label, FieldKind::Amount, {}, QString(), QString::fromUtf8(BadInputText), edit, true, GroupTitle};
+    // Every number is required, also when no care measure was needed; stored as typed.
+    return {column, label, FieldKind::Number, {}, QString(), QString::fromUtf8(BadInputText), edit, true, GroupTitle};
 }
 
 } // namespace

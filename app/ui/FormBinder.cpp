@@ -33,7 +33,8 @@ FieldKind kindOf(const BoundField& f)
 
 bool isNumberKind(FieldKind k)
 {
-    return k == FieldKind::Amount || k == FieldKind::Price || k == FieldKind::Quantity || k == FieldKind::Int;
+    return k == FieldKind::Amount || k == FieldKind::Price || k == FieldKind::Number || k == FieldKind::Quantity
+           || k == FieldKind::Int;
 }
 
 // Shortest text of a stored number (no trailing zeros).
@@ -49,6 +50,7 @@ QString textOf(const BoundField& f, const QVariant& v)
     switch (kindOf(f)) {
     case FieldKind::Amount: return Money::text(v.toDouble());
     case FieldKind::Price: return Money::priceText(v.toDouble());
+    case FieldKind::Number:
     case FieldKind::Quantity: return numberText(v);
     case FieldKind::Int: return QString::number(v.toLongLong());
     default: return Ui::rtrim(v.toString());
@@ -70,6 +72,10 @@ std::optional<QVariant> parseText(const BoundField& f, const QString& text)
         return std::nullopt;
     case FieldKind::Price:
         if (const auto v = Money::parsePrice(text))
+            return QVariant(*v);
+        return std::nullopt;
+    case FieldKind::Number:
+        if (const auto v = Money::parseAmount(text))
             return QVariant(*v);
         return std::nullopt;
     case FieldKind::Quantity:

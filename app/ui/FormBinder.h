@@ -30,6 +30,7 @@ enum class FieldKind {
     Text,     // the text, right-trimmed
     Amount,   // money or price: Money::parseAmount, rounded to cents
     Price,    // unit price: Money::parsePrice (0 or above), kept as typed (four decimals shown)
+    Number,   // a measured value (a temperature): any plain number within the money bound, kept as typed
     Quantity, // Money::parseQuantity
     Int,      // ParseInt
     Index,    // a combo box's current index (e.g. 无/有 stored as 0/1)

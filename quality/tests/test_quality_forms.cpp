@@ -110,7 +110,7 @@ void TestQualityForms::climateScreen()
     QVERIFY(!f.entry->btnModify->isVisible() && !f.entry->btnDelete->isVisible());
 
     // No room chosen: a message, the room box focused, nothing written.
-    fillNumbers(f, QStringLiteral("35"), QStringLiteral("60"), QStringLiteral("8"), QStringLiteral("55"));
+    fillNumbers(f, QStringLiteral("35.456"), QStringLiteral("60.125"), QStringLiteral("-2.5"), QStringLiteral("55"));
     f.BtnOk->click();
     QCOMPARE(rec.last(), QStringLiteral("请选择库房!"));
     QCOMPARE(QApplication::focusWidget(), f.CBCabinet);
@@ -123,7 +123,8 @@ void TestQualityForms::climateScreen()
     emit f.CBCabinet->activated(1);
     QCOMPARE(f.LTemp->text(), QStringLiteral("2 ~ 10℃"));
 
-    // 35 in a cold room is accepted; the pickers keep their values, the rest is reset.
+    // 35.456 in a cold room is accepted and stored as typed (a freezing reading too); the
+    // pickers keep their values, the rest is reset.
     f.CBCabinet->setCurrentIndex(0);
     f.DateTimePicker2->setTime(QTime(9, 15, 30));
     f.edt_Action->setText(QStringLiteral("开启制冷"));
@@ -131,11 +132,13 @@ void TestQualityForms::climateScreen()
     f.BtnOk->click();
     QVERIFY2(rec.records.empty(), qPrintable(rec.texts().join(QLatin1Char('|'))));
     QCOMPARE(readings(), 2);
-    const auto row = Sql::firstRow(DM().db(), QStringLiteral("select E.RecDate,E.Temperature,E.Oper_ID,E.ActionMemo from Environment E"
-                                                             " join Cabinet C on C.Cabinet_ID=E.Cabinet_ID where C.Name='冷藏库'"));
+    const auto row = Sql::firstRow(DM().db(), QStringLiteral("select E.RecDate,E.Temperature,E.Oper_ID,E.ActionMemo,E.Humidity,E.AfterTemp"
+                                                             " from Environment E join Cabinet C on C.Cabinet_ID=E.Cabinet_ID where C.Name='冷藏库'"));
     QVERIFY(row && !row->isEmpty());
     QCOMPARE(DbValue::toDateTime(row->value(0)), QDateTime(QDate::currentDate(), QTime(9, 15, 30)));
-    QCOMPARE(row->value(1).toDouble(), 35.0);
+    QCOMPARE(row->value(1).toDouble(), 35.456);
+    QCOMPARE(row->value(4).toDouble(), 60.125);
+    QCOMPARE(row->value(5).toDouble(), -2.5);
     QCOMPARE(row->value(2).toString(), QStringLiteral("01"));
     QCOMPARE(row->value(3).toString(), QStringLiteral("开启制冷"));
     QCOMPARE(f.CBCabinet->currentIndex(), -1);
@@ -164,7 +167,7 @@ void TestQualityForms::climateScreen()
     QVERIFY(pdf.contains(QDate::currentDate().addDays(-30).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 至 ")
                          + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
     QVERIFY(pdf.contains(QStringLiteral("开启制冷")));
-    QVERIFY(pdf.contains(QStringLiteral("35.00")));
+    QVERIFY(pdf.contains(QStringLiteral("35.46"))); // shown "#0.00", stored as typed
     QVERIFY2(pdf.contains(QStringLiteral("养护相对湿度%")), qPrintable(pdf));
 
     f.DateTimePicker3->setDate(QDate::currentDate().addDays(1));
