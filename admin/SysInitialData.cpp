@@ -4,6 +4,9 @@
 #include "app/Settings.h"
 #include "app/Sql.h"
 
+#include <QSqlQuery>
+#include <QStringList>
+
 namespace {
 
 // Runs the statements in order; false at the first failure with the database's text.
@@ -74,8 +77,10 @@ bool SaveStoreIdentity(const QSqlDatabase& db, const StoreIdentity& id, QString*
 
 ClearOutcome ClearBusinessData(const QSqlDatabase& db, QString* err)
 {
-    // Open sale lines go before the storage rows they point at; instrument checks before
-    // their instruments; customer movements together with the balances they explain.
+    // Open sale lines (with their herbal allocations) go before the storage rows they point
+    // at; instrument checks before their instruments; customer movements together with the
+    // balances they explain; the receipt corrections' log with the receipt lines. No row left
+    // names a row deleted here: keys are numbered again from the top once a table is empty.
     Transaction t(db);
     if (!Begin(t, err))
         return ClearOutcome::Failed;
@@ -107,12 +112,14 @@ ClearOutcome ClearBusinessData(const QSqlDatabase& db, QString* err)
                    "delete from SupplyerDetail",
                    "update SupplyerInfo set Pay=0,Receive=0",
                    "delete from StockOutInfo",
+                   "delete from SaleTempHerbal",
                    "delete from SaleTemp",
                    "delete from SaleDetail",
                    "delete from InferiorStockInfo",
                    "delete from CustomerDetail",
                    "update Customer set Pay=0,Receive=0",
                    "delete from ChangePriceLog",
+                   "delete from StockInfoChangeLog",
                    "delete from StorageInfo",
                    "delete from StockInfo"},
                   err);
@@ -122,14 +129,33 @@ ClearOutcome ClearBusinessData(const QSqlDatabase& db, QString* err)
 
 ClearOutcome ClearDrugDictionary(const QSqlDatabase& db, QString* err)
 {
+    // Every business table that names a drug (all of them emptied by the business clear, but
+    // the purchase plan).
+    static const char* const namingTables[] = {
+        "StockInfo",  "StorageInfo",  "SaleDetail",        "PartSaleDetail",    "SaleTemp",       "SaleTempHerbal",
+        "StockPlan",  "PactDrug",     "ReturnDrug",        "CabinetChangeInfo", "InferiorStockInfo", "ChangePriceLog",
+        "QualityRecord", "QualityQry", "StorageCheck",     "StorageLowLevel",   "DrugCheck",      "RecipeLogDetail"};
     Transaction t(db);
     if (!Begin(t, err))
         return ClearOutcome::Failed;
-    // Checked inside the transaction so that a line written meanwhile is not orphaned.
-    for (const char* table : {"StockInfo", "SaleDetail", "SaleTemp", "StockPlan"}) {
+    // The test and the delete are one step: on PostgreSQL the tables are locked against writers
+    // first (a line being written meanwhile is waited for, and then seen); SQLite's writing
+    // transaction already excludes them.
+    if (Dialect::of(db).isPostgres()) {
+        QStringList tables;
+        for (const char* table : namingTables)
+            tables << QString::fromLatin1(table);
+        QSqlQuery lock(db);
+        if (!lock.exec(QStringLiteral("lock table %1 in share mode").arg(tables.join(QLatin1Char(','))))) {
+            Sql::setError(err, lock);
+            return ClearOutcome::Failed;
+        }
+    }
+    for (const char* table : namingTables) {
         Sql::Error e;
+        const QString column = QLatin1String(table) == QLatin1String("PartSaleDetail") ? QStringLiteral("Part_ID") : QStringLiteral("Drug_ID");
         const std::optional<bool> used = Sql::hasRow(
-            db, QStringLiteral("select 1 from %1 where Drug_ID is not null").arg(QString::fromLatin1(table)), {}, &e);
+            db, QStringLiteral("select 1 from %1 where %2 is not null").arg(QString::fromLatin1(table), column), {}, &e);
         if (!used) {
             if (err)
                 *err = e.text;

@@ -28,6 +28,7 @@ enum class ClearOutcome {
 // Empties the business tables in one transaction and zeroes supplier and customer balances.
 ClearOutcome ClearBusinessData(const QSqlDatabase& db, QString* err = nullptr);
 
-// Empties the drug dictionary and its lists in one transaction; refused while stock, sale,
-// open sale or plan lines still name a drug.
+// Empties the drug dictionary and its lists in one transaction; refused while a business row
+// (stock, sale, open sale, plan, log or quality line) still names a drug. On PostgreSQL those
+// tables are locked for the test and the delete, so a line written meanwhile is seen.
 ClearOutcome ClearDrugDictionary(const QSqlDatabase& db, QString* err = nullptr);

@@ -11,6 +11,9 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
 using namespace TestSupport;
 
 namespace {
@@ -20,8 +23,8 @@ const char* const BusinessTables[] = {
     "YBSaleTemp", "YiBaoIDMap", "StorageLowLevel", "DeviceRecord", "DevCheckInfo", "MeasureDev", "MeasureCheck",
     "QualityQry", "TrainInfo", "RecipeLog", "RecipeLogDetail", "ReturnDrug", "QualityRecord", "SupplyerCheck",
     "Pact", "PactDrug", "CabinetChangeInfo", "Environment", "StorageCheck", "PartSaleDetail", "PartStorageInfo", "PackOpenInfo",
-    "DrugCheck", "SupplyerDetail", "StockOutInfo", "SaleTemp", "SaleDetail", "InferiorStockInfo", "CustomerDetail",
-    "ChangePriceLog", "StorageInfo", "StockInfo"};
+    "DrugCheck", "SupplyerDetail", "StockOutInfo", "SaleTempHerbal", "SaleTemp", "SaleDetail", "InferiorStockInfo",
+    "CustomerDetail", "ChangePriceLog", "StockInfoChangeLog", "StorageInfo", "StockInfo"};
 
 bool seedAll()
 {
@@ -65,6 +68,7 @@ private slots:
     void clearBusinessFailure();
     void clearDictionary_data() { addEngineRows(); }
     void clearDictionary();
+    void clearDictionarySeesALineWrittenMeanwhile();
     void storeIdentity_data() { addEngineRows(); }
     void storeIdentity();
     void dialog_data() { addEngineRows(); }
@@ -142,6 +146,50 @@ void TestSysInitial::clearDictionary()
     QCOMPARE(rec.last(), QStringLiteral("药品字典清除完成！"));
     for (const char* t : {"DrugInfo", "Mixture", "DrugPart", "KickBackDrug", "DestroyInfo"})
         QVERIFY2(tableRows(QString::fromLatin1(t)) == 0, t);
+}
+
+// PostgreSQL: a till writes an open line of a drug while the dictionary is being cleared; the
+// clear waits for it, sees it and refuses, and the line keeps its drug.
+void TestSysInitial::clearDictionarySeesALineWrittenMeanwhile()
+{
+    if (!engines().contains(Engine::PostgreSQL))
+        QSKIP("KELVARO_TEST_PGURL is not set");
+    QVERIFY(connectFresh(Engine::PostgreSQL));
+    QVERIFY(exec(QStringLiteral("insert into DrugInfo (Drug_ID,DrugName) values (1,'阿莫西林')")));
+    const ConnectionParams params = DM().params();
+    QString error;
+    QVERIFY2(OpenConnection(QStringLiteral("till"), params, &error), qPrintable(error));
+    ClearOutcome outcome = ClearOutcome::Failed;
+    {
+        QSqlDatabase till = QSqlDatabase::database(QStringLiteral("till"));
+        Transaction sale(till);
+        QVERIFY(sale.begin());
+        QVERIFY(Sql::exec(till, QStringLiteral("insert into SaleTemp (Storage_Index,Drug_ID,SaleAmount,Oper_ID) values (1,1,1,'01')")));
+
+        std::atomic<bool> finished{false};
+        std::thread clear([&] {
+            {
+                QString e;
+                if (OpenConnection(QStringLiteral("admin"), params, &e))
+                    outcome = ClearDrugDictionary(QSqlDatabase::database(QStringLiteral("admin")));
+                QSqlDatabase::database(QStringLiteral("admin"), false).close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("admin"));
+            finished = true;
+        });
+        QElapsedTimer t;
+        t.start();
+        while (!finished && t.elapsed() < 10000
+               && count(QStringLiteral("select count(*) from pg_stat_activity where datname=current_database() and wait_event_type='Lock'")) == 0)
+            QThread::msleep(5);
+        const bool committed = sale.commit();
+        clear.join();
+        QVERIFY(committed);
+        till.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("till"));
+    QCOMPARE(outcome, ClearOutcome::InUse);
+    QCOMPARE(tableRows(QStringLiteral("DrugInfo")), 1);
 }
 
 void TestSysInitial::storeIdentity()
