@@ -228,8 +228,10 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
                 drugsSold << l.Drug_ID;
         }
 
-        // The stored line.
-        const double outPrice = named && !(r.memberPrices && !l.IsPart) ? l.OutPrice * r.discount / 100.0 : l.OutPrice;
+        // The stored line, at what it was charged: the discount applies where the amount due
+        // applied it (a named customer without member prices), to lines of every kind. Member
+        // prices are on the lines already, opened-pack lines' own prices too.
+        const double outPrice = discount == 100.0 ? l.OutPrice : l.OutPrice * discount / 100.0;
         QSqlQuery& ins = l.IsPart ? insPart : insSale;
         if (!ready(ins, l.IsPart ? insPartSql : insSaleSql))
             return fail(error);
@@ -266,13 +268,8 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
         d.ValidTime = r.deliveryNote ? l.ValidTime : QString();
         d.InPrice = static_cast<float>(l.InPrice);
         d.Amount = static_cast<float>(qty);
-        if (named) {
-            d.Price = static_cast<float>(r.memberPrices ? l.OutPrice : l.OutPrice * r.discount / 100.0);
-            d.Sum = static_cast<float>(r.deliveryNote ? l.InPrice * qty : l.OutPrice * qty * r.discount / 100.0);
-        } else {
-            d.Price = static_cast<float>(l.OutPrice);
-            d.Sum = static_cast<float>((r.deliveryNote ? l.InPrice : l.OutPrice) * qty);
-        }
+        d.Price = static_cast<float>(outPrice);
+        d.Sum = static_cast<float>((r.deliveryNote ? l.InPrice : outPrice) * qty);
         p.Lines.push_back(std::move(d));
         memo += l.DrugName + QLatin1Char(',') + shortestDecimal(qty) + QLatin1Char('|');
 

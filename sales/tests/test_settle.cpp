@@ -5,6 +5,7 @@
 #include "Config.h"
 #include "DataModule.h"
 #include "Gbk.h"
+#include "Money.h"
 #include "Msg.h"
 #include "TestSupport.h"
 
@@ -318,6 +319,8 @@ private slots:
     void namedBalanceFromCurrentAccount();
     void namedPartLineKeepsItsListPrice_data() { addEngineRows(); }
     void namedPartLineKeepsItsListPrice();
+    void storedLinesAddUpToWhatWasTaken_data() { addEngineRows(); }
+    void storedLinesAddUpToWhatWasTaken();
     void moneyInputsOutOfRange_data();
     void moneyInputsOutOfRange();
     void settlementClearsWhatItEmptied_data() { addEngineRows(); }
@@ -621,6 +624,53 @@ void TestSettle::namedPartLineKeepsItsListPrice()
     QCOMPARE(int(SettleSale(DM().db(), named(2, 50, 0, 90), PrntInfo()).status), int(SettleStatus::Settled));
     QCOMPARE(num(QStringLiteral("select OutPrice from PartSaleDetail")), 0.9);
     QCOMPARE(num(QStringLiteral("select OutPrice1 from PartSaleDetail")), 1.0);
+}
+
+// For every kind of settlement, with a whole pack, an opened-pack and a herbal line: the stored
+// lines add up to the amount due, and a named customer's account movement (cash kept plus what
+// the account moved) to the same. A member's lines carry member prices and are not discounted
+// again, opened-pack lines neither.
+void TestSettle::storedLinesAddUpToWhatWasTaken()
+{
+    struct Kind {
+        const char* what;
+        SettleRequest request;
+        double memberPrice; // the whole pack's price on its line (list price 12.5)
+        double due;
+    };
+    SettleRequest member = named(2, 20, 0, 95);
+    member.memberPrices = true;
+    const Kind kinds[] = {
+        {"walk-in", walkIn(100), 12.5, 25 + 2 + 10},
+        {"named, discount 90", named(2, 20, 0, 90), 12.5, (25 + 2 + 10) * 0.9},
+        {"member prices", member, 11, 22 + 2 + 10},
+    };
+    const QString stored = QStringLiteral("select (select coalesce(sum(SaleAmount*SaleOnce*OutPrice),0) from SaleDetail where TicketNo=:t1)"
+                                          "+(select coalesce(sum(SaleAmount*SaleOnce*OutPrice),0) from PartSaleDetail where TicketNo=:t2)");
+    for (const Kind& k : kinds) {
+        QVERIFY(addLine({1, 1, 2, k.memberPrice, false, "01", 12.5}));
+        QVERIFY(addLine({1, 3, 2, 1, true}));
+        QVERIFY(addLine({4, 4, 1, 10}));
+        QVERIFY(allocateHerbalLine());
+        const double balanceBefore = num(QStringLiteral("select Receive-Pay from Customer where Customer_ID=2"));
+        QVERIFY(exec(QStringLiteral("delete from CustomerDetail")));
+        const SettleResult r = SettleSale(DM().db(), k.request, PrntInfo());
+        QVERIFY2(r.status == SettleStatus::Settled, k.what);
+        QVERIFY2(qFuzzyCompare(r.due, k.due), k.what);
+        const auto sum = Sql::scalar(DM().db(), stored, {{QStringLiteral(":t1"), r.ticket}, {QStringLiteral(":t2"), r.ticket}});
+        QVERIFY2(sum && Money::round(sum->toDouble()) == r.due, qPrintable(QStringLiteral("%1: lines %2, due %3").arg(QString::fromLatin1(k.what)).arg(sum->toDouble()).arg(r.due)));
+        double printed = 0;
+        for (const TPrntDrugDetail& d : r.print.Lines)
+            printed += d.Sum;
+        QVERIFY2(qAbs(printed - r.due) < 0.005, k.what);
+        if (k.request.kind == SettleKind::NamedCustomer) {
+            const auto movement = Sql::firstRow(DM().db(), QStringLiteral("select AmountTotal*Discount/100,Cash from CustomerDetail"));
+            QVERIFY(movement && !movement->isEmpty());
+            QVERIFY2(Money::round(movement->value(0).toDouble()) == r.due, k.what);
+            const double moved = num(QStringLiteral("select Receive-Pay from Customer where Customer_ID=2")) - balanceBefore;
+            QVERIFY2(Money::round(movement->value(1).toDouble() + moved) == r.due, k.what);
+        }
+    }
 }
 
 // Amounts, prices and quantities out of range (1e308, NaN, infinity) reach no table through
