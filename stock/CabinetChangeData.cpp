@@ -203,7 +203,7 @@ CorrectionOutcome CorrectStock(const QSqlDatabase& db, const CorrectionInput& in
 
     // Only while the row still holds the book amount the operator counted against (each
     // writing statement tests it itself). A count below the book takes stock like any other
-    // writer; a count of 0 then removes the row.
+    // writer; a count of 0 removes the row.
     const double book = Money::roundQuantity(in.bookAmount);
     if (counted < book) {
         switch (StockTaker(db).takeHolding(in.storageIndex, book - counted, in.bookAmount, error)) {
@@ -212,10 +212,6 @@ CorrectionOutcome CorrectStock(const QSqlDatabase& db, const CorrectionInput& in
         case StockTake::Short:
             return CorrectionOutcome::BookChanged;
         case StockTake::Failed:
-            return CorrectionOutcome::Failed;
-        }
-        if (counted == 0 && !deleteIfExhausted(db, in.storageIndex, &err)) {
-            setError(error, err);
             return CorrectionOutcome::Failed;
         }
     } else {
@@ -233,6 +229,10 @@ CorrectionOutcome CorrectStock(const QSqlDatabase& db, const CorrectionInput& in
         }
         if (*changed != 1)
             return CorrectionOutcome::BookChanged;
+    }
+    if (counted == 0 && !deleteIfExhausted(db, in.storageIndex, &err)) {
+        setError(error, err);
+        return CorrectionOutcome::Failed;
     }
 
     if (!Sql::exec(db,
