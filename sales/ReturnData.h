@@ -48,7 +48,7 @@ bool RefundPriceAllowed(double price, double discount, double salePrice);
 
 enum class ReturnStatus {
     Returned,
-    Invalid,         // no lines, or a quantity not above 0, or a price or discount below 0
+    Invalid,         // no lines, a quantity not above 0, or a price or discount outside the price rule
     TooMany,         // a quantity above what is left to return of its line: nothing written
     PriceTooHigh,    // a refund per unit above the line's sale price: nothing written
     AlreadyReturned, // a line was returned meanwhile (another till), or is gone: nothing written
