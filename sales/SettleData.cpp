@@ -84,9 +84,10 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
 {
     SettleResult res;
     const bool named = r.kind == SettleKind::NamedCustomer;
-    auto fail = [&res](const QString& error) {
+    auto fail = [&res, &db](const QString& error) {
         res.status = SettleStatus::Failed;
         res.error = error;
+        res.connectionLost = ConnectionLost(db);
         return res;
     };
     if (!Money::validAmounts({r.cash, r.discount, r.change, r.creditShown, r.receiveShown, r.payShown}))
