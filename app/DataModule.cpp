@@ -607,9 +607,11 @@ void TDM::report(Failure f)
         Msg::error(QString::fromUtf8(DbCutUnsavedText));
         return;
     }
-    if (lost && !restore()) {
-        m_outage.told = true;
-        Msg::error(QString::fromUtf8(m_outage.unsaved ? DbCutUnsavedText : DbErrorText));
+    if (lost) {
+        // Opened again, and told, when the event loop next runs: by then the caller has
+        // released what it prepared on the old connection (released on the new one, its name
+        // would not exist there).
+        settleOutageLater();
         return;
     }
     tellRestored();

@@ -436,6 +436,8 @@ private Q_SLOTS:
         QVERIFY(!Sql::scalar(db, count, {}, &err));
         QVERIFY(err.isConnection());
         DM().reportError(err);
+        QTest::qWait(0); // told when the event loop runs, after the caller let go of its query
+        QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(DbErrorText)});
         QVERIFY(!db.isOpen());
         {
             Transaction tx(db);

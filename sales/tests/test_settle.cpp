@@ -999,10 +999,14 @@ void TestSettle::settlementAcrossALostConnection()
     QVERIFY(exec(QStringLiteral("drop trigger kt_cut on SaleDetail")));
 
     // The server away: refused naming the lost connection, the line kept; back, sold once.
-    QVERIFY(QSqlQuery(killer).exec(QStringLiteral("alter database %1 allow_connections false").arg(database)));
-    cutAll();
     rec.clear();
-    QCOMPARE(pay(rec, [] {}), int(QDialog::Rejected));
+    QCOMPARE(pay(rec,
+                 [&] {
+                     QVERIFY(QSqlQuery(killer).exec(QStringLiteral("alter database %1 allow_connections false").arg(database)));
+                     cutAll();
+                 }),
+             int(QDialog::Rejected));
+    QTest::qWait(0);
     QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(DbCutUnsavedText)});
     QCOMPARE(s.lines().size(), size_t(1));
     QVERIFY(QSqlQuery(killer).exec(QStringLiteral("alter database %1 allow_connections true").arg(database)));
