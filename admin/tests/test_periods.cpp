@@ -152,7 +152,7 @@ private slots:
                                              "values ('K', 1, '2020-01-01 00:00:00', 0, 1)")));
         for (const Case& c : cases()) {
             if (Dialect::of(db).isPostgres())
-                QVERIFY(Sql::exec(db, QStringLiteral("alter table %1 alter column %2 type timestamp(3)").arg(QLatin1String(c.table), QLatin1String(c.column))));
+                QVERIFY(exec(QStringLiteral("alter table %1 alter column %2 type timestamp(3)").arg(QLatin1String(c.table), QLatin1String(c.column))));
             int n = 0;
             for (const auto& s : Stamps)
                 QVERIFY2(Sql::exec(db, QString::fromUtf8(c.insert),
