@@ -610,7 +610,9 @@ void TDM::report(Failure f)
     if (lost) {
         // Opened again, and told, when the event loop next runs: by then the caller has
         // released what it prepared on the old connection (released on the new one, its name
-        // would not exist there).
+        // would not exist there). Each action that failed is told, also while the server stays
+        // away after an earlier one was.
+        m_outage.told = false;
         settleOutageLater();
         return;
     }
