@@ -109,10 +109,7 @@ void TFrm_Backup::formShow()
 
 void TFrm_Backup::RefreshList()
 {
-    DBGrid1->setQuery(BackupListSql(),
-                      {{QStringLiteral(":stime"), DbValue::dayStart(DTPS->date())},
-                       {QStringLiteral(":etime"), DbValue::dayEnd(DTPE->date())}},
-                      BackupListOrder());
+    DBGrid1->setQuery(BackupListSql(), BackupListBinds(DTPS->date(), DTPE->date()), BackupListOrder());
 }
 
 void TFrm_Backup::btnBrowseClick()

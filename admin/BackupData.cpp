@@ -37,7 +37,15 @@ QString BackupListSql()
         "from SaleDetail S left join DrugInfo D on D.Drug_ID=S.Drug_ID "
         "left join OperInfo O on O.Oper_ID=S.Oper_ID "
         "left join Customer C on C.Customer_ID=S.Customer_ID "
-        "where S.SaleTime>=:stime and S.SaleTime<=:etime");
+        "where ")
+           + Sql::Period::condition(QStringLiteral("S.SaleTime"), QStringLiteral(":stime"), QStringLiteral(":etime"));
+}
+
+Sql::Binds BackupListBinds(const QDate& first, const QDate& last)
+{
+    Sql::Binds b;
+    Sql::Period::days(first, last).bind(b, QStringLiteral(":stime"), QStringLiteral(":etime"));
+    return b;
 }
 
 QString BackupListOrder()
@@ -56,9 +64,11 @@ bool BackupSaleLines(const QSqlDatabase& db, const QDate& first, const QDate& la
     const QHash<QString, QString> types = TableFile::DeclaredTypes(db, Table);
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("select * from SaleDetail where SaleTime>=:stime and SaleTime<=:etime order by AutoIndex")))
+    if (!q.prepare(QStringLiteral("select * from SaleDetail where ")
+                   + Sql::Period::condition(QStringLiteral("SaleTime"), QStringLiteral(":stime"), QStringLiteral(":etime"))
+                   + QStringLiteral(" order by AutoIndex")))
         return failed(q.lastError().text());
-    BindDayRange(q, QStringLiteral(":stime"), QStringLiteral(":etime"), first, last);
+    Sql::Period::days(first, last).bind(q, QStringLiteral(":stime"), QStringLiteral(":etime"));
     if (!q.exec())
         return failed(q.lastError().text());
     const QSqlRecord rec = q.record();

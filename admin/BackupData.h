@@ -1,6 +1,8 @@
 #pragma once
 // Sale lines kept outside the database: a period's SaleDetail rows saved to a table file
 // (app/TableFile.h) with every column, and put back from such a file.
+#include "app/Sql.h"
+
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
@@ -9,6 +11,7 @@
 // operator and customer, lines whose drug, operator or customer is gone included.
 // Binds ":stime" and ":etime" (BackupListBinds); ordered by the sale time.
 QString BackupListSql();
+Sql::Binds BackupListBinds(const QDate& first, const QDate& last);
 QString BackupListOrder();
 
 // Saves the sale lines of the days first..last (whole days) to path, replacing the file only

@@ -534,9 +534,8 @@ QWidget* TfrmOperManage::buildTrainQueryPage()
     QDateTimeEdit* from = dtpBegin;
     QDateTimeEdit* to = dtpEnd;
     TrainQuery->filters()->custom([from, to](Sql::Binds& b) {
-        b.emplace_back(QStringLiteral(":BT"), DbValue::dateTimeText(from->dateTime()));
-        b.emplace_back(QStringLiteral(":ET"), DbValue::dateTimeText(to->dateTime()));
-        return QStringLiteral("T.TrainTime between :BT and :ET");
+        return Sql::Period::throughSecond(from->dateTime(), to->dateTime())
+            .condition(QStringLiteral("T.TrainTime"), QStringLiteral(":BT"), QStringLiteral(":ET"), b);
     });
     CB_TrainQry = named(TrainQuery->filters()->choice(QStringLiteral("员工"), QStringLiteral("T.Oper_ID"),
                                                        StaffOperatorItemsSql(DM().db())),

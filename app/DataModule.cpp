@@ -1,5 +1,6 @@
 #include "DataModule.h"
 
+#include "KeptStatements.h"
 #include "Money.h"
 #include "Msg.h"
 #include "Schema.h"
@@ -16,6 +17,10 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSysInfo>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <libpq-fe.h>
 
@@ -156,12 +161,6 @@ void Bind(QSqlQuery& q, const QString& placeholder, const QVariant& value)
     q.bindValue(placeholder, DbValue::toDb(value));
 }
 
-void BindDayRange(QSqlQuery& q, const QString& startParam, const QString& endParam, const QDate& first, const QDate& last)
-{
-    q.bindValue(startParam, DbValue::dayStart(first));
-    q.bindValue(endParam, DbValue::dayEnd(last));
-}
-
 std::optional<double> ParseNumber(const QString& text)
 {
     const QString t = text.trimmed();
@@ -235,16 +234,22 @@ bool Transaction::begin()
     QSqlQuery q(m_db);
     const bool pg = Dialect::of(m_db).isPostgres();
     const QString begin = pg ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE");
+    // Nothing is written yet: a connection lost since the last action (found before the BEGIN
+    // goes out, or by its failure, a closed connection's "database not open" too) is opened
+    // again and the transaction begins on it.
+    const bool main = isMainConnection(m_db);
+    bool restored = main && DM().connectionLost() && DM().recover(false);
     bool ok = q.exec(begin);
-    // Nothing is written yet: a connection lost since the last action is opened again and the
-    // transaction begins on it.
-    if (!ok && Sql::errorOf(q).isConnection() && isMainConnection(m_db) && DM().restore()) {
-        DM().noticeRestored();
+    if (!ok && main && Sql::errorOf(q).isConnection() && DM().recover(false)) {
+        restored = true;
         ok = q.exec(begin);
     }
+    if (ok && restored)
+        DM().noticeRestored();
     if (!ok) {
-        m_error = q.lastError().text();
-        m_busy = Sql::errorOf(q).isBusy();
+        const Sql::Error e = Sql::errorOf(q);
+        m_error = e.text;
+        m_busy = e.isBusy();
         return false;
     }
     m_active = true;
@@ -261,6 +266,8 @@ bool Transaction::commit()
     if (!q.exec(QStringLiteral("COMMIT"))) {
         m_error = q.lastError().text();
         m_busy = Sql::errorOf(q).isBusy();
+        if (isMainConnection(m_db) && Sql::errorOf(q).isConnection())
+            DM().connectionCut();
         rollback();
         return false;
     }
@@ -273,24 +280,22 @@ void Transaction::rollback()
     if (!m_active)
         return;
     QSqlQuery q(m_db);
-    q.exec(QStringLiteral("ROLLBACK"));
+    // A transaction cut off by a lost connection is gone on the server. The connection is
+    // opened again by the next statement, after the owner's prepared statements have been
+    // released on the old one (on a new one they would not exist).
+    if (!q.exec(QStringLiteral("ROLLBACK")) && isMainConnection(m_db) && Sql::errorOf(q).isConnection())
+        DM().connectionCut();
     finished();
 }
 
 void Transaction::finished()
 {
     m_active = false;
-    {
-        const QMutexLocker lock(&openTransactionsLock);
-        auto& open = openTransactions();
-        const QString name = m_db.connectionName();
-        if (--open[name] <= 0)
-            open.remove(name);
-    }
-    // A transaction cut off by a lost connection rolled back on the server: open the
-    // connection again now, so that the user's next action works.
-    if (isMainConnection(m_db) && DM().connectionLost())
-        DM().restore();
+    const QMutexLocker lock(&openTransactionsLock);
+    auto& open = openTransactions();
+    const QString name = m_db.connectionName();
+    if (--open[name] <= 0)
+        open.remove(name);
 }
 
 // ---- Savepoint -------------------------------------------------------------
@@ -507,6 +512,7 @@ bool TDM::connect(const ConnectionParams& params, QString* error)
     if (!OpenConnection(QString::fromLatin1(ConnectionName), params, error))
         return false;
     m_params = params;
+    ++m_generation;
     return true;
 }
 
@@ -514,6 +520,9 @@ void TDM::disconnect()
 {
     m_comm.reset();
     m_init.reset();
+    m_outage = {};
+    m_failedRestore.invalidate();
+    m_retryWaitMs = 0;
     const QString name = QString::fromLatin1(ConnectionName);
     if (QSqlDatabase::contains(name)) {
         {
@@ -570,31 +579,95 @@ void TDM::reportError(const Sql::Error& e) const
         Msg::error(QString::fromUtf8(DbBusyText));
         return;
     }
-    reportError();
+    const Failure f = !e.isConnection() ? Failure::Other : e.write ? Failure::Unsaved : Failure::NotDone;
+    const_cast<TDM*>(this)->report(f);
 }
 
 void TDM::reportError() const
 {
-    if (m_restoredUntold) {
-        m_restoredUntold = false;
-        Msg::error(QString::fromUtf8(DbRestoredUnsavedText));
+    const_cast<TDM*>(this)->report(Failure::Unknown);
+}
+
+void TDM::report(Failure f)
+{
+    const bool lost = connectionLost();
+    if (f == Failure::Unknown)
+        f = lost ? Failure::NotDone : Failure::Other;
+    if (f == Failure::Other && !lost) {
+        Msg::error(QString::fromUtf8(DbErrorText));
         return;
     }
-    if (connectionLost()) {
-        // Inside a transaction the connection waits for its owner to end it (then it is opened
+    m_outage.open = true;
+    m_outage.unsaved = m_outage.unsaved || f == Failure::Unsaved;
+    m_outage.notDone = m_outage.notDone || f != Failure::Unsaved;
+    if (lost && InTransaction(db())) {
+        // The connection waits for the transaction's owner to end it (then it is opened
         // again): what was being written is lost either way.
-        if (InTransaction(db())) {
-            m_cutTold = true;
-            Msg::error(QString::fromUtf8(DbCutUnsavedText));
-            return;
-        }
-        if (const_cast<TDM*>(this)->restore()) {
-            m_restoredUntold = false;
-            Msg::error(QString::fromUtf8(DbRestoredUnsavedText));
-            return;
-        }
+        m_outage.told = true;
+        Msg::error(QString::fromUtf8(DbCutUnsavedText));
+        return;
     }
-    Msg::error(QString::fromUtf8(DbErrorText));
+    if (lost) {
+        // Opened again, and told, when the event loop next runs: by then the caller has
+        // released what it prepared on the old connection (released on the new one, its name
+        // would not exist there). Each action that failed is told, also while the server stays
+        // away after an earlier one was.
+        m_outage.told = false;
+        settleOutageLater();
+        return;
+    }
+    tellRestored();
+}
+
+void TDM::settleOutage()
+{
+    // Told already, or the caller's own report came first.
+    if (!m_outage.open || m_outage.told || !QSqlDatabase::contains(QString::fromLatin1(ConnectionName)) || InTransaction(db()))
+        return;
+    if (connectionLost() && !restore()) {
+        m_outage.told = true;
+        Msg::error(QString::fromUtf8(m_outage.unsaved ? DbCutUnsavedText : DbErrorText));
+        return;
+    }
+    tellRestored();
+}
+
+void TDM::settleOutageLater()
+{
+    if (QCoreApplication::instance())
+        QTimer::singleShot(0, QCoreApplication::instance(), [] { DM().settleOutage(); });
+}
+
+void TDM::tellRestored()
+{
+    const Outage o = m_outage;
+    m_outage = {};
+    if (o.unsaved)
+        Msg::error(QString::fromUtf8(DbRestoredUnsavedText));
+    else if (o.notDone)
+        Msg::error(QString::fromUtf8(DbRestoredRedoText));
+    else
+        Msg::info(QString::fromUtf8(DbRestoredText));
+}
+
+bool PgConnectionAlive(pg_conn* conn)
+{
+    if (!conn || PQstatus(conn) != CONNECTION_OK)
+        return false;
+    // A server that went away while the workstation was idle: the socket shows it once read.
+    return PQconsumeInput(conn) != 0 && PQstatus(conn) == CONNECTION_OK;
+}
+
+bool ConnectionLost(const QSqlDatabase& db)
+{
+    if (!db.isOpen())
+        return true;
+    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+    if (h.isValid() && (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0))
+        return !PgConnectionAlive(*static_cast<PGconn* const*>(h.constData()));
+    if (!Dialect::of(db).isPostgres())
+        return !QFile::exists(db.databaseName());
+    return false;
 }
 
 bool TDM::connectionLost() const
@@ -602,41 +675,58 @@ bool TDM::connectionLost() const
     const QString name = QString::fromLatin1(ConnectionName);
     if (!QSqlDatabase::contains(name))
         return false; // never connected: nothing to restore
-    const QSqlDatabase d = db();
-    if (!d.isOpen())
-        return true;
-    if (m_params.engine == Engine::SQLite)
-        return !QFile::exists(m_params.sqlitePath);
-    const QVariant h = d.driver() ? d.driver()->handle() : QVariant();
-    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
-        return false;
-    PGconn* conn = *static_cast<PGconn* const*>(h.constData());
-    if (!conn || PQstatus(conn) != CONNECTION_OK)
-        return true;
-    // A server that went away while the workstation was idle: the socket shows it once read.
-    if (PQconsumeInput(conn) == 0 || PQstatus(conn) != CONNECTION_OK)
-        return true;
-    return false;
+    return ConnectionLost(db());
 }
 
 bool TDM::restore()
 {
     const QString name = QString::fromLatin1(ConnectionName);
-    if (!QSqlDatabase::contains(name))
+    if (!QSqlDatabase::contains(name) || InTransaction(db()))
         return false;
-    QSqlDatabase d = db();
-    if (InTransaction(d))
+    // A server that stays away: not asked again on every statement.
+    if (m_failedRestore.isValid() && m_failedRestore.elapsed() < m_retryWaitMs)
         return false;
-    // While the server stays away every statement fails: try again at most every few seconds
-    // so that a screen's next statements answer at once.
-    if (m_lastRestore.isValid() && m_lastRestore.elapsed() < RestoreIntervalMs && !m_lastRestoreOk)
-        return false;
-    m_lastRestore.start();
-    m_lastRestoreOk = false;
+    // Nothing prepared on the old connection is run or released on the new one, where its
+    // name would not exist (or would name another statement).
     if (m_comm)
-        m_comm->finish();
+        m_comm->clear();
     if (m_init)
-        m_init->finish();
+        m_init->clear();
+    LiteStatements::instance().forget(db().driver());
+    // A server shutting down or starting up refuses at once, for a moment: a few short waits.
+    // One that did not answer (a network gone) is not waited for again now.
+    for (const int waitMs : {0, 100, 200}) {
+        if (waitMs > 0)
+            QThread::msleep(static_cast<unsigned long>(waitMs));
+        QElapsedTimer took;
+        took.start();
+        const bool reopened = reopen();
+        if (!reopened && took.elapsed() > 1000)
+            break;
+        if (reopened) {
+            qWarning("database connection restored");
+            m_failedRestore.invalidate();
+            m_retryWaitMs = 0;
+            ++m_generation;
+            // A cut the user was told of ends unsaid; any other is told once, by the caller's
+            // report or else when the event loop next runs.
+            if (m_outage.told) {
+                m_outage = {};
+            } else {
+                m_outage.open = true;
+                settleOutageLater();
+            }
+            return true;
+        }
+    }
+    m_failedRestore.start();
+    m_retryWaitMs = std::clamp(m_retryWaitMs * 2, 250, MaxRetryWaitMs);
+    return false;
+}
+
+bool TDM::reopen()
+{
+    QSqlDatabase d = db();
     d.close();
     if (m_params.engine == Engine::SQLite && !QFile::exists(m_params.sqlitePath))
         return false; // QSQLITE would create an empty file in its place
@@ -650,20 +740,35 @@ bool TDM::restore()
         d.close();
         return false;
     }
-    qWarning("database connection restored");
-    m_lastRestoreOk = true;
-    // The user was told already when the cut-off transaction failed.
-    m_restoredUntold = !m_cutTold;
-    m_cutTold = false;
     return true;
+}
+
+bool TDM::recover(bool unsaved)
+{
+    m_outage.open = true;
+    m_outage.unsaved = m_outage.unsaved || unsaved;
+    if (restore())
+        return true;
+    // Still away (or a transaction is open): told when the event loop next runs, unless the
+    // caller reports it first.
+    settleOutageLater();
+    return false;
+}
+
+void TDM::connectionCut()
+{
+    m_outage.open = true;
+    m_outage.unsaved = true;
+    // Opened again (and told) when the event loop next runs: by then the transaction's owner
+    // has released what it prepared on the old connection.
+    settleOutageLater();
 }
 
 void TDM::noticeRestored()
 {
-    if (!m_restoredUntold)
+    if (!m_outage.open || m_outage.told || !connected() || connectionLost())
         return;
-    m_restoredUntold = false;
-    Msg::info(QString::fromUtf8(DbRestoredText));
+    tellRestored();
 }
 
 void TDM::setOperatorNumber(const QString& number)

@@ -55,10 +55,11 @@ private:
 namespace DbValue {
 QString dateTimeText(const QDateTime& dt);
 QString dayStart(const QDate& d); // "yyyy-MM-dd 00:00:00"
+// The last whole second of day d. Not a period's end: a row stored at 23:59:59.500 lies after
+// it. Periods take their bounds from Sql::Period.
 QString dayEnd(const QDate& d);   // "yyyy-MM-dd 23:59:59"
-// The end of a period of whole days that ends with day d, as the open end of a half-open
-// range ("col >= :start and col < :end"): the next day's "yyyy-MM-dd 00:00:00". A row stored
-// at 23:59:59.500 (PostgreSQL keeps fractions) falls inside its day.
+// The open end of a period of whole days that ends with day d ("col < :end"): the next day's
+// "yyyy-MM-dd 00:00:00".
 QString dayAfter(const QDate& d);
 // Converts a C++ value to what the database stores (bool -> 0/1, date-time -> text).
 QVariant toDb(const QVariant& v);
@@ -69,8 +70,6 @@ QDateTime toDateTime(const QVariant& v);
 // Binds a value in its stored form (always use this rather than QSqlQuery::bindValue for
 // booleans and date-times).
 void Bind(QSqlQuery& q, const QString& placeholder, const QVariant& value);
-// Binds a day range: from the first day's 00:00:00 to the last day's 23:59:59.
-void BindDayRange(QSqlQuery& q, const QString& startParam, const QString& endParam, const QDate& first, const QDate& last);
 
 // Parses a number typed by a user; nothing for a text that is not a plain number or is not
 // within the bounds of Money::validAmount.
@@ -153,6 +152,13 @@ void NameLocalZoneFile();
 // Opens a named connection with the program's settings (busy timeout, private scratch tables).
 bool OpenConnection(const QString& connectionName, const ConnectionParams& params, QString* error);
 
+struct pg_conn;
+// Whether a PostgreSQL connection still has its server: a server that went away while the
+// connection was idle shows once the socket is read (without waiting).
+bool PgConnectionAlive(pg_conn* conn);
+// Whether an open connection of any engine has lost its database (server gone, file gone).
+bool ConnectionLost(const QSqlDatabase& db);
+
 class TDM {
 public:
     static constexpr const char* ConnectionName = "DrugDB1";
@@ -173,38 +179,72 @@ public:
 
     // The standard failure report "数据库连接出错,请检查!" (caption "错误", error icon).
     // When the database stayed busy past the wait, "数据库忙,数据未保存,请稍后重试!" instead.
-    // When the connection was lost, it is opened again first: restored, the user is told the
-    // action was not saved and to repeat it; still unreachable, the standard text.
+    // A lost connection is opened again when the event loop next runs (the caller has released
+    // what it prepared on the old one by then), and the one message says what happened: still
+    // unreachable, the standard text for a read and "…已中断,数据未保存…" for a write;
+    // restored, "…已恢复。" with what the user has to do again (a write: "…数据未保存…",
+    // never said of a read). Inside a cut-off transaction the user is told at once that nothing
+    // was saved. A restore the user was already told of adds nothing.
     void reportError(const QSqlQuery& failed) const;
     void reportError(const Sql::Error& failed) const;
+    // Without the failed statement: a lost connection counts as an action not done.
     void reportError() const;
 
     // Whether the connection is gone (server restarted, network dropped, file gone).
     bool connectionLost() const;
     // Opens the lost connection again with the settings it started with and sets it up as a
-    // new one (session settings, scratch tables, the operator's name). Refused while a
-    // Transaction is open on it: a cut-off transaction is finished by its owner first and
-    // never replayed. The same connection object is reopened, so open screens keep working.
+    // new one (session settings, scratch tables, the operator's name); nothing kept from the
+    // old one is used again (generation()). A server still shutting down or starting up is
+    // tried again after a short wait; after a failed restore the next one waits a little longer
+    // (up to two seconds), so that a server that stays away does not hold up every statement,
+    // and the connection stays closed until a later restore opens it. Refused while a
+    // Transaction is open on it: a cut-off transaction is finished by its owner first and never
+    // replayed. The same connection object is reopened, so open screens keep working.
     bool restore();
-    // Tells the user once that the connection was lost and has been restored.
+    // A statement of the connection failed because the connection was lost. unsaved: it may
+    // have written, or a transaction was cut off: the user is told that nothing was saved (a
+    // write is never sent again). The connection is opened again unless a transaction is open
+    // on it; true when it is open.
+    bool recover(bool unsaved);
+    // The same without opening it again (a transaction found cut off).
+    void connectionCut();
+    // Tells the user, once, of a restore not told yet. A loss nobody reports is told (and the
+    // connection opened again) by the data module itself when the event loop next runs.
     void noticeRestored();
+    // Counts the openings of the connection: anything kept from an earlier one (a prepared
+    // statement, a scratch table's rows) is prepared or filled again when this has moved on.
+    quint64 generation() const { return m_generation; }
     // The operator's number, shown to the server's administrator beside the program and
     // workstation.
     void setOperatorNumber(const QString& number);
 
 private:
     bool setOperatorTag() const;
+    bool reopen();
+    enum class Failure { Unknown, Other, NotDone, Unsaved };
+    void report(Failure f);
+    void tellRestored();
+    // Tells an outage nobody has told yet, opening the connection again first.
+    void settleOutage();
+    void settleOutageLater();
 
     ConnectionParams m_params;
     std::unique_ptr<QSqlQuery> m_comm;
     std::unique_ptr<QSqlQuery> m_init;
     QString m_operatorNumber;
-    // A restore nobody has told the user about yet (one made when a cut-off transaction ended).
-    mutable bool m_restoredUntold = false;
-    mutable bool m_cutTold = false;
-    static constexpr int RestoreIntervalMs = 3000;
-    QElapsedTimer m_lastRestore;
-    bool m_lastRestoreOk = false;
+    quint64 m_generation = 0;
+    // The loss of the connection, from the first failure it caused until the user has been
+    // told of it (of the cut while it lasts, or of the restore).
+    struct Outage {
+        bool open = false;
+        bool unsaved = false; // a write or a transaction failed with it
+        bool notDone = false; // a read failed with it
+        bool told = false;    // the cut was told: the restore goes unsaid
+    };
+    Outage m_outage;
+    static constexpr int MaxRetryWaitMs = 2000;
+    QElapsedTimer m_failedRestore; // since the last restore that failed
+    int m_retryWaitMs = 0;
 };
 
 // The one data module of the program.
@@ -214,5 +254,6 @@ inline const char* const DbErrorText = "数据库连接出错,请检查!";
 inline const char* const DbBusyText = "数据库忙,数据未保存,请稍后重试!";
 inline const char* const DbRestoredText = "与数据库的连接曾经中断,现已恢复。";
 inline const char* const DbRestoredUnsavedText = "与数据库的连接曾经中断,现已恢复。刚才的操作没有完成,数据未保存,请重新操作!";
+inline const char* const DbRestoredRedoText = "与数据库的连接曾经中断,现已恢复。刚才的操作没有完成,请重新操作!";
 inline const char* const DbCutUnsavedText = "与数据库的连接已中断,数据未保存,请稍后重新操作!";
 inline const char* const BadInputText = "输入有误,请检查!";

@@ -27,8 +27,9 @@ std::shared_ptr<KeptStatement> LiteStatements::take(const QSqlDriver* driver, co
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
         if (it->driver != driver || it->sql != sql || it->inUse)
             continue;
-        // A driver at the address of one since removed is another connection's.
-        if (!fresh && it->q->query.driver() == driver) {
+        // A driver at the address of one since removed is another connection's; a statement
+        // whose connection was closed has no handle left.
+        if (!fresh && it->q->query.driver() == driver && LiteHandle(it->q->query)) {
             it->inUse = true;
             it->used = ++m_clock;
             return it->q;
@@ -53,6 +54,11 @@ std::shared_ptr<KeptStatement> LiteStatements::take(const QSqlDriver* driver, co
     }
     m_entries.push_back({driver, sql, q, true, ++m_clock});
     return q;
+}
+
+void LiteStatements::forget(const QSqlDriver* driver)
+{
+    std::erase_if(m_entries, [driver](const Entry& e) { return e.driver == driver; });
 }
 
 void LiteStatements::giveBack(const std::shared_ptr<KeptStatement>& q)

@@ -23,8 +23,8 @@ struct KeptStatement {
     QSqlRecord record; // empty until the driver has run it
 };
 
-// A statement serves one user at a time; one whose connection was closed fails to run and is
-// taken again fresh (prepared again).
+// A statement serves one user at a time; one whose connection was closed since is never run
+// again: it is prepared again.
 class LiteStatements {
 public:
     static LiteStatements& instance();
@@ -33,6 +33,9 @@ public:
     std::shared_ptr<KeptStatement> take(const QSqlDriver* driver, const QString& sql, bool fresh, QString* error = nullptr);
     // The statement is reset (no read lock left) and free for the next run.
     void giveBack(const std::shared_ptr<KeptStatement>& q);
+    // Drops the statements of a connection about to be opened again (one in use is dropped
+    // when given back).
+    void forget(const QSqlDriver* driver);
 
 private:
     static constexpr size_t Kept = 32;

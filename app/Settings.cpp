@@ -187,7 +187,10 @@ void Settings::setUserLocation(const QString& v) { m_ini->write(UserLocationSec,
 
 std::optional<int> Settings::validTimeDays() const
 {
-    return ParseInt(m_ini->read(ValidTimeSec, KEY("ValidTime")));
+    const QString days = m_ini->read(ValidTimeSec, KEY("ValidTime"));
+    if (days.trimmed().isEmpty())
+        return DefaultValidTimeDays;
+    return ParseInt(days);
 }
 void Settings::setValidTimeDays(int days) { m_ini->writeInt(ValidTimeSec, KEY("ValidTime"), days); }
 

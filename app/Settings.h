@@ -133,7 +133,10 @@ public:
     QString stockCheckLocation() const; // [StockCheck] Location
     void setUserLocation(const QString& v);
 
-    // [ValidTime] ValidTime: the near-expiry window in days; nothing when missing or not a number.
+    // [ValidTime] ValidTime: the near-expiry window in days. Absent or empty (the settings dialog
+    // writes no such section), the delivered Drug.ini's DefaultValidTimeDays; nothing when the
+    // value is not a number.
+    static constexpr int DefaultValidTimeDays = 90;
     std::optional<int> validTimeDays() const;
     void setValidTimeDays(int days);
 

@@ -9,8 +9,17 @@ Error errorOf(const QSqlQuery& q)
 {
     const QSqlError e = q.lastError();
     Error out;
-    if (e.type() == QSqlError::NoError)
+    // A statement refused before Qt took its text (a closed connection) counts as a read: the
+    // user is not told that something was lost that may not have been a write.
+    out.write = !q.lastQuery().isEmpty() && !isRead(q.lastQuery());
+    if (e.type() == QSqlError::NoError) {
+        // Qt refuses a statement on a closed connection with a warning and no error.
+        if (!q.driver() || !q.driver()->isOpen() || q.driver()->isOpenError()) {
+            out.kind = Error::Connection;
+            out.text = QStringLiteral("database not open");
+        }
         return out;
+    }
     out.text = e.text();
     const QString code = e.nativeErrorCode();
     const QString lower = out.text.toLower();
@@ -46,39 +55,88 @@ void setError(QString* out, const QSqlQuery& q)
         *out = errorText(q);
 }
 
-namespace {
-
-bool prepareAndExec(QSqlQuery& q, const QString& sql, const Binds& binds)
-{
-    if (!q.prepare(sql))
-        return false;
-    for (const auto& [name, value] : binds)
-        Bind(q, name, value);
-    return q.exec();
-}
-
 bool isRead(const QString& sql)
 {
     const QString head = sql.trimmed().left(6).toLower();
     return head.startsWith(QLatin1String("select")) || head.startsWith(QLatin1String("with"));
 }
 
-// The program's connection was lost outside a transaction: it is opened again, and a read is
-// run once more. A write is never repeated behind the user's back (it may have been done).
-bool restoredAndRead(QSqlQuery& q, const QString& sql, const Binds& binds)
+namespace {
+
+// *ran: the statement went out to be run (a failed prepare never runs it).
+bool prepareAndExec(QSqlQuery& q, const QString& sql, const Binds& binds, bool* ran)
+{
+    *ran = false;
+    if (!q.prepare(sql))
+        return false;
+    for (const auto& [name, value] : binds)
+        Bind(q, name, value);
+    *ran = true;
+    return q.exec();
+}
+
+// The program's connection was lost: it is opened again (unless a transaction is open on it,
+// which its owner ends first), and the statement runs once more where that cannot do anything
+// twice: a read, or a write that never went out. A write that went out is never repeated
+// behind the user's back (it may have been done).
+bool recovered(QSqlQuery& q, const QString& sql, const Binds& binds, bool ran, Error& e)
 {
     const QSqlDatabase db = DM().db();
-    if (!db.isValid() || q.driver() != db.driver() || InTransaction(db) || !errorOf(q).isConnection())
+    if (!db.isValid() || q.driver() != db.driver())
         return false;
-    if (!DM().restore() || !isRead(sql))
+    // What the query prepared is released on the old connection: on the new one its name
+    // would not exist (inside a transaction that failure would abort it).
+    const bool forwardOnly = q.isForwardOnly();
+    q = QSqlQuery(db);
+    q.setForwardOnly(forwardOnly);
+    const bool repeatable = isRead(sql) || !ran;
+    if (!DM().recover(!repeatable) || !repeatable)
         return false;
-    if (!prepareAndExec(q, sql, binds))
+    bool again = false;
+    if (!prepareAndExec(q, sql, binds, &again)) {
+        e = errorOf(q);
+        e.write = !isRead(sql);
         return false;
+    }
     DM().noticeRestored();
     return true;
 }
 
 } // namespace
+
+Period Period::days(const QDate& first, const QDate& last)
+{
+    return {first.startOfDay(), last.addDays(1).startOfDay()};
+}
+
+Period Period::throughSecond(const QDateTime& from, const QDateTime& through)
+{
+    const QDateTime lastSecond = through.addMSecs(-through.time().msec());
+    return {from, lastSecond.addSecs(1)};
+}
+
+QString Period::condition(const QString& column, const QString& startParam, const QString& endParam)
+{
+    return column + QStringLiteral(" >= ") + startParam + QStringLiteral(" and ") + column + QStringLiteral(" < ") + endParam;
+}
+
+QString Period::condition(const QString& column, const QString& startParam, const QString& endParam, Binds& binds) const
+{
+    bind(binds, startParam, endParam);
+    return condition(column, startParam, endParam);
+}
+
+void Period::bind(Binds& binds, const QString& startParam, const QString& endParam) const
+{
+    binds.emplace_back(startParam, DbValue::dateTimeText(start));
+    binds.emplace_back(endParam, DbValue::dateTimeText(end));
+}
+
+void Period::bind(QSqlQuery& q, const QString& startParam, const QString& endParam) const
+{
+    q.bindValue(startParam, DbValue::dateTimeText(start));
+    q.bindValue(endParam, DbValue::dateTimeText(end));
+}
 
 QString inList(const QString& prefix, const QList<int>& values, Binds& binds)
 {
@@ -93,9 +151,15 @@ QString inList(const QString& prefix, const QList<int>& values, Binds& binds)
 
 bool run(QSqlQuery& q, const QString& sql, const Binds& binds, Error* err)
 {
-    bool ok = prepareAndExec(q, sql, binds) || restoredAndRead(q, sql, binds);
+    bool ran = false;
+    bool ok = prepareAndExec(q, sql, binds, &ran);
+    Error e;
     if (!ok) {
-        const Error e = errorOf(q);
+        e = errorOf(q);
+        e.write = !isRead(sql);
+        ok = e.isConnection() && recovered(q, sql, binds, ran, e);
+    }
+    if (!ok) {
         qWarning("statement failed: %s", qPrintable(e.text));
         if (err)
             *err = e;

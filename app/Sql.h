@@ -4,6 +4,8 @@
 // these instead of its own prepare/bind/exec loop.
 #include "DataModule.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -25,6 +27,8 @@ struct Error {
     enum Kind { None, Unique, Busy, Connection, Other };
     Kind kind = None;
     QString text; // the database's own text, for the log and for tests
+    // The failed statement was to change data (not a read): what it was to store is not stored.
+    bool write = false;
 
     bool failed() const { return kind != None; }
     bool isUnique() const { return kind == Unique; }
@@ -33,12 +37,40 @@ struct Error {
     explicit operator bool() const { return failed(); }
 };
 
+// A period of stored date-times, always bound as a half-open range: from its start, before its
+// open end. Whole days end before the next day's start, so a row stored at 23:59:59.500 (a
+// server column that keeps fractions, a text written with them) is in its day and a row at the
+// next day's 00:00:00 is not. Every list, total, report and delete over a period takes its
+// bounds from here.
+struct Period {
+    QDateTime start; // the first moment inside
+    QDateTime end;   // the first moment after
+
+    // The days first..last, both whole.
+    static Period days(const QDate& first, const QDate& last);
+    // From one picked moment through another, both shown to the second and both inside: the
+    // open end is the second after the last one.
+    static Period throughSecond(const QDateTime& from, const QDateTime& through);
+
+    // "col >= :s and col < :e".
+    static QString condition(const QString& column, const QString& startParam, const QString& endParam);
+    // The condition, with the stored forms of the two bounds added to binds.
+    QString condition(const QString& column, const QString& startParam, const QString& endParam, Binds& binds) const;
+    // The stored forms of the two bounds, for a statement whose text holds the condition.
+    void bind(Binds& binds, const QString& startParam, const QString& endParam) const;
+    void bind(QSqlQuery& q, const QString& startParam, const QString& endParam) const;
+};
+
 // "(:p0,:p1,...)" naming one placeholder per value, each value added to binds: a list in a
 // statement without pasting it.
 QString inList(const QString& prefix, const QList<int>& values, Binds& binds);
 
 // Classifies a query's last error (unique-key refusal, busy database, lost connection, other).
+// A statement refused because its connection is closed ("database not open", which leaves no
+// error on the query) is a lost connection.
 Error errorOf(const QSqlQuery& q);
+// Whether a statement's text only reads (SELECT, WITH).
+bool isRead(const QString& sql);
 // The database's text of a query's last error, for logs and error out-parameters.
 QString errorText(const QSqlQuery& q);
 // Puts that text into *out when out is given.

@@ -262,9 +262,10 @@ void benchOpenedPacks(const QSqlDatabase& db)
 
 void benchQuery(const QSqlDatabase& db, const QString& label, int days, double target)
 {
-    const Sql::Binds binds{{QStringLiteral(":stime"), DbValue::dayStart(QDate::currentDate().addDays(-days))},
-                           {QStringLiteral(":etime"), DbValue::dayEnd(QDate::currentDate())}};
-    const QString range = QStringLiteral(" and S.SaleTime >= :stime and S.SaleTime <= :etime");
+    Sql::Binds binds;
+    const QString range = QStringLiteral(" and ")
+                          + Sql::Period::days(QDate::currentDate().addDays(-days), QDate::currentDate())
+                                .condition(QStringLiteral("S.SaleTime"), QStringLiteral(":stime"), QStringLiteral(":etime"), binds);
     int rows = 0;
     bool ok = true;
     const double ms = BenchGen::medianMs(5, [&](int) {
@@ -279,13 +280,17 @@ void benchQuery(const QSqlDatabase& db, const QString& label, int days, double t
 
 void benchPrint(const QSqlDatabase& db)
 {
-    QVariantMap binds{{QStringLiteral(":stime"), DbValue::dayStart(QDate::currentDate().addDays(-30))},
-                      {QStringLiteral(":etime"), DbValue::dayEnd(QDate::currentDate())}};
+    Sql::Binds period;
+    const QString range = Sql::Period::days(QDate::currentDate().addDays(-30), QDate::currentDate())
+                              .condition(QStringLiteral("S.SaleTime"), QStringLiteral(":stime"), QStringLiteral(":etime"), period);
+    QVariantMap binds;
+    for (const auto& [name, value] : period)
+        binds.insert(name, value);
     QTemporaryDir dir;
     bool ok = true;
     const double ms = BenchGen::medianMs(3, [&](int) {
-        auto data = Rpt::DataSet::fromSql(db, PartSaleQuery::ListSql() + QStringLiteral(" and S.SaleTime >= :stime and S.SaleTime <= :etime "
-                                                                                        "order by SaleTime,AutoIndex")
+        auto data = Rpt::DataSet::fromSql(db, PartSaleQuery::ListSql() + QStringLiteral(" and ") + range
+                                                  + QStringLiteral(" order by SaleTime,AutoIndex")
                                                   + Dialect::of(db).limit(1000),
                                           binds);
         ok = ok && data && data->rowCount() == 1000;

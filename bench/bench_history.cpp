@@ -18,8 +18,9 @@ namespace {
 
 qint64 lines(const QDate& first, const QDate& last)
 {
-    const auto n = Sql::scalar(DM().db(), QStringLiteral("select count(*) from SaleDetail where SaleTime>=:s and SaleTime<=:e"),
-                               {{QStringLiteral(":s"), DbValue::dayStart(first)}, {QStringLiteral(":e"), DbValue::dayEnd(last)}});
+    Sql::Binds b;
+    const QString within = Sql::Period::days(first, last).condition(QStringLiteral("SaleTime"), QStringLiteral(":s"), QStringLiteral(":e"), b);
+    const auto n = Sql::scalar(DM().db(), QStringLiteral("select count(*) from SaleDetail where ") + within, b);
     return n ? n->toLongLong() : -1;
 }
 
@@ -41,8 +42,7 @@ int main(int argc, char** argv)
         const QDate yearEnd = yearStart.addYears(1).addDays(-1);
         std::printf("== History on %s (%lld sale lines in the year)\n", qPrintable(turn.name), lines(yearStart, yearEnd));
 
-        const Sql::Binds year = {{QStringLiteral(":stime"), DbValue::dayStart(yearStart)},
-                                 {QStringLiteral(":etime"), DbValue::dayEnd(yearEnd)}};
+        const Sql::Binds year = BackupListBinds(yearStart, yearEnd);
         const QString list = BackupListSql() + QStringLiteral(" order by ") + BackupListOrder();
         const double firstRows = BenchGen::medianMs(5, [&](int) {
             StreamModel m;
@@ -65,8 +65,10 @@ int main(int argc, char** argv)
         }
         BenchGen::printFigure(QStringLiteral("back up a month (%1 lines)").arg(saved), double(t.nsecsElapsed()) / 1e6, 5000);
 
-        if (!Sql::exec(DM().db(), QStringLiteral("delete from SaleDetail where SaleTime>=:s and SaleTime<=:e"),
-                       {{QStringLiteral(":s"), DbValue::dayStart(monthStart)}, {QStringLiteral(":e"), DbValue::dayEnd(monthEnd)}}))
+        Sql::Binds monthBinds;
+        const QString inMonth = Sql::Period::days(monthStart, monthEnd)
+                                    .condition(QStringLiteral("SaleTime"), QStringLiteral(":s"), QStringLiteral(":e"), monthBinds);
+        if (!Sql::exec(DM().db(), QStringLiteral("delete from SaleDetail where ") + inMonth, monthBinds))
             return false;
         t.start();
         const SaleLinesRestore r = RestoreSaleLines(DM().db(), path);

@@ -113,7 +113,7 @@ void benchInspectionList(const QSqlDatabase& db)
     const double ms = BenchGen::medianMs(21, [&](int) {
         QSqlQuery q(db);
         q.prepare(AwaitingLinesSql(false) + QStringLiteral(" order by ") + AwaitingLinesOrder());
-        BindDayRange(q, QStringLiteral(":stime"), QStringLiteral(":etime"), from, to);
+        Sql::Period::days(from, to).bind(q, QStringLiteral(":stime"), QStringLiteral(":etime"));
         ok = ok && q.exec();
         rows = 0;
         while (q.next()) {

@@ -60,12 +60,14 @@ Source sourceOf(Kind kind)
 
 Sql::Binds dayRange(const QDate& first, const QDate& last)
 {
-    return {{QStringLiteral(":stime"), DbValue::dayStart(first)}, {QStringLiteral(":etime"), DbValue::dayEnd(last)}};
+    Sql::Binds b;
+    Sql::Period::days(first, last).bind(b, QStringLiteral(":stime"), QStringLiteral(":etime"));
+    return b;
 }
 
 QString periodOf(const QString& column)
 {
-    return column + QStringLiteral(" >= :stime AND ") + column + QStringLiteral(" <= :etime");
+    return Sql::Period::condition(column, QStringLiteral(":stime"), QStringLiteral(":etime"));
 }
 
 // A receipt line (StockInfo's row in the statement) that may go: none of its storage or

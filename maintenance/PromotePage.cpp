@@ -281,6 +281,7 @@ void PromotePage::BitBtn2Click()
     Upgrade::ImportResult r;
     QString refusedFolder;
     bool corrected = false;
+    bool toldFailure = false;
     QString error;
     {
         TfrmMain::Busy busy(m_main);
@@ -289,7 +290,10 @@ void PromotePage::BitBtn2Click()
         // The server database takes the rows table by table: refused rows are kept at once.
         o.refusedFolder = QDir(m_main.BackUpPath.isEmpty() ? WorkDir() : m_main.BackUpPath)
                               .filePath(QStringLiteral("升级拒绝的行") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
-        o.tableFailed = [](const QString& table, const QString& e) { Msg::error(tableFailureText(table, e)); };
+        o.tableFailed = [&toldFailure](const QString& table, const QString& e) {
+            toldFailure = true;
+            Msg::error(tableFailureText(table, e));
+        };
         const bool echo = cb_Msg->isChecked();
         o.rowRefused = [echo](const QString& table, const QString& e) {
             if (echo)
@@ -304,8 +308,11 @@ void PromotePage::BitBtn2Click()
         resetProgress();
     }
     if (!r.ok) {
-        // Each failed table was reported as it failed; the work files stay for a new attempt.
+        // A failed table was reported as it failed; a work file found missing or unreadable
+        // before any row was written is reported here. The work files stay for a new attempt.
         LCurrentTable->clear();
+        if (!toldFailure)
+            Msg::error(tableFailureText(r.table, r.error));
         return;
     }
     showCounts(r.copied, r.refused, r.refusedFiles.isEmpty() ? QString() : refusedFolder, QString());

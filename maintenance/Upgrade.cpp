@@ -435,11 +435,17 @@ ImportResult TempToPromote(const QSqlDatabase& target, const QString& workFolder
     const std::optional<QStringList> exported = readManifest(workFolder);
     if (!exported)
         return failed({}, QStringLiteral("没有完整的备份数据，请先执行第一步：将源数据库数据备份出来。"));
-    // Every table the export wrote must still have its work file, or the upgrade would empty it.
+    // Every table the export wrote must still have a readable work file of its own, or the
+    // upgrade would empty it.
     for (const QString& table : *exported) {
+        const QString file = WorkFile(workFolder, table);
         TableFile::Reader check;
-        if (!check.open(WorkFile(workFolder, table)) || check.table().compare(table, Qt::CaseInsensitive) != 0)
-            return failed(table, QStringLiteral("备份文件丢失或损坏: ") + WorkFile(workFolder, table));
+        if (!QFileInfo::exists(file))
+            return failed(table, QStringLiteral("备份文件不存在: ") + file);
+        if (!check.open(file))
+            return failed(table, QStringLiteral("备份文件无法读取: ") + file + QStringLiteral(" (") + check.lastError() + QLatin1Char(')'));
+        if (check.table().compare(table, Qt::CaseInsensitive) != 0)
+            return failed(table, QStringLiteral("备份文件不是该表的数据: ") + file + QStringLiteral(" (") + check.table() + QLatin1Char(')'));
     }
     say(progress, QStringLiteral("正在升级数据库"));
     for (const QString& table : PromoteTables()) {

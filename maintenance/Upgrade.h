@@ -85,8 +85,8 @@ struct ImportResult {
 };
 
 // Inserts the rows of every table the export wrote into the target. Nothing is inserted when
-// the export's list is missing or when a work file of a listed table is missing (its name in
-// table). A duplicate clock key (receipt line, contract, prescription) that no other row
+// the export's list is missing or when a work file of a listed table is missing or unreadable
+// (its name in table, the file and the reason in error; tableFailed is not called for it). A duplicate clock key (receipt line, contract, prescription) that no other row
 // names is given the next free key instead of being refused.
 ImportResult TempToPromote(const QSqlDatabase& target, const QString& workFolder, const Progress& progress = {},
                            const ImportOptions& options = {});

@@ -39,9 +39,9 @@ QString DrugApprovalsSql()
 
 QString DrugApprovalRecordsSql(const QDate& from, const QDate& to, const QString& type, Sql::Binds* binds)
 {
-    QString sql = QString::fromUtf8(kApprovalSelect) + QStringLiteral(" where D.CheckTime>=:STime and D.CheckTime<=:ETime");
-    binds->emplace_back(QStringLiteral(":STime"), DbValue::dayStart(from));
-    binds->emplace_back(QStringLiteral(":ETime"), DbValue::dayEnd(to));
+    QString sql = QString::fromUtf8(kApprovalSelect) + QStringLiteral(" where ")
+                  + Sql::Period::days(from, to).condition(QStringLiteral("D.CheckTime"), QStringLiteral(":STime"),
+                                                          QStringLiteral(":ETime"), *binds);
     if (!type.isEmpty()) {
         sql += QStringLiteral(" and D.DrugType=:DrugType");
         binds->emplace_back(QStringLiteral(":DrugType"), type);

@@ -32,9 +32,8 @@ QString ApprovalsSql()
 
 QString ApprovalRecordsSql(const QDate& from, const QDate& to, const QString& name, Sql::Binds* binds)
 {
-    QString sql = ApprovalsSql() + QStringLiteral(" and S.CheckDate>=:BT and S.CheckDate<=:ET");
-    binds->emplace_back(QStringLiteral(":BT"), DbValue::dayStart(from));
-    binds->emplace_back(QStringLiteral(":ET"), DbValue::dayEnd(to));
+    QString sql = ApprovalsSql() + QStringLiteral(" and ")
+                  + Sql::Period::days(from, to).condition(QStringLiteral("S.CheckDate"), QStringLiteral(":BT"), QStringLiteral(":ET"), *binds);
     if (!name.isEmpty()) {
         sql += QStringLiteral(" and S.SupplyerName=:SN");
         binds->emplace_back(QStringLiteral(":SN"), name);

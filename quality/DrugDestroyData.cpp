@@ -33,8 +33,8 @@ DestroyList DestroyHistoryQuery(std::optional<QDate> first, std::optional<QDate>
         " from DestroyInfo De join DrugInfo D on D.Drug_ID=De.Drug_ID"
         " left join OperInfo O on O.Oper_ID=De.Oper_ID");
     if (first && last) {
-        l.sql += QStringLiteral(" where De.DTime between :BT and :ET");
-        l.binds = {{QStringLiteral(":BT"), DbValue::dayStart(*first)}, {QStringLiteral(":ET"), DbValue::dayEnd(*last)}};
+        l.sql += QStringLiteral(" where ")
+                 + Sql::Period::days(*first, *last).condition(QStringLiteral("De.DTime"), QStringLiteral(":BT"), QStringLiteral(":ET"), l.binds);
     }
     l.order = QStringLiteral("De.DTime");
     return l;

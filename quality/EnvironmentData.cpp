@@ -37,8 +37,8 @@ ClimateList ClimateListQuery(const QDate& first, const QDate& last, std::optiona
         "E.Cabinet_ID,E.Oper_ID"
         " from Environment E left join Cabinet C on E.Cabinet_ID=C.Cabinet_ID"
         " left join OperInfo O on E.Oper_ID=O.Oper_ID"
-        " where E.RecDate>=:stime and E.RecDate<=:etime");
-    l.binds = {{QStringLiteral(":stime"), DbValue::dayStart(first)}, {QStringLiteral(":etime"), DbValue::dayEnd(last)}};
+        " where ");
+    l.sql += Sql::Period::days(first, last).condition(QStringLiteral("E.RecDate"), QStringLiteral(":stime"), QStringLiteral(":etime"), l.binds);
     if (roomId) {
         l.sql += QStringLiteral(" and E.Cabinet_ID=:room");
         l.binds.push_back({QStringLiteral(":room"), *roomId});

@@ -24,7 +24,7 @@ std::optional<std::vector<ClimateRoom>> LoadClimateRooms(const QSqlDatabase& db,
 // The reference range shown for a room type ("2 ~ 10℃" for "冷库"); empty for any other type.
 QString ClimateReference(const QString& roomType);
 
-// The readings from the first day's 00:00:00 to the last day's 23:59:59, of one room or of all
+// The readings of the whole days first..last, of one room or of all
 // (roomId empty), with the room's name and type and the operator's name. Readings of a deleted
 // room or operator stay listed.
 struct ClimateList {

@@ -29,8 +29,8 @@ QualityList AcceptanceRecordsQuery(std::optional<QDate> first, std::optional<QDa
     QualityList l;
     l.sql = QStringLiteral("select M.*,O.OperName as CheckName from MedicalHickeyInfo M left join OperInfo O on O.Oper_ID=M.CheckID");
     if (first && last) {
-        l.sql += QStringLiteral(" where M.CheckDate between :BT and :ET");
-        l.binds = {{QStringLiteral(":BT"), DbValue::dayStart(*first)}, {QStringLiteral(":ET"), DbValue::dayEnd(*last)}};
+        l.sql += QStringLiteral(" where ")
+                 + Sql::Period::days(*first, *last).condition(QStringLiteral("M.CheckDate"), QStringLiteral(":BT"), QStringLiteral(":ET"), l.binds);
     }
     l.order = QStringLiteral("M.CheckDate,M.AutoIndex");
     return l;

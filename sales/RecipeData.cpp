@@ -172,8 +172,16 @@ QString RecipePrintListSql()
 {
     return QStringLiteral("select R.RecDate,D.DrugName,D.DrugSpec,D.DrugUnit,RD.SalePrice,RD.Amount,D.Manufacturer,RD.ProductNo,"
                           "RD.ValidTime,R.ShenHeRen from RecipeLog R join RecipeLogDetail RD on RD.TicketNo=R.TicketNo "
-                          "join DrugInfo D on D.Drug_ID=RD.Drug_ID where R.RecDate between :BT and :ET "
-                          "order by R.RecDate,R.TicketNo");
+                          "join DrugInfo D on D.Drug_ID=RD.Drug_ID where ")
+           + Sql::Period::condition(QStringLiteral("R.RecDate"), QStringLiteral(":BT"), QStringLiteral(":ET"))
+           + QStringLiteral(" order by R.RecDate,R.TicketNo");
+}
+
+Sql::Binds RecipePrintListBinds(const QDate& first, const QDate& last)
+{
+    Sql::Binds b;
+    Sql::Period::days(first, last).bind(b, QStringLiteral(":BT"), QStringLiteral(":ET"));
+    return b;
 }
 
 QString RecipeSalesSql(const Dialect& d)

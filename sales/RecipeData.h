@@ -83,6 +83,8 @@ QString RecipeLogSql();
 QString RecipeDetailSql(bool oneTicket);
 // One row per line of the records of a day range (bound :BT, :ET), for the site register.
 QString RecipePrintListSql();
+// Its values for the whole days first..last.
+Sql::Binds RecipePrintListBinds(const QDate& first, const QDate& last);
 // Records with their content and amount; rows written without them get both computed from
 // their lines as they are read (content "|name" a line, amount the sum over priced lines).
 // Ends in its WHERE clause, for a day range filter on R.RecDate.

@@ -251,8 +251,7 @@ void Tfrm_RecipeMNG::BitBtn1Click()
         PreviewList(registerReportDef(), *wwDBGrid2, this);
     else if (site == QLatin1String(LineRegisterSite))
         // The lines of the records the list shows: the same whole days.
-        PreviewRows(lineRecordReportDef(), RecipePrintListSql(),
-                    {{QStringLiteral(":BT"), DbValue::dayStart(m_ranFrom)}, {QStringLiteral(":ET"), DbValue::dayEnd(m_ranTo)}}, this);
+        PreviewRows(lineRecordReportDef(), RecipePrintListSql(), RecipePrintListBinds(m_ranFrom, m_ranTo), this);
 }
 
 Tfrm_RecipeMNG* frm_RecipeMNG()

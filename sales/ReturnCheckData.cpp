@@ -14,9 +14,9 @@ ReturnListQuery UninspectedReturnsQuery(const QDate& start, const QDate& end)
     ReturnListQuery q;
     q.sql = QStringLiteral("select R.AutoIndex,D.Drug_ID,D.DrugName,D.DrugSpec,D.DrugUnit,D.Manufacturer,R.inPrice,"
                            "R.ReturnTime,R.Amount from ReturnDrug R join DrugInfo D on R.Drug_ID=D.Drug_ID"
-                           " where R.Conclusion is null and R.ReturnTime>=:RT1 and R.ReturnTime<=:RT2");
-    q.binds = {{QStringLiteral(":RT1"), DbValue::dayStart(start.addDays(-1))},
-               {QStringLiteral(":RT2"), DbValue::dayEnd(end.addDays(1))}};
+                           " where R.Conclusion is null and ");
+    q.sql += Sql::Period::days(start.addDays(-1), end.addDays(1))
+                 .condition(QStringLiteral("R.ReturnTime"), QStringLiteral(":RT1"), QStringLiteral(":RT2"), q.binds);
     return q;
 }
 
@@ -159,8 +159,8 @@ ReturnListQuery InspectedReturnsQuery(const QDate& start, const QDate& end)
                            "R.ReturnPrice,R.Discount,R.Conclusion,R.Oper_ID,O.OperName,R.ReturnPrice*R.Amount as RSum,"
                            "(R.ReturnPrice-R.inPrice) as cPrice from ReturnDrug R join DrugInfo D on D.Drug_ID=R.Drug_ID"
                            " left join OperInfo O on O.Oper_ID=R.Oper_ID"
-                           " where R.ReturnTime between :ST and :ET and R.Conclusion is not null");
-    q.binds = {{QStringLiteral(":ST"), DbValue::dayStart(start)}, {QStringLiteral(":ET"), DbValue::dayEnd(end)}};
+                           " where R.Conclusion is not null and ");
+    q.sql += Sql::Period::days(start, end).condition(QStringLiteral("R.ReturnTime"), QStringLiteral(":ST"), QStringLiteral(":ET"), q.binds);
     return q;
 }
 

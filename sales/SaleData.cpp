@@ -467,15 +467,13 @@ std::optional<std::vector<SaleLine>> LoadSaleLines(const QSqlDatabase& db, const
                               " left join StockInfo ST on ST.Stock_Index=coalesce(SG.Stock_Index,PS.Stock_Index)");
     sql += QStringLiteral(" where S.Oper_ID=:Oper_ID order by S.AutoIndex");
 
+    // Through the data module: a connection lost since the last sale is opened again for it.
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(sql)) {
-        Sql::setError(error, q);
-        return std::nullopt;
-    }
-    q.bindValue(QStringLiteral(":Oper_ID"), operId);
-    if (!q.exec()) {
-        Sql::setError(error, q);
+    Sql::Error err;
+    if (!Sql::run(q, sql, {{QStringLiteral(":Oper_ID"), operId}}, &err)) {
+        if (error)
+            *error = err.text;
         return std::nullopt;
     }
     std::vector<SaleLine> lines;
@@ -518,19 +516,16 @@ std::optional<std::vector<SaleLine>> LoadSaleLines(const QSqlDatabase& db, const
 
 std::optional<double> SaleTempTotal(const QSqlDatabase& db, const QString& operId, QString* error)
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("select sum(S.SaleAmount*S.SaleOnce*S.OutPrice) as SaleSum from SaleTemp S"
-                                  " where S.Oper_ID=:Oper_ID"))) {
-        Sql::setError(error, q);
+    Sql::Error err;
+    const auto sum = Sql::scalar(db, QStringLiteral("select sum(S.SaleAmount*S.SaleOnce*S.OutPrice) as SaleSum from SaleTemp S"
+                                                    " where S.Oper_ID=:Oper_ID"),
+                                 {{QStringLiteral(":Oper_ID"), operId}}, &err);
+    if (!sum || !sum->isValid()) {
+        if (error)
+            *error = sum ? QStringLiteral("no row") : err.text;
         return std::nullopt;
     }
-    q.bindValue(QStringLiteral(":Oper_ID"), operId);
-    if (!q.exec() || !q.next()) {
-        Sql::setError(error, q);
-        return std::nullopt;
-    }
-    return q.value(0).toDouble();
+    return sum->toDouble();
 }
 
 bool DeleteSaleLine(const QSqlDatabase& db, int autoIndex, const QString& operId, QString* error)

@@ -3,6 +3,7 @@
 #include "app/Common.h"
 #include "app/Msg.h"
 #include "app/Settings.h"
+#include "app/Sql.h"
 #include "sales/Charge.h"
 #include "sales/Charge1.h"
 #include "sales/SaleSession.h"
@@ -50,7 +51,17 @@ bool CompleteSettlement(SaleSession& session, const SettleResult& result, Receip
         return false;
     case SettleStatus::Failed:
         qWarning("settlement failed: %s", qPrintable(result.error));
-        Msg::error(QString::fromUtf8(SaleFailedText));
+        if (result.connectionLost) {
+            // Nothing needs upgrading: the data module says the connection was lost (or has
+            // come back) and that the sale was not stored; the lines stay for the next try.
+            Sql::Error lost;
+            lost.kind = Sql::Error::Connection;
+            lost.text = result.error;
+            lost.write = true;
+            DM().reportError(lost);
+        } else {
+            Msg::error(QString::fromUtf8(SaleFailedText));
+        }
         return false;
     }
 

@@ -55,9 +55,10 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
 {
     SettleResult res;
     const bool named = r.kind == SettleKind::NamedCustomer;
-    auto fail = [&res](const QString& error) {
+    auto fail = [&res, &db](const QString& error) {
         res.status = SettleStatus::Failed;
         res.error = error;
+        res.connectionLost = ConnectionLost(db);
         return res;
     };
     // The discount scales the stored prices: the price rule holds for it.

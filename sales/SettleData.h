@@ -65,6 +65,7 @@ struct SettleResult {
     TPrntInfo print;        // the filled print record (header and one line per sold line)
     int shortStockRow = 0;  // NotEnoughStock: the storage row (or opened-pack row) concerned
     QString error;          // Failed: the database's text
+    bool connectionLost = false; // Failed: the connection to the database was lost (nothing stored)
 };
 
 // Runs the whole settlement in one transaction. `base` supplies the print-record fields this

@@ -264,8 +264,9 @@ RangeQuery CorrectionListQuery(const Dialect& d, const QDate& from, const QDate&
 {
     RangeQuery r;
     QString where = QStringLiteral(" from InferiorStockInfo Inf join DrugInfo D on Inf.Drug_ID=D.Drug_ID");
-    QString conds = QStringLiteral(" where Inf.StockDate>=:STime and Inf.StockDate<=:ETime");
-    r.binds = {{QStringLiteral(":STime"), DbValue::dayStart(from)}, {QStringLiteral(":ETime"), DbValue::dayEnd(to)}};
+    QString conds = QStringLiteral(" where ")
+                    + Sql::Period::days(from, to).condition(QStringLiteral("Inf.StockDate"), QStringLiteral(":STime"),
+                                                            QStringLiteral(":ETime"), r.binds);
     addCodeCondition(d, conds, r.binds, code, LogCodeColumns, QStringLiteral("c"));
     if (!operId.isEmpty()) {
         conds += QStringLiteral(" and Inf.Oper_ID=:OperID");
@@ -285,8 +286,9 @@ RangeQuery MoveListQuery(const Dialect& d, const QDate& from, const QDate& to, c
     // The dictionary keeps every drug a move names, so the drug's join only filters by code:
     // the totals leave it out when no code is typed.
     const QString drugs = QStringLiteral(" join DrugInfo D on D.Drug_ID=C.Drug_ID");
-    QString conds = QStringLiteral(" where C.ChangeDate>=:SDate and C.ChangeDate<=:EDate");
-    r.binds = {{QStringLiteral(":SDate"), DbValue::dayStart(from)}, {QStringLiteral(":EDate"), DbValue::dayEnd(to)}};
+    QString conds = QStringLiteral(" where ")
+                    + Sql::Period::days(from, to).condition(QStringLiteral("C.ChangeDate"), QStringLiteral(":SDate"),
+                                                            QStringLiteral(":EDate"), r.binds);
     addCodeCondition(d, conds, r.binds, code, LogCodeColumns, QStringLiteral("c"));
     if (storeToCounter)
         conds += QStringLiteral(" and C.Cabinet1 in (select Name from Cabinet where isCabinet=1)"

@@ -165,8 +165,9 @@ PriceLogQuery PriceLogListQuery(const QDate& from, const QDate& to, std::optiona
         "CP.StockAmount as StockAmount,OP.OperName as OperName"
         " from ChangePriceLog CP join StockInfo Sin on CP.Stock_Index=Sin.Stock_Index join DrugInfo D on CP.Drug_ID=D.Drug_ID"
         " left join OperInfo OP on CP.Oper_ID=OP.Oper_ID"
-        " where CP.ChangeDate<=:etime and CP.ChangeDate>=:stime");
-    q.binds = {{QStringLiteral(":etime"), DbValue::dayEnd(to)}, {QStringLiteral(":stime"), DbValue::dayStart(from)}};
+        " where ");
+    q.sql += Sql::Period::days(from, to).condition(QStringLiteral("CP.ChangeDate"), QStringLiteral(":stime"),
+                                                   QStringLiteral(":etime"), q.binds);
     if (drugId) {
         q.sql += QStringLiteral(" and CP.Drug_ID=:Drug_ID");
         q.binds.push_back({QStringLiteral(":Drug_ID"), *drugId});

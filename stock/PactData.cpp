@@ -153,8 +153,8 @@ PactList PactListStatement(const QDate& from, const QDate& to, const QString& nu
     // Supplier by LEFT JOIN: a contract whose supplier row is gone stays listed.
     l.sql = QStringLiteral(
         "select P.PactNo,P.PactDate,P.FromMan,P.BuildMan,P.CheckMan,P.ZhaiYao,P.ShuoMing,SP.Name from Pact P"
-        " left join SupplyerInfo SP on P.SupplyerID=SP.Supplyer_ID where P.PactDate>=:SDate and P.PactDate<=:EDate");
-    l.binds = {{QStringLiteral(":SDate"), DbValue::dayStart(from)}, {QStringLiteral(":EDate"), DbValue::dayStart(to)}};
+        " left join SupplyerInfo SP on P.SupplyerID=SP.Supplyer_ID where ");
+    l.sql += Sql::Period::days(from, to).condition(QStringLiteral("P.PactDate"), QStringLiteral(":SDate"), QStringLiteral(":EDate"), l.binds);
     if (!numberPrefix.isEmpty()) {
         l.sql += QStringLiteral(" and P.PactNo like :PN");
         l.binds.push_back({QStringLiteral(":PN"), numberPrefix + QLatin1Char('%')});

@@ -18,10 +18,10 @@ RecordStatement CorrectionListStatement(const QSqlDatabase& db, const QDate& fro
                            " from StockInfo ST join DrugInfo D on D.Drug_ID=ST.Drug_ID"
                            " left join OperInfo O on O.Oper_ID=ST.Oper_ID"
                            " left join SupplyerInfo SP on SP.Supplyer_ID=ST.Supplyer_ID"
-                           " where ST.StockDate>=:stime and ST.StockDate<=:etime");
+                           " where ");
     // A day more at each end: a receipt dated the day before the start is still listed.
-    s.binds = {{QStringLiteral(":stime"), QDateTime(from.addDays(-1), QTime(0, 0))},
-               {QStringLiteral(":etime"), QDateTime(to.addDays(1), QTime(23, 59, 59))}};
+    s.sql += Sql::Period::days(from.addDays(-1), to.addDays(1))
+                 .condition(QStringLiteral("ST.StockDate"), QStringLiteral(":stime"), QStringLiteral(":etime"), s.binds);
     if (!py.isEmpty()) {
         s.sql += QStringLiteral(" and ") + Dialect::of(db).ciLike(QStringLiteral("D.PY_Code"), QStringLiteral(":py"));
         s.binds.emplace_back(QStringLiteral(":py"), py + QLatin1Char('%'));

@@ -25,7 +25,8 @@ QString AwaitingLinesBaseSql()
 
 QString AwaitingLinesSql(bool supplierFilter)
 {
-    QString sql = AwaitingLinesBaseSql() + QStringLiteral(" and ST.StockDate <= :etime and ST.StockDate >= :stime");
+    QString sql = AwaitingLinesBaseSql() + QStringLiteral(" and ")
+                  + Sql::Period::condition(QStringLiteral("ST.StockDate"), QStringLiteral(":stime"), QStringLiteral(":etime"));
     if (supplierFilter)
         sql += QStringLiteral(" and ST.Supplyer_ID=:Supplyer_ID");
     return sql;

@@ -7,8 +7,8 @@
 
 #include <optional>
 
-// The statement of the list of lines awaiting inspection (Conclusion NULL) received between
-// :stime and :etime, optionally of one supplier (:Supplyer_ID), ordered by receipt date.
+// The statement of the list of lines awaiting inspection (Conclusion NULL) received in the
+// period :stime, :etime (Sql::Period), optionally of one supplier (:Supplyer_ID), ordered by receipt date.
 // Operator and supplier are outer-joined: lines committed by the built-in account or without
 // a supplier are listed (with empty name columns, NULL on both engines).
 QString AwaitingLinesSql(bool supplierFilter);

@@ -5,8 +5,7 @@ namespace {
 SqlWhere conditions(const StockOutFilter& f)
 {
     SqlWhere w;
-    w.add(QStringLiteral("SO.StockOutDate>=:stime"), QStringLiteral(":stime"), f.from);
-    w.add(QStringLiteral("SO.StockOutDate<=:etime"), QStringLiteral(":etime"), f.to);
+    w.addPeriod(QStringLiteral("SO.StockOutDate"), Sql::Period::throughSecond(f.from, f.to));
     if (HasKey(f.supplierId))
         w.add(QStringLiteral("ST.Supplyer_ID=:supplier"), QStringLiteral(":supplier"), f.supplierId.toInt());
     w.addText(QStringLiteral("D.DrugType"), QStringLiteral(":type"), f.drugType);

@@ -7,7 +7,7 @@
 // What the boxes say. Empty texts and invalid keys set no condition.
 struct StockOutFilter {
     QDateTime from;
-    QDateTime to;
+    QDateTime to; // inclusive, to the second
     QVariant drugId;     // the taken drug
     QString drugType;    // DrugInfo.DrugType
     QString drugType1;   // DrugInfo.DrugType1

@@ -6,8 +6,7 @@ namespace {
 SqlWhere noteConditions(const ReceiptFilter& f, const QString& a)
 {
     SqlWhere c;
-    c.add(a + QStringLiteral(".StockDate>=:stime"), QStringLiteral(":stime"), f.from);
-    c.add(a + QStringLiteral(".StockDate<=:etime"), QStringLiteral(":etime"), f.to);
+    c.addPeriod(a + QStringLiteral(".StockDate"), Sql::Period::throughSecond(f.from, f.to));
     if (f.inspectedOnly)
         c.sql += QStringLiteral(" and ") + a + QStringLiteral(".Conclusion is not NULL");
     if (HasKey(f.supplierId))
@@ -123,8 +122,7 @@ namespace {
 SqlWhere accountConditions(const AccountFilter& f)
 {
     SqlWhere c;
-    c.add(QStringLiteral("S.StockDate>=:stime"), QStringLiteral(":stime"), f.from);
-    c.add(QStringLiteral("S.StockDate<=:etime"), QStringLiteral(":etime"), f.to);
+    c.addPeriod(QStringLiteral("S.StockDate"), Sql::Period::throughSecond(f.from, f.to));
     if (HasKey(f.supplierId))
         c.add(QStringLiteral("S.Supplyer_ID=:supplier"), QStringLiteral(":supplier"), f.supplierId.toInt());
     return c;

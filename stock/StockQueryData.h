@@ -21,6 +21,11 @@ struct SqlWhere {
         sql += QStringLiteral(" and ") + cond;
         binds.emplace_back(param, value);
     }
+    // The period over column, bound as :stime and :etime.
+    void addPeriod(const QString& column, const Sql::Period& p)
+    {
+        sql += QStringLiteral(" and ") + p.condition(column, QStringLiteral(":stime"), QStringLiteral(":etime"), binds);
+    }
     // column=param for a non-empty text.
     void addText(const QString& column, const QString& param, const QString& value)
     {
@@ -45,7 +50,7 @@ struct RecordStatement {
 // What the receipt pages' boxes say. Empty texts and invalid keys set no condition.
 struct ReceiptFilter {
     QDateTime from;             // inclusive
-    QDateTime to;               // inclusive
+    QDateTime to;               // inclusive, to the second (Sql::Period::throughSecond)
     bool inspectedOnly = false; // "入库验收纪录": lines awaiting inspection left out
     QVariant supplierId;        // the supplier picked into the page's box
     QVariant drugId;            // the taken drug
@@ -82,7 +87,7 @@ std::optional<RecordTotals> ReceiptLineTotals(const QSqlDatabase& db, const Rece
 // The supplier account page.
 struct AccountFilter {
     QDateTime from;
-    QDateTime to;
+    QDateTime to; // inclusive, to the second
     QVariant supplierId; // invalid: every supplier
     bool detail = false; // "列出明细": one row per movement
 };

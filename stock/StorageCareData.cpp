@@ -62,10 +62,10 @@ CareList CareToDoQuery(CareToDo todo, const QDate& today, int nearDays)
         l.binds.push_back({QStringLiteral(":limit"), ExpiryWindows(today, nearDays).nearTo});
         break;
     case CareToDo::Quarter:
-        // A check on the quarter day itself or before it is due again; one on a later day is not.
+        // A check on the quarter day itself or before it is due again; one from the next day on is not.
         l.sql += QStringLiteral(" where not exists (select 1 from StorageCheck C where C.Stock_Index=S.Stock_Index"
-                                " and C.CheckDate>:TheDay)");
-        l.binds.push_back({QStringLiteral(":TheDay"), DbValue::dayEnd(CareQuarterDay(today))});
+                                " and C.CheckDate>=:DayAfter)");
+        l.binds.push_back({QStringLiteral(":DayAfter"), DbValue::dayAfter(CareQuarterDay(today))});
         break;
     }
     return l;
@@ -116,8 +116,9 @@ QStringList CareHistoryConditions(const Dialect& d, const CareHistoryFilter& f, 
 CareList CareHistoryQuery(const Dialect& d, const CareHistoryFilter& f)
 {
     CareList l;
-    l.sql = CareHistoryBaseSql() + QStringLiteral(" and SC.CheckDate>=:STime and SC.CheckDate<=:ETime");
-    l.binds = {{QStringLiteral(":STime"), DbValue::dayStart(f.from)}, {QStringLiteral(":ETime"), DbValue::dayEnd(f.to)}};
+    l.sql = CareHistoryBaseSql() + QStringLiteral(" and ")
+            + Sql::Period::days(f.from, f.to).condition(QStringLiteral("SC.CheckDate"), QStringLiteral(":STime"),
+                                                        QStringLiteral(":ETime"), l.binds);
     for (const QString& c : CareHistoryConditions(d, f, l.binds))
         l.sql += QStringLiteral(" and ") + c;
     return l;

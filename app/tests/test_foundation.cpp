@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
@@ -242,40 +243,45 @@ private Q_SLOTS:
 
     // Rows at the first second of the first day and the last second of the last day are in
     // range; rows written with the database's today are found by today's range.
+    // A period is half-open: the last day's fractions of a second are inside, the next day's
+    // first moment is not (a server column that keeps fractions, a text written with them);
+    // picked moments include their whole last second.
     void dayRange_data() { addEngineRows(); }
     void dayRange()
     {
         QVERIFY(connectFresh(currentEngine()));
         QSqlDatabase db = DM().db();
-        QVERIFY(exec(QStringLiteral("CREATE TABLE t_range (id INTEGER, d %1)").arg(DM().dialect().isPostgres() ? "TIMESTAMP(0)" : "TEXT")));
-        QSqlQuery ins(db);
-        QVERIFY(ins.prepare(QStringLiteral("INSERT INTO t_range (id, d) VALUES (:id, :d)")));
-        const QList<QPair<int, QDateTime>> rows = {
-            {1, QDateTime(QDate(2026, 3, 1), QTime(0, 0, 0))},
-            {2, QDateTime(QDate(2026, 3, 31), QTime(23, 59, 59))},
-            {3, QDateTime(QDate(2026, 2, 28), QTime(23, 59, 59))},
-            {4, QDateTime(QDate(2026, 4, 1), QTime(0, 0, 0))},
+        QVERIFY(exec(QStringLiteral("CREATE TABLE t_range (id INTEGER, d %1)").arg(DM().dialect().isPostgres() ? "TIMESTAMP(3)" : "TEXT")));
+        const QList<QPair<int, const char*>> rows = {
+            {1, "2026-03-01 00:00:00"},     {2, "2026-03-31 23:59:59"}, {3, "2026-02-28 23:59:59.500"},
+            {4, "2026-04-01 00:00:00"},     {6, "2026-03-31 23:59:59.500"}, {7, "2026-03-15 10:20:30.900"},
         };
-        for (const auto& r : rows) {
-            ins.bindValue(QStringLiteral(":id"), r.first);
-            Bind(ins, QStringLiteral(":d"), r.second);
-            QVERIFY2(ins.exec(), qPrintable(ins.lastError().text()));
-        }
+        for (const auto& r : rows)
+            QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO t_range (id, d) VALUES (:id, :d)"),
+                              {{QStringLiteral(":id"), r.first}, {QStringLiteral(":d"), QString::fromLatin1(r.second)}}));
         QVERIFY(exec(QStringLiteral("INSERT INTO t_range (id, d) VALUES (5, %1)").arg(DM().dialect().today())));
+        const auto ids = [&](const Sql::Period& p) {
+            Sql::Binds b;
+            const QString within = p.condition(QStringLiteral("d"), QStringLiteral(":stime"), QStringLiteral(":etime"), b);
+            QList<int> got;
+            for (const QSqlRecord& r : Sql::rows(db, QStringLiteral("SELECT id FROM t_range WHERE ") + within + QStringLiteral(" ORDER BY id"), b).value_or(std::vector<QSqlRecord>{}))
+                got << r.value(0).toInt();
+            return got;
+        };
+        QCOMPARE(ids(Sql::Period::days(QDate(2026, 3, 1), QDate(2026, 3, 31))), (QList<int>{1, 2, 6, 7}));
+        QCOMPARE(ids(Sql::Period::days(QDate::currentDate(), QDate::currentDate())), QList<int>{5});
+        const QDateTime at(QDate(2026, 3, 15), QTime(10, 20, 30));
+        QCOMPARE(ids(Sql::Period::throughSecond(at, at)), QList<int>{7});
+        QCOMPARE(ids(Sql::Period::throughSecond(at.addSecs(-1), at.addSecs(-1))), QList<int>{});
         QSqlQuery q(db);
-        QVERIFY(q.prepare(QStringLiteral("SELECT id FROM t_range WHERE d >= :stime AND d <= :etime ORDER BY id")));
-        BindDayRange(q, QStringLiteral(":stime"), QStringLiteral(":etime"), QDate(2026, 3, 1), QDate(2026, 3, 31));
-        QVERIFY(q.exec());
-        QList<int> got;
-        while (q.next())
-            got << q.value(0).toInt();
-        QCOMPARE(got, (QList<int>{1, 2}));
-        BindDayRange(q, QStringLiteral(":stime"), QStringLiteral(":etime"), QDate::currentDate(), QDate::currentDate());
-        QVERIFY(q.exec());
-        QVERIFY(q.next());
-        QCOMPARE(q.value(0).toInt(), 5);
+        QVERIFY(q.prepare(QStringLiteral("SELECT count(*) FROM t_range WHERE ")
+                          + Sql::Period::condition(QStringLiteral("d"), QStringLiteral(":stime"), QStringLiteral(":etime"))));
+        Sql::Period::days(QDate(2026, 3, 31), QDate(2026, 3, 31)).bind(q, QStringLiteral(":stime"), QStringLiteral(":etime"));
+        QVERIFY(q.exec() && q.next());
+        QCOMPARE(q.value(0).toInt(), 2);
+        q.finish();
         // Stored date-times read back the same on both engines.
-        QCOMPARE(DbValue::toDateTime(scalar(QStringLiteral("SELECT d FROM t_range WHERE id=2"))), rows[1].second);
+        QCOMPARE(DbValue::toDateTime(scalar(QStringLiteral("SELECT d FROM t_range WHERE id=2"))), QDateTime(QDate(2026, 3, 31), QTime(23, 59, 59)));
         // Booleans are bound as 0/1.
         QSqlQuery b(db);
         QVERIFY(b.prepare(QStringLiteral("UPDATE DrugInfo SET IsChecked=:f")));
@@ -306,67 +312,150 @@ private Q_SLOTS:
         QCOMPARE(scalar(QStringLiteral("SELECT Content FROM VersionInfo WHERE Name='T2'")).toString(), QStringLiteral("b"));
     }
 
-    // The server drops the connection (as on a restart): a read answers after one reconnect
-    // and says so once; the scratch tables are back; a transaction cut off stores nothing and
-    // says so, and the next one is saved; a write outside a transaction is not repeated.
+    // The server drops the program's connection (as on a restart), cut from another
+    // connection. Every statement and transaction opens it again by itself, whatever the caller
+    // does: a read answers and says "已恢复" once; a transaction begins on the new connection; a
+    // transaction cut off stores nothing and is told once, as not saved; a write that went out
+    // is never sent again; a statement refused by the closed connection ("database not open")
+    // counts as lost, and a server that stays away is asked again after a short wait.
     void lostConnectionRestored()
     {
-        bool pg = false;
-        for (Engine e : engines())
-            pg = pg || e == Engine::PostgreSQL;
-        if (!pg)
+        if (!engines().contains(Engine::PostgreSQL))
             QSKIP("no PostgreSQL test server");
         QVERIFY(connectFresh(Engine::PostgreSQL));
         QSqlDatabase db = DM().db();
+        // Another connection, to another database of the server (so that it can close this one).
+        ConnectionParams other = DM().params();
+        other.database = QStringLiteral("postgres");
+        QSqlDatabase killer = AddDatabase(QStringLiteral("killer"), other);
+        auto dropKiller = qScopeGuard([&] {
+            killer.close();
+            killer = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("killer"));
+            db = QSqlDatabase();
+            DM().disconnect();
+        });
+        QVERIFY(killer.open());
+        const auto kill = [&] {
+            const QVariant pid = Sql::scalar(db, QStringLiteral("select pg_backend_pid()")).value_or(QVariant());
+            QVERIFY(Sql::exec(killer, QStringLiteral("select pg_terminate_backend(:p)"), {{QStringLiteral(":p"), pid}}));
+            QTest::qWait(100);
+        };
+        // No connection taken: the server stays away for this database (not preparable).
+        const auto allow = [&](bool on) {
+            QSqlQuery q(killer);
+            const bool ok = q.exec(QStringLiteral("alter database %1 allow_connections %2").arg(DM().params().database, on ? "true" : "false"));
+            if (!ok)
+                qWarning("%s", qPrintable(q.lastError().text()));
+            return ok;
+        };
+        const QString count = QStringLiteral("select count(*) from VersionInfo where Name like 'R%'");
+        const QStringList restored{QString::fromUtf8(DbRestoredText)};
+        Msg::Recorder rec;
+
+        // A read, and the connection's scratch tables on the new connection.
+        const quint64 generation = DM().generation();
+        kill();
+        QCOMPARE(Sql::scalar(db, count).value_or(-1).toInt(), 0);
+        QCOMPARE(rec.texts(), restored);
+        QVERIFY(DM().generation() > generation);
+        QVERIFY(Sql::exec(db, QStringLiteral("insert into SaleStaTemp (Drug_ID) values (1)")));
+        QTest::qWait(0);
+        QCOMPARE(rec.texts(), restored);
+
+        // A transaction begun after the loss; nobody reports anything.
+        rec.clear();
+        kill();
         {
-            QSqlDatabase killer = AddDatabase(QStringLiteral("killer"), DM().params());
-            QVERIFY(killer.open());
-            const auto kill = [&] {
-                const QVariant pid = Sql::scalar(db, QStringLiteral("select pg_backend_pid()")).value_or(QVariant());
-                QVERIFY(Sql::exec(killer, QStringLiteral("select pg_terminate_backend(:p)"), {{QStringLiteral(":p"), pid}}));
-                QTest::qWait(100);
-            };
-            QVERIFY(Sql::scalar(db, QStringLiteral("select application_name from pg_stat_activity where pid = pg_backend_pid()"))
-                        .value_or(QVariant()).toString().contains(QLatin1Char('@')));
-            const QString count = QStringLiteral("select count(*) from VersionInfo where Name like 'R%'");
-
-            Msg::Recorder rec;
-            kill();
-            QCOMPARE(Sql::scalar(db, count).value_or(-1).toInt(), 0);
-            QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(DbRestoredText)});
-            QVERIFY(Sql::exec(db, QStringLiteral("insert into SaleStaTemp (Drug_ID) values (1)")));
-
-            rec.clear();
-            {
-                Transaction tx(db);
-                QVERIFY(tx.begin());
-                QVERIFY(exec(QStringLiteral("insert into VersionInfo (Name, Content) values ('R1', 'a')")));
-                kill();
-                QVERIFY(!exec(QStringLiteral("insert into VersionInfo (Name, Content) values ('R2', 'b')")));
-                DM().reportError();
-            }
-            QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(DbCutUnsavedText)});
-            QVERIFY(!DM().connectionLost());
-            QCOMPARE(Sql::scalar(db, count).value_or(-1).toInt(), 0);
-            {
-                Transaction tx(db);
-                QVERIFY(tx.begin());
-                QVERIFY(exec(QStringLiteral("insert into VersionInfo (Name, Content) values ('R3', 'c')")));
-                QVERIFY(tx.commit());
-            }
-            rec.clear();
-            DM().reportError(); // the restore after the cut was told already
-            QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(DbErrorText)});
-
-            rec.clear();
-            kill();
-            QVERIFY(!Sql::exec(db, QStringLiteral("insert into VersionInfo (Name, Content) values ('R4', 'd')")));
-            DM().reportError();
-            QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(DbRestoredUnsavedText)});
-            QCOMPARE(Sql::scalar(db, count).value_or(-1).toInt(), 1);
+            Transaction tx(db);
+            QVERIFY(tx.begin());
+            QVERIFY(Sql::exec(db, QStringLiteral("insert into VersionInfo (Name, Content) values ('R1', 'a')")));
+            QVERIFY(tx.commit());
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("killer"));
-        DM().disconnect();
+        QCOMPARE(rec.texts(), restored);
+
+        // Cut off inside a transaction, the caller silent: nothing stored, told once (as not
+        // saved) when the event loop runs, and the next statement and transaction just work.
+        rec.clear();
+        {
+            Transaction tx(db);
+            QVERIFY(tx.begin());
+            QVERIFY(Sql::exec(db, QStringLiteral("insert into VersionInfo (Name, Content) values ('R2', 'b')")));
+            kill();
+            QVERIFY(!Sql::exec(db, QStringLiteral("insert into VersionInfo (Name, Content) values ('R3', 'c')")));
+        }
+        QTest::qWait(0);
+        QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(DbRestoredUnsavedText)});
+        QCOMPARE(Sql::scalar(db, count).value_or(-1).toInt(), 1);
+        {
+            Transaction tx(db);
+            QVERIFY(tx.begin());
+            QVERIFY(Sql::exec(db, QStringLiteral("insert into VersionInfo (Name, Content) values ('R4', 'd')")));
+            QVERIFY(tx.commit());
+        }
+        QTest::qWait(0);
+        QCOMPARE(rec.texts().size(), 1);
+
+        // The same cut with the caller reporting inside the transaction: one message.
+        rec.clear();
+        {
+            Transaction tx(db);
+            QVERIFY(tx.begin());
+            kill();
+            QVERIFY(!Sql::exec(db, QStringLiteral("insert into VersionInfo (Name, Content) values ('R5', 'e')")));
+            DM().reportError();
+        }
+        QTest::qWait(0);
+        QCOMPARE(Sql::scalar(db, count).value_or(-1).toInt(), 2);
+        QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(DbCutUnsavedText)});
+
+        // A write whose connection broke while it ran is never sent again (a sequence counts
+        // the runs, whatever was rolled back).
+        QVERIFY(exec(QStringLiteral("create sequence kt_runs")));
+        QVERIFY(exec(QStringLiteral("create function kt_cut() returns trigger as $$ begin perform nextval('kt_runs'); "
+                                    "perform pg_terminate_backend(pg_backend_pid()); return new; end $$ language plpgsql")));
+        QVERIFY(exec(QStringLiteral("create trigger kt_cut before insert on DrugUnit for each row execute function kt_cut()")));
+        rec.clear();
+        Sql::Error err;
+        QVERIFY(!Sql::exec(db, QStringLiteral("insert into DrugUnit (Name) values ('x')"), {}, &err));
+        QVERIFY(err.isConnection() && err.write);
+        DM().reportError(err);
+        QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(DbRestoredUnsavedText)});
+        QCOMPARE(Sql::scalar(db, QStringLiteral("select last_value from kt_runs")).value_or(0).toInt(), 1);
+        QCOMPARE(Sql::scalar(db, QStringLiteral("select count(*) from DrugUnit where Name='x'")).value_or(-1).toInt(), 0);
+        QTest::qWait(0);
+        QCOMPARE(rec.texts().size(), 1);
+
+        // The server stays away: the read fails fast, the connection is left closed, and a
+        // transaction's "database not open" counts as lost. Back, the next transaction opens it.
+        rec.clear();
+        QVERIFY(allow(false));
+        kill();
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(!Sql::scalar(db, count, {}, &err));
+        QVERIFY(err.isConnection());
+        DM().reportError(err);
+        QTest::qWait(0); // told when the event loop runs, after the caller let go of its query
+        QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(DbErrorText)});
+        QVERIFY(!db.isOpen());
+        {
+            Transaction tx(db);
+            QVERIFY(!tx.begin());
+        }
+        QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(allow(true));
+        QTest::qWait(2100); // past the longest wait between tries
+        {
+            Transaction tx(db);
+            QVERIFY(tx.begin());
+            QVERIFY(Sql::exec(db, QStringLiteral("insert into VersionInfo (Name, Content) values ('R6', 'f')")));
+            QVERIFY(tx.commit());
+        }
+        QTest::qWait(0);
+        // Told once while it was away; its return goes unsaid.
+        QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(DbErrorText)});
+        QCOMPARE(Sql::scalar(db, count).value_or(-1).toInt(), 3);
     }
 
     // Bound helpers: a unique refusal is told apart from other failures; a delete is refused
@@ -635,7 +724,7 @@ private Q_SLOTS:
             QCOMPARE(s.displayPort(), 1);
             QCOMPARE(s.displayRate(), 2400);
             QCOMPARE(s.pos58Connection(), QStringLiteral("LPT1"));
-            QCOMPARE(s.validTimeDays(), std::nullopt);
+            QCOMPARE(s.validTimeDays(), std::optional<int>(Settings::DefaultValidTimeDays));
             QVERIFY(!s.printIsChecked());
         }
         {

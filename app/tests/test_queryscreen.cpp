@@ -230,6 +230,49 @@ private slots:
         QCOMPARE(m.rawData(0, columns).toString(), QStringLiteral("e"));
     }
 
+    // The server drops every connection of the program (a restart): a list open before reads
+    // its later pages from a cursor declared anew, new lists, checks and counts run, and a list
+    // over this connection's scratch table is run again on the program's connection opened
+    // anew. Nothing that failed is reported: only the one "已恢复" of the program's connection.
+    void listsAfterTheServerDroppedThem()
+    {
+        if (!engines().contains(Engine::PostgreSQL))
+            QSKIP("no PostgreSQL test server");
+        QVERIFY(connectFresh(Engine::PostgreSQL));
+        QVERIFY(seedUnits(3000));
+        QVERIFY(exec(QStringLiteral("insert into InOutInfo (Drug_ID, DrugName) values (1, 'x')")));
+        Msg::Recorder rec;
+        StreamModel open;
+        open.setPageSize(100);
+        QVERIFY(open.setStatement(DM().db(), UnitSql, {{QStringLiteral(":min"), 0}}));
+        StreamModel scratch;
+        QVERIFY(scratch.setStatement(DM().db(), QStringLiteral("select Drug_ID from InOutInfo order by Drug_ID")));
+        QCOMPARE(scratch.rowCount(), 1);
+        LateCount count;
+
+        QVERIFY(exec(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity"
+                                    " where datname = current_database() and pid <> pg_backend_pid()")));
+        exec(QStringLiteral("select pg_terminate_backend(pg_backend_pid())")); // fails: its own connection goes
+        QTest::qWait(100);
+
+        QSignalSpy failed(&open, &StreamModel::readFailed);
+        QCOMPARE(open.fetchToEnd(), 3000);
+        QCOMPARE(open.rawData(2500, 0).toInt(), 2501);
+        QCOMPARE(open.rawData(0, 0).toInt(), 1); // its page left the window: read again
+        QCOMPARE(failed.count(), 0);
+        StreamModel fresh;
+        QVERIFY2(fresh.setStatement(DM().db(), UnitSql, {{QStringLiteral(":min"), 2990}}), qPrintable(fresh.lastError()));
+        QCOMPARE(fresh.fetchToEnd(), 10);
+        QCOMPARE(StreamModel::hasRow(DM().db(), UnitSql, {{QStringLiteral(":min"), 2999}}), std::optional<bool>(true));
+        count.start(DM().db(), QStringLiteral("select count(*) from DrugUnit where Unit_ID > :min"), {{QStringLiteral(":min"), 2000}});
+        QCOMPARE(count.value(), std::optional<qint64>(1000));
+        // The scratch table is this connection's: the one opened anew starts empty.
+        QVERIFY2(scratch.setStatement(DM().db(), QStringLiteral("select Drug_ID from InOutInfo order by Drug_ID")), qPrintable(scratch.lastError()));
+        QCOMPARE(scratch.rowCount(), 0);
+        QTest::qWait(0);
+        QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(DbRestoredText)});
+    }
+
     // Rows written meanwhile show after the next run; the list sees every row of the result.
     // A count beside a list: on the server it arrives through the event loop; a new start
     // drops the answer still on its way; a second count meanwhile, a failure and a statement

@@ -59,9 +59,7 @@ std::pair<QDateEdit*, QDateEdit*> FilterBar::dateRange(const QString& column, in
     QDateEdit* from = m_from;
     QDateEdit* to = m_to;
     m_filters.push_back({[=](Sql::Binds& b) {
-        b.emplace_back(s, DbValue::dayStart(from->date()));
-        b.emplace_back(e, DbValue::dayEnd(to->date()));
-        return column + QStringLiteral(" >= ") + s + QStringLiteral(" and ") + column + QStringLiteral(" <= ") + e;
+        return Sql::Period::days(from->date(), to->date()).condition(column, s, e, b);
     }});
     return {m_from, m_to};
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The filter row of a query screen. Each filter is declared with the column it tests and
-// gives one SQL condition with its bound values (date ranges as day starts and ends, picks
+// gives one SQL condition with its bound values (date ranges as periods of whole days, picks
 // as keys); a filter on "全部" or without a pick gives none.
 //
 //     auto* f = screen->filters();
@@ -28,7 +28,7 @@ class FilterBar : public QWidget {
 public:
     explicit FilterBar(QWidget* parent = nullptr);
 
-    // Two day boxes over a date-time column: from the first day's start to the last day's end.
+    // Two day boxes over a date-time column: the whole days from the first to the last.
     // The range opens on the last daysBack days up to today.
     std::pair<QDateEdit*, QDateEdit*> dateRange(const QString& column, int daysBack = 30,
                                                 const QString& fromLabel = QStringLiteral("开始时间"),

@@ -61,6 +61,16 @@ public:
         , m_record(m_q.record())
     {
     }
+    // A statement prepared at each run through the data module (never a statement prepared
+    // on a connection since opened again, and a lost connection opened again for it).
+    QuerySource(const QSqlDatabase& db, const QString& sql, const Sql::Binds& binds)
+        : m_q(db)
+        , m_seekable(true)
+        , m_running(false)
+        , m_sql(sql)
+        , m_binds(binds)
+    {
+    }
 
     bool read(int from, int n, std::vector<QVariant>& values, int& rows, QString* error, std::shared_ptr<RawRows>*) override
     {
@@ -99,9 +109,10 @@ private:
     bool rerun(QString* error)
     {
         m_pos = 0;
-        m_running = m_q.exec();
+        Sql::Error err;
+        m_running = m_sql.isEmpty() ? m_q.exec() : Sql::run(m_q, m_sql, m_binds, &err);
         if (!m_running && error)
-            *error = m_q.lastError().text();
+            *error = m_sql.isEmpty() ? m_q.lastError().text() : err.text;
         if (m_running)
             m_record = m_q.record();
         return m_running;
@@ -120,6 +131,8 @@ private:
     bool m_running;
     int m_pos = 0;
     QSqlRecord m_record;
+    QString m_sql;
+    Sql::Binds m_binds;
 };
 
 // --- SQLite statements --------------------------------------------------------------------
@@ -267,6 +280,11 @@ public:
     {
         m_running = false;
         m_pos = 0;
+        if (m_q && !statement()) {
+            // Its connection was closed since (and opened again): never run it again.
+            LiteStatements::instance().giveBack(m_q);
+            m_q.reset();
+        }
         for (bool fresh : {false, true}) {
             if (!m_q) {
                 m_q = LiteStatements::instance().take(m_db.driver(), m_sql, fresh, error);
@@ -451,8 +469,7 @@ QSqlDatabase sideConnection(const QSqlDatabase& main, const QString& name, QStri
     const QString wanted = targetOf(main);
     if (target == wanted && QSqlDatabase::contains(name)) {
         QSqlDatabase db = QSqlDatabase::database(name, false);
-        PGconn* conn = db.isOpen() ? pgHandle(db) : nullptr;
-        if (conn && PQstatus(conn) == CONNECTION_OK)
+        if (db.isOpen() && PgConnectionAlive(pgHandle(db)))
             return db;
     }
     if (QSqlDatabase::contains(name)) {
@@ -490,6 +507,17 @@ QSqlDatabase cursorDatabase(const QSqlDatabase& main, QString* error)
     simple(db, QStringLiteral("SET jit TO off"), nullptr);
     simple(db, QStringLiteral("SET random_page_cost TO 1.1"), nullptr);
     return db;
+}
+
+// Whether the lists' connection was lost (a failed statement on it is then worth one more try
+// on a connection opened anew).
+bool cursorConnectionBroken()
+{
+    const QString name = cursors().name;
+    if (!QSqlDatabase::contains(name))
+        return true;
+    const QSqlDatabase db = QSqlDatabase::database(name, false);
+    return !db.isOpen() || !PgConnectionAlive(pgHandle(db));
 }
 
 PGconn* pgHandle(const QSqlDatabase& db)
@@ -604,6 +632,49 @@ public:
 
     bool read(int from, int n, std::vector<QVariant>& values, int& rows, QString* error, std::shared_ptr<RawRows>* raw) override
     {
+        // A connection the server dropped (a restart) is opened again once and the cursor
+        // declared anew on it: a list only reads.
+        for (int attempt = 0;; ++attempt) {
+            QString failure;
+            if (readOnce(from, n, values, rows, &failure, raw))
+                return true;
+            if (attempt > 0 || !cursorConnectionBroken()) {
+                if (error)
+                    *error = failure;
+                return false;
+            }
+        }
+    }
+
+    QSqlRecord record() const override { return m_record; }
+
+    void release() override
+    {
+        if (!alive())
+            return;
+        CursorConnection& c = cursors();
+        const QSqlDatabase db = QSqlDatabase::database(c.name, false);
+        m_generation = 0;
+        if (--c.open > 0) {
+            simple(db, QStringLiteral("CLOSE ") + m_cursor, nullptr);
+            return;
+        }
+        // The last cursor: closed and the transaction ended in one round trip (every list
+        // replaces its statement on each keystroke).
+        if (PGconn* conn = c.inTransaction ? pgHandle(db) : nullptr) {
+            PGresult* r = PQexec(conn, (QStringLiteral("CLOSE ") + m_cursor + QStringLiteral("; COMMIT")).toUtf8().constData());
+            // A failed CLOSE leaves the transaction aborted: it is rolled back below.
+            c.inTransaction = PQresultStatus(r) != PGRES_COMMAND_OK;
+            PQclear(r);
+        }
+        endTransaction(db, true);
+    }
+
+    int idleMs() const override { return 10000; }
+
+private:
+    bool readOnce(int from, int n, std::vector<QVariant>& values, int& rows, QString* error, std::shared_ptr<RawRows>* raw)
+    {
         rows = 0;
         if (!alive() && !declare(error))
             return false;
@@ -638,33 +709,6 @@ public:
         return true;
     }
 
-    QSqlRecord record() const override { return m_record; }
-
-    void release() override
-    {
-        if (!alive())
-            return;
-        CursorConnection& c = cursors();
-        const QSqlDatabase db = QSqlDatabase::database(c.name, false);
-        m_generation = 0;
-        if (--c.open > 0) {
-            simple(db, QStringLiteral("CLOSE ") + m_cursor, nullptr);
-            return;
-        }
-        // The last cursor: closed and the transaction ended in one round trip (every list
-        // replaces its statement on each keystroke).
-        if (PGconn* conn = c.inTransaction ? pgHandle(db) : nullptr) {
-            PGresult* r = PQexec(conn, (QStringLiteral("CLOSE ") + m_cursor + QStringLiteral("; COMMIT")).toUtf8().constData());
-            // A failed CLOSE leaves the transaction aborted: it is rolled back below.
-            c.inTransaction = PQresultStatus(r) != PGRES_COMMAND_OK;
-            PQclear(r);
-        }
-        endTransaction(db, true);
-    }
-
-    int idleMs() const override { return 10000; }
-
-private:
     bool alive() const { return m_generation != 0 && m_generation == cursors().generation; }
 
     bool fail(const QSqlDatabase& db)
@@ -771,31 +815,34 @@ std::optional<bool> StreamModel::hasRow(const QSqlDatabase& db, const QString& s
             *error = err.text;
         return any;
     }
-    // One round trip on the lists' connection, where the driver's prepared statement would
-    // take three (prepare, execute, deallocate).
-    const QSqlDatabase cdb = cursorDatabase(db, error);
-    PGconn* conn = cdb.isValid() ? pgHandle(cdb) : nullptr;
-    if (!conn) {
-        if (error && error->isEmpty())
-            *error = QStringLiteral("no PostgreSQL connection");
-        return std::nullopt;
-    }
     const PgParams params(sql, binds, error);
     if (params.text.isEmpty())
         return std::nullopt;
-    PGresult* r = PQexecParams(conn, params.text.toUtf8().constData(), params.count(), params.types.data(), params.ptrs.data(), nullptr,
-                               nullptr, 0);
-    const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
-    const bool any = ok && PQntuples(r) > 0;
-    if (!ok && error)
-        *error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
-    PQclear(r);
-    if (!ok) {
+    // One round trip on the lists' connection, where the driver's prepared statement would
+    // take three (prepare, execute, deallocate). A connection the server dropped is opened
+    // again once.
+    for (int attempt = 0;; ++attempt) {
+        const QSqlDatabase cdb = cursorDatabase(db, error);
+        PGconn* conn = cdb.isValid() ? pgHandle(cdb) : nullptr;
+        if (!conn) {
+            if (error && error->isEmpty())
+                *error = QStringLiteral("no PostgreSQL connection");
+            return std::nullopt;
+        }
+        PGresult* r = PQexecParams(conn, params.text.toUtf8().constData(), params.count(), params.types.data(), params.ptrs.data(),
+                                   nullptr, nullptr, 0);
+        const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
+        const bool any = ok && PQntuples(r) > 0;
+        if (!ok && error)
+            *error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        PQclear(r);
+        if (ok)
+            return any;
         // Inside the lists' transaction a failure aborts it, and every cursor with it.
         endTransaction(cdb, false);
-        return std::nullopt;
+        if (attempt > 0 || !cursorConnectionBroken())
+            return std::nullopt;
     }
-    return any;
 }
 
 // --- LateCount --------------------------------------------------------------------------------
@@ -982,15 +1029,7 @@ bool StreamModel::setStatement(const QSqlDatabase& db, const QString& sql, const
         return start(std::make_unique<PgCursorSource>(db, sql, binds));
     // A scratch-table result on PostgreSQL is small and held whole by the driver, read by
     // position.
-    QSqlQuery q(db);
-    if (!q.prepare(sql)) {
-        start(nullptr);
-        m_error = q.lastError().text();
-        return false;
-    }
-    for (const auto& [name, value] : binds)
-        Bind(q, name, value);
-    return start(std::make_unique<QuerySource>(std::move(q), false));
+    return start(std::make_unique<QuerySource>(db, sql, binds));
 }
 
 bool StreamModel::setQuery(QSqlQuery&& executed)

@@ -802,6 +802,54 @@ private Q_SLOTS:
         QCOMPARE(scalar(t.db(), QStringLiteral("SELECT count(*) FROM OperInfo")).toInt(), 0);
     }
 
+    // The server road's import with a work file gone or unreadable: the page names the table
+    // and the reason, and nothing is imported.
+    void importPageShowsAMissingWorkFile_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // empty: the file is removed
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << QByteArray() << QStringLiteral("备份文件不存在: ");
+        QTest::newRow("unreadable") << QByteArray("not a table file") << QStringLiteral("备份文件无法读取: ");
+    }
+
+    void importPageShowsAMissingWorkFile()
+    {
+        if (!engines().contains(Engine::PostgreSQL))
+            QSKIP("KELVARO_TEST_PGURL is not set");
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        const ConnectionParams target = freshDatabase(Engine::PostgreSQL);
+        TfrmMain w;
+        QVERIFY(w.checkWorkFolder());
+        {
+            Conn s(freshDatabase(Engine::SQLite));
+            QVERIFY(makeOlder(s.db()));
+            QVERIFY(Upgrade::SourceToTemp(s.db(), w.workFolder()).ok);
+        }
+        const QString file = Upgrade::WorkFile(w.workFolder(), QStringLiteral("DrugInfo"));
+        QVERIFY(QFile::remove(file));
+        if (!content.isEmpty()) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        w.showPage(TfrmMain::PagePromote);
+        w.promote->RB_DestSQL->click();
+        w.promote->EditServer->setText(target.host);
+        w.promote->EditDB->setText(target.database);
+        w.promote->EditUser->setText(target.user);
+        w.promote->EditPassword->setText(target.password);
+        Msg::Recorder rec;
+        w.promote->BitBtn2Click();
+        QCOMPARE(rec.records.size(), size_t(2));
+        QCOMPARE(rec.records[0].text, QStringLiteral("连接SQLServer数据库成功!"));
+        QCOMPARE(rec.records[1].kind, Msg::Kind::Error);
+        QVERIFY2(rec.records[1].text.startsWith(QStringLiteral("升级表格DrugInfo出现异常 | ") + reason + file), qPrintable(rec.last()));
+        Conn t(target);
+        QCOMPARE(scalar(t.db(), QStringLiteral("SELECT count(*) FROM Cabinet")).toInt(), 0);
+        QVERIFY(Upgrade::ClearTempData(w.workFolder()));
+    }
+
     // Each master table: back up, empty, restore gives the same rows; a second restore adds
     // nothing and says so; a file of another table is refused.
     void masterTablesRoundTrip_data()
@@ -1104,8 +1152,8 @@ private Q_SLOTS:
         QCOMPARE(receipts->model->rowCount(), 1);
     }
 
-    // Rows at D-1 23:59:59, D 00:00:00, D 23:59:59 and D+1 00:00:00 on every sub-page: the
-    // period D..D lists and deletes exactly D's two rows.
+    // Rows at D-1 23:59:59.5, D 00:00:00, D 23:59:59.5 and D+1 00:00:00 on every sub-page:
+    // the period D..D lists and deletes exactly D's two rows.
     void periodCleanupTakesWholeDays_data()
     {
         TestSupport::addEngineRows();
@@ -1116,9 +1164,13 @@ private Q_SLOTS:
         const ConnectionParams p = freshDatabase(currentEngine());
         Conn c(p);
         const QDate d(2024, 3, 10);
-        const QStringList stamps = {QStringLiteral("2024-03-09 23:59:59"), QStringLiteral("2024-03-10 00:00:00"),
-                                    QStringLiteral("2024-03-10 23:59:59"), QStringLiteral("2024-03-11 00:00:00")};
+        // The last half second of a day is in it (a server column that keeps fractions of a
+        // second is modelled by widening it), the next day's first moment is not.
+        const QStringList stamps = {QStringLiteral("2024-03-09 23:59:59.500"), QStringLiteral("2024-03-10 00:00:00"),
+                                    QStringLiteral("2024-03-10 23:59:59.500"), QStringLiteral("2024-03-11 00:00:00")};
         for (const auto& page : PeriodCleanup::SubPages()) {
+            if (Dialect::of(c.db()).isPostgres())
+                QVERIFY(exec(c.db(), QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE TIMESTAMP(3)").arg(page.table, page.dateColumn)));
             for (int i = 0; i < stamps.size(); ++i) {
                 const QString sql = page.kind == PeriodCleanup::Kind::Receipts
                     ? QStringLiteral("INSERT INTO StockInfo (Stock_Index, StockDate) VALUES ('K%1', :d)").arg(i)

@@ -331,6 +331,8 @@ private slots:
     void walkInDialogEndToEnd_data() { addEngineRows(); }
     void walkInDialogEndToEnd();
     void walkInDialogFailureKeepsTheSale();
+    void settlementAcrossALostConnection_data() { addEngineRows(); }
+    void settlementAcrossALostConnection();
     void printerErrorAfterCommitStillResets_data();
     void printerErrorAfterCommitStillResets();
     void namedDialogCreditQuestionAndTwoStep();
@@ -981,6 +983,90 @@ void TestSettle::walkInDialogFailureKeepsTheSale()
         d->BitBtn1->click();
     });
     QCOMPARE(rec.texts(), QStringList{QStringLiteral("输入有误！")});
+}
+
+// The server drops the till's connections (cut from another connection): while the dialog
+// is open, inside the sale's transaction, and for a while (no connection taken). A sale is
+// stored exactly once or refused whole with its line kept; the refusal names the lost
+// connection; after the restore nothing says that something failed which then worked.
+void TestSettle::settlementAcrossALostConnection()
+{
+    if (currentEngine() != Engine::PostgreSQL)
+        QSKIP("the connection is cut by the server");
+    writeIni(QStringLiteral("Config"), QStringLiteral("Print"), QStringLiteral("0"));
+    writeIni(QStringLiteral("Config"), QStringLiteral("PrintIsChecked"), QStringLiteral("0"));
+    // Another connection, to another database of the server (so that it can close this one).
+    ConnectionParams other = DM().params();
+    other.database = QStringLiteral("postgres");
+    QSqlDatabase killer = AddDatabase(QStringLiteral("till_killer"), other);
+    auto dropKiller = qScopeGuard([&] {
+        killer.close();
+        killer = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("till_killer"));
+    });
+    QVERIFY(killer.open());
+    const QString database = DM().params().database;
+    const auto cutAll = [&] {
+        QVERIFY(Sql::exec(killer, QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity where datname = :db"),
+                          {{QStringLiteral(":db"), database}}));
+        QTest::qWait(100);
+    };
+    const auto sold = [] { return count(QStringLiteral("select count(*) from SaleDetail")); };
+    const auto stock = [] { return num(QStringLiteral("select StockAmount from StorageInfo where AutoIndex=1")); };
+    SaleSession& s = saleSession();
+    const auto pay = [&](Msg::Recorder& rec, const std::function<void()>& meanwhile) {
+        return runDialog<TfrmCharge>(rec, [&](TfrmCharge* d) {
+            d->edtCharge->setText(QStringLiteral("100"));
+            meanwhile();
+            d->BitBtn1->click();
+        });
+    };
+
+    // Cut while the dialog is open: stored once, one "已恢复", the screen ready for the next sale.
+    QVERIFY(addLine({1, 1, 2, 12.5}));
+    QVERIFY(s.refresh());
+    Msg::Recorder rec;
+    QCOMPARE(pay(rec, cutAll), int(QDialog::Accepted));
+    QTest::qWait(0);
+    QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(DbRestoredText)});
+    QCOMPARE(sold(), 1);
+    QCOMPARE(stock(), 8.0);
+    QVERIFY(!s.hasLines());
+
+    // Cut inside the sale's transaction: nothing stored, the line kept, told once.
+    QVERIFY(exec(QStringLiteral("create function kt_cut() returns trigger as $$ begin "
+                                "perform pg_terminate_backend(pg_backend_pid()); return new; end $$ language plpgsql")));
+    QVERIFY(exec(QStringLiteral("create trigger kt_cut before insert on SaleDetail for each row execute function kt_cut()")));
+    QVERIFY(addLine({1, 1, 3, 12.5}));
+    QVERIFY(s.refresh());
+    rec.clear();
+    QCOMPARE(pay(rec, [] {}), int(QDialog::Rejected));
+    QTest::qWait(0);
+    QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(DbRestoredUnsavedText)});
+    QCOMPARE(sold(), 1);
+    QCOMPARE(stock(), 8.0);
+    QCOMPARE(s.lines().size(), size_t(1));
+    QVERIFY(exec(QStringLiteral("drop trigger kt_cut on SaleDetail")));
+
+    // The server away: refused naming the lost connection, the line kept; back, sold once.
+    rec.clear();
+    QCOMPARE(pay(rec,
+                 [&] {
+                     QVERIFY(QSqlQuery(killer).exec(QStringLiteral("alter database %1 allow_connections false").arg(database)));
+                     cutAll();
+                 }),
+             int(QDialog::Rejected));
+    QTest::qWait(0);
+    QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(DbCutUnsavedText)});
+    QCOMPARE(s.lines().size(), size_t(1));
+    QVERIFY(QSqlQuery(killer).exec(QStringLiteral("alter database %1 allow_connections true").arg(database)));
+    QTest::qWait(2100); // past the longest wait between tries
+    QCOMPARE(pay(rec, [] {}), int(QDialog::Accepted));
+    QTest::qWait(0);
+    QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(DbCutUnsavedText)});
+    QCOMPARE(sold(), 2);
+    QCOMPARE(stock(), 5.0);
+    QVERIFY(!s.hasLines());
 }
 
 void TestSettle::printerErrorAfterCommitStillResets_data()

@@ -32,7 +32,7 @@ QStringList listKeys(const QDate& from, const QDate& to, std::optional<int> supp
 {
     QSqlQuery q(DM().db());
     q.prepare(AwaitingLinesSql(supplier.has_value()) + QStringLiteral(" order by ") + AwaitingLinesOrder());
-    BindDayRange(q, QStringLiteral(":stime"), QStringLiteral(":etime"), from, to);
+    Sql::Period::days(from, to).bind(q, QStringLiteral(":stime"), QStringLiteral(":etime"));
     if (supplier)
         q.bindValue(QStringLiteral(":Supplyer_ID"), *supplier);
     QStringList keys;

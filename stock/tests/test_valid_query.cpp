@@ -245,9 +245,20 @@ void TestValidQuery::screen()
 
 void TestValidQuery::badWindowSetting()
 {
-    // Missing or not a whole number: said once (key and value), then the current month only.
     QVERIFY(connectFresh(Engine::SQLite));
     QVERIFY(seedAll());
+    // No [ValidTime] (as the settings dialog writes Drug.ini) or an empty value: the delivered
+    // default, without a word.
+    for (const QByteArray& ini : {QByteArray("[Config]\nAlarm=1\n"), QByteArray("[ValidTime]\nValidTime=\n")}) {
+        QFile f(WorkPath(QStringLiteral("Drug.ini")));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(ini);
+        f.close();
+        Msg::Recorder quiet;
+        QCOMPARE(NearExpiryDays(), 90);
+        QVERIFY2(quiet.records.empty(), qPrintable(quiet.last()));
+    }
+    // Not a whole number: said once (key and value), then the current month only.
     writeIni(QStringLiteral("ValidTime"), QStringLiteral("ValidTime"), QStringLiteral("六十"));
     Msg::Recorder rec;
     QCOMPARE(NearExpiryDays(), 0);
