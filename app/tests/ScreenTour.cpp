@@ -115,6 +115,15 @@ bool setUp()
     return true;
 }
 
+void addScreenRows()
+{
+    QTest::addColumn<QString>("screen");
+    QStringList names = ScreenRegistry::instance().names();
+    names.sort();
+    for (const QString& n : names)
+        QTest::newRow(qPrintable(n)) << n;
+}
+
 void eachPage(QWidget* scope, const QString& where, const std::function<void(const QString&)>& visit)
 {
     QList<QTabWidget*> tabs;

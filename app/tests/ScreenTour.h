@@ -27,6 +27,9 @@ bool setUp();
 // controls and its window.
 using Visit = std::function<void(const QString& where, QWidget* root, QWidget* window)>;
 
+// A data row per registered screen (column "screen", its form class name), in name order.
+void addScreenRows();
+
 // Every combination of the page controls that show at once under scope.
 void eachPage(QWidget* scope, const QString& where, const std::function<void(const QString&)>& visit);
 

@@ -10,7 +10,6 @@
 
 #include "EnterChain.h"
 #include "Msg.h"
-#include "ScreenRegistry.h"
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
@@ -271,14 +270,7 @@ private Q_SLOTS:
         }
     }
 
-    void everyScreen_data()
-    {
-        QTest::addColumn<QString>("screen");
-        QStringList names = ScreenRegistry::instance().names();
-        names.sort();
-        for (const QString& n : names)
-            QTest::newRow(qPrintable(n)) << n;
-    }
+    void everyScreen_data() { ScreenTour::addScreenRows(); }
 
     void everyScreen()
     {

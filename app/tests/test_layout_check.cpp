@@ -218,14 +218,7 @@ private Q_SLOTS:
         QCOMPARE(top.frameGeometry(), avail);
     }
 
-    void everyScreen_data()
-    {
-        QTest::addColumn<QString>("screen");
-        QStringList names = ScreenRegistry::instance().names();
-        names.sort();
-        for (const QString& n : names)
-            QTest::newRow(qPrintable(n)) << n;
-    }
+    void everyScreen_data() { ScreenTour::addScreenRows(); }
 
     void everyScreen()
     {
