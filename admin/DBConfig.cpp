@@ -147,6 +147,8 @@ void Tfrm_DBConfig::BitBtn2Click()
     }
     StartUp::LoadStoreIdentity(*frmMain());
     Msg::info(QStringLiteral("数据库联接成功!"));
+    // Done here: the dialog closes, and the login the shell offers next stands alone.
+    accept();
 }
 
 Tfrm_DBConfig* frm_DBConfig()

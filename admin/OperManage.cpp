@@ -262,6 +262,7 @@ QWidget* TfrmOperManage::buildStaffPage()
         return out;
     });
     StaffPage->setAfterWrite([this](RegisterPage::Action, const QVariant&) { resetStaff(); });
+    connect(StaffPage, &RegisterPage::changed, this, &TfrmOperManage::staffWritten);
     connect(StaffPage->btnReset, &QPushButton::clicked, this, [this] { EdtOperID->setEnabled(true); });
     connect(StaffPage, &RegisterPage::rowChosen, this, &TfrmOperManage::staffRowChosen);
     connect(CBOwner, &QCheckBox::clicked, this, &TfrmOperManage::CBOwnerClick);
@@ -353,20 +354,38 @@ void TfrmOperManage::showOperator(const QString& operId, const std::array<QLineE
         fields[static_cast<size_t>(i)]->setText(row->isEmpty() ? QString() : row->value(i).toString().trimmed());
 }
 
-void TfrmOperManage::fillOperatorLists()
+void TfrmOperManage::fillOperatorLists(bool keepChoices)
 {
     const QString sql = StaffOperatorItemsSql(DM().db());
     for (OperatorCombo* c : {CbbOperator, CB_Oper}) {
         const QSignalBlocker block(c);
-        c->load(sql);
-        c->setCurrentIndex(-1);
+        c->load(sql); // keeps the operator chosen while he is listed
+        if (!keepChoices)
+            c->setCurrentIndex(-1);
     }
     for (QComboBox* c : {CbbOperator1, CB_TrainQry}) {
         if (auto* nc = qobject_cast<NameCombo*>(c)) {
+            const QSignalBlocker block(c);
             nc->load(sql, {}, AllText);
-            nc->setCurrentIndex(0);
+            if (!keepChoices || nc->currentIndex() < 0)
+                nc->setCurrentIndex(0);
         }
     }
+    if (keepChoices) {
+        // The particulars shown beside a choice may have been changed or deleted too.
+        showOperator(CbbOperator->currentOperId(), m_healthShown, QStringLiteral("WorkYear"));
+        showOperator(CB_Oper->currentOperId(), m_trainShown, QStringLiteral("Depart"));
+    }
+}
+
+void TfrmOperManage::staffWritten()
+{
+    // The other pages list operators and show their names: they follow at once.
+    fillOperatorLists(true);
+    HealthPage->reload();
+    TrainPage->reload();
+    HealthQuery->run();
+    TrainQuery->run();
 }
 
 // ---- 健康检查记录 --------------------------------------------------------------------------
@@ -418,6 +437,7 @@ QWidget* TfrmOperManage::buildHealthPage()
     });
     connect(CbbOperator, &QComboBox::currentIndexChanged, this,
             [this] { showOperator(CbbOperator->currentOperId(), m_healthShown, QStringLiteral("WorkYear")); });
+    connect(HealthPage, &RegisterPage::changed, this, [this] { HealthQuery->run(); });
     return HealthPage;
 }
 
@@ -519,6 +539,7 @@ QWidget* TfrmOperManage::buildTrainPage()
     requireOnEnter(chain, edt_Period, QStringLiteral("请输入学时!!"), Edt_Result);
     connect(CB_Oper, &QComboBox::currentIndexChanged, this,
             [this] { showOperator(CB_Oper->currentOperId(), m_trainShown, QStringLiteral("Depart")); });
+    connect(TrainPage, &RegisterPage::changed, this, [this] { TrainQuery->run(); });
     return TrainPage;
 }
 
@@ -576,7 +597,7 @@ void TfrmOperManage::formShow()
         lblWorkNo->setText(velmark ? QStringLiteral("从业资格") : QStringLiteral("上岗证号"));
     if (lblHealthNo)
         lblHealthNo->setText(velmark ? QStringLiteral("职    务") : QStringLiteral("健康证号"));
-    fillOperatorLists();
+    fillOperatorLists(false);
     CBB_Gender->setCurrentIndex(0);
     if (!StaffPage->reload())
         return;

@@ -101,7 +101,11 @@ private:
     void resetStaff();
     // Fills the display fields beside an operator list from his row (cleared for none).
     void showOperator(const QString& operId, const std::array<QLineEdit*, 5>& fields, const QString& fifthColumn);
-    void fillOperatorLists();
+    // The four operator lists of the health and training pages; keepChoices leaves each on
+    // the operator (or filter) it shows, as after a write on the staff page.
+    void fillOperatorLists(bool keepChoices);
+    // After a write on the staff page: every other page's operators and names follow.
+    void staffWritten();
 
     std::array<QLineEdit*, 5> m_healthShown{};
     std::array<QLineEdit*, 5> m_trainShown{};

@@ -4,6 +4,8 @@
 #include "app/Msg.h"
 #include "app/Settings.h"
 #include "app/ui/Named.h"
+#include "sales/CustomerDisplay.h"
+#include "sales/RawPort.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -194,6 +196,7 @@ TFrm_SysSet::TFrm_SysSet(QWidget* parent)
     top->addLayout(buttons);
     top->setSizeConstraint(QLayout::SetFixedSize);
 
+    connect(CBB_Com, &QComboBox::currentIndexChanged, this, &TFrm_SysSet::showDisplayUsed);
     connect(BtnOK, &QPushButton::clicked, this, &TFrm_SysSet::BtnOKClick);
     connect(BtnApply, &QPushButton::clicked, this, &TFrm_SysSet::BtnApplyClick);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -254,9 +257,10 @@ void TFrm_SysSet::FormShow()
     Edt_memo2->setText(ini.storeMemo1());
     Edt_memo3->setText(ini.storeMemo2());
 
-    CB_Display->setChecked(!ini.displayOff());
     // The port start-up opens; "null" (no display) has no item and stays unless a port is chosen.
-    selectStored(CBB_Com, ini.displayCom());
+    m_storedCom = ini.displayCom();
+    selectStored(CBB_Com, m_storedCom);
+    showDisplayUsed();
     CBB_Rate->setCurrentText(QString::number(ini.displayRate()));
     Edt_UserLocation->setText(ini.userLocation());
     (ini.chainClient() ? RB_ChainClient : RB_One)->setChecked(true);
@@ -277,12 +281,11 @@ bool TFrm_SysSet::SaveSettings()
         wrong = CBB_Rate;
     if (wrong) {
         Msg::error(QString::fromUtf8(BadInputText));
-        for (int p = 0; p < PageControl1->count(); ++p)
-            if (PageControl1->widget(p)->isAncestorOf(wrong))
-                PageControl1->setCurrentIndex(p);
-        wrong->setFocus();
+        showField(wrong);
         return false;
     }
+    if (!portsAccepted())
+        return false;
 
     // Read afresh: keys and comments this dialog does not edit stay as they are in the file.
     Settings ini;
@@ -324,6 +327,43 @@ bool TFrm_SysSet::SaveSettings()
         return false;
     }
     return true;
+}
+
+QString TFrm_SysSet::displayCom() const
+{
+    return CBB_Com->currentIndex() >= 0 ? QString::number(CBB_Com->currentIndex()) : m_storedCom;
+}
+
+void TFrm_SysSet::showDisplayUsed()
+{
+    // The rule start-up and the till follow: "null", "无" (0) and no port mean no display.
+    CB_Display->setChecked(!DisplayDevicePath(displayCom()).isEmpty());
+}
+
+void TFrm_SysSet::showField(QWidget* w)
+{
+    for (int p = 0; p < PageControl1->count(); ++p)
+        if (PageControl1->widget(p)->isAncestorOf(w))
+            PageControl1->setCurrentIndex(p);
+    w->setFocus();
+}
+
+bool TFrm_SysSet::portsAccepted()
+{
+    // Only the raw receipt printer writes to a port; any other type prints through the system.
+    if (CBB_PrinterType->currentText() != QLatin1String("Pos58"))
+        return true;
+    const QString display = DisplayDevicePath(displayCom());
+    const QString printer = RawPortPath(CBB_Port->currentText().trimmed());
+    if (display.isEmpty() || display != printer)
+        return true;
+    if (Msg::show(Msg::Kind::Warning,
+                  QStringLiteral("顾客显示屏和小票打印机设在同一个端口（%1），两者不能同时使用。仍要保存吗？").arg(CBB_Port->currentText().trimmed()),
+                  QStringLiteral("提示"), QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
+        == QMessageBox::Ok)
+        return true;
+    showField(CBB_Com);
+    return false;
 }
 
 void TFrm_SysSet::BtnApplyClick()

@@ -48,7 +48,7 @@ public:
     QLineEdit* Edt_memo2;
     QLineEdit* Edt_memo3;
     // 其它
-    QCheckBox* CB_Display;  // shows whether the customer display is on; stores nothing
+    QCheckBox* CB_Display;  // shows whether the port chosen opens a customer display; stores nothing
     QComboBox* CBB_Com;
     QComboBox* CBB_Rate;
     QLineEdit* Edt_UserLocation;
@@ -70,6 +70,18 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+
+private:
+    // [Display] Com as it would be saved: the port chosen, else the value read.
+    QString displayCom() const;
+    void showDisplayUsed();
+    // Shows the page of a field and focuses it.
+    void showField(QWidget* w);
+    // The customer display and the raw receipt printer on one port: asks whether to save
+    // anyway (false: the display's port box has the focus).
+    bool portsAccepted();
+
+    QString m_storedCom;
 };
 
 // The single instance, created on first use.

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFocusEvent>
+#include <QPointer>
 
 #include <vector>
 
@@ -22,6 +24,35 @@ QMessageBox::Icon iconOf(Kind kind)
     }
     return QMessageBox::NoIcon;
 }
+
+// While a box shows, the window below loses the focus and gets it back when the box closes.
+// The recorder does the same, so that tests see what a field does when a message appears.
+class FocusAway {
+public:
+    FocusAway()
+        : m_widget(QApplication::focusWidget())
+    {
+        send(QEvent::FocusOut);
+    }
+    ~FocusAway()
+    {
+        if (m_widget && m_widget == QApplication::focusWidget())
+            send(QEvent::FocusIn);
+    }
+    FocusAway(const FocusAway&) = delete;
+    FocusAway& operator=(const FocusAway&) = delete;
+
+private:
+    void send(QEvent::Type type)
+    {
+        if (!m_widget)
+            return;
+        QFocusEvent e(type, Qt::ActiveWindowFocusReason);
+        QCoreApplication::sendEvent(m_widget, &e);
+    }
+    QPointer<QWidget> m_widget;
+};
+
 } // namespace
 
 QMessageBox::StandardButton show(Kind kind, const QString& text, const QString& caption,
@@ -29,6 +60,7 @@ QMessageBox::StandardButton show(Kind kind, const QString& text, const QString& 
                                  QMessageBox::StandardButton defaultButton)
 {
     if (g_recorder) {
+        const FocusAway away;
         g_recorder->records.push_back({kind, caption, text});
         // Boxes with a single button just record; any box with a choice takes the script.
         const bool choice = (buttons & ~QMessageBox::StandardButtons(QMessageBox::Ok)) != QMessageBox::StandardButtons();

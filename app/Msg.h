@@ -34,7 +34,8 @@ int execModal(QDialog* dialog);
 
 // Test recorder: while installed, messages are recorded and questions answered from the
 // script (the default answer is OK/Yes); modal dialogs go to the modal handler, or are
-// rejected without being shown when none is set.
+// rejected without being shown when none is set. A recorded box takes the focus away from
+// the focused field and gives it back, as a real box does.
 struct Record {
     Kind kind;
     QString caption;

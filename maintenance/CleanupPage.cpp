@@ -111,7 +111,7 @@ CleanupSheet::CleanupSheet(TfrmMain& main, const PeriodCleanup::SubPage& page)
     connect(btnQuery, &QPushButton::clicked, this, &CleanupSheet::queryClick);
     connect(btnDelete, &QPushButton::clicked, this, &CleanupSheet::deleteClick);
     connect(btnDeleteOne, &QPushButton::clicked, this, &CleanupSheet::deleteOneClick);
-    connect(list->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &CleanupSheet::updateButtons);
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &CleanupSheet::updateButtons);
     connect(model, &QAbstractItemModel::modelReset, this, &CleanupSheet::updateButtons);
     updateButtons();
 }
@@ -131,8 +131,15 @@ void CleanupSheet::datesChanged()
 void CleanupSheet::updateButtons()
 {
     btnDelete->setEnabled(m_listed.has_value());
-    const int row = list->currentIndex().row();
+    const int row = pickedRow();
     btnDeleteOne->setEnabled(m_hasList && row >= 0 && model->rawValue(row, m_page.keyField).isValid());
+}
+
+int CleanupSheet::pickedRow() const
+{
+    // Only a row the user picked: the list's cursor alone (focus on the list) picks nothing.
+    const QModelIndexList rows = list->selectionModel()->selectedRows();
+    return rows.size() == 1 ? rows.front().row() : -1;
 }
 
 QSqlDatabase CleanupSheet::database()
@@ -166,8 +173,7 @@ bool CleanupSheet::Query()
     }
     m_listed = std::make_pair(first, last);
     m_hasList = true;
-    if (model->rowCount() > 0)
-        list->selectRow(0);
+    list->clearSelection();
     updateButtons();
     return true;
 }
@@ -222,7 +228,7 @@ QString CleanupSheet::rowText(int row) const
 
 void CleanupSheet::deleteOneClick()
 {
-    const int row = list->currentIndex().row();
+    const int row = pickedRow();
     const QVariant key = row >= 0 ? model->rawValue(row, m_page.keyField) : QVariant();
     if (!m_hasList || !key.isValid())
         return;

@@ -46,6 +46,8 @@ public Q_SLOTS:
 private:
     void datesChanged();
     void updateButtons();
+    // The row the user picked in the list (-1: none).
+    int pickedRow() const;
     // Describes the chosen row for the question: its time and what it concerns.
     QString rowText(int row) const;
     QSqlDatabase database();

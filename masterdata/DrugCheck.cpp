@@ -211,8 +211,10 @@ TFrm_DrugCheck::TFrm_DrugCheck(QWidget* parent)
                            {"QuilityS", edtQuilityS},         {"ManagerS", edtManagerS},
                            {"ImportNo", cbImport, FieldKind::Auto, QStringLiteral("否")}});
 
+    // From the quality head's password the path goes on through the enterprise head's signature
+    // to the approval, which Enter presses: both signatures are needed for it.
     InstallEnterChain({edtXingNeng, edtCheckType, edtStorage, cbQuality, cbPackage, cbBiaoQian, cbShuoMingShu, edtWuJia,
-                       edtZhiJian, edtRenZheng, edtQualityAsure, cbQualitySigner, edtQualityPwd},
+                       edtZhiJian, edtRenZheng, edtQualityAsure, cbQualitySigner, edtQualityPwd, cbHeadSigner, edtHeadPwd, btnOk},
                       this);
     edtCode->setList(dbgUnapproved);
     dbgUnapproved->setSearchField(edtCode);

@@ -402,6 +402,16 @@ void TDrugDictCompoundPage::focusProblem(const FieldProblem& p)
         edtName2->setFocus(Qt::OtherFocusReason);
 }
 
+bool TDrugDictCompoundPage::unitAccepted(const CompoundFields& f)
+{
+    // The till sells a compound by its unit ("付数" beside it): one without a unit is stored
+    // only when the user says so.
+    if (!f.DrugUnit.trimmed().isEmpty() || Msg::askOkCancel(QStringLiteral("没有选择单位，确定要保存该配置药品吗？")))
+        return true;
+    CBUnit2->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
 void TDrugDictCompoundPage::bbtAdd2Click()
 {
     const CompoundFields f = fields();
@@ -409,6 +419,8 @@ void TDrugDictCompoundPage::bbtAdd2Click()
         focusProblem(*p);
         return;
     }
+    if (!unitAccepted(f))
+        return;
     if (CompoundAdd(DM().db(), f, m_parts) != DataResult::Ok) {
         DM().reportError();
         return;
@@ -428,6 +440,8 @@ void TDrugDictCompoundPage::bbtModify2Click()
         focusProblem(*p);
         return;
     }
+    if (!unitAccepted(f))
+        return;
     if (CompoundModify(DM().db(), m_compound, f, m_parts) != DataResult::Ok) {
         DM().reportError();
         return;

@@ -73,6 +73,8 @@ private:
     void resetComponentEntry();
     CompoundFields fields() const;
     void focusProblem(const FieldProblem& p);
+    // A compound without a unit only after the user agrees (the unit box gets the focus when not).
+    bool unitAccepted(const CompoundFields& f);
 
     QVariant m_compound;
     bool m_chainClient = false;

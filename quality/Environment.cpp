@@ -136,7 +136,10 @@ TFrm_Environment::TFrm_Environment(QWidget* parent)
         out.result = RecordClimate(DM().db(), r) ? RegisterResult::Ok : RegisterResult::Failed;
         return out;
     });
-    connect(CBCabinet, &QComboBox::activated, this, &TFrm_Environment::CBCabinetChange);
+    // The reference range always belongs to the room shown, chosen by the user or not.
+    connect(CBCabinet, &QComboBox::currentIndexChanged, this, &TFrm_Environment::CBCabinetChange);
+    // A reading just stored belongs in the query page's list too.
+    connect(entry, &RegisterPage::changed, this, &TFrm_Environment::LoadQueryList);
 
     // Query page.
     auto* queryPage = new QWidget;
@@ -205,6 +208,9 @@ void TFrm_Environment::formShow()
     }
     PageControl1->setCurrentIndex(0);
     entry->resetForm();
+    // A keeper of rooms starts on the first of them: a reading typed at once has its room.
+    if (!m_rooms.empty())
+        CBCabinet->setCurrentIndex(0);
     entry->reload();
     LoadQueryList();
     edtTemp->setFocus();
@@ -212,11 +218,10 @@ void TFrm_Environment::formShow()
 
 void TFrm_Environment::CBCabinetChange(int index)
 {
-    if (index < 0 || index >= static_cast<int>(m_rooms.size()))
-        return;
-    const QString reference = ClimateReference(m_rooms[static_cast<size_t>(index)].type);
-    if (!reference.isEmpty())
-        LTemp->setText(reference);
+    // No room, or a room of a type without a range: no range shows (never another room's).
+    const QString reference =
+        index >= 0 && index < static_cast<int>(m_rooms.size()) ? ClimateReference(m_rooms[static_cast<size_t>(index)].type) : QString();
+    LTemp->setText(reference.isEmpty() ? QStringLiteral("℃ ") : reference);
 }
 
 bool TFrm_Environment::LoadQueryList()

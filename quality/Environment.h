@@ -54,7 +54,7 @@ public:
     QPushButton* BitBtn4;
 
 public slots:
-    // A room chosen by the user: the reference range of its type.
+    // The room shown: the reference range of its type (the design text "℃ " for none).
     void CBCabinetChange(int index);
     bool LoadQueryList();
     void BitBtn4Click();

@@ -58,14 +58,14 @@ int DisplayBaudForCode(int code)
 QString DisplayDevicePath(const QString& comValue)
 {
     const QString v = comValue.trimmed();
-    if (v.isEmpty() || v == QLatin1String("null"))
+    if (v == QLatin1String("null"))
         return {};
     if (v.contains(QLatin1Char('/')))
         return v;
     bool ok = false;
     int n = v.toInt(&ok);
     if (!ok)
-        n = 1; // an unreadable port number reads as the default port
+        n = 1; // an empty or unreadable port number reads as the default port
     if (n <= 0)
         return {}; // the settings dialog's "无"
     return QStringLiteral("/dev/ttyS%1").arg(n - 1);
@@ -101,10 +101,7 @@ void OpenCustomerDisplayFromIni()
     const Settings s;
     if (s.displayOff())
         return;
-    QString com = s.displayCom();
-    if (com.trimmed().isEmpty())
-        com = QStringLiteral("1");
-    OpenCustomerDisplay(com, s.displayRate());
+    OpenCustomerDisplay(s.displayCom(), s.displayRate());
 }
 
 int ShowOnCustomerDisplay(const QString& lamp, const QString& text)

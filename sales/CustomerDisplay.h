@@ -14,8 +14,9 @@ int DisplaySpeedCode(int rate);
 int DisplayBaudForCode(int code);
 
 // The device of a port value of [Display] Com: a port number n is the n-th serial port
-// (/dev/ttyS<n-1>); any other text is a device path. Empty for "null", 0 and an empty value
-// (no display).
+// (/dev/ttyS<n-1>); any other text is a device path; an empty value is port 1, as start-up
+// reads it. Empty for "null" and 0 (no display): the one rule of start-up, the till and the
+// settings dialog.
 QString DisplayDevicePath(const QString& comValue);
 
 // Opens the display on a port number (n -> /dev/ttyS<n-1>) or device path at a rate.

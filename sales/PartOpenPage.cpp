@@ -7,6 +7,7 @@
 #include "app/Settings.h"
 #include "app/Sql.h"
 #include "app/ui/QueryList.h"
+#include "sales/Charge.h"
 #include "sales/SalePartPage.h"
 
 #include <QComboBox>
@@ -257,7 +258,28 @@ void TSalePackOpenPage::Btn_PartClick()
     clearEntry();
     SearchStock();
     SearchPartStock();
+    if (r == OpenPacksResult::Opened)
+        emit session().stockChanged();
     edtPY3->setFocus(Qt::OtherFocusReason);
+}
+
+bool TSalePackOpenPage::movesOnFromPlace(const QKeyEvent* e)
+{
+    switch (e->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_F4:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+        return false;
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+        return !(e->modifiers() & Qt::AltModifier);
+    default:
+        return true;
+    }
 }
 
 bool TSalePackOpenPage::eventFilter(QObject* o, QEvent* e)
@@ -281,16 +303,13 @@ bool TSalePackOpenPage::eventFilter(QObject* o, QEvent* e)
             return true;
         }
     }
-    if (o == CB_Cabinet && e->type() == QEvent::KeyPress && !IsEnterKey(e)) {
-        // Any key in the place list goes on to the button (the list keeps its choice).
-        Btn_Part->setFocus(Qt::OtherFocusReason);
-        return false;
-    }
-    if (o == CB_Cabinet && IsEnterKey(e)) {
+    if (o == CB_Cabinet && e->type() == QEvent::KeyPress && movesOnFromPlace(static_cast<QKeyEvent*>(e))) {
+        // A key in the place list goes on to the button and changes nothing: the place shown
+        // is the one the parts go to. The list opens with F4 or Alt+Down, or by the mouse.
         Btn_Part->setFocus(Qt::OtherFocusReason);
         return true;
     }
-    if (o == edtAmount3 && e->type() == QEvent::FocusOut && m_taken)
+    if (o == edtAmount3 && LeftField(e) && m_taken)
         edtAmount3Check();
     return TSalePage::eventFilter(o, e);
 }

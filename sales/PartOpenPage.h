@@ -8,6 +8,7 @@
 #include <optional>
 
 class QComboBox;
+class QKeyEvent;
 class QLineEdit;
 class QPushButton;
 class QueryList;
@@ -51,6 +52,9 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    // Whether a key pressed in the place list moves on to the button (not the keys that open
+    // the list, move between fields or only modify).
+    static bool movesOnFromPlace(const QKeyEvent* e);
     void fillPlaces();
     void clearEntry();
 

@@ -228,7 +228,9 @@ int TfrmReturn::customerId() const
 void TfrmReturn::SearchReturnableSales()
 {
     const ReturnableSearch s = ReturnableLinesQuery(DM().dialect(), edtNo->text(), customerId());
+    // A new search forgets the line taken before: nothing of it stays in the fields.
     m_chosen = QSqlRecord();
+    clearEntry();
     wwDBGrid1->setQuery(s.sql, s.binds, ReturnableLinesOrder());
     wwDBGrid1->setFocus(Qt::OtherFocusReason);
 }

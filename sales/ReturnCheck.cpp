@@ -135,7 +135,7 @@ void Tfrm_ReturnCheck::buildUi()
                            {QStringLiteral("Manufacturer"), QStringLiteral("生产厂商"), 120},
                            {QStringLiteral("Name"), QStringLiteral("供应商"), 120},
                            {QStringLiteral("Cabinet"), QStringLiteral("存放仓库"), 80},
-                           {QStringLiteral("StockPrice"), QStringLiteral("进价"), 70, QStringLiteral("# 00.00")},
+                           {QStringLiteral("StockPrice"), QStringLiteral("进价"), 70, ColFmt::Money},
                            {QStringLiteral("OutPrice"), QStringLiteral("零售价"), 70, QStringLiteral("# 0.00"), QStringLiteral("S.OutPrice")},
                            {QStringLiteral("StockAmount"), QStringLiteral("库存量"), 70, QStringLiteral("# 0.00"), QStringLiteral("S.StockAmount")},
                            {QStringLiteral("StockDate"), QStringLiteral("入库日期"), 90, ColFmt::Date}});

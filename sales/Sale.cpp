@@ -1,6 +1,8 @@
 #include "sales/Sale.h"
 
 #include "app/Common.h"
+#include "app/ui/EnterChain.h"
+#include "sales/Charge.h"
 #include "sales/SaleLines.h"
 #include "sales/SaleOrdinaryPage.h"
 
@@ -12,6 +14,26 @@
 
 namespace {
 const char* const PageCaptions[TfrmSale::PageCount] = {"普通药品", "中草药", "拆零销售", "药品拆零", "处方登记"};
+}
+
+TSalePage::TSalePage(SaleSession* session, QWidget* parent)
+    : QWidget(parent)
+    , m_session(session)
+{
+    // The pages are driven by Enter: on a focused button it presses it.
+    InstallEnterPressesButtons();
+}
+
+void TSalePage::focusAfterMessage(QWidget* w)
+{
+    m_movingAfterMessage = true;
+    w->setFocus(Qt::OtherFocusReason);
+    m_movingAfterMessage = false;
+}
+
+bool TSalePage::leavesPrice(QEvent* e) const
+{
+    return !m_movingAfterMessage && LeftField(e);
 }
 
 TfrmSale::TfrmSale(SaleSession* session, QWidget* parent)
@@ -110,6 +132,10 @@ void TfrmSale::FormShow()
 void TfrmSale::PC1Change(int index)
 {
     session().setPage(index);
+    // Every page starts at its code field, so what the cashier types next is a code.
+    if (TSalePage* p = page(index))
+        if (QWidget* code = p->codeField())
+            code->setFocus(Qt::TabFocusReason);
 }
 
 TfrmSale* frmSale()

@@ -16,11 +16,7 @@ class TSaleOrdinaryPage;
 class TSalePage : public QWidget {
     Q_OBJECT
 public:
-    explicit TSalePage(SaleSession* session, QWidget* parent = nullptr)
-        : QWidget(parent)
-        , m_session(session)
-    {
-    }
+    explicit TSalePage(SaleSession* session, QWidget* parent = nullptr);
     SaleSession& session() const { return *m_session; }
     // Each time the screen is shown, after the shared lists were read and the open lines
     // reloaded: the page's own preparation (searches, slots, fields).
@@ -28,8 +24,17 @@ public:
     // The page's code field (Enter in the print boxes goes there).
     virtual QWidget* codeField() const { return nullptr; }
 
+protected:
+    // Moves the focus after a message: a price typed stays in its field, which empties only
+    // when the cashier leaves it.
+    void focusAfterMessage(QWidget* w);
+    // Whether a focus-out of a price field is the cashier leaving it (a message box, a pop-up
+    // or a move after a message is not).
+    bool leavesPrice(QEvent* e) const;
+
 private:
     SaleSession* m_session;
+    bool m_movingAfterMessage = false;
 };
 
 class TfrmSale : public QWidget {

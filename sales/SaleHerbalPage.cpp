@@ -180,7 +180,7 @@ bool TSaleHerbalPage::AllocateHerbalBatches(double doses)
         Msg::error(m_allocation.shortageText() + QStringLiteral(",库存不够"));
         break;
     }
-    edtAmount1->setFocus(Qt::OtherFocusReason);
+    focusAfterMessage(edtAmount1);
     return false;
 }
 
@@ -213,19 +213,19 @@ bool TSaleHerbalPage::AddHerbalLine()
     }
     if (session().salerIndex() < 0) {
         Msg::error(QStringLiteral("请选择销售人员"));
-        CB_Saler1->setFocus(Qt::OtherFocusReason);
+        focusAfterMessage(CB_Saler1);
         return false;
     }
     // Only a compound whose doses, as the field shows them, were spread over its batches
     // makes a line.
     if (m_compound == 0) {
-        edtPY1->setFocus(Qt::OtherFocusReason);
+        focusAfterMessage(edtPY1);
         return false;
     }
     const auto doses = ParseNumber(edtAmount1->text());
     if (!doses) {
         Msg::error(QString::fromUtf8(BadInputText));
-        edtAmount1->setFocus(Qt::OtherFocusReason);
+        focusAfterMessage(edtAmount1);
         return false;
     }
     if ((*doses != m_doses || !m_allocation.ok()) && !AllocateHerbalBatches(*doses))
@@ -244,7 +244,7 @@ bool TSaleHerbalPage::AddHerbalLine()
         break;
     case AddLineResult::NotEnoughStock:
         Msg::error(r.allocation.shortageText() + QStringLiteral(",库存不够"));
-        edtAmount1->setFocus(Qt::OtherFocusReason);
+        focusAfterMessage(edtAmount1);
         return false;
     case AddLineResult::BadQuantity:
     case AddLineResult::BadPrice:
@@ -281,7 +281,7 @@ bool TSaleHerbalPage::eventFilter(QObject* o, QEvent* e)
             return true;
         }
     }
-    if (e->type() == QEvent::FocusOut && o == edtPrice1 && !edtPrice1->text().isEmpty()) {
+    if (leavesPrice(e) && o == edtPrice1 && !edtPrice1->text().isEmpty()) {
         SendToCustomerDisplay(QStringLiteral("Price"), edtPrice1->text());
         edtPrice1->clear();
     }

@@ -1,6 +1,7 @@
 #include "sales/SaleLines.h"
 
 #include "app/Msg.h"
+#include "app/PrintHelpers.h"
 #include "sales/SaleData.h"
 
 #include <QCheckBox>
@@ -24,6 +25,12 @@ constexpr LineColumn LineColumns[] = {
 constexpr int LineColumnCount = static_cast<int>(std::size(LineColumns));
 
 } // namespace
+
+QString SaleLineDoses(const SaleLine& l)
+{
+    // A compound's line holds its doses as the amount (one per dose): 付数 shows them.
+    return l.IsHerbal ? FormatFloat(QStringLiteral("0.##"), l.SaleAmount) : QString::number(l.SaleOnce);
+}
 
 SaleLinesModel::SaleLinesModel(SaleSession* session, QObject* parent)
     : QAbstractTableModel(parent)
@@ -59,7 +66,7 @@ QVariant SaleLinesModel::data(const QModelIndex& index, int role) const
     case 1: return l.SecondName;
     case 2: return l.DrugSpec;
     case 3: return QString::asprintf("%.2f", l.SaleAmount);
-    case 4: return l.SaleOnce;
+    case 4: return SaleLineDoses(l);
     case 5: return l.DrugKind;
     case 6: return SalePriceText(l.OutPrice);
     case 7: return l.SaleMan;

@@ -11,6 +11,9 @@ class QCheckBox;
 class QPushButton;
 class QTableView;
 
+// What the "付数" column shows for a line: the doses of a herbal compound, else SaleOnce.
+QString SaleLineDoses(const SaleLine& l);
+
 // The ten standard columns of the open-line grids over SaleSession::lines().
 class SaleLinesModel : public QAbstractTableModel {
     Q_OBJECT

@@ -176,6 +176,7 @@ TSaleOrdinaryPage::TSaleOrdinaryPage(SaleSession* session, QWidget* parent)
         clearEntry();
         SearchSaleStock();
     });
+    connect(session, &SaleSession::stockChanged, this, &TSaleOrdinaryPage::SearchSaleStock);
 
     fillSalers();
     fillCustomers();

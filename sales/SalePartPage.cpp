@@ -229,6 +229,7 @@ TSalePartPage::TSalePartPage(SaleSession* session, QWidget* parent)
         clearEntry();
         SearchPartStock();
     });
+    connect(session, &SaleSession::stockChanged, this, &TSalePartPage::SearchPartStock);
 }
 
 QWidget* TSalePartPage::codeField() const
@@ -280,8 +281,8 @@ void TSalePartPage::TakePartRow()
     }
     // Captured now: the line inserted later is this row, whatever the list shows then.
     m_taken = PartStockRowFrom(wwDBGrid5->currentRecord());
-    edtSpec2->setText(m_taken->PartSpec);
-    edtName2->setText(m_taken->PartName);
+    edtSpec2->setText(m_taken->DrugSpec);
+    edtName2->setText(m_taken->DrugName);
     LblUnit2->setText(m_taken->DrugUnit);
     edtAmount2->setText(QStringLiteral("1"));
     edtPrice2->setText(SalePriceText(m_taken->OutPrice));
@@ -346,7 +347,7 @@ bool TSalePartPage::AddPartSaleLine()
     }
     if (session().salerIndex() < 0) {
         Msg::error(QStringLiteral("请选择销售人员"));
-        CB_Saler2->setFocus(Qt::OtherFocusReason);
+        focusAfterMessage(CB_Saler2);
         return false;
     }
     const auto q = ParseNumber(edtAmount2->text());
@@ -414,7 +415,7 @@ bool TSalePartPage::eventFilter(QObject* o, QEvent* e)
             return true;
         }
     }
-    if (e->type() == QEvent::FocusOut && o == edtPrice2 && !edtPrice2->text().isEmpty()) {
+    if (leavesPrice(e) && o == edtPrice2 && !edtPrice2->text().isEmpty()) {
         SendToCustomerDisplay(QStringLiteral("Price"), edtPrice2->text());
         edtPrice2->clear();
     }

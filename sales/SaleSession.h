@@ -131,6 +131,9 @@ signals:
     void pageChanged(int page);
     void herbalLineRemoved(int compoundDrugId);
     void saleReset();                // pages: clear entry fields, herbal slots, re-run searches
+    // A page changed storage rows or opened-pack stock (a pack opening): the other pages'
+    // stock lists read them again, keeping what is typed.
+    void stockChanged();
 
 private:
     bool applyCustomerRow(int index, int customerId, bool reportErrors);

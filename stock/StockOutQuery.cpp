@@ -58,7 +58,7 @@ TfrmStockOutQuery::TfrmStockOutQuery(QWidget* parent)
     Query1->columns({{QStringLiteral("StockOutDate"), QStringLiteral("出库日期"), 90, ColFmt::Date},
                      {QStringLiteral("DrugName"), QStringLiteral("药品通用名"), 140},
                      {QStringLiteral("DrugSpec"), QStringLiteral("规格"), 90},
-                     {QStringLiteral("IsRecipe"), QStringLiteral("类型"), 50},
+                     {QStringLiteral("IsRecipe"), QStringLiteral("类型"), 70, ColFmt::Recipe},
                      {QStringLiteral("SName"), QStringLiteral("供应商"), 140},
                      {QStringLiteral("StockOutAmount"), QStringLiteral("出库量"), 70, ColFmt::Money},
                      {QStringLiteral("InPrice"), QStringLiteral("进价"), 70, ColFmt::Price4},

@@ -456,8 +456,17 @@ void Tfrm_StorageCheck::btnRecClick()
     const QVariant next = at >= 0 ? wwDBGrid1->valueAt(at + 1, QStringLiteral("Storage_Index")) : QVariant();
     ClearEntry();
     LoadRecords();
+    // From a record on the list shows what is still to do, and the kind box says so (a to-do
+    // choice made before stays); a list newly switched to starts at its first row.
+    const bool switched = kind() != CareKind::ToDo;
+    if (switched) {
+        CBType->setCurrentIndex(static_cast<int>(CareKind::ToDo));
+        ShowKind();
+    }
     RunList();
-    if (!next.isValid() || !wwDBGrid1->locate(QStringLiteral("Storage_Index"), next))
+    if (switched)
+        wwDBGrid1->selectRowIndex(0);
+    else if (!next.isValid() || !wwDBGrid1->locate(QStringLiteral("Storage_Index"), next))
         wwDBGrid1->selectRowIndex(std::max(0, at));
     wwDBGrid1->setFocus(Qt::OtherFocusReason);
 }

@@ -77,10 +77,17 @@ void typeAndPlace(Rpt::ReportDef& def, const StockPrintHeader& h)
     def.line(QStringLiteral("药品类型：") + h.drugType, QString(), h.placeCaption + QStringLiteral("：") + h.place);
 }
 
+// The labels of the two totals, beside the list and in its print.
+QStringList totalLabels(const StockSummary& s)
+{
+    return {StockTotalLabel(QStringLiteral("进货总成本"), QStringLiteral("："), s),
+            StockTotalLabel(QStringLiteral("预期销售金额"), QStringLiteral("："), s)};
+}
+
 void listTotals(Rpt::ReportDef& def, const StockSummary& s)
 {
-    def.total({Rpt::text(QStringLiteral("进货总成本：") + moneyText(s.inputSum)),
-               Rpt::text(QStringLiteral("预期销售金额：") + moneyText(s.saleSum))});
+    const QStringList labels = totalLabels(s);
+    def.total({Rpt::text(labels[0] + moneyText(s.inputSum)), Rpt::text(labels[1] + moneyText(s.saleSum))});
 }
 
 Rpt::Column& number(Rpt::ReportDef& def, const QString& title, const QString& field, double mm, const char* format)
@@ -503,6 +510,7 @@ void TfrmStorageQuery::showSummary()
 {
     const StockSummary& s = m_ran[static_cast<size_t>(qMax(0, PageControl1->currentIndex()))].summary;
     LTotalCount->setText(QStringLiteral("共有") + QString::number(s.count) + QStringLiteral("笔记录"));
+    Totals->setLabels(totalLabels(s));
     Totals->setValues({s.inputSum, s.saleSum});
 }
 
@@ -615,8 +623,8 @@ Rpt::ReportDef StocktakeReportDef(const StockPrintHeader& h)
     blank(def, QStringLiteral("实际库存"), 16);
     number(def, QStringLiteral("入库金额"), QStringLiteral("STotal"), 18, "#0.00");
     blank(def, QStringLiteral("备注"), 20);
-    def.total({Rpt::text(QStringLiteral("进货金额: ") + moneyText(h.summary.inputSum)),
-               Rpt::text(QStringLiteral("销售金额: ") + moneyText(h.summary.saleSum))});
+    def.total({Rpt::text(StockTotalLabel(QStringLiteral("进货金额"), QStringLiteral(": "), h.summary) + moneyText(h.summary.inputSum)),
+               Rpt::text(StockTotalLabel(QStringLiteral("销售金额"), QStringLiteral(": "), h.summary) + moneyText(h.summary.saleSum))});
     return def;
 }
 

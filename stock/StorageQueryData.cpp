@@ -135,9 +135,15 @@ StockStatement StockDetailStatement(const StockFilter& f)
             + c.sql();
     s.binds = c.binds;
     s.order = QStringLiteral("DrugName,AutoIndex");
-    // The totals need neither the supplier nor a sorted read.
-    s.summarySql = QStringLiteral("select count(*),") + (f.owner ? QStringLiteral("sum(ST.StockPrice*S.StockAmount)") : QStringLiteral("0.0"))
-                   + QStringLiteral(",sum(S.OutPrice*S.StockAmount) from ") + stockJoin(hasDrug(f))
+    // The totals need neither the supplier nor a sorted read. The list shows every batch, the
+    // money sums only accepted stock (batches awaiting inspection or rejected cannot be sold).
+    const QString accepted = QStringLiteral("ST.Conclusion='合格'");
+    const auto acceptedSum = [&accepted](const QString& value) {
+        return QStringLiteral("sum(case when ") + accepted + QStringLiteral(" then ") + value + QStringLiteral(" else 0 end)");
+    };
+    s.summarySql = QStringLiteral("select count(*),") + (f.owner ? acceptedSum(QStringLiteral("ST.StockPrice*S.StockAmount")) : QStringLiteral("0.0"))
+                   + QStringLiteral(",") + acceptedSum(QStringLiteral("S.OutPrice*S.StockAmount"))
+                   + QStringLiteral(",sum(case when ") + accepted + QStringLiteral(" then 0 else 1 end) from ") + stockJoin(hasDrug(f))
                    + QStringLiteral(" cross join DrugInfo D where S.Stock_Index=ST.Stock_Index and ST.Drug_ID=D.Drug_ID") + c.sql();
     return s;
 }
@@ -184,7 +190,14 @@ std::optional<StockSummary> SummariseStock(const QSqlDatabase& db, const StockSt
     out.count = row->value(0).toInt();
     out.inputSum = row->value(1).toDouble(); // no rows: NULL, 0
     out.saleSum = row->value(2).toDouble();
+    if (row->count() > 3)
+        out.uncounted = row->value(3).toInt();
     return out;
+}
+
+QString StockTotalLabel(const QString& name, const QString& colon, const StockSummary& s)
+{
+    return s.uncounted > 0 ? name + QStringLiteral("(仅合格库存)") + colon : name + colon;
 }
 
 StockStatement LowStockStatement()

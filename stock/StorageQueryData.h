@@ -40,8 +40,8 @@ struct StockStatement {
     QString sql;
     Sql::Binds binds;
     QString order;
-    // Count, purchase and retail sums of the same rows in one lighter statement (same values);
-    // empty: summed over the list statement.
+    // Count, purchase and retail sums of the same rows in one lighter statement (same values),
+    // and the count of listed rows the sums leave out; empty: summed over the list statement.
     QString summarySql;
 };
 
@@ -64,7 +64,12 @@ struct StockSummary {
     int count = 0;
     double inputSum = 0;
     double saleSum = 0;
+    // Listed rows the money sums leave out (batches awaiting inspection or rejected).
+    int uncounted = 0;
 };
+// A total's label (name "进货总成本", colon "：") as shown beside the sums: it says that only
+// accepted stock is summed when the list shows rows that are not.
+QString StockTotalLabel(const QString& name, const QString& colon, const StockSummary& s);
 std::optional<StockSummary> SummariseStock(const QSqlDatabase& db, const StockStatement& s, Sql::Error* err = nullptr);
 
 // Drugs with a minimum above 0 whose accepted stock total is at most that minimum, each with

@@ -147,8 +147,11 @@ void TestDBConfig::switchesToAnotherDatabase()
 
     QVERIFY(exec(QStringLiteral("delete from SaleTemp")));
     rec.clear();
+    QVERIFY(dlg.isVisible());
     dlg.BitBtn2->click();
     QCOMPARE(rec.texts(), QStringList{QStringLiteral("数据库联接成功!")});
+    // Done: the dialog closes after its message, before the shell offers the login.
+    QVERIFY(!dlg.isVisible());
     QCOMPARE(DM().params().sqlitePath, m_b);
     QCOMPARE(storeName(), QStringLiteral("分店"));
     QCOMPARE(CurStoreName, QStringLiteral("分店"));

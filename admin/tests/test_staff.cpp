@@ -304,6 +304,49 @@ private slots:
         QCOMPARE(count(QStringLiteral("select count(*) from HealthCheck")), 4);
     }
 
+    // A write on one page shows at once on the pages that list the same rows: a new operator
+    // in the four operator lists, a renamed one in the lists of checks and trainings, a check
+    // and a training in their query pages (with the ranges and filters as they stand).
+    void otherPagesFollowWrites()
+    {
+        QVERIFY(connectFresh(Engine::SQLite));
+        QVERIFY(addStaff(QStringLiteral("01"), true, true));
+        TfrmOperManage* f = showScreen();
+        Msg::Recorder rec;
+        f->EdtName->setText(QStringLiteral("王五"));
+        f->EdtOperID->setText(QStringLiteral("07"));
+        f->StaffPage->addClick();
+        QCOMPARE(count(QStringLiteral("select count(*) from OperInfo where Oper_ID = '07'")), 1);
+        QVERIFY(f->CbbOperator->setCurrentOperId(QStringLiteral("07")));
+        QVERIFY(f->CB_Oper->setCurrentOperId(QStringLiteral("07")));
+        for (QComboBox* filter : {f->CbbOperator1, f->CB_TrainQry})
+            QVERIFY(filter->findText(QStringLiteral("07.王五")) > 0);
+
+        f->DTPCheckTime->setDate(QDate::currentDate());
+        qobject_cast<QLineEdit*>(f->HealthPage->field(QStringLiteral("Hospital")))->setText(QStringLiteral("甲医院"));
+        f->HealthPage->addClick();
+        QCOMPARE(f->HealthQuery->list()->rowCountAll(), 1);
+
+        f->dtp_Time->setDateTime(QDateTime::currentDateTime().addSecs(-3600));
+        f->edt_Part->setText(QStringLiteral("药监局"));
+        f->TrainPage->addClick();
+        QCOMPARE(count(QStringLiteral("select count(*) from TrainInfo")), 1);
+        QCOMPARE(f->TrainQuery->list()->rowCountAll(), 1);
+
+        // Renamed: the lists of the other pages show the new name, and the choices stay.
+        QVERIFY(f->CbbOperator->setCurrentOperId(QStringLiteral("07")));
+        QVERIFY(f->StaffPage->list->locate(QStringLiteral("Oper_ID"), QStringLiteral("07")));
+        emit f->StaffPage->list->rowChosen(f->StaffPage->list->currentRowIndex(), false);
+        f->EdtName->setText(QStringLiteral("王小五"));
+        f->StaffPage->modifyClick();
+        QVERIFY2(rec.records.empty(), qPrintable(rec.last()));
+        QCOMPARE(f->CbbOperator->currentOperId(), QStringLiteral("07"));
+        QCOMPARE(f->HealthPage->list->valueAt(0, QStringLiteral("OperName")).toString(), QStringLiteral("王小五"));
+        QCOMPARE(f->TrainPage->list->valueAt(0, QStringLiteral("OperName")).toString(), QStringLiteral("王小五"));
+        QCOMPARE(f->HealthQuery->list()->valueAt(0, QStringLiteral("OperName")).toString(), QStringLiteral("王小五"));
+        QVERIFY(f->CB_TrainQry->findText(QStringLiteral("07.王小五")) > 0);
+    }
+
     // Trainings: an operator is needed; Enter refuses an empty organiser; modify acts on the
     // row chosen even after the grid was re-sorted; the query includes both moments.
     void trainings_data() { addEngineRows(); }

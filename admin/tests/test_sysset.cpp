@@ -72,6 +72,10 @@ private slots:
     void wrongFieldWritesNothing_data();
     void wrongFieldWritesNothing();
     void failedWriteIsReported();
+    void displayBoxFollowsThePort_data();
+    void displayBoxFollowsThePort();
+    void sharedPortIsQuestioned_data();
+    void sharedPortIsQuestioned();
 };
 
 void TestSysSet::showsAndKeepsEveryKey()
@@ -192,6 +196,78 @@ void TestSysSet::failedWriteIsReported()
     QCOMPARE(rec.records.front().kind, Msg::Kind::Error);
     QVERIFY(rec.last().contains(QStringLiteral("未能保存")));
     QVERIFY(dlg.isVisible());
+}
+
+void TestSysSet::displayBoxFollowsThePort_data()
+{
+    QTest::addColumn<QString>("com");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("null: none") << "null" << false;
+    QTest::newRow("0 (无): none") << "0" << false;
+    QTest::newRow("COM2") << "2" << true;
+    QTest::newRow("a device path") << "/dev/ttyUSB0" << true;
+}
+
+// "启用顾客显示屏" says what start-up and the till make of the port: 无 and "null" are none.
+void TestSysSet::displayBoxFollowsThePort()
+{
+    QFETCH(QString, com);
+    QFETCH(bool, shown);
+    setIni(QStringLiteral("Display"), QStringLiteral("Com"), com);
+    Msg::Recorder rec;
+    TFrm_SysSet dlg;
+    dlg.show();
+    QCOMPARE(dlg.CB_Display->isChecked(), shown);
+    // Choosing a port or 无 turns it with the choice.
+    dlg.CBB_Com->setCurrentIndex(3);
+    QVERIFY(dlg.CB_Display->isChecked());
+    dlg.CBB_Com->setCurrentIndex(0);
+    QVERIFY(!dlg.CB_Display->isChecked());
+}
+
+void TestSysSet::sharedPortIsQuestioned_data()
+{
+    QTest::addColumn<QString>("printerType");
+    QTest::addColumn<QString>("printerPort");
+    QTest::addColumn<int>("displayPort");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("both on COM1") << "Pos58" << "COM1" << 1 << true;
+    QTest::newRow("the printer by its device") << "Pos58" << "/dev/ttyS1" << 2 << true;
+    QTest::newRow("different ports") << "Pos58" << "COM1" << 2 << false;
+    QTest::newRow("no display") << "Pos58" << "COM1" << 0 << false;
+    QTest::newRow("a system printer") << "其他" << "COM1" << 1 << false;
+}
+
+// The customer display and the raw receipt printer on one port cannot both work: saving asks
+// first, and a Cancel writes nothing and shows the display's port.
+void TestSysSet::sharedPortIsQuestioned()
+{
+    QFETCH(QString, printerType);
+    QFETCH(QString, printerPort);
+    QFETCH(int, displayPort);
+    QFETCH(bool, asked);
+    Msg::Recorder rec;
+    TFrm_SysSet dlg;
+    dlg.show();
+    dlg.CBB_PrinterType->setCurrentText(printerType);
+    dlg.CBB_Port->setCurrentText(printerPort);
+    dlg.CBB_Com->setCurrentIndex(displayPort);
+    const QByteArray before = iniBytes();
+    rec.answer(QMessageBox::Cancel);
+    dlg.BtnApply->click();
+    QCOMPARE(rec.records.size(), size_t(asked ? 1 : 0));
+    if (!asked) {
+        QCOMPARE(key("Display", "Com"), QString::number(displayPort));
+        return;
+    }
+    QCOMPARE(rec.records.front().kind, Msg::Kind::Warning);
+    QVERIFY2(rec.last().contains(printerPort), qPrintable(rec.last()));
+    QCOMPARE(iniBytes(), before);
+    QVERIFY(dlg.PageControl1->currentWidget()->isAncestorOf(dlg.CBB_Com));
+    // Saved anyway when the owner says so.
+    dlg.BtnApply->click();
+    QCOMPARE(key("Display", "Com"), QString::number(displayPort));
+    QCOMPARE(key("Pos58", "Connection"), printerPort);
 }
 
 QTEST_MAIN(TestSysSet)

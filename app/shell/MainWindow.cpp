@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "app/ui/EnterChain.h"
 #include "app/ui/ScreenBase.h"
 
 #include "Common.h"
@@ -139,6 +140,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Kelvaro"));
     LoginShown = true;
+    InstallEnterPressesButtons();
 
     Panel1 = new TClientPanel;
     auto* panelLayout = new QGridLayout(Panel1);
@@ -501,7 +503,8 @@ QString TfrmMain::inputModeText() const
 void TfrmMain::Timer1Timer()
 {
     m_panels[2]->setText(inputModeText() + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    if (itemEnabled(QStringLiteral("N101")) && !LoginShown) {
+    // The login waits until no modal window (a message, a dialog) is open: it comes on its own.
+    if (itemEnabled(QStringLiteral("N101")) && !LoginShown && !QApplication::activeModalWidget()) {
         LoginShown = true;
         Msg::execModal(frmLogin());
     }
@@ -600,6 +603,12 @@ void TfrmMain::CloseEmbeddedForms()
     // No screen shows: the title no longer names one.
     if (!MainTitle.isEmpty())
         setWindowTitle(MainTitle);
+}
+
+bool TfrmMain::anyScreenShown() const
+{
+    const QList<QWidget*> children = Panel1->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    return std::any_of(children.begin(), children.end(), [](const QWidget* w) { return !w->isHidden(); });
 }
 
 void TfrmMain::followItem(QAbstractButton* button, const QString& name)
@@ -719,6 +728,11 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
         if (w->isWindow() && (type == Qt::Window || type == Qt::Dialog))
             FitWindowToScreen(w);
     }
+    // A screen that closes itself (a "返回报警界面" button) leaves no screen shown: the title
+    // stops naming it, as when the shell closes it.
+    if (event->type() == QEvent::Hide && !event->spontaneous() && watched->isWidgetType()
+        && static_cast<QWidget*>(watched)->parentWidget() == Panel1 && !MainTitle.isEmpty() && !anyScreenShown())
+        setWindowTitle(MainTitle);
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         auto* ke = static_cast<QKeyEvent*>(event);
         const int key = ke->key();

@@ -131,6 +131,8 @@ private:
     // Keeps a tool or bar button enabled exactly while the named menu item is.
     void followItem(QAbstractButton* button, const QString& name);
     void finishEmbed(QWidget* w, const QString& suffix, int page);
+    // Whether a screen of the client panel is shown.
+    bool anyScreenShown() const;
     QString inputModeText() const;
 
     std::map<QString, QAction*> m_items;

@@ -4,6 +4,7 @@
 // other, no cut label, button or column title. A screen registered later is checked with no
 // change here. The checker itself is proved on a screen broken on purpose.
 #include "LayoutCheck.h"
+#include "ScreenTour.h"
 
 #include "Common.h"
 #include "Login.h"
@@ -42,59 +43,7 @@ QSize g_screenSize(1280, 800);
 const QStringList KnownFaults = {
 };
 
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::processEvents();
-    }
-}
-
-// The screens' lists get a few rows each.
-bool seed()
-{
-    const QString owner = QStringLiteral("01");
-    if (!addOperator(owner, QStringLiteral("张三")) || !addOperator(QStringLiteral("02"), QStringLiteral("李四"))
-        || !addPlace(QStringLiteral("前台货柜"), false, QStringLiteral("常温库")) || !addPlace(QStringLiteral("药库"), true, QStringLiteral("常温库"))
-        || !authorise(owner, QStringLiteral("前台货柜")) || !authorise(owner, QStringLiteral("药库")))
-        return false;
-    const char* names[] = {"阿莫西林胶囊", "复方甘草片", "板蓝根颗粒"};
-    for (int i = 0; i < 3; ++i) {
-        DrugSeed d;
-        d.id = i + 1;
-        d.name = QString::fromUtf8(names[i]);
-        d.py = QStringLiteral("YP%1").arg(i + 1);
-        d.barcode = QStringLiteral("69000000000%1").arg(i + 1);
-        if (!addDrug(d))
-            return false;
-        const QString batch = QStringLiteral("2026030110000000%1").arg(i + 1);
-        BatchSeed b;
-        b.stockIndex = batch;
-        b.drugId = i + 1;
-        b.inPrice = 2.5 + i;
-        b.supplierId = 1;
-        b.operId = owner;
-        b.stockDate = QStringLiteral("2026-03-01 10:00:00");
-        b.cabinet = QStringLiteral("药库");
-        if (!addBatch(b) || !addStorage(batch, QStringLiteral("前台货柜"), 20 + i, retail(9.5 + i)))
-            return false;
-        SaleSeed s;
-        s.ticket = QStringLiteral("2026030212000%1").arg(i);
-        s.saleTime = QStringLiteral("2026-03-02 12:00:0%1").arg(i);
-        s.drugId = i + 1;
-        s.amount = 2;
-        s.inPrice = 2.5;
-        s.price = s.price1 = 9.5;
-        s.operId = s.salerId = owner;
-        s.place = QStringLiteral("前台货柜");
-        s.productNo = QStringLiteral("B1");
-        if (!addSale(s))
-            return false;
-    }
-    return addCustomer(1, QStringLiteral("王五"), QStringLiteral("1001"), 1, 1) && addCustomer(2, QStringLiteral("赵六"), QStringLiteral("1002"), 0, 0)
-           && addSupplier({1, QStringLiteral("华北医药公司"), QStringLiteral("HBYY"), {}, {}, {}})
-           && addSupplier({2, QStringLiteral("康宁制药"), QStringLiteral("KNZY"), {}, {}, {}});
-}
+using ScreenTour::settle;
 
 // A screen broken in each way the check knows, beside a clean twin.
 class BrokenScreen : public QWidget {
@@ -160,38 +109,6 @@ bool anyLine(const QStringList& lines, const QString& start, const QString& part
     return false;
 }
 
-// The pages to visit: every combination of the page controls that show at once.
-void eachPage(QWidget* scope, const QString& where, const std::function<void(const QString&)>& check)
-{
-    QList<QTabWidget*> tabs;
-    for (QTabWidget* t : scope->findChildren<QTabWidget*>()) {
-        if (!t->isVisible())
-            continue;
-        bool nested = false;
-        for (QWidget* p = t->parentWidget(); p && p != scope; p = p->parentWidget())
-            if (qobject_cast<QTabWidget*>(p))
-                nested = true;
-        if (!nested)
-            tabs << t;
-    }
-    if (tabs.isEmpty()) {
-        check(where);
-        return;
-    }
-    for (QTabWidget* t : tabs) {
-        const int keep = t->currentIndex();
-        for (int i = 0; i < t->count(); ++i) {
-            if (!t->isTabEnabled(i) || !t->isTabVisible(i))
-                continue;
-            t->setCurrentIndex(i);
-            settle();
-            eachPage(t->widget(i), where + QStringLiteral(" [") + t->tabText(i).remove(QLatin1Char('&')) + QStringLiteral("]"), check);
-        }
-        t->setCurrentIndex(keep);
-        settle();
-    }
-}
-
 } // namespace
 
 class TestLayoutCheck : public QObject {
@@ -223,78 +140,12 @@ private:
             record(where, {f});
     }
 
-    // Opens a screen the way its menu item or opener does and checks every page of it.
-    void openAndCheck(const QString& name)
-    {
-        const Menu::Item* row = nullptr;
-        for (const Menu::Item& i : Menu::items())
-            if (i.screen && name == QLatin1String(i.screen) && !row)
-                row = &i;
-        TfrmMain* main = frmMain();
-        QWidget* w = ScreenRegistry::instance().find(name)->factory();
-        QVERIFY(w);
-        if (row && row->act != Menu::Act::Dialog && !qobject_cast<QDialog*>(w)) {
-            main->CloseEmbeddedForms();
-            QAction* a = main->item(QString::fromLatin1(row->name));
-            QVERIFY2(a && (a->isEnabled() || row->hidden), row->name);
-            // A hidden item's screen is embedded by the screen that offers it.
-            if (row->hidden)
-                main->EmbedScreen(name, QString::fromUtf8(row->suffix), row->page);
-            else
-                a->trigger();
-            settle();
-            QVERIFY2(w->isVisible() && w->parentWidget() == main->clientPanel(), qPrintable(name + QStringLiteral(" did not embed")));
-            eachPage(w, name, [&](const QString& where) { checkWindow(where, w, main); });
-            main->CloseEmbeddedForms();
-            return;
-        }
-        if (row) {
-            // The shell's own way: a modal dialog through Msg::execModal.
-            bool ran = false;
-            m_rec->modalHandler = [&](QDialog* d) {
-                ran = true;
-                d->show();
-                eachPage(d, name, [&](const QString& where) { checkWindow(where, d, d); });
-                d->hide();
-                return int(QDialog::Rejected);
-            };
-            main->item(QString::fromLatin1(row->name))->trigger();
-            m_rec->modalHandler = nullptr;
-            QVERIFY2(ran, qPrintable(name + QStringLiteral(" did not open")));
-            return;
-        }
-        // Opened from another screen: as a window of its own.
-        w->show();
-        eachPage(w, name, [&](const QString& where) { checkWindow(where, w, w); });
-        w->hide();
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
-        qApp->setFont(ProgramFont());
-        tempDir();
-        QVERIFY(connectFresh(Engine::SQLite));
-        QVERIFY(seed());
-        register_masterdata_screens();
-        register_stock_screens();
-        register_sales_screens();
-        register_quality_screens();
-        register_admin_screens();
+        QVERIFY(ScreenTour::setUp());
         m_rec = std::make_unique<Msg::Recorder>();
         QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry().size(), g_screenSize);
-
-        MainTitle = QStringLiteral("康宁药店");
-        TfrmMain* main = frmMain();
-        LoginShown = true;
-        main->showMaximized();
-        QVERIFY(QTest::qWaitForWindowExposed(main));
-        CurrentOperator.clear();
-        CurrentOperator.Oper_ID = QStringLiteral("01");
-        CurrentOperator.OperName = QStringLiteral("张三");
-        CurrentOperator.OperLevel = true;
-        CurrentOperator.A.fill(true);
-        ApplyOperatorRights(CurrentOperator);
     }
 
     void cleanupTestCase()
@@ -367,20 +218,16 @@ private Q_SLOTS:
         QCOMPARE(top.frameGeometry(), avail);
     }
 
-    void everyScreen_data()
-    {
-        QTest::addColumn<QString>("screen");
-        QStringList names = ScreenRegistry::instance().names();
-        names.sort();
-        for (const QString& n : names)
-            QTest::newRow(qPrintable(n)) << n;
-    }
+    void everyScreen_data() { ScreenTour::addScreenRows(); }
 
     void everyScreen()
     {
         QFETCH(QString, screen);
         const qsizetype before = m_faults.size();
-        openAndCheck(screen);
+        const QString failed = ScreenTour::visitScreen(screen, *m_rec, [&](const QString& where, QWidget* root, QWidget* window) {
+            checkWindow(where, root, window);
+        });
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
         settle();
         for (qsizetype i = before; i < m_faults.size(); ++i)
             qInfo("%s", qPrintable(sizeText() + QLatin1Char(' ') + m_faults[i].section(QLatin1Char('|'), 0, 0) + QStringLiteral(": ")

@@ -826,7 +826,14 @@ private Q_SLOTS:
         };
         QTest::qWait(1300); // before start-up has finished, nothing is offered
         QCOMPARE(offered, 0);
+        // While a message or a dialog is open the login waits; it comes once they are closed.
+        QDialog open;
+        open.setWindowModality(Qt::ApplicationModal);
+        open.show();
         LoginShown = false;
+        w->Timer1Timer();
+        QCOMPARE(offered, 0);
+        open.hide();
         QTRY_COMPARE_WITH_TIMEOUT(offered, 1, 2500);
         QTest::qWait(2200);
         QCOMPARE(offered, 1);
@@ -932,6 +939,11 @@ private Q_SLOTS:
         for (QWidget* c : w->clientPanel()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
             visible += c->isHidden() ? 0 : 1;
         QCOMPARE(visible, 1);
+        // A screen that closes itself takes its name out of the title.
+        dummy(QStringLiteral("TfrmPack1"))->close();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Kelvaro_百草堂"));
+        w->findChild<QToolButton*>(QStringLiteral("bar_仓库变动表"))->click();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Kelvaro_百草堂_仓库变动表"));
 
         // Logging out closes the screen and its title; buttons of items now off are off too.
         auto button = [this](const char* name) { return w->findChild<QToolButton*>(QString::fromUtf8(name)); };

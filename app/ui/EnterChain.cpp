@@ -2,12 +2,66 @@
 
 #include "UiHelpers.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 using Ui::isEnterKey;
 using Ui::usable;
+
+namespace {
+
+class EnterPressesButtons : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        auto* ke = static_cast<QKeyEvent*>(e);
+        if (!isEnterKey(ke->key()) || ke->isAutoRepeat() || (ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            return false;
+        // The key goes to the button first; one that neither the button nor a filter on it took
+        // travels on, the same event, to the button's parent, and only then the button is pressed.
+        if (auto* button = qobject_cast<QPushButton*>(o)) {
+            m_button = button;
+            m_event = e;
+            return false;
+        }
+        const bool fromButton = m_event == e && m_button && o == m_button->parentWidget();
+        m_event = nullptr;
+        if (!fromButton)
+            return false;
+        if (m_button->isEnabled() && m_button->isVisible())
+            m_button->click();
+        return true;
+    }
+
+private:
+    QPointer<QPushButton> m_button;
+    const QEvent* m_event = nullptr;
+};
+
+} // namespace
+
+void InstallEnterPressesButtons()
+{
+    static QPointer<EnterPressesButtons> filter;
+    if (filter || !qApp)
+        return;
+    filter = new EnterPressesButtons(qApp);
+    qApp->installEventFilter(filter);
+}
+
+EnterChain::EnterChain(QObject* parent)
+    : QObject(parent)
+{
+    InstallEnterPressesButtons();
+}
 
 void EnterChain::add(const QList<QWidget*>& chain)
 {
@@ -27,10 +81,8 @@ void EnterChain::add(const QList<QWidget*>& chain)
 
 void EnterChain::press(QAbstractButton* button)
 {
-    link(button, nullptr);
-    for (auto& e : m_entries)
-        if (e.from == button)
-            e.press = button;
+    InstallEnterPressesButtons();
+    std::erase_if(m_entries, [button](const Entry& e) { return e.from == button; });
 }
 
 void EnterChain::link(QWidget* from, std::function<QWidget*()> next)
@@ -40,7 +92,6 @@ void EnterChain::link(QWidget* from, std::function<QWidget*()> next)
     for (auto& e : m_entries) {
         if (e.from == from) {
             e.next = std::move(next);
-            e.press = nullptr;
             return;
         }
     }
@@ -49,6 +100,14 @@ void EnterChain::link(QWidget* from, std::function<QWidget*()> next)
     connect(from, &QObject::destroyed, this, [this, from]() {
         std::erase_if(m_entries, [from](const Entry& e) { return e.from == from; });
     });
+}
+
+QList<QWidget*> EnterChain::fields() const
+{
+    QList<QWidget*> out;
+    for (const Entry& e : m_entries)
+        out << e.from;
+    return out;
 }
 
 void EnterChain::stop(QWidget* from)
@@ -66,11 +125,6 @@ bool EnterChain::eventFilter(QObject* o, QEvent* e)
     for (const auto& entry : m_entries) {
         if (entry.from != o)
             continue;
-        if (entry.press) {
-            if (entry.press->isEnabled())
-                entry.press->click();
-            return true;
-        }
         if (QWidget* next = entry.next ? entry.next() : nullptr) {
             next->setFocus(Qt::TabFocusReason);
             if (auto* le = qobject_cast<QLineEdit*>(next))

@@ -5,6 +5,9 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+#include <utility>
+
 // Display formats of list columns. Any number or date format of FormatFloat / FormatDateTime
 // (PrintHelpers.h) works too, so lists show values as the printed forms do.
 namespace ColFmt {
@@ -16,6 +19,7 @@ inline constexpr const char* DateTime = "yyyy-mm-dd hh:nn:ss";
 inline constexpr const char* Tick = "tick";         // flag as a tick box (1 ticked)
 inline constexpr const char* TickInverse = "!tick"; // flag as a tick box (0 ticked)
 inline constexpr const char* YesNo = "是/否";       // flag as 是 (1) / 否
+inline constexpr const char* Recipe = "处方药/非处方药"; // IsRecipe as 处方药 (1) / 非处方药
 } // namespace ColFmt
 
 // One displayed column: the result field (any case), its title, width and display format.
@@ -34,6 +38,9 @@ using BindList = Sql::Binds;
 
 // A flag shown as a tick box (ColFmt::Tick or ColFmt::TickInverse).
 bool IsTickFormat(const QString& format);
+// A flag shown as one of two words (ColFmt::YesNo, ColFmt::Recipe): the word for 1 and the
+// word for any other value; nothing for another format.
+std::optional<std::pair<QString, QString>> FlagWords(const QString& format);
 
 // Formats one stored value for display by a ColFmt format.
 QString FormatListValue(const QVariant& v, const QString& format);

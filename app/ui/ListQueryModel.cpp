@@ -97,7 +97,7 @@ QVariant ListQueryModel::data(const QModelIndex& index, int role) const
     case Qt::TextAlignmentRole:
         if (IsNumberFormat(c.format))
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-        if (IsTickFormat(c.format) || c.format == QString::fromUtf8(ColFmt::YesNo))
+        if (IsTickFormat(c.format) || FlagWords(c.format))
             return QVariant::fromValue(Qt::AlignCenter);
         return QVariant();
     default:

@@ -108,7 +108,8 @@ void NamePicker::keyPressEvent(QKeyEvent* e)
             return;
         }
         if (isEnterKey(k)) {
-            if (m_nextWithoutPopup && !text().isEmpty())
+            // An empty field goes on too: a name may be left out (a drug without a maker).
+            if (m_nextWithoutPopup)
                 m_nextWithoutPopup->setFocus(Qt::OtherFocusReason);
             e->accept();
             return;

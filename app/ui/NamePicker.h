@@ -32,7 +32,8 @@ public:
     QListWidget* popupList() const { return m_popup; }
     // Where the focus goes after a pick (else it stays in the field).
     void setNextAfterPick(QWidget* w) { m_nextAfterPick = w; }
-    // Where Enter in the field goes when no pop-up is shown (else nowhere).
+    // Where Enter in the field goes when no pop-up is shown, also from an empty field (else
+    // nowhere).
     void setNextWithoutPopup(QWidget* w) { m_nextWithoutPopup = w; }
     // Runs the search for a code prefix and shows the pop-up (hides it for an empty text).
     bool search(const QString& code);

@@ -165,15 +165,15 @@ void AddListColumns(Rpt::ReportDef& def, const std::vector<ListColumn>& cols)
         const double mm = qMax(8.0, c.width / PixelsPerMm);
         total += mm;
         const bool tick = c.format == QLatin1String(ColFmt::Tick) || c.format == QLatin1String(ColFmt::TickInverse);
-        if (tick || c.format == QString::fromUtf8(ColFmt::YesNo)) {
+        if (tick || FlagWords(c.format)) {
             const bool inverse = c.format == QLatin1String(ColFmt::TickInverse);
-            const bool yesNo = !tick;
+            const QString format = c.format;
             const QString field = c.field;
             def.column(c.title, [=](const Rpt::Record& r) -> QVariant {
                    const QVariant v = r.value(field);
+                   if (!tick)
+                       return FormatListValue(v, format);
                    const bool one = !v.isNull() && v.toInt() == 1;
-                   if (yesNo)
-                       return v.isNull() ? QString() : (one ? QStringLiteral("是") : QStringLiteral("否"));
                    return one != inverse ? QStringLiteral("√") : QString();
                }, mm)
                 .center();

@@ -1,5 +1,7 @@
 #include "ScreenBase.h"
 
+#include "EnterChain.h"
+
 #include <QShowEvent>
 #include <QTabWidget>
 
@@ -17,6 +19,13 @@ void selectPage(QWidget* w, int page)
 }
 
 } // namespace
+
+ScreenBase::ScreenBase(QWidget* parent)
+    : QWidget(parent)
+{
+    // Enter on a focused button presses it on every screen.
+    InstallEnterPressesButtons();
+}
 
 void ScreenBase::showEvent(QShowEvent* e)
 {

@@ -7,7 +7,7 @@
 class ScreenBase : public QWidget {
     Q_OBJECT
 public:
-    using QWidget::QWidget;
+    explicit ScreenBase(QWidget* parent = nullptr);
 
     virtual void formShow() {}
 

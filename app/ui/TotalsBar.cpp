@@ -39,6 +39,12 @@ void TotalsBar::setValues(const std::vector<double>& values)
     }
 }
 
+void TotalsBar::setLabels(const QStringList& labels)
+{
+    for (size_t i = 0; i < m_totals.size() && i < size_t(labels.size()); ++i)
+        m_totals[i].label = labels[qsizetype(i)];
+}
+
 QStringList TotalsBar::texts() const
 {
     QStringList out;

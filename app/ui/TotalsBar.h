@@ -21,6 +21,8 @@ public:
     const std::vector<QueryTotal>& totals() const { return m_totals; }
     // Values in the order of the totals (empty: blanks).
     void setValues(const std::vector<double>& values);
+    // New labels in the order of the totals (shown with the next values).
+    void setLabels(const QStringList& labels);
     // "label value" as shown, one per total.
     QStringList texts() const;
 

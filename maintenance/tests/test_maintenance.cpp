@@ -1088,6 +1088,9 @@ private Q_SLOTS:
             QVERIFY(s->Query());
             QCOMPARE(s->model->rowCount(), 2);
             QVERIFY(s->btnDelete->isEnabled());
+            // One row is deleted only once the user has picked it: none is picked by listing.
+            QVERIFY(!s->btnDeleteOne->isEnabled());
+            s->list->selectRow(0);
             QVERIFY(s->btnDeleteOne->isEnabled());
             // Another period in the pickers: nothing is deleted until it has been listed.
             s->dtpEnd->setDate(d.addDays(1));
@@ -1095,6 +1098,7 @@ private Q_SLOTS:
             s->dtpEnd->setDate(d);
             QVERIFY(!s->btnDelete->isEnabled());
             QVERIFY(s->Query());
+            QVERIFY(!s->btnDeleteOne->isEnabled()); // each listing starts with no row picked
 
             rec.answer(QMessageBox::No);
             s->deleteClick();

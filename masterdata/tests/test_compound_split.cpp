@@ -221,11 +221,19 @@ private slots:
         QTest::mouseClick(p->btnCompAdd, Qt::LeftButton);
         QCOMPARE(p->lstComponents->rowCount(), 1);
         QCOMPARE(p->lblCompUnit->text(), QStringLiteral("单位"));
+        // Without a unit the compound is stored only when the user says so.
+        rec.clear();
+        rec.answer(QMessageBox::Cancel);
+        QTest::mouseClick(p->bbtAdd2, Qt::LeftButton);
+        QCOMPARE(rec.texts(), QStringList{QStringLiteral("没有选择单位，确定要保存该配置药品吗？")});
+        QCOMPARE(count(QStringLiteral("select count(*) from DrugInfo where IsHerbal=1")), 0);
+        QCOMPARE(p->window()->focusWidget(), static_cast<QWidget*>(p->CBUnit2));
+        p->CBUnit2->setCurrentText(QStringLiteral("付"));
         rec.clear();
         QTest::mouseClick(p->bbtAdd2, Qt::LeftButton);
         QVERIFY2(rec.records.empty(), qPrintable(rec.last()));
         QCOMPARE(count(QStringLiteral("select count(*) from Mixture M, DrugInfo D where D.Drug_ID=M.Herbal_ID and D.DrugName='银翘散' "
-                                      "and M.Drug_ID=1 and M.DrugAmount=3")),
+                                      "and D.DrugUnit='付' and M.Drug_ID=1 and M.DrugAmount=3")),
                  1);
         QCOMPARE(p->lstComponents->rowCount(), 0);
 

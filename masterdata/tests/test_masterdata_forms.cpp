@@ -526,6 +526,32 @@ private slots:
         f->close();
     }
 
+    // A drug without a maker goes in from the keyboard: Enter passes the empty 生产企业 and
+    // goes on through the fields to 添加, which Enter presses.
+    void drugWithoutMakerFromKeyboard()
+    {
+        QVERIFY(connectFresh(Engine::SQLite));
+        TfrmDrugDict* f = frmDrugDict();
+        QVERIFY(showActive(f));
+        QVERIFY(QTest::qWaitForWindowActive(f));
+        f->formShow();
+        Msg::Recorder rec;
+        f->edtName->setText(QStringLiteral("板蓝根颗粒"));
+        f->EdtSecName->setFocus();
+        QStringList path;
+        for (int i = 0; i < 30 && count(QStringLiteral("select count(*) from DrugInfo")) == 0; ++i) {
+            QWidget* at = QApplication::focusWidget();
+            QVERIFY(at);
+            path << at->objectName();
+            QTest::keyClick(at, Qt::Key_Return);
+        }
+        QVERIFY2(rec.records.empty(), qPrintable(rec.last()));
+        QVERIFY2(path.contains(QStringLiteral("Edt_FactPY")) && path.last() == QStringLiteral("bbtAdd"), qPrintable(path.join(QLatin1Char(' '))));
+        QCOMPARE(path.at(path.indexOf(QStringLiteral("Edt_FactPY")) + 1), QStringLiteral("edtRegisterNo"));
+        QCOMPARE(count(QStringLiteral("select count(*) from DrugInfo where DrugName = '板蓝根颗粒' and coalesce(Manufacturer, '') = ''")), 1);
+        f->close();
+    }
+
     // Last: the lock holds for the rest of the run.
     void chainClientLock()
     {

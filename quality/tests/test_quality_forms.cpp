@@ -102,26 +102,29 @@ void TestQualityForms::climateScreen()
     f.activateWindow();
     QCOMPARE(f.PageControl1->currentIndex(), 0);
     QCOMPARE(f.CBCabinet->count(), 2);
-    QCOMPARE(f.CBCabinet->currentIndex(), -1);
+    // The operator's first room is chosen at once, with its reference range.
+    QCOMPARE(f.CBCabinet->currentText(), QStringLiteral("冷藏库"));
+    QCOMPARE(f.LTemp->text(), QStringLiteral("2 ~ 10℃"));
     QCOMPARE(f.CBCabinet1->itemText(0), QStringLiteral("全部"));
     QCOMPARE(f.CBCabinet1->count(), 3);
-    QCOMPARE(f.wwDBGrid1->rowCountAll(), 1);
+    QCOMPARE(f.wwDBGrid1->rowCountAll(), 0); // today's readings of that room
     QCOMPARE(f.wwDBGrid2->rowCountAll(), 1);
     QVERIFY(!f.entry->btnModify->isVisible() && !f.entry->btnDelete->isVisible());
 
     // No room chosen: a message, the room box focused, nothing written.
+    f.CBCabinet->setCurrentIndex(-1);
+    QCOMPARE(f.LTemp->text(), QStringLiteral("℃ "));
     fillNumbers(f, QStringLiteral("35.456"), QStringLiteral("60.125"), QStringLiteral("-2.5"), QStringLiteral("55"));
     f.BtnOk->click();
     QCOMPARE(rec.last(), QStringLiteral("请选择库房!"));
     QCOMPARE(QApplication::focusWidget(), f.CBCabinet);
     QCOMPARE(readings(), 1);
 
-    // A room chosen by the user shows its reference range; an untyped room leaves it as it was.
-    emit f.CBCabinet->activated(0);
+    // The range shown is the room's: a room of no known type shows none (not the last one's).
+    f.CBCabinet->setCurrentIndex(0);
     QCOMPARE(f.LTemp->text(), QStringLiteral("2 ~ 10℃"));
     f.CBCabinet->setCurrentIndex(1);
-    emit f.CBCabinet->activated(1);
-    QCOMPARE(f.LTemp->text(), QStringLiteral("2 ~ 10℃"));
+    QCOMPARE(f.LTemp->text(), QStringLiteral("℃ "));
 
     // 35.456 in a cold room is accepted and stored as typed (a freezing reading too); the
     // pickers keep their values, the rest is reset.
@@ -142,11 +145,12 @@ void TestQualityForms::climateScreen()
     QCOMPARE(row->value(2).toString(), QStringLiteral("01"));
     QCOMPARE(row->value(3).toString(), QStringLiteral("开启制冷"));
     QCOMPARE(f.CBCabinet->currentIndex(), -1);
+    QCOMPARE(f.LTemp->text(), QStringLiteral("℃ ")); // no room, no range
     QVERIFY(f.edtTemp->text().isEmpty() && f.edt_Action->text().isEmpty() && f.edtAfterHumi->text().isEmpty());
     QCOMPARE(f.DateTimePicker2->time(), QTime(9, 15, 30));
     QCOMPARE(f.DateTimePicker1->date(), QDate::currentDate());
     QCOMPARE(f.wwDBGrid1->rowCountAll(), 2);     // every room of the entry date
-    QCOMPARE(f.wwDBGrid2->rowCountAll(), 1);     // the query list is not reloaded
+    QCOMPARE(f.wwDBGrid2->rowCountAll(), 2);     // the query page lists the new reading too
 
     // Esc empties the entry.
     f.CBCabinet->setCurrentIndex(0);

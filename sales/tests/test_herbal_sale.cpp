@@ -9,6 +9,7 @@
 #include "sales/HerbalAllocator.h"
 #include "sales/Sale.h"
 #include "sales/SaleHerbalPage.h"
+#include "sales/SaleLines.h"
 #include "sales/SettleData.h"
 
 #include <QApplication>
@@ -295,6 +296,8 @@ private slots:
         QCOMPARE(num(QStringLiteral("select SaleAmount from SaleTemp where Drug_ID=10 and OutPrice=2")), 3.0);
         QCOMPARE(num(QStringLiteral("select sum(Amount) from SaleTempHerbal")), 9.0);
         QCOMPARE(session->totalText(), QStringLiteral("6.00"));
+        // The open line shows the compound's doses as its 付数.
+        QCOMPARE(shownText(page->lines->grid->model(), 0, QStringLiteral("付数")), QStringLiteral("3"));
         QVERIFY(page->edtPY1->hasFocus());
         QVERIFY(page->edtName1->text().isEmpty());
         QCOMPARE(page->takenCompound(), 0);

@@ -10,6 +10,7 @@
 #include "sales/PartOpenData.h"
 #include "sales/PartOpenPage.h"
 #include "sales/Sale.h"
+#include "sales/SaleHerbalPage.h"
 #include "sales/SalePartPage.h"
 #include "sales/SettleData.h"
 
@@ -83,6 +84,26 @@ class TestPartSale : public QObject {
 
     std::unique_ptr<SaleSession> session;
     std::unique_ptr<TfrmSale> form;
+
+    // The sale screen with its herbal, opened-pack sale and pack opening pages, shown and active.
+    struct Pages {
+        TSaleHerbalPage* herbal;
+        TSalePartPage* sale;
+        TSalePackOpenPage* open;
+    };
+    Pages showForm()
+    {
+        session = std::make_unique<SaleSession>();
+        form = std::make_unique<TfrmSale>(session.get());
+        Pages p{new TSaleHerbalPage(session.get()), new TSalePartPage(session.get()), new TSalePackOpenPage(session.get())};
+        form->installPage(1, p.herbal);
+        form->installPage(2, p.sale);
+        form->installPage(3, p.open);
+        form->resize(1000, 700);
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        return p;
+    }
 
 private slots:
     void initTestCase() { tempDir(); }
@@ -197,22 +218,18 @@ private slots:
         QVERIFY(connectFresh(Engine::SQLite));
         const int row = seedStock();
         QVERIFY(row > 0);
-        session = std::make_unique<SaleSession>();
-        form = std::make_unique<TfrmSale>(session.get());
-        auto* sale = new TSalePartPage(session.get());
-        auto* open = new TSalePackOpenPage(session.get());
-        form->installPage(2, sale);
-        form->installPage(3, open);
-        form->resize(1000, 700);
-        form->show();
-        QApplication::setActiveWindow(form.get());
+        QVERIFY(authorise(QStringLiteral("001"), QStringLiteral("柜台B")));
+        const Pages pages = showForm();
+        TSalePartPage* sale = pages.sale;
+        TSalePackOpenPage* open = pages.open;
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         Msg::Recorder rec;
 
+        // The tab puts the cashier in the code field, as the other sale tabs do.
         form->PC1->setCurrentIndex(3);
-        QCOMPARE(open->CB_Cabinet->count(), 1);
+        QVERIFY(open->edtPY3->hasFocus());
+        QCOMPARE(open->CB_Cabinet->count(), 2);
         // A drug without a setting cannot be opened.
-        open->edtPY3->setFocus();
         QTest::keyClicks(open->edtPY3, QStringLiteral("blg"));
         QTest::keyClick(open->edtPY3, Qt::Key_Return);
         QTest::keyClick(open->wwDBGrid8, Qt::Key_Return);
@@ -235,23 +252,32 @@ private slots:
         QVERIFY(open->edtPrice4->hasFocus());
         QTest::keyClick(open->edtPrice4, Qt::Key_Return);
         QVERIFY(open->CB_Cabinet->hasFocus());
-        QTest::keyClick(open->CB_Cabinet, Qt::Key_Return);
+        // An arrow key moves on to the button and leaves the place as it was.
+        const int place = open->CB_Cabinet->currentIndex();
+        QTest::keyClick(open->CB_Cabinet, place + 1 < open->CB_Cabinet->count() ? Qt::Key_Down : Qt::Key_Up);
         QVERIFY(open->Btn_Part->hasFocus());
+        QCOMPARE(open->CB_Cabinet->currentText(), QStringLiteral("柜台A"));
         rec.clear();
         rec.answer(QMessageBox::Ok);
-        QTest::mouseClick(open->Btn_Part, Qt::LeftButton);
+        // Enter on the focused button presses it.
+        QTest::keyClick(open->Btn_Part, Qt::Key_Return);
         QCOMPARE(rec.texts(), QStringList{QStringLiteral("你要将阿莫西林拆零，拆零数量：2")});
         QCOMPARE(num(QStringLiteral("select StockAmount from StorageInfo where AutoIndex=%1").arg(row)), 3.0);
         QCOMPARE(num(QStringLiteral("select StockAmount from PartStorageInfo")), 20.0);
+        QCOMPARE(scalar(QStringLiteral("select Cabinet from PartStorageInfo")).toString(), QStringLiteral("柜台A"));
         QCOMPARE(open->wwDBGrid7->rowCountAll(), 1);
+        // The sale page lists the new parts at once, before anything is typed there.
+        QCOMPARE(sale->wwDBGrid5->rowCountAll(), 1);
 
         // Sold by the part: code, Enter, Enter, amount, price.
         form->PC1->setCurrentIndex(2);
-        sale->edtPY2->setFocus();
+        QVERIFY(sale->edtPY2->hasFocus());
         QTest::keyClicks(sale->edtPY2, QStringLiteral("amx"));
         QTest::keyClick(sale->edtPY2, Qt::Key_Return);
         QTest::keyClick(sale->wwDBGrid5, Qt::Key_Return);
-        QCOMPARE(sale->edtName2->text(), QStringLiteral("阿莫西林(拆零)"));
+        // The drug's name and strength; the unit is the part's.
+        QCOMPARE(sale->edtName2->text(), QStringLiteral("阿莫西林"));
+        QCOMPARE(sale->edtSpec2->text(), QStringLiteral("10片"));
         QCOMPARE(sale->LblUnit2->text(), QStringLiteral("粒"));
         QCOMPARE(sale->edtPY2->text(), QStringLiteral("AMXL"));
         QVERIFY(sale->edtAmount2->hasFocus());
@@ -270,6 +296,58 @@ private slots:
         sale->edtAmount2->setText(QStringLiteral("6"));
         QTest::keyClick(sale->edtAmount2, Qt::Key_Return);
         QCOMPARE(rec.last(), QStringLiteral("库存不够"));
+    }
+
+    // A message that only informs leaves the price typed where it was, on both pages with a
+    // price field (a real box takes the focus from the field while it shows).
+    void typedPriceOutlivesMessages_data()
+    {
+        QTest::addColumn<bool>("herbal");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<bool>("withSaler");
+        QTest::addColumn<QString>("message");
+        for (bool herbal : {true, false}) {
+            const char* page = herbal ? "herbal" : "parts";
+            QTest::newRow(QByteArray(page) + ": not a number") << herbal << QStringLiteral("1.2x") << true << QStringLiteral("输入有误,请检查!");
+            QTest::newRow(QByteArray(page) + ": zero") << herbal << QStringLiteral("0") << true << QStringLiteral("请输入大于0的数值!");
+            QTest::newRow(QByteArray(page) + ": no salesperson") << herbal << QStringLiteral("2.5") << false << QStringLiteral("请选择销售人员");
+        }
+    }
+    void typedPriceOutlivesMessages()
+    {
+        QFETCH(bool, herbal);
+        QFETCH(QString, price);
+        QFETCH(bool, withSaler);
+        QFETCH(QString, message);
+        QVERIFY(connectFresh(Engine::SQLite));
+        QVERIFY(seedStock() > 0);
+        DrugSeed compound;
+        compound.id = 10;
+        compound.name = QStringLiteral("板蓝根合剂");
+        compound.py = QStringLiteral("BLGHJ");
+        compound.herbal = 1;
+        QVERIFY(addDrug(compound) && exec(QStringLiteral("insert into Mixture (Herbal_ID,Drug_ID,DrugAmount) values (10,2,1)")));
+        QVERIFY(addPartStorage(QStringLiteral("S1"), QStringLiteral("柜台A"), 10, 0.5, 0.8) > 0);
+        const Pages pages = showForm();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        Msg::Recorder rec;
+        form->PC1->setCurrentIndex(herbal ? 1 : 2);
+        QLineEdit* code = herbal ? pages.herbal->edtPY1 : pages.sale->edtPY2;
+        QueryList* list = herbal ? pages.herbal->wwDBGrid3 : pages.sale->wwDBGrid5;
+        QLineEdit* priceField = herbal ? pages.herbal->edtPrice1 : pages.sale->edtPrice2;
+        QComboBox* saler = herbal ? pages.herbal->CB_Saler1 : pages.sale->CB_Saler2;
+        QTest::keyClicks(code, herbal ? QStringLiteral("blghj") : QStringLiteral("amx"));
+        QTest::keyClick(code, Qt::Key_Return);
+        QTest::keyClick(list, Qt::Key_Return);
+        if (!withSaler)
+            saler->setCurrentIndex(-1);
+        priceField->setFocus();
+        priceField->setText(price);
+        QVERIFY(rec.records.empty());
+        QTest::keyClick(priceField, Qt::Key_Return);
+        QCOMPARE(rec.texts(), QStringList{message});
+        QCOMPARE(priceField->text(), price);
+        QCOMPARE(int(count(QStringLiteral("select count(*) from SaleTemp"))), 0);
     }
 };
 

@@ -114,6 +114,18 @@ void TestReturnScreens::cashierTakesBackPartOfATicket()
     QCOMPARE(f->edtReturnDiscount->text(), QStringLiteral("100"));
     QCOMPARE(f->edtDrugName->text(), QStringLiteral("阿莫西林胶囊"));
 
+    // A new search forgets the line taken: nothing of it stays to be returned.
+    setAndEnter(f->edtNo, QStringLiteral("20240314"));
+    QCOMPARE(f->chosenSaleIndex(), 0);
+    for (QLineEdit* e : {f->edtReturnPrice, f->edtReturnAmount, f->edtReturnDiscount, f->edtReturnSum})
+        QVERIFY2(e->text().isEmpty(), qPrintable(e->text()));
+    setAndEnter(f->edtReturnAmount, QStringLiteral("1"));
+    QCOMPARE(f->ReturnListView->topLevelItemCount(), 0);
+    setAndEnter(f->edtNo, QStringLiteral("20240315"));
+    f->wwDBGrid1->selectRowIndex(rowOf(f->wwDBGrid1, QStringLiteral("AutoIndex"), 1));
+    enter(f->wwDBGrid1);
+    QCOMPARE(f->chosenSaleIndex(), 1);
+
     // Price, discount, quantity: the refund follows, bad numbers are refused.
     setAndEnter(f->edtReturnPrice, QStringLiteral("abc"));
     QCOMPARE(rec.last(), QStringLiteral("输入有误,请检查!"));
@@ -235,6 +247,9 @@ void TestReturnScreens::inspectorSettlesEachReturn()
     QCOMPARE(f->CBManageMode->count(), 1);
     QCOMPARE(f->CBManageMode->currentText(), QStringLiteral("退药入库"));
     QCOMPARE(f->wwDBGrid2->rowCountAll(), 2);
+    // Purchase prices read as money, without a leading zero.
+    QCOMPARE(shownText(f->wwDBGrid2->model(), rowOf(f->wwDBGrid2, QStringLiteral("AutoIndex"), 1), QStringLiteral("进价")),
+             QStringLiteral("3.50"));
     f->BtnOk->click();
     QCOMPARE(rec.last(), QStringLiteral("请选择退入哪批药品!"));
     clickRow(f->wwDBGrid2, rowOf(f->wwDBGrid2, QStringLiteral("AutoIndex"), 1));

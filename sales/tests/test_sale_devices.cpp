@@ -115,6 +115,7 @@ private Q_SLOTS:
         QTest::newRow("port 4") << QStringLiteral("4") << QStringLiteral("/dev/ttyS3");
         QTest::newRow("null: no display") << QStringLiteral("null") << QString();
         QTest::newRow("0 (settings: none): no display") << QStringLiteral("0") << QString();
+        QTest::newRow("empty: port 1, as start-up opens it") << QString() << QStringLiteral("/dev/ttyS0");
         QTest::newRow("device path") << QStringLiteral("/dev/ttyUSB0") << QStringLiteral("/dev/ttyUSB0");
     }
     void displayPorts()

@@ -52,6 +52,7 @@ bool seedStockOuts()
     d.id = 5;
     d.name = QStringLiteral("阿莫西林");
     d.py = QStringLiteral("AMXL2");
+    d.recipe = 1;
     return seed() && addDrug(d)
            && line(QStringLiteral("20200101000000001"), r1(), 5, 1, QStringLiteral("01"), 3, 1, QStringLiteral("合格"),
                    QStringLiteral("T5"), QStringLiteral("N5"), QStringLiteral("P5"), QStringLiteral("01"))
@@ -183,6 +184,12 @@ void TestStockOutQuery::screen()
     QCOMPARE(f.CBType->count(), 7);
     QCOMPARE(f.CBType->currentIndex(), -1);
     QCOMPARE(f.wwDBGrid1()->rowCountAll(), 8);
+    // The drug's kind in words (drug 5 is a prescription drug, the others are not).
+    QStringList kinds;
+    for (int r = 0; r < 8; ++r)
+        kinds << shownText(f.wwDBGrid1()->model(), r, QStringLiteral("类型"));
+    kinds.sort();
+    QCOMPARE(kinds, QStringList({QStringLiteral("处方药")}) + QStringList(7, QStringLiteral("非处方药")));
     // 2x2 + 1x2 + 1x10 + 1x10 + 3x(1x50) + 1x1
     QCOMPARE(f.edtTotal->text(), QStringLiteral("177.00"));
     QCOMPARE(f.edtAmount->text(), QStringLiteral("9.00"));

@@ -130,18 +130,26 @@ void TestStorageCareForms::careScreen()
     QVERIFY(f.Edt_Reason->isHidden());
     QCOMPARE(f.wwDBGrid2->rowCountAll(), 1);
     QCOMPARE(f.wwDBGrid2->value(QStringLiteral("OperName")).toString(), QStringLiteral("张三"));
+    // From then on the list is the to-do list, and the kind box says so: batch B1 is cared
+    // for at both its places, B2 is what is left, under the cursor.
+    QCOMPARE(f.CBType->currentText(), QStringLiteral("未养护库存信息"));
+    QVERIFY(!f.CBType1->isHidden() && !f.Btn_Print->isHidden() && f.wwDBGrid2->isHidden());
+    QCOMPARE(f.wwDBGrid1->rowCountAll(), 1);
+    QCOMPARE(f.wwDBGrid1->value(QStringLiteral("Storage_Index")).toInt(), c);
+    QVERIFY(f.wwDBGrid1->hasFocus() || !f.isActiveWindow());
 
-    // Taken by a click (the code comes along), frozen with OK; the cursor goes on to the next row.
+    // Taken by a click (the code comes along) from the whole list, frozen with OK; the to-do
+    // list follows again.
+    choose(f.CBType, 0);
     QVERIFY(f.wwDBGrid1->locate(QStringLiteral("Storage_Index"), b));
     f.TakeRow(false);
     QCOMPARE(f.edtPY->text(), QStringLiteral("AMXL"));
-    const int at = f.wwDBGrid1->currentRowIndex();
     f.CBActive->setChecked(true);
     f.btnRec->click();
     QCOMPARE(scalar(QStringLiteral("select IsActive from StorageInfo where AutoIndex=%1").arg(b)).toInt(), 0);
     QCOMPARE(records(), 2);
-    QCOMPARE(f.wwDBGrid1->currentRowIndex(), std::min(at + 1, f.wwDBGrid1->rowCountAll() - 1));
-    QVERIFY(f.wwDBGrid1->hasFocus() || !f.isActiveWindow());
+    QCOMPARE(f.CBType->currentText(), QStringLiteral("未养护库存信息"));
+    QCOMPARE(f.wwDBGrid1->value(QStringLiteral("Storage_Index")).toInt(), c);
 
     // The frozen row shows ticked; taken again, "冻结" is ticked, and releasing asks so.
     choose(f.CBType, 2);

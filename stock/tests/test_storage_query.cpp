@@ -112,11 +112,24 @@ QStringList listed(QueryList* list, const QString& field)
     return out;
 }
 
-// The summary equals count and sums over the listed rows.
-void checkSummary(const StockStatement& s, const std::vector<QSqlRecord>& rows)
+// Batches not accepted: A3 awaits inspection, A4 was rejected.
+bool accepted(const QSqlRecord& r)
+{
+    const QString batch = r.value(QStringLiteral("ProductNo")).toString();
+    return batch != QLatin1String("A3") && batch != QLatin1String("A4");
+}
+
+// The count is the listed rows'; the money sums are the listed rows' of accepted batches on
+// the batch page, and the rows left out are counted apart.
+void checkSummary(const StockStatement& s, const std::vector<QSqlRecord>& rows, bool batchPage)
 {
     double in = 0, sale = 0;
+    int left = 0;
     for (const QSqlRecord& r : rows) {
+        if (batchPage && !accepted(r)) {
+            ++left;
+            continue;
+        }
         in += r.value(QStringLiteral("InputSum")).toDouble();
         sale += r.value(QStringLiteral("SaleSum")).toDouble();
     }
@@ -125,6 +138,7 @@ void checkSummary(const StockStatement& s, const std::vector<QSqlRecord>& rows)
     QCOMPARE(sum->count, int(rows.size()));
     QCOMPARE(qRound64(sum->inputSum * 100), qRound64(in * 100));
     QCOMPARE(qRound64(sum->saleSum * 100), qRound64(sale * 100));
+    QCOMPARE(sum->uncounted, left);
 }
 
 enum class Page { Totals, Detail, Part };
@@ -210,9 +224,10 @@ void TestStorageQuery::statements_data()
         add("below minimum", Page::Totals, g, {"1", "2", "4"}, 21 - 1);
         g.place = Counter;
         add("below minimum at the counter", Page::Totals, g, {"1", "2", "3", "4"}, 9 - 1);
-        // Every verdict, frozen, zero and negative rows; a batch without supplier.
+        // Every verdict, frozen, zero and negative rows; a batch without supplier. The purchase
+        // total counts accepted stock only.
         add("batches", Page::Detail, f, {"A1", "A2", "A3", "A4", "A5", "A6", "A7", "A8"},
-            5 * 2 + 3 * 3 + 7 * 1 + 2 * 1 + 1 * 2 + 0 - 1 + 10000 * 10);
+            5 * 2 + 3 * 3 + 1 * 2 + 0 - 1 + 10000 * 10);
         g = f;
         g.includeZero = false;
         add("batches without zero", Page::Detail, g, {"A1", "A2", "A3", "A4", "A5", "A7", "A8"});
@@ -256,7 +271,7 @@ void TestStorageQuery::statements()
     const StockStatement s = statementOf(page, filter);
     const auto rows = listedRows(s);
     QCOMPARE(ids(rows, page == Page::Totals ? QStringLiteral("Drug_ID") : QStringLiteral("ProductNo")), expected);
-    checkSummary(s, rows);
+    checkSummary(s, rows, page == Page::Detail);
     if (inputSum >= 0)
         QCOMPARE(qRound64(SummariseStock(DM().db(), s)->inputSum * 100), qRound64(inputSum * 100));
     for (const QSqlRecord& r : rows) {
@@ -348,9 +363,16 @@ void TestStorageQuery::screen()
     f.PageControl1->setCurrentIndex(1);
     QVERIFY(!f.BitBtn2->isHidden());
     QCOMPARE(f.LTotalCount->text(), QStringLiteral("共有8笔记录"));
+    // Awaiting and rejected batches are listed, and the totals' labels say they are left out.
+    QCOMPARE(f.Totals->texts(), (QStringList{QStringLiteral("进货总成本(仅合格库存)：100020.00"),
+                                             QStringLiteral("预期销售金额(仅合格库存)：200036.00")}));
     f.cb_Zero->setChecked(false);
     f.BitBtn4->click();
     QCOMPARE(f.LTotalCount->text(), QStringLiteral("共有7笔记录"));
+    f.CB_OTC1->setCurrentText(QStringLiteral("非处方药"));
+    f.BitBtn4->click();
+    QCOMPARE(f.Totals->texts().at(0), QStringLiteral("进货总成本：99999.00")); // A7 and A8, all accepted
+    f.CB_OTC1->setCurrentIndex(0);
     f.PageControl1->setCurrentIndex(2);
     QCOMPARE(f.LTotalCount->text(), QStringLiteral("共有2笔记录"));
     QCOMPARE(f.Totals->texts().at(0), QStringLiteral("进货总成本：2.60"));
@@ -432,12 +454,14 @@ void TestStorageQuery::prints()
     QVERIFY(sheet.contains(QStringLiteral("进货金额: 8.00")));
     QVERIFY(sheet.contains(QStringLiteral("销售金额: 12.00")));
 
-    // A clerk's sheet hides the purchase value as the list does.
+    // A clerk's sheet hides the purchase value as the list does; the store rooms hold batches
+    // not accepted, which the sums leave out and the labels say so.
     CurrentOperator.OperLevel = false;
     f.RB_Cabinet1->click();
     const QString clerk = printed([&] { f.BitBtn2->click(); });
     QVERIFY(clerk.contains(QStringLiteral("存放仓库：全部仓库")));
-    QVERIFY(clerk.contains(QStringLiteral("进货金额: 0.00")));
+    QVERIFY2(clerk.contains(QStringLiteral("进货金额(仅合格库存): 0.00")), qPrintable(clerk));
+    QVERIFY(clerk.contains(QStringLiteral("销售金额(仅合格库存): 24.00")));
     CurrentOperator.OperLevel = true;
 
     f.PageControl1->setCurrentIndex(2);

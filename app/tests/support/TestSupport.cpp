@@ -8,6 +8,7 @@
 #include "Sql.h"
 
 #include <QCoreApplication>
+#include <QAbstractItemModel>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -313,6 +314,14 @@ bool showActive(QWidget* w)
         return false;
     w->activateWindow();
     return true;
+}
+
+QString shownText(const QAbstractItemModel* model, int row, const QString& title)
+{
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (model->headerData(c, Qt::Horizontal).toString() == title)
+            return model->index(row, c).data().toString();
+    return QString();
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 
+class QAbstractItemModel;
 class QWidget;
 
 namespace TestSupport {
@@ -56,6 +57,8 @@ void setIni(const QString& section, const QString& key, const QString& value);
 // Shows a window and makes it the active one (keys and focus reach it); false when it never
 // became visible.
 bool showActive(QWidget* w);
+// The text a list shows in a row under the column of that title (empty when there is none).
+QString shownText(const QAbstractItemModel* model, int row, const QString& title);
 
 // ---- Seed builders ----
 // Each inserts one row with bound values on the data module connection and gives false (after a
