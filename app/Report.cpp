@@ -467,7 +467,8 @@ private:
         auto key = std::make_pair(pt, bold);
         auto it = m_styles.find(key);
         if (it == m_styles.end()) {
-            QFont f(m_def.fontFamily);
+            QFont f;
+            f.setFamilies(FontFamilies(m_def.fontFamily));
             f.setPointSizeF(pt);
             f.setBold(bold);
             it = m_styles.emplace(key, std::make_unique<Style>(f, m_dev)).first;

@@ -1,6 +1,7 @@
 #include "LayoutCheck.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractItemModel>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
@@ -12,7 +13,14 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QFontInfo>
+#include <QGlyphRun>
+#include <QHash>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPainterPath>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
@@ -250,7 +258,110 @@ void walk(QWidget* w, QStringList& out)
         walk(c, out);
 }
 
+// The texts a control shows: its own, its items', its titles' and its tip.
+QStringList shownTexts(const QWidget* w)
+{
+    QStringList t;
+    if (w->isWindow())
+        t << w->windowTitle();
+    t << w->toolTip();
+    if (auto* l = qobject_cast<const QLabel*>(w)) {
+        if (l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()))) {
+            QTextDocument doc;
+            doc.setHtml(l->text());
+            t << doc.toPlainText();
+        } else {
+            t << l->text();
+        }
+    } else if (auto* b = qobject_cast<const QAbstractButton*>(w)) {
+        t << b->text();
+    } else if (auto* g = qobject_cast<const QGroupBox*>(w)) {
+        t << g->title();
+    } else if (auto* bar = qobject_cast<const QTabBar*>(w)) {
+        for (int i = 0; i < bar->count(); ++i)
+            t << bar->tabText(i) << bar->tabToolTip(i);
+    } else if (auto* c = qobject_cast<const QComboBox*>(w)) {
+        for (int i = 0; i < c->count(); ++i)
+            t << c->itemText(i);
+        t << c->currentText();
+    } else if (auto* e = qobject_cast<const QLineEdit*>(w)) {
+        t << e->text() << e->placeholderText();
+    } else if (auto* v = qobject_cast<const QAbstractItemView*>(w)) {
+        if (const QAbstractItemModel* m = v->model()) {
+            for (int c = 0; c < m->columnCount(); ++c)
+                t << m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+            for (int r = 0; r < std::min(m->rowCount(), 20); ++r)
+                for (int c = 0; c < m->columnCount(); ++c)
+                    t << m->index(r, c).data(Qt::DisplayRole).toString();
+        }
+    }
+    t.removeAll(QString());
+    return t;
+}
+
+void menuTexts(const QList<QAction*>& actions, const QFont& font, QList<std::pair<QString, QFont>>& out)
+{
+    for (QAction* a : actions) {
+        out.append({a->text(), font});
+        out.append({a->toolTip(), font});
+        if (QMenu* m = a->menu())
+            menuTexts(m->actions(), m->font(), out);
+    }
+}
+
 } // namespace
+
+QString undrawn(const QString& text, const QFont& font)
+{
+    static QHash<QString, QHash<uint, bool>> drawnByFont;
+    QHash<uint, bool>& drawn = drawnByFont[font.key()];
+    QString out;
+    for (const uint c : text.toUcs4()) {
+        const QString one = QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+        const QChar::Category cat = QChar::category(c);
+        if (QChar::isSpace(c) || cat == QChar::Other_Control || cat == QChar::Other_Format || cat == QChar::Mark_NonSpacing)
+            continue;
+        auto it = drawn.find(c);
+        if (it == drawn.end()) {
+            bool ok = true;
+            QTextLayout layout(one, font);
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            for (const QGlyphRun& run : layout.glyphRuns())
+                for (const quint32 g : run.glyphIndexes())
+                    ok = ok && g != 0 && !run.rawFont().pathForGlyph(g).isEmpty();
+            it = drawn.insert(c, ok);
+        }
+        if (!*it && !out.contains(one))
+            out += one;
+    }
+    return out;
+}
+
+QStringList glyphFaults(QWidget* root)
+{
+    QStringList out;
+    if (!root || !root->isVisible())
+        return out;
+    QList<QWidget*> all{root};
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (w->isVisible() && !w->isWindow())
+            all << w;
+    for (QWidget* w : all) {
+        QList<std::pair<QString, QFont>> texts;
+        for (const QString& t : shownTexts(w))
+            texts.append({t, w->font()});
+        if (auto* bar = qobject_cast<QMenuBar*>(w))
+            menuTexts(bar->actions(), bar->font(), texts);
+        for (const auto& [text, font] : texts)
+            if (const QString missing = undrawn(text, font); !missing.isEmpty())
+                out << QStringLiteral("%1: \"%2\" has no drawn glyph for \"%3\" in %4")
+                           .arg(controlName(w), shortText(text), missing, QFontInfo(font).family());
+    }
+    out.removeDuplicates();
+    return out;
+}
 
 QString controlName(const QWidget* w)
 {

@@ -1,8 +1,9 @@
 // Every registered screen, every page of it, opened the way the menus open it, logged in with
 // every right on a small database, with the window at one screen size (an argument such as
 // 1024x768; 1280x800 when none): no control outside its window, no two controls on top of each
-// other, no cut label, button or column title. A screen registered later is checked with no
-// change here. The checker itself is proved on a screen broken on purpose.
+// other, no cut label, button or column title, no character its font draws as nothing. A screen
+// registered later is checked with no change here. The checker itself is proved on a screen
+// broken on purpose.
 #include "LayoutCheck.h"
 
 #include "Common.h"
@@ -125,6 +126,10 @@ public:
         lay->addWidget(tabs, 3, 0, 1, 2);
         if (!broken)
             return;
+        // A character no font draws.
+        auto* sign = new QLabel(QStringLiteral("温度") + QChar(0x0378), this);
+        sign->setObjectName(QStringLiteral("lblSign"));
+        lay->addWidget(sign, 4, 0);
         tabs->setFixedWidth(150);
         label->setFixedWidth(20);
         button->setFixedWidth(24);
@@ -219,6 +224,7 @@ private:
     {
         settle();
         record(where, LayoutCheck::faults(root));
+        record(where, LayoutCheck::glyphFaults(root));
         if (const QString f = LayoutCheck::windowFault(window); !f.isEmpty())
             record(where, {f});
     }
@@ -326,6 +332,9 @@ private Q_SLOTS:
         QVERIFY(anyLine(lines, QStringLiteral("btnPreview: text needs"), QString()));
         QVERIFY(anyLine(lines, QStringLiteral("gridList: column \"批准文号\" is"), QStringLiteral("its title needs")));
         QVERIFY(anyLine(lines, QStringLiteral("QTabBar in PageControl1: tab"), QStringLiteral("is not fully shown")));
+        const QStringList glyphs = LayoutCheck::glyphFaults(&broken);
+        QVERIFY2(glyphs.size() == 1 && glyphs.first().startsWith(QStringLiteral("lblSign: ")), qPrintable(glyphs.join(QLatin1Char('\n'))));
+        QCOMPARE(LayoutCheck::glyphFaults(&clean), QStringList());
     }
 
     // A dialog sized too small and placed off the screen shows whole once the shell sees it.

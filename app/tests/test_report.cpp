@@ -290,7 +290,8 @@ private Q_SLOTS:
             QCOMPARE(t.contains(QStringLiteral("总计数量：")), p == pages.size() - 1);
         }
         QCOMPARE(next, rows + 1);
-        QVERIFY(pages.last().contains(QStringLiteral("2024-03-02")));
+        // The last row's date, as its format prints it.
+        QVERIFY(pages.last().contains(QStringLiteral("2024-03-%1").arg(rows % 28 + 1, 2, 10, QLatin1Char('0'))));
         double qty = 0, money = 0;
         for (int i = 1; i <= rows; ++i) {
             qty += i % 7 + 1;

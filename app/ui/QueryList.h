@@ -20,6 +20,11 @@
 #include <QTableView>
 #include <QVariant>
 
+class QHeaderView;
+
+// The width a list column needs to show its whole title in this header.
+int ColumnTitleWidth(const QHeaderView* header, const QString& title);
+
 class QueryList : public QTableView {
     Q_OBJECT
 public:
