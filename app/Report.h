@@ -126,7 +126,8 @@ struct Span {
 };
 
 // A piece of a summary or group footer line: a text, or a label followed by an aggregate of
-// the rows it covers. Pieces flow from the left, or print in the cell of a column (at()).
+// the rows it covers. Pieces print in a column's cell (at()) or flow, left to right in the
+// order declared: a flowing piece starts after the piece before it.
 struct Item {
     enum class Kind { Text, Sum, Count, Calc };
     Kind kind = Kind::Text;

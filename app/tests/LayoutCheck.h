@@ -1,8 +1,10 @@
 #pragma once
 // Finds what a user would see as a broken layout in a shown window: controls outside their
 // window or parent, sibling controls on top of each other, label, button and box titles cut,
-// and list columns narrower than their titles. One line of text per fault. Also finds
-// characters a control's font draws as nothing.
+// list columns narrower than their titles, lists showing fewer than three rows or hiding their
+// name column or the columns that take typing past the right edge, read-only fields too narrow
+// for what they show, and date, time or number boxes stretched to several times their content.
+// One line of text per fault. Also finds characters a control's font draws as nothing.
 #include <QFont>
 #include <QString>
 #include <QStringList>

@@ -7,6 +7,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStyle>
@@ -41,6 +42,18 @@ QueryList::QueryList(QWidget* parent)
 int ColumnTitleWidth(const QHeaderView* header, const QString& title)
 {
     return header->fontMetrics().size(0, title).width() + 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+}
+
+int ListHeightForRows(const QTableView* list, int rows)
+{
+    const QHeaderView* titles = list->horizontalHeader();
+    return (titles->isHidden() ? 0 : titles->sizeHint().height()) + rows * list->verticalHeader()->defaultSectionSize()
+           + list->horizontalScrollBar()->sizeHint().height() + 2 * list->frameWidth();
+}
+
+QSize QueryList::minimumSizeHint() const
+{
+    return QTableView::minimumSizeHint().expandedTo(QSize(0, ListHeightForRows(this, 3)));
 }
 
 void QueryList::setColumns(const std::vector<ListColumn>& cols)
