@@ -61,7 +61,8 @@ TFrm_Backup::TFrm_Backup(QWidget* parent)
     g->addWidget(new QLabel(QStringLiteral("开始时间"), this), 1, 0);
     g->addWidget(DTPS, 1, 1);
     g->addWidget(new QLabel(QStringLiteral("结束时间"), this), 1, 2);
-    g->addWidget(DTPE, 1, 3);
+    // The file name takes the column's stretch; the date keeps its own width.
+    g->addWidget(DTPE, 1, 3, Qt::AlignLeft);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btnBackup);
     buttons->addWidget(btnRestore);

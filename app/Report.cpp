@@ -467,7 +467,8 @@ private:
         auto key = std::make_pair(pt, bold);
         auto it = m_styles.find(key);
         if (it == m_styles.end()) {
-            QFont f(m_def.fontFamily);
+            QFont f;
+            f.setFamilies(FontFamilies(m_def.fontFamily));
             f.setPointSizeF(pt);
             f.setBold(bold);
             it = m_styles.emplace(key, std::make_unique<Style>(f, m_dev)).first;
@@ -913,13 +914,9 @@ void Engine::paintLines(QPainter& p, const QRectF& r, const QStringList& lines, 
 void Engine::paintItems(QPainter& p, const std::vector<Item>& items, double y, int first, int last) const
 {
     const double h = lineBandHeight();
-    // Flowing pieces start to the right of those printed in a column's cell.
+    // The pieces read left to right in the order declared: a flowing piece starts after the
+    // piece before it, so a label declared before a column's figure stands to its left.
     double x = m_tableLeft;
-    for (const Item& it : items) {
-        const int col = it.column.isEmpty() ? -1 : columnByName(it.column);
-        if (col >= 0)
-            x = qMax(x, m_colX[static_cast<size_t>(col)] + m_colW[static_cast<size_t>(col)] + GapMm * m_mm);
-    }
     for (const Item& it : items) {
         const QString t = itemText(it, first, last);
         const int col = it.column.isEmpty() ? -1 : columnByName(it.column);
@@ -927,6 +924,7 @@ void Engine::paintItems(QPainter& p, const std::vector<Item>& items, double y, i
             const Column& c = m_def.columns[static_cast<size_t>(m_cols[static_cast<size_t>(col)])];
             const Align a = it.align ? *it.align : (it.kind == Item::Kind::Text ? c.align : Align::Right);
             paintLines(p, QRectF(m_colX[static_cast<size_t>(col)], y, m_colW[static_cast<size_t>(col)], h), {t}, *m_bold, a);
+            x = qMax(x, m_colX[static_cast<size_t>(col)] + m_colW[static_cast<size_t>(col)] + GapMm * m_mm);
             continue;
         }
         const double w = m_bold->fm.horizontalAdvance(t) + 2 * m_pad;

@@ -14,6 +14,8 @@
 //     def.column("供货单位", "Name", 30).wrapAt(20);
 //     def.total({Rpt::sum("总计数量：", "StockAmount")});
 //     Rpt::Report(def, Rpt::DataSet::fromQuery(q)).preview();
+#include "Fonts.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -38,8 +40,8 @@ class QWidget;
 
 namespace Rpt {
 
-// Chinese text in reports and PDFs: named explicitly so that PDF text extracts exactly.
-inline constexpr const char* FontFamily = "WenQuanYi Micro Hei";
+// Reports print in the programs' family (Fonts.h), whose PDF text extracts exactly.
+using ::FontFamily;
 
 enum class Align { Left, Center, Right };
 
@@ -124,7 +126,8 @@ struct Span {
 };
 
 // A piece of a summary or group footer line: a text, or a label followed by an aggregate of
-// the rows it covers. Pieces flow from the left, or print in the cell of a column (at()).
+// the rows it covers. Pieces print in a column's cell (at()) or flow, left to right in the
+// order declared: a flowing piece starts after the piece before it.
 struct Item {
     enum class Kind { Text, Sum, Count, Calc };
     Kind kind = Kind::Text;

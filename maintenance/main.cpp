@@ -2,6 +2,7 @@
 // the database.
 #include "Config.h"
 #include "DataModule.h"
+#include "Fonts.h"
 #include "MainWindow.h"
 
 #include <QApplication>
@@ -18,7 +19,7 @@ int main(int argc, char** argv)
     NameLocalZoneFile();
     QApplication app(argc, argv);
     QApplication::setApplicationName(TfrmMain::ApplicationTitle());
-    QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 9));
+    QApplication::setFont(ProgramFont(9));
     // Qt's own texts (message-box buttons, the file dialog) in Chinese, as in the main program.
     QTranslator qtTexts;
     if (qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),

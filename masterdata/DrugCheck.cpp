@@ -16,6 +16,7 @@
 #include "app/ui/QueryList.h"
 #include "app/ui/QueryScreen.h"
 #include "app/ui/SearchEdit.h"
+#include "app/ui/UiHelpers.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -107,6 +108,10 @@ TFrm_DrugCheck::TFrm_DrugCheck(QWidget* parent)
     edtApply = readOnlyEdit();
     edtQualified = readOnlyEdit();
     edtMftPassNo = readOnlyEdit();
+    // What the chosen drug's name, maker and approval number need to show whole.
+    Ui::fitChars(edtName, Ui::NameChars);
+    Ui::fitText(edtPassNo, Ui::approvalNumberSample());
+    Ui::fitChars(edtMaker, Ui::MakerChars);
     edtXingNeng = new QLineEdit;
     edtCheckType = new QLineEdit;
     edtStorage = new QLineEdit;

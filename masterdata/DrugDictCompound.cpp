@@ -12,6 +12,7 @@
 #include "app/ui/Named.h"
 #include "app/ui/QueryList.h"
 #include "app/ui/SearchEdit.h"
+#include "app/ui/UiHelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -138,6 +139,7 @@ TDrugDictCompoundPage::TDrugDictCompoundPage(QWidget* parent)
     pg->addWidget(new QLabel(QStringLiteral("药品名称"), panel), 1, 0);
     edtCompName = named(new QLineEdit(panel), "edtCompName");
     edtCompName->setReadOnly(true);
+    Ui::fitChars(edtCompName, Ui::NameChars);
     pg->addWidget(edtCompName, 1, 1);
     pg->addWidget(new QLabel(QStringLiteral("药品数量"), panel), 2, 0);
     edtCompAmount = named(new QLineEdit(QStringLiteral("0"), panel), "edtCompAmount");
@@ -154,7 +156,12 @@ TDrugDictCompoundPage::TDrugDictCompoundPage(QWidget* parent)
     lstComponents->setSelectionBehavior(QAbstractItemView::SelectRows);
     lstComponents->setSelectionMode(QAbstractItemView::SingleSelection);
     lstComponents->verticalHeader()->hide();
-    pg->addWidget(lstComponents, 0, 3, 4, 1);
+    // The list under the entry, the panel's width wide: the name takes what the amount and the
+    // unit leave.
+    lstComponents->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    lstComponents->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    lstComponents->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    pg->addWidget(lstComponents, 4, 0, 1, 3);
 
     auto* top = new QHBoxLayout;
     top->addWidget(grp, 3);

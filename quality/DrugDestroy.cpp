@@ -162,7 +162,9 @@ Tfrm_DrugDestroy::Tfrm_DrugDestroy(QWidget* parent)
                          {QStringLiteral("Cabinet"), QStringLiteral("现存放货柜"), 80},
                          {QStringLiteral("StockAmount"), QStringLiteral("现库存"), 60, ColFmt::Money}});
     DBGrid1->setSearchField(edt_DrugNo);
-    pageLay->addWidget(DBGrid1, 1);
+    // The history gets the larger share; the candidates keep at least three rows.
+    pageLay->setStretchFactor(DBGrid2, 3);
+    pageLay->addWidget(DBGrid1, 2);
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(entry);

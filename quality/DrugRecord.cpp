@@ -7,6 +7,7 @@
 #include "app/ui/DrugPicker.h"
 #include "app/ui/QueryList.h"
 #include "app/ui/SearchEdit.h"
+#include "app/ui/UiHelpers.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -130,6 +131,7 @@ TFrm_DrugRecord::TFrm_DrugRecord(QWidget* parent)
     Edt_DrugUnit = readOnlyEdit();
     Edt_DrugKind = readOnlyEdit();
     Edt_MedicamentType = readOnlyEdit();
+    Ui::fitChars(Edt_DrugName, Ui::NameChars);
     auto* drugInfo = new QGroupBox(QStringLiteral("药品信息"));
     auto* infoLay = new QGridLayout(drugInfo);
     Edt_PYCode->setParent(drugInfo);
@@ -184,6 +186,10 @@ TFrm_DrugRecord::TFrm_DrugRecord(QWidget* parent)
     EdtManufacturer = readOnlyEdit();
     EdtPassNo = readOnlyEdit();
     EdtProductNo = readOnlyEdit();
+    // What the chosen drug's name, maker and approval number need to show whole.
+    Ui::fitChars(EdtDrugName, Ui::NameChars);
+    Ui::fitText(EdtPassNo, Ui::approvalNumberSample());
+    Ui::fitChars(EdtManufacturer, Ui::MakerChars);
     auto* batchInfo = new QGroupBox(QStringLiteral("药品信息"));
     addPairs(new QGridLayout(batchInfo),
              {{QStringLiteral("拼音编码"), EdtPYCode},
@@ -196,7 +202,7 @@ TFrm_DrugRecord::TFrm_DrugRecord(QWidget* parent)
               {QStringLiteral("生产厂家"), EdtManufacturer},
               {QStringLiteral("批准文号"), EdtPassNo},
               {QStringLiteral("生产批号"), EdtProductNo}},
-             5);
+             4);
     EdtRecordNo = readOnlyEdit();
     CB_QualityCheck = verdictBox();
     CB_LabelInfo = verdictBox();

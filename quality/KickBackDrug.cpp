@@ -9,6 +9,7 @@
 #include "app/ui/QueryList.h"
 #include "app/ui/RegisterPage.h"
 #include "app/ui/SearchEdit.h"
+#include "app/ui/UiHelpers.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -92,6 +93,10 @@ Tfrm_KickBackDrug::Tfrm_KickBackDrug(QWidget* parent)
     edt_DrugSpec = readOnlyEdit();
     edt_Manufacturer = readOnlyEdit();
     edt_PassNo = readOnlyEdit();
+    // What the chosen drug's name, maker and approval number need to show whole.
+    Ui::fitChars(edt_DrugName, Ui::NameChars);
+    Ui::fitText(edt_PassNo, Ui::approvalNumberSample());
+    Ui::fitChars(edt_Manufacturer, Ui::MakerChars);
     edt_ProductNo = new QLineEdit;
     edt_Vtime = new QLineEdit;
     edt_BuyTime = new QLineEdit;

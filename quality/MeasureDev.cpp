@@ -8,6 +8,7 @@
 #include "app/ui/EnterChain.h"
 #include "app/ui/QueryList.h"
 #include "app/ui/RegisterPage.h"
+#include "app/ui/UiHelpers.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -262,6 +263,7 @@ TFrm_MeasureDev::TFrm_MeasureDev(QWidget* parent)
     edt_DNo = readOnlyEdit();
     edt_DevSpec = readOnlyEdit();
     edt_Maker = readOnlyEdit();
+    Ui::fitChars(edt_Maker, Ui::MakerChars);
     dtp_CTime = new QDateTimeEdit(QDateTime::currentDateTime());
     dtp_CTime->setCalendarPopup(true);
     dtp_CTime->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));

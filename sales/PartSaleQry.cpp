@@ -10,6 +10,7 @@
 #include "app/ui/QueryScreen.h"
 #include "app/ui/SearchEdit.h"
 #include "app/ui/TotalsBar.h"
+#include "app/ui/UiHelpers.h"
 
 #include <QDateEdit>
 #include <QGroupBox>
@@ -79,6 +80,7 @@ TFrm_PartSaleQry::TFrm_PartSaleQry(QWidget* parent)
     Edt_PYCode = named(new SearchEdit(this), "Edt_PYCode");
     Edt_Name = named(new QLineEdit(this), "Edt_Name");
     Edt_Name->setReadOnly(true);
+    Ui::fitChars(Edt_Name, Ui::NameChars);
     Edt_Name->setFocusPolicy(Qt::NoFocus);
     // The drug condition holds while a drug name is shown.
     qry->filters()->keyed(Edt_Name, QStringLiteral("通 用 名"), QStringLiteral("D.Drug_ID"),

@@ -121,6 +121,12 @@ void TfrmReturn::buildUi()
                                      QStringLiteral("药品代码"), QStringLiteral("原售价"), QStringLiteral("折扣"), QStringLiteral("原进价"),
                                      QStringLiteral("序号"), QStringLiteral("小票号")});
     ReturnListView->header()->setSectionResizeMode(QHeaderView::Interactive);
+    // Widths for what each column holds; the maker moves behind the refund, so that name, spec,
+    // unit, quantity, price and refund show without scrolling.
+    const int widths[ColumnCount] = {110, 70, 80, 36, 60, 64, 64, 70, 60, 60, 40, 60, 40, 110};
+    for (int c = 0; c < ColumnCount; ++c)
+        ReturnListView->setColumnWidth(c, std::max(widths[c], ColumnTitleWidth(ReturnListView->header(), ReturnListView->headerItem()->text(c))));
+    ReturnListView->header()->moveSection(ColMaker, ColRefund);
     right->addWidget(ReturnListView, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

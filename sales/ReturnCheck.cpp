@@ -9,6 +9,7 @@
 #include "app/ui/Named.h"
 #include "app/ui/OperatorCombo.h"
 #include "app/ui/QueryList.h"
+#include "app/ui/UiHelpers.h"
 #include "sales/ReturnUi.h"
 #include "sales/ReturnCheckData.h"
 #include "sales/SaleStaRpt.h"
@@ -103,6 +104,8 @@ void Tfrm_ReturnCheck::buildUi()
     edtSpec = readOnlyEdit(info);
     edtUnit = readOnlyEdit(info);
     edtManufacturer = readOnlyEdit(info);
+    Ui::fitChars(edtName, Ui::NameChars);
+    Ui::fitChars(edtManufacturer, Ui::MakerChars);
     edtReturnTime = readOnlyEdit(info);
     edtAmount = readOnlyEdit(info);
     edtInPrice = readOnlyEdit(info);

@@ -2,6 +2,7 @@
 
 #include "app/Msg.h"
 #include "app/PrintHelpers.h"
+#include "app/ui/QueryList.h"
 #include "sales/SaleData.h"
 
 #include <QCheckBox>
@@ -107,9 +108,11 @@ SaleLinesPanel::SaleLinesPanel(SaleSession* session, const SaleLinesPanelNames& 
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->verticalHeader()->setVisible(false);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+    // Widths count characters; a column is never narrower than its title.
     const int cw = grid->fontMetrics().averageCharWidth();
     for (int c = 0; c < m_model->columnCount(); ++c)
-        grid->setColumnWidth(c, SaleLinesModel::columnChars(c) * cw + 12);
+        grid->setColumnWidth(c, std::max(SaleLinesModel::columnChars(c) * cw + 12,
+                                         ColumnTitleWidth(grid->horizontalHeader(), m_model->headerData(c, Qt::Horizontal).toString())));
 
     btnRemove = new QPushButton(QStringLiteral("退药"), this);
     btnRemove->setObjectName(QLatin1String(names.removeBtn));

@@ -33,30 +33,32 @@ struct SearchColumn {
     const char* format;
 };
 
-// Every column of the search list, shown while no layout is stored.
+// Every column of the search list, shown while no layout is stored: first what the cashier
+// reads to pick a batch (which drug, how much is left, the price, which batch and where), then
+// the rest.
 constexpr SearchColumn SearchColumns[] = {
-    {"QryType", "查找方式", 6, ColFmt::Text},
-    {"AutoIndex", "库存号", 7, ColFmt::Text},
-    {"Stock_Index", "入库号", 17, ColFmt::Text},
-    {"IsSpecial", "特殊药品", 6, ColFmt::YesNo},
-    {"StockAmount", "库存量", 8, ColFmt::Money},
-    {"OutPrice", "零售价", 9, ColFmt::Price4},
-    {"OutPrice1", "会员价1", 9, ColFmt::Price4},
-    {"CabinetName", "货位", 10, ColFmt::Text},
-    {"Drug_ID", "药品编号", 7, ColFmt::Text},
     {"DrugName", "通用名", 20, ColFmt::Text},
     {"DrugSpec", "规格", 12, ColFmt::Text},
+    {"DrugUnit", "单位", 5, ColFmt::Text},
+    {"StockAmount", "库存量", 8, ColFmt::Money},
+    {"OutPrice", "零售价", 9, ColFmt::Price4},
+    {"ProductNo", "批号", 10, ColFmt::Text},
+    {"ValidTime", "有效期", 8, ColFmt::Text},
+    {"CabinetName", "货位", 10, ColFmt::Text},
+    {"Manufacturer", "生产企业", 20, ColFmt::Text},
+    {"OutPrice1", "会员价1", 9, ColFmt::Price4},
     {"SecondName", "简称", 12, ColFmt::Text},
     {"DrugKind", "类型", 8, ColFmt::Text},
     {"IsRecipe", "处方药", 6, ColFmt::YesNo},
-    {"DrugUnit", "单位", 5, ColFmt::Text},
+    {"IsSpecial", "特殊药品", 6, ColFmt::YesNo},
+    {"QryType", "查找方式", 6, ColFmt::Text},
+    {"AutoIndex", "库存号", 7, ColFmt::Text},
+    {"Stock_Index", "入库号", 17, ColFmt::Text},
+    {"Drug_ID", "药品编号", 7, ColFmt::Text},
     {"PY_Code", "拼音码", 10, ColFmt::Text},
     {"d_Code", "五笔码", 10, ColFmt::Text},
     {"item_code", "条形码", 14, ColFmt::Text},
-    {"Manufacturer", "生产企业", 20, ColFmt::Text},
     {"StockDate", "入库日期", 10, ColFmt::Date},
-    {"ValidTime", "有效期", 8, ColFmt::Text},
-    {"ProductNo", "批号", 10, ColFmt::Text},
     {"InPrice", "进价", 9, ColFmt::Text},
     {"OutPrice2", "会员价2", 9, ColFmt::Price4},
     {"OutPrice3", "会员价3", 9, ColFmt::Price4},

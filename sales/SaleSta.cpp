@@ -493,13 +493,15 @@ void Tfrm_SaleSta::setStatisticsColumns()
     const QString profitSort = all ? QString() : QStringLiteral("SaleSum1");
     const SaleStaMode m = mode();
     if (m == SaleStaMode::ByDrug) {
+        // The figures follow the name and spec, so that they show without scrolling on a narrow
+        // screen; maker and approval number come after them.
         grdSta->setColumns({{QStringLiteral("DrugName1"), QStringLiteral("药名"), chars(20)},
                             {QStringLiteral("DrugSpec1"), QStringLiteral("规格"), chars(18)},
-                            {QStringLiteral("Manufacturer1"), QStringLiteral("生产企业"), chars(20)},
-                            {QStringLiteral("PassNo"), QStringLiteral("批准文号"), chars(20)},
                             {QStringLiteral("AmountSum1"), QStringLiteral("数量"), chars(14), ColFmt::Money},
                             {QStringLiteral("SaleSum1"), QStringLiteral("金额"), chars(14), ColFmt::Money},
-                            {QStringLiteral("Profit1"), QStringLiteral("利润"), chars(14), ColFmt::Money, profitSort}});
+                            {QStringLiteral("Profit1"), QStringLiteral("利润"), chars(14), ColFmt::Money, profitSort},
+                            {QStringLiteral("Manufacturer1"), QStringLiteral("生产企业"), chars(20)},
+                            {QStringLiteral("PassNo"), QStringLiteral("批准文号"), chars(20)}});
         lblOper1->setText(QStringLiteral("销 售 员"));
     } else {
         const bool saler = m == SaleStaMode::BySaler;

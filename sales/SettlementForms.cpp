@@ -290,7 +290,8 @@ bool PrintFormLayout(QPrinter& printer, const FormLayout& layout, QString* error
     // A fixed-pitch face whose Chinese characters are two Latin ones wide, as the byte widths
     // of the lines assume (the forms' own face has no Chinese glyphs here).
     auto font = [&layout](int delta) {
-        QFont font(QStringLiteral("%1 Mono").arg(QLatin1String(Rpt::FontFamily)));
+        QFont font;
+        font.setFamilies(FontFamilies(QString::fromLatin1(MonoFontFamily)));
         font.setStyleHint(QFont::TypeWriter);
         font.setPixelSize(qMax(1, qRound((layout.fontSize + delta) * 600.0 / 72.0)));
         return font;

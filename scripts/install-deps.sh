@@ -8,7 +8,9 @@ PKGS=(
   libsimpleini-dev libsodium-dev
   unixodbc-dev odbcinst unixodbc libsqliteodbc
   sqlite3 libsqlite3-dev
-  fonts-wqy-microhei poppler-utils socat
+  fonts-wqy-zenhei fonts-noto-cjk poppler-utils socat
+  # The earlier face: the font test shows on it that an empty glyph (its ℃) is found.
+  fonts-wqy-microhei
   postgresql postgresql-client
   libbenchmark-dev
   xvfb xauth qt6-translations-l10n

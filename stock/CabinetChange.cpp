@@ -10,6 +10,7 @@
 #include "app/ui/QueryList.h"
 #include "app/ui/QueryScreen.h"
 #include "app/ui/SearchEdit.h"
+#include "app/ui/UiHelpers.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -80,18 +81,22 @@ QWidget* Tfrm_CabinetChange::buildMovePage()
     edtManu = named(readOnlyEdit(group), "edtManu");
     edtAmount = named(readOnlyEdit(group), "edtAmount");
     edt_Cabinet = named(readOnlyEdit(group), "edt_Cabinet");
+    // The taken row's name and maker show whole.
+    Ui::fitChars(edtName, Ui::NameChars);
+    Ui::fitChars(edtManu, Ui::MakerChars);
     edtAmount1 = named(new QLineEdit(group), "edtAmount1");
     CB_Cabinet1 = named(new QComboBox(group), "CB_Cabinet1");
     BitBtn1 = named(new QPushButton(QStringLiteral("调整"), group), "BitBtn1");
+    // Three fields a line, so that name and maker show whole beside the direction box.
     addField(g, 0, 0, QStringLiteral("药品编码"), edtPY);
     addField(g, 0, 1, QStringLiteral("通 用 名"), edtName);
     addField(g, 0, 2, QStringLiteral("规    格"), edtSpec);
-    addField(g, 0, 3, QStringLiteral("生产厂家"), edtManu);
-    addField(g, 1, 0, QStringLiteral("数    量"), edtAmount);
-    addField(g, 1, 1, QStringLiteral("存放地点"), edt_Cabinet);
-    addField(g, 1, 2, QStringLiteral("调整数量"), edtAmount1);
-    addField(g, 1, 3, QStringLiteral("调整到"), CB_Cabinet1);
-    g->addWidget(BitBtn1, 1, 8);
+    addField(g, 1, 0, QStringLiteral("生产厂家"), edtManu);
+    addField(g, 1, 1, QStringLiteral("数    量"), edtAmount);
+    addField(g, 1, 2, QStringLiteral("存放地点"), edt_Cabinet);
+    addField(g, 2, 0, QStringLiteral("调整数量"), edtAmount1);
+    addField(g, 2, 1, QStringLiteral("调整到"), CB_Cabinet1);
+    g->addWidget(BitBtn1, 2, 5);
     row->addWidget(group, 4);
 
     GroupBox5 = named(new QGroupBox(QStringLiteral("调整方式"), page), "GroupBox5");

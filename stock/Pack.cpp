@@ -59,6 +59,9 @@ TfrmPack::TfrmPack(QWidget* parent)
     addField(g, 0, 2, QStringLiteral("生产批号"), edt_ProductNo);
     addField(g, 1, 0, QStringLiteral("药品代码"), edtPY);
     addField(g, 1, 1, QStringLiteral("通 用 名"), edtName);
+    // The dates keep their own width; the code and name fields below them take the columns.
+    g->setAlignment(DateTimePicker1, Qt::AlignLeft);
+    g->setAlignment(DateTimePicker2, Qt::AlignLeft);
     g->addWidget(BitBtn2, 1, 4);
     g->addWidget(BitBtn4, 1, 5);
     top->addWidget(group);

@@ -14,6 +14,7 @@
 #include "app/ui/OperatorCombo.h"
 #include "app/ui/QueryList.h"
 #include "app/ui/QueryScreen.h"
+#include "app/ui/UiHelpers.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -102,6 +103,10 @@ void Tfrm_StockCheck::buildUi()
     edtSumAmount = readOnlyEdit(info);
     edtTicketNo = readOnlyEdit(info);
     edtStockNo = readOnlyEdit(info);
+    // What the chosen line's drug name, maker and approval number need to show whole.
+    Ui::fitChars(edtName, Ui::NameChars);
+    Ui::fitText(edtPassNo, Ui::approvalNumberSample());
+    Ui::fitChars(edtSCQY, Ui::MakerChars);
     edtSalePrice = new QLineEdit(info);
     EdtSalePrice1 = new QLineEdit(info);
     CBCabinet = new QComboBox(info);

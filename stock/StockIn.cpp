@@ -12,6 +12,7 @@
 #include "app/ui/NamePicker.h"
 #include "app/ui/QueryList.h"
 #include "app/ui/SearchEdit.h"
+#include "app/ui/UiHelpers.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -175,6 +176,10 @@ void TfrmStockIn::buildUi()
     edtJX = readOnlyEdit(group);
     edtPassNo = readOnlyEdit(group);
     edtSCQY = readOnlyEdit(group);
+    // What the chosen drug's name, maker and approval number need to show whole.
+    Ui::fitChars(edtName, Ui::NameChars);
+    Ui::fitText(edtPassNo, Ui::approvalNumberSample());
+    Ui::fitChars(edtSCQY, Ui::MakerChars);
     addField(g, 1, 0, QStringLiteral("剂    型"), edtJX);
     addField(g, 1, 1, QStringLiteral("批准文号"), edtPassNo);
     addField(g, 1, 2, QStringLiteral("生产企业"), edtSCQY);

@@ -72,21 +72,21 @@ StockPlanPanel::StockPlanPanel(QueryList* totals, QWidget* parent)
     , m_totals(totals)
 {
     setObjectName(QStringLiteral("Panel3"));
-    auto* top = new QHBoxLayout(this);
-    top->setContentsMargins(0, 0, 0, 0);
-    auto* side = new QVBoxLayout;
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    // Tight rows: on a 768-pixel screen the page holds the totals, the plan and the drug list.
+    v->setSpacing(2);
+    // The buttons that add and delete lines lead the head row, so that the plan's columns have
+    // the panel's whole width.
+    auto* head = new QHBoxLayout;
     SPBtnBatch = sideButton(this, "SPBtnBatch", QStringLiteral("全部加入"), QStringLiteral("全部加入"));
     SPBtnCancel = sideButton(this, "SPBtnCancel", QStringLiteral("取消"), QStringLiteral("取消"));
     SpeedButton1 = sideButton(this, "SpeedButton1", QStringLiteral("加入"), QStringLiteral("加入选中的药品"));
     SpeedButton2 = sideButton(this, "SpeedButton2", QStringLiteral("删除"), QStringLiteral("删除"));
     SPBtnCancel->hide();
     for (QPushButton* b : {SPBtnBatch, SPBtnCancel, SpeedButton1, SpeedButton2})
-        side->addWidget(b);
-    side->addStretch(1);
-    top->addLayout(side);
-
-    auto* v = new QVBoxLayout;
-    auto* head = new QHBoxLayout;
+        head->addWidget(b);
+    head->addSpacing(20);
     SpinE = named(new QSpinBox(this), "SpinE");
     SpinE->setRange(1, 120);
     SpinE->setValue(3);
@@ -104,6 +104,7 @@ StockPlanPanel::StockPlanPanel(QueryList* totals, QWidget* parent)
     v->addLayout(head);
 
     auto* entry = new QGridLayout;
+    entry->setVerticalSpacing(2);
     Picker = named(new DrugPicker(this), "PlanPicker");
     Edt_PYCode = Picker->search;
     Edt_PYCode->setObjectName(QStringLiteral("Edt_PYCode"));
@@ -136,8 +137,10 @@ StockPlanPanel::StockPlanPanel(QueryList* totals, QWidget* parent)
     DBG_StockPlan->setModel(m_model);
     DBG_StockPlan->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBG_StockPlan->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Rows as high as the other lists'.
+    DBG_StockPlan->verticalHeader()->setDefaultSectionSize(DBG_StockPlan->fontMetrics().height() + 6);
     v->addWidget(DBG_StockPlan, 1);
-    v->addWidget(Picker);
+    // Picker's list is placed by the screen: it is the list at the bottom of the screen.
 
     auto* foot = new QHBoxLayout;
     L_RowNum = named(new QLabel(this), "L_RowNum");
@@ -153,7 +156,6 @@ StockPlanPanel::StockPlanPanel(QueryList* totals, QWidget* parent)
     foot->addWidget(SpeedButton3);
     foot->addWidget(BitBtn3);
     v->addLayout(foot);
-    top->addLayout(v, 1);
 
     for (QWidget* w : {static_cast<QWidget*>(DTP_ValidTime), static_cast<QWidget*>(DTP_Plantime), static_cast<QWidget*>(Edt_Amount),
                        static_cast<QWidget*>(Edt_Price)})
@@ -227,23 +229,31 @@ bool StockPlanPanel::reopen()
                                                                            : m_model->fieldIndex(QStringLiteral("AutoIndex")),
                      Qt::AscendingOrder);
     const bool ok = m_model->select();
+    // The plan's columns in this order (not the table's), each as wide as what it holds.
     const struct {
         const char* field;
         const char* title;
-    } cols[] = {{"DrugName", "药品通用名"}, {"DrugSpec", "规格"}, {"Manufacturer", "生产企业"}, {"DrugUnit", "单位"},
-                {"MedicamentType", "剂型"}, {"PassNo", "批准文号"}, {"StockAmount", "进货数量"}, {"StockPrice", "参考进价"},
-                {"SupplyerName", "供应商"}, {"Plan_time", "请求到货时间"}};
+        int width;
+    } cols[] = {{"DrugName", "药品通用名", 120}, {"DrugSpec", "规格", 80}, {"Manufacturer", "生产企业", 110}, {"DrugUnit", "单位", 40},
+                {"MedicamentType", "剂型", 50}, {"PassNo", "批准文号", 110}, {"StockAmount", "进货数量", 64}, {"StockPrice", "参考进价", 64},
+                {"SupplyerName", "供应商", 110}, {"Plan_time", "请求到货时间", 90}};
     for (int c = 0; c < m_model->columnCount(); ++c)
         DBG_StockPlan->setColumnHidden(c, true);
+    QHeaderView* h = DBG_StockPlan->horizontalHeader();
+    int shown = 0;
     for (const auto& col : cols) {
         const int i = m_model->record().indexOf(QLatin1String(col.field));
         if (i < 0)
             continue;
         m_model->setHeaderData(i, Qt::Horizontal, QString::fromUtf8(col.title));
         DBG_StockPlan->setColumnHidden(i, false);
+        h->moveSection(h->visualIndex(i), shown++);
+        DBG_StockPlan->setColumnWidth(i, std::max(col.width, ColumnTitleWidth(h, QString::fromUtf8(col.title))));
         if (QLatin1String(col.field) == QLatin1String("SupplyerName"))
             DBG_StockPlan->setItemDelegateForColumn(i, new SupplierPickDelegate(&m_supplierTexts, DBG_StockPlan));
     }
+    // Never fewer than three rows in view (measured with the titles shown).
+    DBG_StockPlan->setMinimumHeight(ListHeightForRows(DBG_StockPlan, 3));
     renewTotals();
     if (!ok)
         Msg::error(QStringLiteral("数据库连接出错,请检查!"));

@@ -9,7 +9,9 @@
 #include "app/ui/QueryScreen.h"
 #include "app/ui/SearchEdit.h"
 #include "app/ui/TotalsBar.h"
+#include "app/ui/UiHelpers.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -17,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -186,25 +189,29 @@ QWidget* TfrmStorageQuery::buildTotalsPage()
     LMDExtSpinEdit2 = makeSpin(group, "LMDExtSpinEdit2");
     Picker1 = makePicker(page, "edtPY", "wwDBGrid2");
     edtName = named(readOnlyEdit(group), "edtName");
+    Ui::fitChars(edtName, Ui::NameChars);
     cbbDrugType = makeBox(group, "cbbDrugType");
     cbDrugType1 = makeBox(group, "cbDrugType1");
     CB_OTC = makeBox(group, "CB_OTC");
     CB_Cabinet2 = makeBox(group, "CB_Cabinet2");
     BtnQry = named(new QPushButton(QStringLiteral("查询"), group), "BtnQry");
+    // Three rows, so that the plan (when shown) and the lists keep their rows on a small screen.
     g->addWidget(RB1, 0, 0);
     addField(g, 0, 1, QStringLiteral("最大值"), LMDExtSpinEdit1);
     addField(g, 0, 2, QStringLiteral("最小值"), LMDExtSpinEdit2);
+    addField(g, 0, 3, QStringLiteral("类型"), CB_OTC);
     g->addWidget(RB2, 1, 0);
     addField(g, 1, 1, QStringLiteral("拼音代码"), Picker1->search);
     addField(g, 1, 2, QStringLiteral("通 用 名"), edtName);
+    addField(g, 1, 3, QStringLiteral("存放地点"), CB_Cabinet2);
     addField(g, 2, 1, QStringLiteral("种类"), cbbDrugType);
     g->addWidget(cbDrugType1, 2, 5);
-    addField(g, 3, 1, QStringLiteral("类型"), CB_OTC);
-    addField(g, 3, 2, QStringLiteral("存放地点"), CB_Cabinet2);
     CB_Plan = named(new QCheckBox(QStringLiteral("编辑进货单"), group), "CB_Plan");
-    g->addWidget(CB_Plan, 3, 6, Qt::AlignRight);
-    g->addWidget(BtnQry, 3, 7);
-    g->setColumnStretch(6, 1);
+    g->addWidget(CB_Plan, 2, 6, 1, 2, Qt::AlignRight);
+    g->addWidget(BtnQry, 2, 8);
+    g->setColumnStretch(3, 1);
+    g->setColumnStretch(5, 1);
+    g->setColumnStretch(7, 1);
     v->addWidget(group);
     Query1 = named(new QueryScreen(page), "Query1");
     Query1->filters()->hide();
@@ -223,7 +230,19 @@ QWidget* TfrmStorageQuery::buildTotalsPage()
     Panel3 = new StockPlanPanel(Query1->list(), page);
     Panel3->hide();
     v->addWidget(Panel3, 2);
-    v->addWidget(Picker1);
+    // One drug list at the bottom of the page: the search of whichever code field the user is
+    // in (the conditions' or the plan's), so that the lists above keep their rows.
+    DrugLists = named(new QStackedWidget(page), "DrugLists");
+    DrugLists->addWidget(Picker1);
+    DrugLists->addWidget(Panel3->Picker);
+    DrugLists->setMaximumHeight(160);
+    v->addWidget(DrugLists);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now == Picker1->search || now == Picker1->list)
+            DrugLists->setCurrentWidget(Picker1);
+        else if (now == Panel3->Picker->search || now == Panel3->Picker->list)
+            DrugLists->setCurrentWidget(Panel3->Picker);
+    });
 
     connect(cbbDrugType, &QComboBox::activated, this, [this] { fillSubTypes(cbbDrugType, cbDrugType1); });
     connect(BtnQry, &QPushButton::clicked, this, &TfrmStorageQuery::QueryStockTotals);
@@ -389,6 +408,7 @@ void TfrmStorageQuery::CB_PlanClick()
     // While the plan shows, several drugs of the totals list can be chosen at once.
     const bool on = CB_Plan->isChecked();
     Panel3->setVisible(on);
+    DrugLists->setCurrentWidget(on ? static_cast<QWidget*>(Panel3->Picker) : static_cast<QWidget*>(Picker1));
     Query1->list()->setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
     if (on)
         Panel3->showPlan();

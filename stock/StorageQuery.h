@@ -17,6 +17,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class QStackedWidget;
 class QTabWidget;
 class QueryList;
 class QueryScreen;
@@ -54,6 +55,7 @@ public:
     QueryScreen* Query1; // list wwDBGrid1
     QCheckBox* CB_Plan;     // 编辑进货单
     StockPlanPanel* Panel3; // the purchase plan, shown while CB_Plan is ticked
+    QStackedWidget* DrugLists; // Picker1's list or the plan's, at the bottom of page 1
     // 库存明细
     DrugPicker* Picker2; // edtPY1
     QLineEdit* edtName1;

@@ -80,13 +80,6 @@ void TClientPanel::paintEvent(QPaintEvent*)
 
 // ---- Window geometry -------------------------------------------------------
 
-QFont ProgramFont()
-{
-    QFont font(QStringLiteral("WenQuanYi Micro Hei"));
-    font.setPointSize(10);
-    return font;
-}
-
 void FitWindowToScreen(QWidget* w)
 {
     if (!w || !w->isWindow())

@@ -22,6 +22,7 @@
 //   "StorageCheckUnqualified" no argument; N28 calls it before embedding Tfrm_StorageCheck:
 //                            select item 2 of CBBQuality and show BtnPrint.
 //   "OpenCustomerDisplay", "ShowAlarm": see StartUp.h and Login.h.
+#include "Fonts.h"
 #include "MenuHost.h"
 
 #include <QMainWindow>
@@ -145,9 +146,6 @@ private:
     QTimer* Timer1 = nullptr;
     bool m_shown = false;
 };
-
-// The program's screen font: the Chinese family named explicitly (see the stack table).
-QFont ProgramFont();
 
 // Gives a top-level window a geometry that shows its controls without a window manager: a
 // maximised window covers the screen's available area; any other one gets at least its size

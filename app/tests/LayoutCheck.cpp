@@ -2,21 +2,28 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
+#include <QGlyphRun>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRawFont>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSizeGrip>
@@ -26,6 +33,7 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -178,6 +186,144 @@ void checkColumns(const QWidget* w, QStringList& out)
     }
 }
 
+// A list's name column: the first shown whose title names a name ("药品通用名", "名称", "姓名").
+bool namesAName(const QString& title)
+{
+    return title.contains(QChar(u'名')) && !title.contains(QStringLiteral("签名")) && !title.contains(QStringLiteral("排名"));
+}
+
+int rowHeight(const QAbstractItemView* v)
+{
+    const bool rows = v->model() && v->model()->rowCount() > 0;
+    if (auto* t = qobject_cast<const QTableView*>(v))
+        return rows ? t->rowHeight(0) : t->verticalHeader()->defaultSectionSize();
+    const int h = rows ? v->sizeHintForRow(0) : -1;
+    return h > 0 ? h : v->fontMetrics().height() + 4;
+}
+
+// A list shows at least three rows, and the columns a user reads or types into first (the
+// name column, the columns that take typing) are in view without scrolling.
+void checkList(const QWidget* w, QStringList& out)
+{
+    auto* v = qobject_cast<const QAbstractItemView*>(w);
+    if (!v || !v->model())
+        return;
+    const int rowH = rowHeight(v);
+    if (rowH > 0 && v->viewport()->height() < 3 * rowH)
+        out << QStringLiteral("%1: shows %2 rows, fewer than 3 (%3 px for rows of %4 px)")
+                   .arg(controlName(w)).arg(v->viewport()->height() / rowH).arg(v->viewport()->height()).arg(rowH);
+    const QHeaderView* h = nullptr;
+    if (auto* t = qobject_cast<const QTableView*>(w))
+        h = t->horizontalHeader();
+    else if (auto* t = qobject_cast<const QTreeView*>(w))
+        h = t->header();
+    if (!h || !h->model())
+        return;
+    const QAbstractItemModel* m = v->model();
+    const bool editable = v->editTriggers() != QAbstractItemView::NoEditTriggers && m->rowCount() > 0;
+    const int margin = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+    const int shown = v->viewport()->width();
+    bool nameSeen = false;
+    for (int visual = 0; visual < h->count(); ++visual) {
+        const int i = h->logicalIndex(visual);
+        if (h->isSectionHidden(i) || h->sectionSize(i) == 0)
+            continue;
+        const QString title = m->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+        QString why;
+        if (editable && (m->flags(m->index(0, i)) & Qt::ItemIsEditable))
+            why = QStringLiteral("that takes typing");
+        else if (!nameSeen && namesAName(title))
+            why = QStringLiteral("with the name");
+        nameSeen = nameSeen || namesAName(title);
+        if (why.isEmpty())
+            continue;
+        // In view: the column whole, or at least as much of it as its title needs.
+        const int start = h->sectionPosition(i);
+        const int need = std::min(h->sectionSize(i), h->fontMetrics().size(0, title).width() + margin);
+        if (shown - start < need)
+            out << QStringLiteral("%1: column \"%2\" %3 starts at %4 px, the list shows %5 px")
+                       .arg(controlName(w), shortText(title), why).arg(start).arg(shown);
+    }
+}
+
+// What a read-only field shows at its longest in daily use, by what its label names; empty
+// when the label names nothing known (the field's own text is then checked).
+QString sampleText(const QString& label)
+{
+    static const std::pair<const char16_t*, const char16_t*> samples[] = {
+        {u"批准文号", u"国药准字H20003263"}, {u"批号", u"20240301"}, {u"姓名", u"欧阳晓明"}, {u"生产", u"华北制药股份有限公司"},
+        {u"厂", u"华北制药股份有限公司"}, {u"供", u"国药控股北京有限公司"}, {u"名", u"复方氨酚烷胺胶囊"},
+        {u"规", u"0.25g*24粒"}};
+    QString l = label;
+    l.remove(QLatin1Char(' ')).remove(QChar(0x3000));
+    for (const auto& [key, text] : samples)
+        if (l.contains(QString::fromUtf16(key)))
+            return QString::fromUtf16(text);
+    return QString();
+}
+
+// The label that names a field: its buddy, else the nearest label left of it on its line with
+// no other control between them.
+const QLabel* labelOf(const QWidget* field)
+{
+    const QWidget* parent = field->parentWidget();
+    if (!parent)
+        return nullptr;
+    const QRect f = field->geometry();
+    auto onLine = [&f](const QRect& r) { return r.center().y() >= f.top() && r.center().y() <= f.bottom(); };
+    const QWidget* nearest = nullptr;
+    for (QObject* o : parent->children()) {
+        auto* w = qobject_cast<const QWidget*>(o);
+        if (!w || w == field || !w->isVisible() || w->isWindow())
+            continue;
+        if (auto* l = qobject_cast<const QLabel*>(w); l && l->buddy() == field)
+            return l;
+        const QRect r = w->geometry();
+        if (r.right() <= f.left() && onLine(r) && (!nearest || r.right() > nearest->geometry().right()))
+            nearest = w;
+    }
+    auto* l = qobject_cast<const QLabel*>(nearest);
+    return l && !l->text().isEmpty() ? l : nullptr;
+}
+
+// A read-only field shows the whole of what it holds: its own text and the longest a text of
+// its kind usually is.
+void checkReadOnlyField(const QWidget* w, QStringList& out)
+{
+    auto* e = qobject_cast<const QLineEdit*>(w);
+    if (!e || !e->isReadOnly() || e->echoMode() != QLineEdit::Normal)
+        return;
+    const QLabel* label = labelOf(e);
+    QString text = e->text();
+    if (label) {
+        const QString sample = sampleText(label->text());
+        if (e->fontMetrics().horizontalAdvance(sample) > e->fontMetrics().horizontalAdvance(text))
+            text = sample;
+    }
+    if (text.isEmpty())
+        return;
+    const QMargins tm = e->textMargins();
+    const int frame = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e) : 0;
+    // QLineEdit keeps 2 px of its own on each side of the text.
+    const int have = e->width() - 2 * frame - tm.left() - tm.right() - 4;
+    const int need = e->fontMetrics().horizontalAdvance(text);
+    if (need > have)
+        out << QStringLiteral("%1: read-only field shows %2 px, \"%3\" needs %4 px")
+                   .arg(controlName(w)).arg(have).arg(shortText(text)).arg(need);
+}
+
+// A date, time or number box many times wider than its content, whose width its format fixes:
+// the row's stretch went to the wrong control. (What a choice box holds is the shop's data, so
+// its width is not judged.)
+void checkStretched(const QWidget* w, QStringList& out)
+{
+    if (!qobject_cast<const QAbstractSpinBox*>(w))
+        return;
+    const int need = w->sizeHint().width();
+    if (need > 0 && w->width() > 3 * need)
+        out << QStringLiteral("%1: %2 px wide for content of %3 px").arg(controlName(w)).arg(w->width()).arg(need);
+}
+
 // A label drawn over the field it names in one grid cell is a deliberate pair.
 bool buddiesInOneCell(const QWidget* a, const QWidget* b)
 {
@@ -219,6 +365,9 @@ void walk(QWidget* w, QStringList& out)
 {
     checkText(w, out);
     checkColumns(w, out);
+    checkList(w, out);
+    checkReadOnlyField(w, out);
+    checkStretched(w, out);
     if (qobject_cast<QTabBar*>(w) || qobject_cast<QMenuBar*>(w) || qobject_cast<QToolBar*>(w))
         checkBars(w, out);
     if (atomic(w))
@@ -250,7 +399,110 @@ void walk(QWidget* w, QStringList& out)
         walk(c, out);
 }
 
+// The texts a control shows: its own, its items', its titles' and its tip.
+QStringList shownTexts(const QWidget* w)
+{
+    QStringList t;
+    if (w->isWindow())
+        t << w->windowTitle();
+    t << w->toolTip();
+    if (auto* l = qobject_cast<const QLabel*>(w)) {
+        if (l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()))) {
+            QTextDocument doc;
+            doc.setHtml(l->text());
+            t << doc.toPlainText();
+        } else {
+            t << l->text();
+        }
+    } else if (auto* b = qobject_cast<const QAbstractButton*>(w)) {
+        t << b->text();
+    } else if (auto* g = qobject_cast<const QGroupBox*>(w)) {
+        t << g->title();
+    } else if (auto* bar = qobject_cast<const QTabBar*>(w)) {
+        for (int i = 0; i < bar->count(); ++i)
+            t << bar->tabText(i) << bar->tabToolTip(i);
+    } else if (auto* c = qobject_cast<const QComboBox*>(w)) {
+        for (int i = 0; i < c->count(); ++i)
+            t << c->itemText(i);
+        t << c->currentText();
+    } else if (auto* e = qobject_cast<const QLineEdit*>(w)) {
+        t << e->text() << e->placeholderText();
+    } else if (auto* v = qobject_cast<const QAbstractItemView*>(w)) {
+        if (const QAbstractItemModel* m = v->model()) {
+            for (int c = 0; c < m->columnCount(); ++c)
+                t << m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+            for (int r = 0; r < std::min(m->rowCount(), 20); ++r)
+                for (int c = 0; c < m->columnCount(); ++c)
+                    t << m->index(r, c).data(Qt::DisplayRole).toString();
+        }
+    }
+    t.removeAll(QString());
+    return t;
+}
+
+void menuTexts(const QList<QAction*>& actions, const QFont& font, QList<std::pair<QString, QFont>>& out)
+{
+    for (QAction* a : actions) {
+        out.append({a->text(), font});
+        out.append({a->toolTip(), font});
+        if (QMenu* m = a->menu())
+            menuTexts(m->actions(), m->font(), out);
+    }
+}
+
 } // namespace
+
+QString undrawn(const QString& text, const QFont& font)
+{
+    static QHash<QString, QHash<uint, bool>> drawnByFont;
+    QHash<uint, bool>& drawn = drawnByFont[font.key()];
+    QString out;
+    for (const uint c : text.toUcs4()) {
+        const QString one = QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+        const QChar::Category cat = QChar::category(c);
+        if (QChar::isSpace(c) || cat == QChar::Other_Control || cat == QChar::Other_Format || cat == QChar::Mark_NonSpacing)
+            continue;
+        auto it = drawn.find(c);
+        if (it == drawn.end()) {
+            bool ok = true;
+            QTextLayout layout(one, font);
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            for (const QGlyphRun& run : layout.glyphRuns())
+                for (const quint32 g : run.glyphIndexes())
+                    ok = ok && g != 0 && !run.rawFont().pathForGlyph(g).isEmpty();
+            it = drawn.insert(c, ok);
+        }
+        if (!*it && !out.contains(one))
+            out += one;
+    }
+    return out;
+}
+
+QStringList glyphFaults(QWidget* root)
+{
+    QStringList out;
+    if (!root || !root->isVisible())
+        return out;
+    QList<QWidget*> all{root};
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (w->isVisible() && !w->isWindow())
+            all << w;
+    for (QWidget* w : all) {
+        QList<std::pair<QString, QFont>> texts;
+        for (const QString& t : shownTexts(w))
+            texts.append({t, w->font()});
+        if (auto* bar = qobject_cast<QMenuBar*>(w))
+            menuTexts(bar->actions(), bar->font(), texts);
+        for (const auto& [text, font] : texts)
+            if (const QString missing = undrawn(text, font); !missing.isEmpty())
+                out << QStringLiteral("%1: \"%2\" has no drawn glyph for \"%3\" in %4")
+                           .arg(controlName(w), shortText(text), missing, QFontInfo(font).family());
+    }
+    out.removeDuplicates();
+    return out;
+}
 
 QString controlName(const QWidget* w)
 {

@@ -1,7 +1,11 @@
 #pragma once
 // Finds what a user would see as a broken layout in a shown window: controls outside their
 // window or parent, sibling controls on top of each other, label, button and box titles cut,
-// and list columns narrower than their titles. One line of text per fault.
+// list columns narrower than their titles, lists showing fewer than three rows or hiding their
+// name column or the columns that take typing past the right edge, read-only fields too narrow
+// for what they show, and date, time or number boxes stretched to several times their content.
+// One line of text per fault. Also finds characters a control's font draws as nothing.
+#include <QFont>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +19,14 @@ QStringList faults(QWidget* root);
 
 // A top-level window that does not fit the available area of its screen; empty when it does.
 QString windowFault(QWidget* window);
+
+// The texts the visible controls under root show (window titles, labels, buttons, boxes, tabs,
+// list titles and rows, menus, tips) with a character their font draws as nothing: no glyph,
+// or an empty one.
+QStringList glyphFaults(QWidget* root);
+
+// The characters of text that font draws as nothing (blanks and control characters aside).
+QString undrawn(const QString& text, const QFont& font);
 
 // The name a fault line gives a control.
 QString controlName(const QWidget* w);

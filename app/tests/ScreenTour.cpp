@@ -73,6 +73,12 @@ bool seed()
         || addPartStorage(QStringLiteral("20260301100000001"), QStringLiteral("前台货柜"), 12, 0.1, 0.5) == 0 || !addDrug(compound)
         || !exec(QStringLiteral("insert into Mixture (Herbal_ID,Drug_ID,DrugAmount) values (4,3,1)")))
         return false;
+    // A purchase plan line, an open sale line.
+    if (!exec(QStringLiteral("insert into StockPlan (Drug_ID,DrugName,DrugSpec,DrugUnit,Manufacturer,PassNo,MedicamentType,StockPrice,"
+                             "SupplyerName,StockAmount) values (1,'阿莫西林胶囊','0.25g*24粒','盒','华北制药股份有限公司','国药准字H20003263',"
+                             "'胶囊剂',2.5,'华北医药公司.0571',10)"))
+        || !addOpenLine(owner, 1, 1, 2, 9.5))
+        return false;
     return addCustomer(1, QStringLiteral("王五"), QStringLiteral("1001"), 1, 1) && addCustomer(2, QStringLiteral("赵六"), QStringLiteral("1002"), 0, 0)
            && addSupplier({1, QStringLiteral("华北医药公司"), QStringLiteral("HBYY"), {}, {}, {}})
            && addSupplier({2, QStringLiteral("康宁制药"), QStringLiteral("KNZY"), {}, {}, {}});

@@ -1,8 +1,10 @@
 // Every registered screen, every page of it, opened the way the menus open it, logged in with
 // every right on a small database, with the window at one screen size (an argument such as
 // 1024x768; 1280x800 when none): no control outside its window, no two controls on top of each
-// other, no cut label, button or column title. A screen registered later is checked with no
-// change here. The checker itself is proved on a screen broken on purpose.
+// other, no cut label, button or column title, no list too short for three rows or hiding its
+// name or typed columns, no read-only field too narrow for its text, no date box stretched, no
+// character its font draws as nothing. A screen registered later is checked with no change here.
+// The checker itself is proved on a screen broken on purpose.
 #include "LayoutCheck.h"
 #include "ScreenTour.h"
 
@@ -14,24 +16,30 @@
 #include "ScreenRegistry.h"
 #include "TestSupport.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDateEdit>
 #include <QDialog>
 #include <QFile>
 #include <QGridLayout>
-#include <QHeaderView>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardItem>
 #include <QStandardItemModel>
-#include <QTabWidget>
 #include <QTableView>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 using namespace TestSupport;
 
@@ -42,6 +50,53 @@ QSize g_screenSize(1280, 800);
 // Faults the check reports that are not mended yet, as "screen|control" (printed, never hidden).
 const QStringList KnownFaults = {
 };
+
+// Screens' parts shown only after a choice: the screen and the check box or button that shows them.
+const std::pair<const char*, const char*> ShownByChoice[] = {{"TfrmStorageQuery", "CB_Plan"}};
+
+// Columns a user of a list reads first, which must show whole without scrolling: screen, list,
+// column titles.
+struct FirstColumns {
+    const char* screen;
+    const char* list;
+    std::vector<const char*> titles;
+};
+const FirstColumns ReadFirst[] = {
+    {"TfrmDrugDict", "lstComponents", {"药品名称", "数量", "单位"}},
+    {"TfrmStorageQuery", "DBG_StockPlan", {"药品通用名", "规格", "进货数量"}},
+    {"TfrmSale", "wwDBGrid1", {"通用名", "规格", "库存量", "零售价"}},
+    {"TfrmSale", "wwDBGrid2", {"药品通用名", "数量", "零售价", "单药总额"}},
+    {"TfrmReturn", "ReturnListView", {"药品通用名", "规格", "单位", "退货数量", "退货单价", "退货金额"}},
+    {"Tfrm_SaleSta", "grdSta", {"药名", "数量", "金额", "利润"}},
+};
+
+// The titles of ReadFirst's columns that a shown list of the screen does not show whole; the
+// lists found go into seen.
+QStringList columnsOutOfView(const QString& screen, QWidget* root, QSet<QString>& seen)
+{
+    QStringList out;
+    for (const FirstColumns& f : ReadFirst) {
+        if (screen != QLatin1String(f.screen))
+            continue;
+        for (QAbstractItemView* v : root->findChildren<QAbstractItemView*>(QLatin1String(f.list))) {
+            if (!v->isVisible())
+                continue;
+            seen << screen + QLatin1Char('|') + QLatin1String(f.list);
+            const QHeaderView* h = qobject_cast<QTableView*>(v) ? static_cast<QTableView*>(v)->horizontalHeader()
+                                                                 : static_cast<QTreeView*>(v)->header();
+            for (const char* t : f.titles) {
+                int col = -1;
+                for (int i = 0; i < h->count(); ++i)
+                    if (!h->isSectionHidden(i) && v->model()->headerData(i, Qt::Horizontal).toString() == QString::fromUtf8(t))
+                        col = i;
+                if (col < 0 || h->sectionPosition(col) + h->sectionSize(col) > v->viewport()->width())
+                    out << QStringLiteral("%1: column \"%2\" is not in view (%3 px shown)").arg(QLatin1String(f.list), QString::fromUtf8(t))
+                               .arg(v->viewport()->width());
+            }
+        }
+    }
+    return out;
+}
 
 using ScreenTour::settle;
 
@@ -72,8 +127,52 @@ public:
         for (const char* t : {"供应商基本信息", "生产厂商基本信息", "客户基本信息"})
             tabs->addTab(new QWidget, QString::fromUtf8(t));
         lay->addWidget(tabs, 3, 0, 1, 2);
+        // A line grid whose quantity takes typing, a read-only name, a date.
+        auto* lines = new QTableView;
+        lines->setObjectName(QStringLiteral("gridLines"));
+        auto* lineModel = new QStandardItemModel(4, 8, lines);
+        lineModel->setHorizontalHeaderLabels({QStringLiteral("药品通用名"), QStringLiteral("数量"), QStringLiteral("规格"), QStringLiteral("单位"),
+                                              QStringLiteral("剂型"), QStringLiteral("批准文号"), QStringLiteral("生产企业"), QStringLiteral("供应商")});
+        for (int r = 0; r < lineModel->rowCount(); ++r)
+            for (int c = 0; c < lineModel->columnCount(); ++c) {
+                auto* item = new QStandardItem(QStringLiteral("阿莫西林"));
+                item->setEditable(c == 1);
+                lineModel->setItem(r, c, item);
+            }
+        lines->setModel(lineModel);
+        for (int c = 2; c < lineModel->columnCount(); ++c)
+            lines->setColumnWidth(c, 110);
+        lay->addWidget(lines, 4, 0, 1, 2);
+        auto* nameLabel = new QLabel(QStringLiteral("通 用 名"));
+        auto* name = new QLineEdit;
+        name->setObjectName(QStringLiteral("edtName"));
+        name->setReadOnly(true);
+        name->setMinimumWidth(160);
+        auto* date = new QDateEdit(QDate(2024, 3, 1));
+        date->setObjectName(QStringLiteral("dtpEnd"));
+        auto* row = new QHBoxLayout;
+        row->addWidget(nameLabel);
+        row->addWidget(name);
+        row->addWidget(new QLabel(QStringLiteral("结束时间")));
+        row->addWidget(date);
+        row->addStretch(1);
+        lay->addLayout(row, 5, 0, 1, 2);
         if (!broken)
             return;
+        // A character no font draws.
+        auto* sign = new QLabel(QStringLiteral("温度") + QChar(0x0378), this);
+        sign->setObjectName(QStringLiteral("lblSign"));
+        lay->addWidget(sign, 6, 0);
+        // The name and the typed quantity pushed past the right edge, three rows cut to one,
+        // the name field too narrow for a name, the date stretched over the line.
+        lines->horizontalHeader()->moveSection(0, 7);
+        lines->horizontalHeader()->moveSection(0, 7);
+        for (int c = 2; c < lineModel->columnCount(); ++c)
+            lines->setColumnWidth(c, 160);
+        lines->setFixedHeight(lines->horizontalHeader()->sizeHint().height() + 30);
+        name->setFixedWidth(60);
+        row->setStretch(row->count() - 1, 0);
+        row->setStretch(3, 1);
         tabs->setFixedWidth(150);
         label->setFixedWidth(20);
         button->setFixedWidth(24);
@@ -81,7 +180,7 @@ public:
         // Placed by hand, past the right edge and over the field.
         auto* stray = new QPushButton(QStringLiteral("确定"), this);
         stray->setObjectName(QStringLiteral("btnStray"));
-        stray->setGeometry(480, 10, 100, 30);
+        stray->setGeometry(860, 10, 100, 30);
         auto* cover = new QLabel(QStringLiteral("覆盖"), this);
         cover->setObjectName(QStringLiteral("lblCover"));
         m_cover = cover;
@@ -118,6 +217,7 @@ private:
     std::unique_ptr<Msg::Recorder> m_rec;
     QStringList m_faults; // "screen|control|line"
     QSet<QString> m_seen;
+    QSet<QString> m_readFirstSeen; // "screen|list" of ReadFirst found shown
 
     QString sizeText() const { return QStringLiteral("%1x%2").arg(g_screenSize.width()).arg(g_screenSize.height()); }
 
@@ -136,8 +236,32 @@ private:
     {
         settle();
         record(where, LayoutCheck::faults(root));
+        record(where, LayoutCheck::glyphFaults(root));
+        record(where, columnsOutOfView(where.section(QLatin1Char(' '), 0, 0), root, m_readFirstSeen));
         if (const QString f = LayoutCheck::windowFault(window); !f.isEmpty())
             record(where, {f});
+    }
+
+    // The parts of a screen that a check box or button shows: ticked, checked, unticked.
+    void checkShownByChoice(const QString& name, QWidget* screen, QWidget* window)
+    {
+        for (const auto& [form, control] : ShownByChoice) {
+            if (name != QLatin1String(form))
+                continue;
+            auto* b = screen->findChild<QAbstractButton*>(QLatin1String(control));
+            QVERIFY2(b, control);
+            // Bring its page forward.
+            for (QWidget* p = b->parentWidget(); p && p != screen; p = p->parentWidget())
+                if (auto* tabs = qobject_cast<QTabWidget*>(p->parentWidget() ? p->parentWidget()->parentWidget() : nullptr))
+                    if (tabs->indexOf(p) >= 0)
+                        tabs->setCurrentWidget(p);
+            settle();
+            b->click();
+            settle();
+            checkWindow(name + QStringLiteral(" (") + b->text() + QLatin1Char(')'), screen, window);
+            b->click();
+            settle();
+        }
     }
 
 private Q_SLOTS:
@@ -159,13 +283,14 @@ private Q_SLOTS:
     void checkerFindsEachFault()
     {
         BrokenScreen clean(false);
-        clean.resize(500, 300);
+        clean.resize(900, 640);
         clean.show();
         settle();
-        QCOMPARE(LayoutCheck::faults(&clean), QStringList());
+        const QStringList cleanFaults = LayoutCheck::faults(&clean);
+        QVERIFY2(cleanFaults.isEmpty(), qPrintable(cleanFaults.join(QLatin1Char('\n'))));
 
         BrokenScreen broken(true);
-        broken.resize(500, 300);
+        broken.resize(900, 640);
         broken.show();
         settle();
         const QStringList lines = LayoutCheck::faults(&broken);
@@ -177,6 +302,14 @@ private Q_SLOTS:
         QVERIFY(anyLine(lines, QStringLiteral("btnPreview: text needs"), QString()));
         QVERIFY(anyLine(lines, QStringLiteral("gridList: column \"批准文号\" is"), QStringLiteral("its title needs")));
         QVERIFY(anyLine(lines, QStringLiteral("QTabBar in PageControl1: tab"), QStringLiteral("is not fully shown")));
+        QVERIFY(anyLine(lines, QStringLiteral("gridLines: shows"), QStringLiteral("fewer than 3")));
+        QVERIFY(anyLine(lines, QStringLiteral("gridLines: column \"数量\" that takes typing starts at"), QString()));
+        QVERIFY(anyLine(lines, QStringLiteral("gridLines: column \"药品通用名\" with the name starts at"), QString()));
+        QVERIFY(anyLine(lines, QStringLiteral("edtName: read-only field shows"), QStringLiteral("复方氨酚烷胺胶囊")));
+        QVERIFY(anyLine(lines, QStringLiteral("dtpEnd: "), QStringLiteral("px wide for content of")));
+        const QStringList glyphs = LayoutCheck::glyphFaults(&broken);
+        QVERIFY2(glyphs.size() == 1 && glyphs.first().startsWith(QStringLiteral("lblSign: ")), qPrintable(glyphs.join(QLatin1Char('\n'))));
+        QCOMPARE(LayoutCheck::glyphFaults(&clean), QStringList());
     }
 
     // A dialog sized too small and placed off the screen shows whole once the shell sees it.
@@ -228,6 +361,15 @@ private Q_SLOTS:
             checkWindow(where, root, window);
         });
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        // Its parts shown by a choice: once more, on the page that offers the choice.
+        if (std::any_of(std::begin(ShownByChoice), std::end(ShownByChoice), [&](const auto& c) { return screen == QLatin1String(c.first); })) {
+            bool checked = false;
+            const QString again = ScreenTour::visitScreen(screen, *m_rec, [&](const QString&, QWidget* root, QWidget* window) {
+                if (!std::exchange(checked, true))
+                    checkShownByChoice(screen, root, window);
+            });
+            QVERIFY2(again.isEmpty(), qPrintable(again));
+        }
         settle();
         for (qsizetype i = before; i < m_faults.size(); ++i)
             qInfo("%s", qPrintable(sizeText() + QLatin1Char(' ') + m_faults[i].section(QLatin1Char('|'), 0, 0) + QStringLiteral(": ")
@@ -270,6 +412,9 @@ private Q_SLOTS:
             }
             unknown << sizeText() + QLatin1Char(' ') + f.section(QLatin1Char('|'), 0, 0) + QStringLiteral(": ") + f.section(QLatin1Char('|'), 1);
         }
+        for (const FirstColumns& f : ReadFirst)
+            if (!m_readFirstSeen.contains(QLatin1String(f.screen) + QLatin1Char('|') + QLatin1String(f.list)))
+                unknown << QStringLiteral("%1|%2: list to check for its first columns was never shown").arg(QLatin1String(f.screen), QLatin1String(f.list));
         for (const QString& pair : KnownFaults)
             if (!knownSeen.contains(pair))
                 unknown << pair + QStringLiteral(": listed as known but no longer reported, take it off the list");

@@ -20,6 +20,8 @@
 
 using namespace TestSupport;
 
+Q_DECLARE_METATYPE(std::vector<Rpt::Item>)
+
 namespace {
 
 const QDateTime PrintTime(QDate(2024, 5, 6), QTime(7, 8, 9));
@@ -288,7 +290,8 @@ private Q_SLOTS:
             QCOMPARE(t.contains(QStringLiteral("总计数量：")), p == pages.size() - 1);
         }
         QCOMPARE(next, rows + 1);
-        QVERIFY(pages.last().contains(QStringLiteral("2024-03-02")));
+        // The last row's date, as its format prints it.
+        QVERIFY(pages.last().contains(QStringLiteral("2024-03-%1").arg(rows % 28 + 1, 2, 10, QLatin1Char('0'))));
         double qty = 0, money = 0;
         for (int i = 1; i <= rows; ++i) {
             qty += i % 7 + 1;
@@ -335,6 +338,49 @@ private Q_SLOTS:
                               "总计数量：0.00", "总计金额：0.00", "打印时间："})
             QVERIFY2(t.contains(QString::fromUtf8(s)), s);
         QVERIFY(t.contains(pageNumber(1)));
+    }
+
+    // A summary line that mixes flowing pieces with pieces printed in a column's cell reads in
+    // the order declared, left to right.
+    void summaryPiecesKeepTheirOrder_data()
+    {
+        QTest::addColumn<std::vector<Rpt::Item>>("items");
+        QTest::addColumn<QString>("line");
+        const QString amount = QStringLiteral("StockAmount"), money = QStringLiteral("金额");
+        QTest::newRow("label, then figures in cells")
+            << std::vector<Rpt::Item>{Rpt::text(QStringLiteral("合计")), Rpt::sum(QString(), amount).at(amount),
+                                      Rpt::text(QStringLiteral("57.50")).at(money)}
+            << QStringLiteral("^合计\\s+9\\.00\\s+57\\.50$");
+        QTest::newRow("flowing, then one in a cell")
+            << std::vector<Rpt::Item>{Rpt::text(QStringLiteral("甲方签字：")), Rpt::text(QStringLiteral("乙方签字：")).at(amount)}
+            << QStringLiteral("^甲方签字：\\s+乙方签字：$");
+        QTest::newRow("in a cell, then flowing after it")
+            << std::vector<Rpt::Item>{Rpt::text(QStringLiteral("小计")).at(QStringLiteral("DrugName")), Rpt::sum(QString(), amount).at(amount),
+                                      Rpt::count(QStringLiteral("笔数:")), Rpt::text(QStringLiteral("完"))}
+            << QStringLiteral("^小计\\s+9\\.00\\s+笔数:3\\s+完$");
+        QTest::newRow("flowing only")
+            << std::vector<Rpt::Item>{Rpt::text(QStringLiteral("应收：1.00")), Rpt::text(QStringLiteral("应付：2.00"))}
+            << QStringLiteral("^应收：1\\.00\\s+应付：2\\.00$");
+    }
+
+    void summaryPiecesKeepTheirOrder()
+    {
+        QFETCH(std::vector<Rpt::Item>, items);
+        QFETCH(QString, line);
+        Rpt::ReportDef def;
+        def.pageFooter = false;
+        def.column(QStringLiteral("药品名称"), QStringLiteral("DrugName"), 60);
+        def.column(QStringLiteral("数量"), QStringLiteral("StockAmount"), 20).fmt(QStringLiteral("#0.00")).right();
+        def.column(QStringLiteral("金额"), QStringLiteral("StockPrice"), 20).fmt(QStringLiteral("#0.00")).right();
+        def.total(items);
+        const QString path = file(QStringLiteral("order.pdf"));
+        QVERIFY(Rpt::Report(def, purchases(3)).exportPdf(path));
+        const QStringList lines = pdfText(path).split(QLatin1Char('\n'));
+        QString last;
+        for (const QString& l : lines)
+            if (!l.trimmed().isEmpty())
+                last = l.trimmed();
+        QVERIFY2(last.contains(QRegularExpression(line)), qPrintable(last));
     }
 
     // Groups with header and subtotal, labels over several columns, a user paper size.

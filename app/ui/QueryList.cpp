@@ -7,6 +7,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStyle>
@@ -38,16 +39,29 @@ QueryList::QueryList(QWidget* parent)
             [this](const QModelIndex& cur, const QModelIndex&) { emit currentRowChanged(cur.isValid() ? cur.row() : -1); });
 }
 
+int ColumnTitleWidth(const QHeaderView* header, const QString& title)
+{
+    return header->fontMetrics().size(0, title).width() + 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+}
+
+int ListHeightForRows(const QTableView* list, int rows)
+{
+    const QHeaderView* titles = list->horizontalHeader();
+    return (titles->isHidden() ? 0 : titles->sizeHint().height()) + rows * list->verticalHeader()->defaultSectionSize()
+           + list->horizontalScrollBar()->sizeHint().height() + 2 * list->frameWidth();
+}
+
+QSize QueryList::minimumSizeHint() const
+{
+    return QTableView::minimumSizeHint().expandedTo(QSize(0, ListHeightForRows(this, 3)));
+}
+
 void QueryList::setColumns(const std::vector<ListColumn>& cols)
 {
     m_model->setColumns(cols);
     // A column is never narrower than its title (a width of 0 still hides it).
-    const QHeaderView* h = horizontalHeader();
-    const int margins = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
-    for (size_t i = 0; i < cols.size(); ++i) {
-        const int title = h->fontMetrics().size(0, cols[i].title).width() + margins;
-        setColumnWidth(static_cast<int>(i), cols[i].width > 0 ? std::max(cols[i].width, title) : 0);
-    }
+    for (size_t i = 0; i < cols.size(); ++i)
+        setColumnWidth(static_cast<int>(i), cols[i].width > 0 ? std::max(cols[i].width, ColumnTitleWidth(horizontalHeader(), cols[i].title)) : 0);
 }
 
 bool QueryList::setQuery(const QString& sql, const BindList& binds, const QString& defaultOrder)

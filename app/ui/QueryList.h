@@ -20,10 +20,20 @@
 #include <QTableView>
 #include <QVariant>
 
+class QHeaderView;
+
+// The width a list column needs to show its whole title in this header.
+int ColumnTitleWidth(const QHeaderView* header, const QString& title);
+// The height a list needs to show its titles and n rows under a horizontal scroll bar.
+int ListHeightForRows(const QTableView* list, int rows);
+
 class QueryList : public QTableView {
     Q_OBJECT
 public:
     explicit QueryList(QWidget* parent = nullptr);
+
+    // Never squeezed below three rows: a shorter list hides what it is there to show.
+    QSize minimumSizeHint() const override;
 
     void setColumns(const std::vector<ListColumn>& cols);
     // Sets the statement (no ORDER BY) and its bound values, then runs it. defaultOrder is the

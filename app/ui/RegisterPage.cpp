@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include <QAbstractSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -14,6 +15,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// A date, time or number box keeps the width its format needs; the text fields share the rest.
+bool keepsItsWidth(const QWidget* w)
+{
+    return qobject_cast<const QAbstractSpinBox*>(w) != nullptr;
+}
+
+} // namespace
 
 void RegisterMessage::show() const
 {
@@ -91,17 +102,22 @@ RegisterPage::RegisterPage(const RegisterSpec& spec, QWidget* parent)
         for (const auto& [group, cells] : groups)
             for (const auto& [label, w] : cells) {
                 buttonRow->addWidget(label);
-                buttonRow->addWidget(w, 1);
+                buttonRow->addWidget(w, keepsItsWidth(w) ? 0 : 1);
             }
     } else {
         const int perRow = std::max(1, m_spec.fieldsPerRow);
         for (const auto& [group, cells] : groups) {
             auto* grid = new QGridLayout;
+            // Labels sit close to their fields; dense forms keep their fields' widths on a small screen.
+            grid->setHorizontalSpacing(4);
             for (size_t i = 0; i < cells.size(); ++i) {
                 const int row = static_cast<int>(i) / perRow;
                 const int col = static_cast<int>(i) % perRow * 2;
                 grid->addWidget(cells[i].first, row, col);
-                grid->addWidget(cells[i].second, row, col + 1);
+                if (keepsItsWidth(cells[i].second))
+                    grid->addWidget(cells[i].second, row, col + 1, Qt::AlignLeft);
+                else
+                    grid->addWidget(cells[i].second, row, col + 1);
             }
             if (group.isEmpty()) {
                 lay->addLayout(grid);

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers the screen blocks share (keys, focus, stored names).
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QString>
 #include <QWidget>
@@ -34,6 +35,27 @@ inline void forwardKey(QWidget* to, QKeyEvent* e)
     QKeyEvent copy(e->type(), e->key(), e->modifiers(), e->text(), e->isAutoRepeat(), static_cast<quint16>(e->count()));
     QCoreApplication::sendEvent(to, &copy);
     e->accept();
+}
+
+// What a read-only field must show whole when it holds a drug's name, a maker's name or an
+// approval number (such a field's text is set by the program: a cut end goes unnoticed).
+inline constexpr int NameChars = 9;
+inline constexpr int MakerChars = 10;
+inline QString approvalNumberSample()
+{
+    return QStringLiteral("国药准字H20003263");
+}
+
+// Makes a field at least wide enough for text in its font, with its frame.
+inline void fitText(QWidget* field, const QString& text)
+{
+    field->setMinimumWidth(field->fontMetrics().horizontalAdvance(text) + 12);
+}
+
+// The same for n Chinese characters.
+inline void fitChars(QWidget* field, int n)
+{
+    fitText(field, QString(n, QChar(0x836F)));
 }
 
 } // namespace Ui

@@ -326,15 +326,16 @@ private Q_SLOTS:
     void gridLayout()
     {
         QHeaderView* h = p()->wwDBGrid1->horizontalHeader();
-        h->moveSection(h->visualIndex(9), 0); // DrugName first
-        h->resizeSection(9, 200);
+        QCOMPARE(p()->wwDBGrid1->listModel()->columns().front().field, QStringLiteral("DrugName"));
+        h->moveSection(h->visualIndex(8), 0); // Manufacturer first
+        h->resizeSection(8, 200);
         QTest::mouseRelease(p()->wwDBGrid1->viewport(), Qt::LeftButton);
         const auto stored = LoadGridLayout(GridLayoutFile(), QStringLiteral("frmSalewwDBGrid1"));
         QVERIFY(stored.size() == 27);
-        QCOMPARE(stored.front().field, QStringLiteral("DrugName"));
+        QCOMPARE(stored.front().field, QStringLiteral("Manufacturer"));
         form->hide();
         form->show();
-        QCOMPARE(p()->wwDBGrid1->listModel()->columns().front().field, QStringLiteral("DrugName"));
+        QCOMPARE(p()->wwDBGrid1->listModel()->columns().front().field, QStringLiteral("Manufacturer"));
         QCOMPARE(p()->wwDBGrid1->listModel()->columns().size(), size_t(27));
     }
 

@@ -229,6 +229,9 @@ void TestPact::prints()
                           "0571-1", "经手人：张三", "审核人：李四", "1.质量条款", "4.", "甲方签字：", "乙方签字："})
         QVERIFY2(pdf.contains(QString::fromUtf8(t)), t);
     QVERIFY(!pdf.contains(QRegularExpression(QStringLiteral("(^|\\s)5\\.(\\s|$)"))));
+    // The summary reads in the form's order: the label before its figures, party A before B.
+    QVERIFY2(pdf.contains(QRegularExpression(QStringLiteral("合计\\s+\\d+\\.\\d\\d\\s+30\\.00"))), qPrintable(pdf));
+    QVERIFY2(pdf.contains(QRegularExpression(QStringLiteral("甲方签字：\\s+乙方签字："))), qPrintable(pdf));
 
     writeIni(QStringLiteral("UserLocation"), QStringLiteral("Location"), QStringLiteral("Brennic"));
     pdf = printed([&] { PrintPact(zero.pactNo); });
