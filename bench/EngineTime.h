@@ -266,3 +266,49 @@ inline void printBeside(const QString& what, const Spread& program, const Spread
                 engine.p90, engine.median > 0 ? program.median / engine.median : 0.0);
     std::fflush(stdout);
 }
+
+// The engine's own time for the statements a step of the program ran (every statement through
+// Sql:: and every streamed list, noted by Sql::StatementLog on a first, untimed run): a list's
+// statement as the screen's cursor reads its first page, on a connection set up as the lists'
+// one; the others whole, on one set up as the program's own.
+class StepTime {
+public:
+    explicit StepTime(const QSqlDatabase& db) : m_list(db, EngineTime::Like::List), m_main(db, EngineTime::Like::Main) {}
+
+    // Runs the step once and keeps the statements it ran.
+    void learn(const std::function<void()>& step)
+    {
+        Sql::StatementLog log;
+        step();
+        m_entries = log.entries();
+    }
+    double ms(int listRows = 256)
+    {
+        double total = 0;
+        for (const Sql::StatementLog::Entry& e : m_entries) {
+            const double t = e.list ? m_list.ms(e.sql, e.binds, listRows) : m_main.ms(e.sql, e.binds, 1 << 30, EngineTime::Kind::Plain);
+            if (t < 0)
+                return -1;
+            total += t;
+        }
+        return total;
+    }
+
+private:
+    EngineTime m_list;
+    EngineTime m_main;
+    std::vector<Sql::StatementLog::Entry> m_entries;
+};
+
+// A step of a screen timed n times beside the engine's own time for the statements it ran,
+// printed against its target.
+inline Beside stepBeside(const QSqlDatabase& db, const QString& what, int n, double targetMs, const std::function<bool()>& step)
+{
+    StepTime engine(db);
+    bool ok = true;
+    engine.learn([&] { ok = step(); });
+    const Beside b = besideMs(
+        n, [&](int) { ok = step() && ok; }, [&](int) { return engine.ms(); });
+    printBeside(what, ok ? b.program : Spread{}, b.engine, targetMs);
+    return b;
+}

@@ -2,6 +2,7 @@
 
 #include "StockModel.h"
 #include "app/DataModule.h"
+#include "app/Summaries.h"
 
 #include <QStringList>
 
@@ -26,9 +27,9 @@ void period(QString& sql, Sql::Binds& binds, const LedgerFilter& f, const QStrin
 {
     const QString s = QStringLiteral(":s%1").arg(part);
     const QString e = QStringLiteral(":e%1").arg(part);
-    sql += QStringLiteral(" where %1>=%2 and %1<=%3").arg(timeCol, s, e);
+    sql += QStringLiteral(" where %1>=%2 and %1<%3").arg(timeCol, s, e);
     binds.push_back({s, DbValue::dayStart(f.from)});
-    binds.push_back({e, DbValue::dayEnd(f.to)});
+    binds.push_back({e, DbValue::dayAfter(f.to)});
 }
 
 } // namespace
@@ -121,9 +122,34 @@ enum Kind { Now = 0, Receipt, MoveIn, MoveOut, StockOut, Destruction, Sale, Corr
 // or so both cost the same.
 constexpr qint64 SalesByDrugDays = 62;
 
+// The place's sales per drug over [start, end) as movement rows: the engine's month and year
+// sums of whole packs per drug and place, and the lines of the days at the edges.
+QString salesFromSums(const QSqlDatabase& db, const QDateTime& start, const QDateTime& end, bool after, Sql::Binds& b)
+{
+    const auto pieces = Summaries::Split(db, start, end, Summaries::Grain::MonthsAndYears,
+                                         {{QStringLiteral("SaleDetail"), QStringLiteral("SaleTime")}});
+    QStringList rows;
+    for (const Summaries::Piece& p : pieces && !pieces->empty() ? *pieces : std::vector<Summaries::Piece>{{Summaries::Piece::Lines, start, end}}) {
+        if (p.source == Summaries::Piece::Lines)
+            rows << QStringLiteral("select S.Drug_ID as Item,S.SaleOnce*S.SaleAmount as Qty,%1 as CostSum,%2 as SaleSum from SaleDetail S"
+                                   " where S.Cabinet=:c and ")
+                            .arg(LineSums::Cost, LineSums::Sale)
+                        + Summaries::Within(QStringLiteral("S.SaleTime"), p, b);
+        else
+            rows << QStringLiteral("select Item,Qty,CostSum,SaleSum from SaleSumDrug where Span=%1 and IsPart=0 and Cabinet=:c and ")
+                            .arg(Summaries::SpanOf(p))
+                        + Summaries::Within(QStringLiteral("SumStart"), p, b);
+    }
+    return QStringLiteral("select X.Item,%1,%2,-sum(X.Qty),-sum(X.CostSum),sum(X.Qty),sum(X.SaleSum) from (%3) X group by X.Item")
+        .arg(Sale)
+        .arg(after ? 1 : 0)
+        .arg(rows.join(QStringLiteral(" union all ")));
+}
+
 } // namespace
 
-bool BuildWarehouseChangeTable(const QSqlDatabase& db, const QString& place, const QDate& from, const QDate& to, QString* error)
+bool BuildWarehouseChangeTable(const QSqlDatabase& db, const QString& place, const QDate& from, const QDate& to, QString* error,
+                               bool fromLines)
 {
     const Dialect dialect = Dialect::of(db);
     const QString accepted = QString::fromUtf8(StockAccepted);
@@ -159,7 +185,7 @@ bool BuildWarehouseChangeTable(const QSqlDatabase& db, const QString& place, con
 
     const QString p = QStringLiteral(":c");
     Sql::Binds b{{QStringLiteral(":ok"), accepted}, {p, place},
-                 {QStringLiteral(":s"), DbValue::dayStart(from)}, {QStringLiteral(":e"), DbValue::dayEnd(to)}};
+                 {QStringLiteral(":s"), DbValue::dayStart(from)}, {QStringLiteral(":e"), DbValue::dayAfter(to)}};
     // The drug is grouped as "+Drug_ID" so that SQLite reads by place and time instead of
     // walking a whole table in drug order.
     const QString plus = dialect.isPostgres() ? QString() : QStringLiteral("+");
@@ -174,7 +200,16 @@ bool BuildWarehouseChangeTable(const QSqlDatabase& db, const QString& place, con
     const bool salesByDrug = !dialect.isPostgres() && from.daysTo(to) > SalesByDrugDays;
     for (const Movement& m : moves) {
         const QString sums = QStringLiteral("sum(%1),sum(%2),sum(%3),sum(%4)").arg(m.effect, m.value, m.shown, m.shownValue);
-        const QString within = QStringLiteral("%1>=:s and %1<=:e").arg(m.time);
+        const QString within = QStringLiteral("%1>=:s and %1<:e").arg(m.time);
+        // The sales of the period and of the time after it, from the sums of whole months and years.
+        if (m.kind == Sale && !fromLines) {
+            const QDateTime start = Summaries::PeriodStart(from);
+            const QDateTime end = Summaries::PeriodEnd(to);
+            // (Dates the wrong way round: nothing within, and what came from the first date on after.)
+            parts << salesFromSums(db, start, end, false, b)
+                  << salesFromSums(db, std::max(start, end), QDateTime(QDate(9999, 1, 1), QTime(0, 0)), true, b);
+            continue;
+        }
         if (m.kind == Sale && salesByDrug)
             parts << QStringLiteral("select D.Drug_ID,%1,0,%2 from DrugInfo D cross join %3 on S.Drug_ID=D.Drug_ID and %4 and %5"
                                     " group by 1")
@@ -182,7 +217,7 @@ bool BuildWarehouseChangeTable(const QSqlDatabase& db, const QString& place, con
         else
             parts << QStringLiteral("select %1%2,%3,0,%4 from %5 where %6 and %7 group by 1")
                          .arg(plus, m.drug, QString::number(m.kind), sums, m.from, m.where.arg(p), within);
-        parts << QStringLiteral("select %1%2,%3,1,%4 from %5 where %6 and %7>:e and %7>=:s group by 1")
+        parts << QStringLiteral("select %1%2,%3,1,%4 from %5 where %6 and %7>=:e and %7>=:s group by 1")
                      .arg(plus, m.drug, QString::number(m.kind), sums, m.from, m.where.arg(p), m.time);
     }
     auto within = [](std::initializer_list<int> kinds, const char* col) {
