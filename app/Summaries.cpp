@@ -283,6 +283,37 @@ bool BulkChange::finish(const std::optional<QDate>& from, const std::optional<QD
     return true;
 }
 
+CopyIn::CopyIn(const QSqlDatabase& db) : m_db(db)
+{
+    m_open = Sql::exec(m_db, QStringLiteral("insert into SumBulk (Active) values (1)"));
+}
+
+CopyIn::~CopyIn()
+{
+    finish();
+}
+
+bool CopyIn::finish(QString* error)
+{
+    if (!m_open)
+        return true;
+    Transaction tx(m_db);
+    BulkChange bulk(m_db);
+    const bool ok = tx.begin() && Sql::exec(m_db, QStringLiteral("delete from SumBulk")) && bulk.begin(error)
+                    && bulk.finish(std::nullopt, std::nullopt, error) && tx.commit();
+    if (!ok && error && error->isEmpty())
+        *error = tx.lastError();
+    m_open = !ok;
+    return ok;
+}
+
+const QStringList& Tables()
+{
+    static const QStringList names{QStringLiteral("SumBulk"), QStringLiteral("SaleSumDrug"), QStringLiteral("SaleSumPerson"),
+                                   QStringLiteral("CustomerSum")};
+    return names;
+}
+
 bool RenamePlace(const QSqlDatabase& db, const QString& oldName, const QString& newName, Sql::Error* err)
 {
     if (oldName == newName)

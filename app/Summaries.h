@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -84,6 +85,26 @@ public:
 private:
     QSqlDatabase m_db;
 };
+
+// A copy of every row into a database that no one else uses yet (an upgrade's new database),
+// in transactions of its own: from construction on, the triggers leave the sums alone (the mark
+// is committed), and finish() (at the latest the end of the guard) builds them from the copied
+// lines and lifts the mark.
+class CopyIn {
+public:
+    explicit CopyIn(const QSqlDatabase& db);
+    ~CopyIn();
+    CopyIn(const CopyIn&) = delete;
+    CopyIn& operator=(const CopyIn&) = delete;
+    bool finish(QString* error = nullptr);
+
+private:
+    QSqlDatabase m_db;
+    bool m_open = false;
+};
+
+// The tables of the sums: derived from the lines, never copied between databases.
+const QStringList& Tables();
 
 // A storage place renamed: its sums follow (merged into any the new name already has).
 bool RenamePlace(const QSqlDatabase& db, const QString& oldName, const QString& newName, Sql::Error* err = nullptr);

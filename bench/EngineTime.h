@@ -275,12 +275,24 @@ class StepTime {
 public:
     explicit StepTime(const QSqlDatabase& db) : m_list(db, EngineTime::Like::List), m_main(db, EngineTime::Like::Main) {}
 
-    // Runs the step once and keeps the statements it ran.
+    // Runs the step once and keeps the statements it ran (KELVARO_BENCH_SHOWSQL=1 prints them,
+    // their values written in, for EXPLAIN in the engine's shell).
     void learn(const std::function<void()>& step)
     {
         Sql::StatementLog log;
         step();
         m_entries = log.entries();
+        if (qEnvironmentVariableIntValue("KELVARO_BENCH_SHOWSQL") == 0)
+            return;
+        for (const Sql::StatementLog::Entry& e : m_entries) {
+            QString sql = e.sql;
+            // Longer names first, so that :p1 does not eat into :p10.
+            auto binds = e.binds;
+            std::sort(binds.begin(), binds.end(), [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+            for (const auto& [name, value] : binds)
+                sql.replace(name, value.typeId() == QMetaType::QString ? QLatin1Char('\'') + value.toString() + QLatin1Char('\'') : value.toString());
+            std::printf("%s%s;\n", e.list ? "-- list\n" : "", qPrintable(sql));
+        }
     }
     double ms(int listRows = 256)
     {
@@ -302,8 +314,12 @@ private:
 
 // A step of a screen timed n times beside the engine's own time for the statements it ran,
 // printed against its target.
+// KELVARO_BENCH_ONLY=text runs only the steps whose name holds the text.
 inline Beside stepBeside(const QSqlDatabase& db, const QString& what, int n, double targetMs, const std::function<bool()>& step)
 {
+    const QString only = qEnvironmentVariable("KELVARO_BENCH_ONLY");
+    if (!only.isEmpty() && !what.contains(only))
+        return {};
     StepTime engine(db);
     bool ok = true;
     engine.learn([&] { ok = step(); });

@@ -623,6 +623,10 @@ private Q_SLOTS:
         QCOMPARE(r.copied, exported - 1);
         QString error;
         QVERIFY2(Upgrade::ApplyServerCorrections(t.db(), &error), qPrintable(error));
+        // The copied lines are summed, and the triggers keep the sums again.
+        QVERIFY(scalar(t.db(), QStringLiteral("SELECT count(*) FROM SaleSumDrug")).toInt() > 0);
+        QCOMPARE(scalar(t.db(), QStringLiteral("SELECT count(*) FROM SumBulk")).toInt(), 0);
+        QVERIFY(TestSupport::sumsAgreeWithLines(t.db()));
         QVERIFY(Upgrade::ClearTempData(work));
         QVERIFY(!QFileInfo::exists(work));
 
@@ -1129,6 +1133,7 @@ private Q_SLOTS:
             const auto r = PeriodCleanup::DeletePeriod(c.db(), page, d, d);
             QVERIFY2(r.ok, qPrintable(r.error.text));
             QCOMPARE(r.deleted, qint64(2));
+            QVERIFY2(TestSupport::sumsAgreeWithLines(c.db()), qPrintable(page.table));
             QCOMPARE(scalar(c.db(), QStringLiteral("SELECT count(*) FROM ") + page.table).toInt(), 2);
             QCOMPARE(PeriodCleanup::CountPeriod(c.db(), page, d.addDays(-1), d.addDays(1)).value_or(-1), qint64(2));
         }

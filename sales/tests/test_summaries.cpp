@@ -290,27 +290,7 @@ private slots:
         QVERIFY(compared > 500);
 
         // The sums rebuilt from nothing are the sums kept line by line.
-        const auto snapshot = [] {
-            QStringList out;
-            for (const char* sql : {"select Span,SumStart,IsPart,Item,Cabinet,Lines,Qty,SaleSum,CostSum,Profit,Discount from SaleSumDrug",
-                                    "select SumDay,IsPart,Sale_ID,Oper_ID,Lines,Packs,SaleSum,Profit,Discount from SaleSumPerson",
-                                    "select Span,SumStart,Customer_ID,Oper_ID,Moves,AmountTotal,RealAmount,Cash,Net from CustomerSum"}) {
-                const auto rows = Sql::rows(DM().db(), QLatin1String(sql));
-                for (const QSqlRecord& r : rows.value_or(std::vector<QSqlRecord>{})) {
-                    QStringList v;
-                    // Money to the cent (a sum that came back to nothing may be a hair below it).
-                    for (int i = 0; i < r.count(); ++i)
-                        v << (r.value(i).typeId() == QMetaType::Double ? QString::number(qRound64(r.value(i).toDouble() * 100))
-                                                                       : r.value(i).toString());
-                    out << v.join(QLatin1Char(' '));
-                }
-            }
-            out.sort();
-            return out;
-        };
-        const QStringList kept = snapshot();
-        QVERIFY(Summaries::Rebuild(DM().db(), std::nullopt, std::nullopt));
-        QCOMPARE(snapshot(), kept);
+        QVERIFY(sumsAgreeWithLines(DM().db()));
     }
 };
 

@@ -200,6 +200,11 @@ struct SaleSeed {
 };
 bool addSale(const SaleSeed& s);
 
+// ---- Sums of the lines ----
+// Whether the sums the engine keeps (app/Summaries.h) are those built anew from the lines now,
+// to the cent; differences are printed. Builds them anew on the way.
+bool sumsAgreeWithLines(const QSqlDatabase& db);
+
 // ---- Report tests ----
 // The text of a PDF as pdftotext -layout gives it (UTF-8); empty when it cannot run.
 QString pdfText(const QString& path);
