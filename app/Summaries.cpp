@@ -138,6 +138,23 @@ std::optional<std::vector<Piece>> Split(const QSqlDatabase& db, const QDateTime&
     return out;
 }
 
+bool FewLinesPerDrug(const QSqlDatabase& db, const std::vector<Piece>& pieces)
+{
+    Sql::Binds binds;
+    QStringList days;
+    for (const Piece& p : pieces)
+        if (p.source == Piece::Lines)
+            days << Within(QStringLiteral("SumDay"), Piece{Piece::Lines, at(p.start.date()), at(p.end.date().addDays(1))}, binds);
+    if (days.isEmpty())
+        return true;
+    const auto row = Sql::firstRow(db,
+                                   QStringLiteral("select (select coalesce(sum(Lines),0) from SaleSumPerson where (%1)),"
+                                                  "(select coalesce(max(Drug_ID),0) from DrugInfo)")
+                                       .arg(days.join(QStringLiteral(") or ("))),
+                                   binds);
+    return row && !row->isEmpty() && row->value(0).toLongLong() < row->value(1).toLongLong();
+}
+
 QString Within(const QString& column, const Piece& piece, Sql::Binds& binds)
 {
     const QString s = QStringLiteral(":w%1").arg(binds.size());

@@ -58,6 +58,11 @@ struct LineTable {
 std::optional<std::vector<Piece>> Split(const QSqlDatabase& db, const QDateTime& start, const QDateTime& end, Grain grain,
                                         const std::vector<LineTable>& tables, Sql::Error* err = nullptr);
 
+// Whether the Lines pieces hold fewer sale lines than there are drugs (counted from the day sums
+// per person). SQLite groups a few lines by drug fastest by sorting them; many lines, by walking
+// the drug index (a seek per drug), which its planner prefers for any number.
+bool FewLinesPerDrug(const QSqlDatabase& db, const std::vector<Piece>& pieces);
+
 // The whole days from..to as a half-open period of moments.
 QDateTime PeriodStart(const QDate& from);
 QDateTime PeriodEnd(const QDate& to);

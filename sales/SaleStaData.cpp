@@ -174,17 +174,19 @@ std::vector<Summaries::Piece> piecesOf(const QSqlDatabase& db, const SaleStaFilt
 
 // Rows (Item, Qty, SaleSum, Profit, Discount, Lines) of one table's lines over the pieces: the
 // lines themselves, or the month and year sums per drug (whole packs) or part; Item is the drug
-// or the part. Drug filters are left to the caller's join.
-QString drugPieceRows(const SaleSource& src, const std::vector<Summaries::Piece>& pieces, Sql::Binds& b)
+// or the part. Drug filters are left to the caller's join. byTime: the lines are read by their
+// time index ("+" keeps SQLite off the drug index).
+QString drugPieceRows(const SaleSource& src, const std::vector<Summaries::Piece>& pieces, bool byTime, Sql::Binds& b)
 {
     QStringList arms;
     for (const Summaries::Piece& p : pieces) {
         Conds c(b);
         if (p.source == Summaries::Piece::Lines) {
             c.piece(QStringLiteral("S.SaleTime"), p);
-            arms << QStringLiteral("select S.%1 as Item,S.SaleOnce*S.SaleAmount as Qty,%2 as SaleSum,%3 as Profit,%4 as Discount,1 as Lines"
-                                   " from %5 S where 1=1")
-                            .arg(src.tables == SaleSource::PartLines ? QStringLiteral("Part_ID") : QStringLiteral("Drug_ID"), SaleSumExpr,
+            arms << QStringLiteral("select %1S.%2 as Item,S.SaleOnce*S.SaleAmount as Qty,%3 as SaleSum,%4 as Profit,%5 as Discount,1 as Lines"
+                                   " from %6 S where 1=1")
+                            .arg(byTime ? QStringLiteral("+") : QString(),
+                                 src.tables == SaleSource::PartLines ? QStringLiteral("Part_ID") : QStringLiteral("Drug_ID"), SaleSumExpr,
                                  ProfitExpr, DiscountSumExpr, src.table())
                         + c.text();
         } else {
@@ -198,13 +200,19 @@ QString drugPieceRows(const SaleSource& src, const std::vector<Summaries::Piece>
     return arms.join(QStringLiteral(" union all "));
 }
 
+// Whether the lines of the pieces are grouped by drug from their time index (SQLite, few lines).
+bool linesByTime(const QSqlDatabase& db, const std::vector<Summaries::Piece>& pieces)
+{
+    return !Dialect::of(db).isPostgres() && Summaries::FewLinesPerDrug(db, pieces);
+}
+
 // Per drug over the pieces (Drug_ID, AmountSum in packs, SaleSum, Profit, DiscountSum, Lines):
 // the parts' sums are read per part and turned into packs by their split setting.
-QString drugSums(const SaleSource& src, const std::vector<Summaries::Piece>& pieces, Sql::Binds& b)
+QString drugSums(const SaleSource& src, const std::vector<Summaries::Piece>& pieces, bool byTime, Sql::Binds& b)
 {
     const QString grouped = QStringLiteral("select X.Item as Item,sum(X.Qty) as Qty,sum(X.SaleSum) as SaleSum,sum(X.Profit) as Profit,"
                                            "sum(X.Discount) as Discount,sum(X.Lines) as Lines from (%1) X group by X.Item")
-                                .arg(drugPieceRows(src, pieces, b));
+                                .arg(drugPieceRows(src, pieces, byTime, b));
     if (src.tables == SaleSource::PartLines)
         return QStringLiteral("select P.Drug_ID as Drug_ID,X.Qty/nullif(P.PartAmount,0) as AmountSum,X.SaleSum as SaleSum,X.Profit as Profit,"
                               "X.Discount as DiscountSum,X.Lines as Lines from (%1) X join DrugPart P on P.Part_ID=X.Item")
@@ -308,8 +316,9 @@ SaleStaQuery BuildSaleStatistics(const QSqlDatabase& db, const SaleStaFilter& f,
         QString drugFilter;
         if (!filtersByPerson(f) && !f.drugId.isValid()) {
             const auto pieces = piecesOf(db, f, Summaries::Grain::MonthsAndYears, SaleLineTables);
-            arms = QStringLiteral("select X.*,0 as IsPart from (%1) X").arg(drugSums(Whole, pieces, q.binds))
-                   + QStringLiteral(" union all select X.*,1 from (%1) X").arg(drugSums(Parts, pieces, q.binds));
+            const bool byTime = linesByTime(db, pieces);
+            arms = QStringLiteral("select X.*,0 as IsPart from (%1) X").arg(drugSums(Whole, pieces, byTime, q.binds))
+                   + QStringLiteral(" union all select X.*,1 from (%1) X").arg(drugSums(Parts, pieces, byTime, q.binds));
             Conds c(q.binds);
             drugColumnConditions(c, f);
             drugFilter = c.text();
@@ -423,13 +432,14 @@ std::optional<SaleStaTotals> ShowDetailTotals(const QSqlDatabase& db, const Sale
                                 QStringLiteral("Oper_ID"), false, b);
     } else if (!f.drugId.isValid() && !filtersByPerson(f)) {
         const auto pieces = piecesOf(db, f, Summaries::Grain::MonthsAndYears, SaleLineTables);
+        const bool byTime = linesByTime(db, pieces);
         QStringList parts;
         for (const SaleSource* src : {&Whole, &Parts}) {
             Conds c(b);
             drugColumnConditions(c, f);
             parts << QStringLiteral("select X.AmountSum,X.SaleSum,X.Profit,X.DiscountSum,X.Lines from (%1) X"
                                     " join DrugInfo D on D.Drug_ID=X.Drug_ID where 1=1")
-                             .arg(drugSums(*src, pieces, b))
+                             .arg(drugSums(*src, pieces, byTime, b))
                          + c.text();
         }
         lines = parts.join(QStringLiteral(" union all "));

@@ -129,11 +129,15 @@ QString salesFromSums(const QSqlDatabase& db, const QDateTime& start, const QDat
     const auto pieces = Summaries::Split(db, start, end, Summaries::Grain::MonthsAndYears,
                                          {{QStringLiteral("SaleDetail"), QStringLiteral("SaleTime")}});
     QStringList rows;
-    for (const Summaries::Piece& p : pieces && !pieces->empty() ? *pieces : std::vector<Summaries::Piece>{{Summaries::Piece::Lines, start, end}}) {
+    const auto all = pieces && !pieces->empty() ? *pieces : std::vector<Summaries::Piece>{{Summaries::Piece::Lines, start, end}};
+    // A few lines are grouped from the place's time index, many by walking the drug index (SQLite).
+    const QString item = !Dialect::of(db).isPostgres() && Summaries::FewLinesPerDrug(db, all) ? QStringLiteral("+S.Drug_ID")
+                                                                                               : QStringLiteral("S.Drug_ID");
+    for (const Summaries::Piece& p : all) {
         if (p.source == Summaries::Piece::Lines)
-            rows << QStringLiteral("select S.Drug_ID as Item,S.SaleOnce*S.SaleAmount as Qty,%1 as CostSum,%2 as SaleSum from SaleDetail S"
+            rows << QStringLiteral("select %1 as Item,S.SaleOnce*S.SaleAmount as Qty,%2 as CostSum,%3 as SaleSum from SaleDetail S"
                                    " where S.Cabinet=:c and ")
-                            .arg(LineSums::Cost, LineSums::Sale)
+                            .arg(item, LineSums::Cost, LineSums::Sale)
                         + Summaries::Within(QStringLiteral("S.SaleTime"), p, b);
         else
             rows << QStringLiteral("select Item,Qty,CostSum,SaleSum from SaleSumDrug where Span=%1 and IsPart=0 and Cabinet=:c and ")
