@@ -138,21 +138,26 @@ std::optional<std::vector<Piece>> Split(const QSqlDatabase& db, const QDateTime&
     return out;
 }
 
-bool FewLinesPerDrug(const QSqlDatabase& db, const std::vector<Piece>& pieces)
+double LinesPerDrug(const QSqlDatabase& db, const std::vector<Piece>& pieces, bool linesOnly)
 {
     Sql::Binds binds;
     QStringList days;
     for (const Piece& p : pieces)
-        if (p.source == Piece::Lines)
-            days << Within(QStringLiteral("SumDay"), Piece{Piece::Lines, at(p.start.date()), at(p.end.date().addDays(1))}, binds);
+        if (p.source == Piece::Lines || !linesOnly) {
+            // A part of a day counts as the whole day.
+            const QDate end = p.end.time() == QTime(0, 0) ? p.end.date() : p.end.date().addDays(1);
+            days << Within(QStringLiteral("SumDay"), Piece{Piece::Lines, at(p.start.date()), at(end)}, binds);
+        }
     if (days.isEmpty())
-        return true;
+        return 0;
     const auto row = Sql::firstRow(db,
                                    QStringLiteral("select (select coalesce(sum(Lines),0) from SaleSumPerson where (%1)),"
                                                   "(select coalesce(max(Drug_ID),0) from DrugInfo)")
                                        .arg(days.join(QStringLiteral(") or ("))),
                                    binds);
-    return row && !row->isEmpty() && row->value(0).toLongLong() < row->value(1).toLongLong();
+    if (!row || row->isEmpty() || row->value(1).toLongLong() <= 0)
+        return 0;
+    return row->value(0).toDouble() / row->value(1).toDouble();
 }
 
 QString Within(const QString& column, const Piece& piece, Sql::Binds& binds)

@@ -58,10 +58,15 @@ struct LineTable {
 std::optional<std::vector<Piece>> Split(const QSqlDatabase& db, const QDateTime& start, const QDateTime& end, Grain grain,
                                         const std::vector<LineTable>& tables, Sql::Error* err = nullptr);
 
-// Whether the Lines pieces hold fewer sale lines than there are drugs (counted from the day sums
-// per person). SQLite groups a few lines by drug fastest by sorting them; many lines, by walking
-// the drug index (a seek per drug), which its planner prefers for any number.
-bool FewLinesPerDrug(const QSqlDatabase& db, const std::vector<Piece>& pieces);
+// Sale lines per drug of the dictionary in the pieces of the given sources (counted from the day
+// sums per person; 0 on failure). Lists by drug choose their plan by it: a few lines are grouped
+// fastest by sorting them (SQLite's planner prefers a seek per drug for any number), many by the
+// dictionary walked in name order.
+double LinesPerDrug(const QSqlDatabase& db, const std::vector<Piece>& pieces, bool linesOnly);
+inline bool FewLinesPerDrug(const QSqlDatabase& db, const std::vector<Piece>& pieces)
+{
+    return LinesPerDrug(db, pieces, true) < 1;
+}
 
 // The whole days from..to as a half-open period of moments.
 QDateTime PeriodStart(const QDate& from);

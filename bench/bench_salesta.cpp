@@ -134,8 +134,9 @@ int main(int argc, char** argv)
                     scalar(db, QStringLiteral("select count(*) from PartSaleDetail")).toLongLong(),
                     scalar(db, QStringLiteral("select count(*) from CustomerDetail")).toLongLong());
         const QDate today = QDate::currentDate();
-        // The last whole day of sales, the last 30 days, the last year (to today).
-        benchPeriod(db, QStringLiteral("one day"), days(today.addDays(-1), today.addDays(-1)), 100);
+        // The last day of the generated sales (a busy day), the last 30 days, the last year (to today).
+        const QDate lastDay = DbValue::toDateTime(scalar(db, QStringLiteral("select max(SaleTime) from SaleDetail where TicketNo<'8'"))).date();
+        benchPeriod(db, QStringLiteral("one day"), days(lastDay, lastDay), 100);
         benchPeriod(db, QStringLiteral("a month"), days(today.addDays(-30), today), 100);
         benchPeriod(db, QStringLiteral("a year"), days(today.addDays(-366), today), 500);
         // Every row of the year's statistics, as a print reads them.

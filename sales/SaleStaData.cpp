@@ -280,7 +280,8 @@ QString statisticsArm(const QSqlDatabase& db, const SaleSource& src, const SaleS
                                                        : QStringLiteral("S.Oper_ID");
     const QString operColumn = mode == SaleStaMode::ByCashier ? QStringLiteral("S.Oper_ID") : QStringLiteral("S.Sale_ID");
     const QString keyName = mode == SaleStaMode::ByDrug ? QStringLiteral("Drug_ID") : QStringLiteral("Oper_ID");
-    const QString sums = QStringLiteral("sum(S.SaleOnce*%1) as AmountSum,sum(%2) as SaleSum,sum(%3) as Profit,sum(%4) as DiscountSum")
+    const QString sums = QStringLiteral("sum(S.SaleOnce*%1) as AmountSum,sum(%2) as SaleSum,sum(%3) as Profit,sum(%4) as DiscountSum,"
+                                        "count(*) as Lines")
                              .arg(src.quantity(), SaleSumExpr, ProfitExpr, DiscountSumExpr);
     if (wholeLinesInKeyOrder(db, src, f) && mode == SaleStaMode::ByDrug) {
         // A line whose drug is gone would be dropped by the list's own join to the dictionary.
@@ -293,67 +294,198 @@ QString statisticsArm(const QSqlDatabase& db, const SaleSource& src, const SaleS
            + QStringLiteral(" group by ") + key;
 }
 
+// The conditions of a drug's own rows in the pieces: its lines (on S.SaleTime) and its month
+// and year sums (on Y), each a few index look-ups; empty where the pieces hold none.
+struct PieceConditions {
+    QString lines;
+    QString sums;
+};
+PieceConditions pieceConditions(const std::vector<Summaries::Piece>& pieces, Sql::Binds& b)
+{
+    QStringList lines;
+    QStringList starts[2]; // months, years
+    const auto bound = [&b](const QDateTime& t) {
+        const QString name = QStringLiteral(":w%1").arg(b.size());
+        b.emplace_back(name, DbValue::dateTimeText(t));
+        return name;
+    };
+    for (const Summaries::Piece& p : pieces) {
+        if (p.source == Summaries::Piece::Lines) {
+            lines << QStringLiteral("(") + Summaries::Within(QStringLiteral("S.SaleTime"), p, b) + QStringLiteral(")");
+            continue;
+        }
+        const bool years = p.source == Summaries::Piece::Years;
+        for (QDate d = p.start.date(); d < p.end.date(); d = years ? d.addYears(1) : d.addMonths(1))
+            starts[years ? 1 : 0] << bound(QDateTime(d, QTime(0, 0)));
+    }
+    QStringList sums;
+    for (int span : {1, 2})
+        if (!starts[span - 1].isEmpty())
+            sums << QStringLiteral("(Y.Span=%1 and Y.SumStart in (%2))").arg(span).arg(starts[span - 1].join(QLatin1Char(',')));
+    return {lines.join(QStringLiteral(" or ")), sums.join(QStringLiteral(" or "))};
+}
+
+// By drug over a long period: the dictionary walked in name order, each drug's figures added up
+// from its own lines and month and year sums (index look-ups of that drug), so that the list's
+// first rows come without every drug of the period grouped and sorted by name first. The totals
+// are one pass over the period's lines and sums; they count the lines of a drug missing from the
+// dictionary too (the dictionary keeps a drug with sale lines, so only an older database has
+// them), which have no row of their own.
+QString drugWalk(const QSqlDatabase& db, const SaleStaFilter& f, const std::vector<Summaries::Piece>& pieces, Sql::Binds& b)
+{
+    const PieceConditions where = pieceConditions(pieces, b);
+    Conds filter(b);
+    drugColumnConditions(filter, f);
+    // The drugs the filters leave (none: every drug).
+    const auto ofDrugs = [&filter](const QString& drug) {
+        return filter.text().isEmpty() ? QString()
+                                       : QStringLiteral(" and %1 in (select D.Drug_ID from DrugInfo D where 1=1%2)").arg(drug, filter.text());
+    };
+    // One figure of a drug (or part): its lines' sum and its sums' one.
+    const auto figure = [&](const SaleSource& src, const QString& item, const QString& lineExpr, const QString& column) {
+        QStringList parts;
+        if (!where.lines.isEmpty())
+            parts << QStringLiteral("coalesce((select sum(%1) from %2 S where S.%3=%4 and (%5)),0)")
+                         .arg(lineExpr, src.table(), src.isPart() ? QStringLiteral("Part_ID") : QStringLiteral("Drug_ID"), item, where.lines);
+        if (!where.sums.isEmpty())
+            parts << QStringLiteral("coalesce((select sum(Y.%1) from SaleSumDrug Y where Y.IsPart=%2 and Y.Item=%3 and (%4)),0)")
+                         .arg(column)
+                         .arg(src.isPart())
+                         .arg(item, where.sums);
+        return parts.join(QLatin1Char('+'));
+    };
+    // The period's rows for the totals: lines and sums, parts in packs.
+    QStringList all;
+    if (!where.lines.isEmpty()) {
+        all << QStringLiteral("select S.SaleOnce*S.SaleAmount as A,%1 as V,%2 as P,%3 as Dc,1 as N from SaleDetail S where (%4)")
+                       .arg(SaleSumExpr, ProfitExpr, DiscountSumExpr, where.lines)
+                   + ofDrugs(QStringLiteral("S.Drug_ID"));
+        all << QStringLiteral("select S.SaleOnce*S.SaleAmount/nullif(P.PartAmount,0) as A,%1 as V,%2 as P,%3 as Dc,1 as N from PartSaleDetail S"
+                              " join DrugPart P on P.Part_ID=S.Part_ID where (%4)")
+                       .arg(SaleSumExpr, ProfitExpr, DiscountSumExpr, where.lines)
+                   + ofDrugs(QStringLiteral("P.Drug_ID"));
+    }
+    if (!where.sums.isEmpty()) {
+        all << QStringLiteral("select Y.Qty as A,Y.SaleSum as V,Y.Profit as P,Y.Discount as Dc,Y.Lines as N from SaleSumDrug Y where Y.IsPart=0 and (%1)").arg(where.sums)
+                   + ofDrugs(QStringLiteral("Y.Item"));
+        all << QStringLiteral("select Y.Qty/nullif(P.PartAmount,0) as A,Y.SaleSum as V,Y.Profit as P,Y.Discount as Dc,Y.Lines as N from SaleSumDrug Y"
+                              " join DrugPart P on P.Part_ID=Y.Item where Y.IsPart=1 and (%1)")
+                       .arg(where.sums)
+                   + ofDrugs(QStringLiteral("P.Drug_ID"));
+    }
+    QString totals = QStringLiteral("(select StaAmount from T) as StaAmount,(select StaSale from T) as StaSale,");
+    if (f.allSales)
+        totals += QStringLiteral("(select StaProfit from T) as StaProfit,");
+    totals += QStringLiteral("(select StaDiscount from T) as StaDiscount,(select StaRows from T) as StaRows");
+    QStringList arms;
+    for (const SaleSource* src : {&Whole, &Parts}) {
+        const bool part = src == &Parts;
+        const QString item = part ? QStringLiteral("P.Part_ID") : QStringLiteral("D.Drug_ID");
+        const QString packs = part ? QStringLiteral("(%1)/nullif(P.PartAmount,0)") : QStringLiteral("%1");
+        QString cols = QString(packs).arg(figure(*src, item, QStringLiteral("S.SaleOnce*S.SaleAmount"), QStringLiteral("Qty")))
+                       + QStringLiteral(" as AmountSum1,") + figure(*src, item, SaleSumExpr, QStringLiteral("SaleSum")) + QStringLiteral(" as SaleSum1,");
+        if (f.allSales)
+            cols += figure(*src, item, ProfitExpr, QStringLiteral("Profit")) + QStringLiteral(" as Profit1,");
+        cols += figure(*src, item, DiscountSumExpr, QStringLiteral("Discount")) + QStringLiteral(" as DiscountSum,");
+        arms << QStringLiteral("select D.Drug_ID as Drug_ID,D.DrugName as DrugName1,D.DrugSpec as DrugSpec1,%1 as Unit1,"
+                               "D.Manufacturer as Manufacturer1,D.PassNo as PassNo,")
+                        .arg(part ? Dialect::of(db).concat({QStringLiteral("coalesce(D.DrugUnit,'')"), QStringLiteral("'(拆零)'")})
+                                  : QStringLiteral("D.DrugUnit"))
+                    + cols + totals + QStringLiteral(" from DrugInfo D")
+                    + (part ? QStringLiteral(" join DrugPart P on P.Drug_ID=D.Drug_ID") : QString()) + QStringLiteral(" where ")
+                    + figure(*src, item, QStringLiteral("1"), QStringLiteral("Lines")) + QStringLiteral(">0") + filter.text();
+    }
+    return QStringLiteral("with T as (select sum(X.A) as StaAmount,sum(X.V) as StaSale,sum(X.P) as StaProfit,sum(X.Dc) as StaDiscount,"
+                          "sum(X.N) as StaRows from (%1) X) ")
+               .arg(all.join(QStringLiteral(" union all ")))
+           + arms.join(QStringLiteral(" union all "));
+}
+
+// A list by drug of this many lines a drug or more walks the dictionary in name order; fewer sell
+// too few of the drugs walked, and are grouped and sorted.
+constexpr double WalkLinesPerDrug = 0.25;
+
 } // namespace
 
-SaleStaQuery BuildSaleStatistics(const QSqlDatabase& db, const SaleStaFilter& f, SaleStaMode mode)
+namespace {
+
+// The statistics grouped in one pass: the listed rows L are built once (a name used twice is
+// materialised on both engines) and the totals T are one pass over them, joined to every row:
+// the grouping runs once for list and totals alike, and window sums over the whole list cost
+// more than that pass. pieces: the period's pieces by drug from the sums (none: the lines).
+QString groupedStatistics(const QSqlDatabase& db, const SaleStaFilter& f, SaleStaMode mode, const std::vector<Summaries::Piece>* pieces,
+                          Sql::Binds& b)
 {
-    SaleStaQuery q;
-    // The listed rows L are built once (a name used twice is materialised on both engines) and
-    // the totals T are one pass over them, joined to every row: the grouping runs once for list
-    // and totals alike, and window sums over the whole list cost more than that pass.
     QString cols = QStringLiteral("X.AmountSum as AmountSum1,X.SaleSum as SaleSum1,");
     QString totals = QStringLiteral("sum(L.AmountSum1) as StaAmount,sum(L.SaleSum1) as StaSale,");
     if (f.allSales) {
         cols += QStringLiteral("X.Profit as Profit1,");
         totals += QStringLiteral("sum(L.Profit1) as StaProfit,");
     }
-    cols += QStringLiteral("X.DiscountSum as DiscountSum");
-    totals += QStringLiteral("sum(L.DiscountSum) as StaDiscount,count(*) as StaRows");
+    cols += QStringLiteral("X.DiscountSum as DiscountSum,X.Lines as Lines");
+    totals += QStringLiteral("sum(L.DiscountSum) as StaDiscount,sum(L.Lines) as StaRows");
     QString rows;
     if (mode == SaleStaMode::ByDrug) {
         // The row of opened-pack parts carries a mark beside the pack's unit.
         QString arms;
         QString drugFilter;
-        if (!filtersByPerson(f) && !f.drugId.isValid()) {
-            const auto pieces = piecesOf(db, f, Summaries::Grain::MonthsAndYears, SaleLineTables);
-            const bool byTime = linesByTime(db, pieces);
-            arms = QStringLiteral("select X.*,0 as IsPart from (%1) X").arg(drugSums(Whole, pieces, byTime, q.binds))
-                   + QStringLiteral(" union all select X.*,1 from (%1) X").arg(drugSums(Parts, pieces, byTime, q.binds));
-            Conds c(q.binds);
+        if (pieces) {
+            const bool byTime = linesByTime(db, *pieces);
+            arms = QStringLiteral("select X.*,0 as IsPart from (%1) X").arg(drugSums(Whole, *pieces, byTime, b))
+                   + QStringLiteral(" union all select X.*,1 from (%1) X").arg(drugSums(Parts, *pieces, byTime, b));
+            Conds c(b);
             drugColumnConditions(c, f);
             drugFilter = c.text();
         } else {
-            arms = QStringLiteral("select X.*,0 as IsPart from (%1) X").arg(statisticsArm(db, Whole, f, mode, q.binds))
-                   + QStringLiteral(" union all select X.*,1 from (%1) X").arg(statisticsArm(db, Parts, f, mode, q.binds));
+            arms = QStringLiteral("select X.*,0 as IsPart from (%1) X").arg(statisticsArm(db, Whole, f, mode, b))
+                   + QStringLiteral(" union all select X.*,1 from (%1) X").arg(statisticsArm(db, Parts, f, mode, b));
         }
         rows = QStringLiteral("select X.Drug_ID as Drug_ID,D.DrugName as DrugName1,D.DrugSpec as DrugSpec1,"
                               "case when X.IsPart=1 then %1 else D.DrugUnit end as Unit1,"
                               "D.Manufacturer as Manufacturer1,D.PassNo as PassNo,")
                    .arg(Dialect::of(db).concat({QStringLiteral("coalesce(D.DrugUnit,'')"), QStringLiteral("'(拆零)'")}))
                + cols + QStringLiteral(" from (") + arms + QStringLiteral(") X join DrugInfo D on D.Drug_ID=X.Drug_ID where 1=1") + drugFilter;
-        q.order = QStringLiteral("DrugName1,Drug_ID");
     } else {
         // Whole and part lines of one person make one row.
         QString sums = QStringLiteral("sum(X.AmountSum) as AmountSum,sum(X.SaleSum) as SaleSum,");
         if (f.allSales)
             sums += QStringLiteral("sum(X.Profit) as Profit,");
-        sums += QStringLiteral("sum(X.DiscountSum) as DiscountSum");
+        sums += QStringLiteral("sum(X.DiscountSum) as DiscountSum,sum(X.Lines) as Lines");
         QString arms;
         if (!f.drugId.isValid() && !filtersByDrugColumns(f)) {
-            const auto pieces = piecesOf(db, f, Summaries::Grain::Days, SaleLineTables);
+            const auto days = piecesOf(db, f, Summaries::Grain::Days, SaleLineTables);
             const QString column = mode == SaleStaMode::BySaler ? QStringLiteral("Sale_ID") : QStringLiteral("Oper_ID");
-            arms = personPieceRows(pieces, f, column, mode == SaleStaMode::ByCashier ? QStringLiteral("Oper_ID") : QStringLiteral("Sale_ID"),
-                                   false, q.binds);
+            arms = personPieceRows(days, f, column, mode == SaleStaMode::ByCashier ? QStringLiteral("Oper_ID") : QStringLiteral("Sale_ID"),
+                                   false, b);
         } else {
-            arms = statisticsArm(db, Whole, f, mode, q.binds) + QStringLiteral(" union all ") + statisticsArm(db, Parts, f, mode, q.binds);
+            arms = statisticsArm(db, Whole, f, mode, b) + QStringLiteral(" union all ") + statisticsArm(db, Parts, f, mode, b);
         }
         rows = QStringLiteral("select X.Oper_ID as Oper_ID,coalesce(O.OperName,X.Oper_ID) as SaleMan1,") + cols
                + QStringLiteral(" from (select X.Oper_ID as Oper_ID,") + sums + QStringLiteral(" from (") + arms
                + QStringLiteral(") X group by X.Oper_ID) X left join OperInfo O on O.Oper_ID=X.Oper_ID");
-        q.order = QStringLiteral("Oper_ID");
     }
-    q.sql = QStringLiteral("with L as (") + rows + QStringLiteral("),T as (select ") + totals
-            + QStringLiteral(" from L) select L.*,T.* from T cross join L");
+    return QStringLiteral("with L as (") + rows + QStringLiteral("),T as (select ") + totals
+           + QStringLiteral(" from L) select L.*,T.* from T cross join L");
+}
+
+} // namespace
+
+SaleStaQuery BuildSaleStatistics(const QSqlDatabase& db, const SaleStaFilter& f, SaleStaMode mode)
+{
+    SaleStaQuery q;
+    q.order = mode == SaleStaMode::ByDrug ? QStringLiteral("DrugName1,Drug_ID") : QStringLiteral("Oper_ID");
+    if (mode != SaleStaMode::ByDrug || filtersByPerson(f) || f.drugId.isValid()) {
+        q.sql = groupedStatistics(db, f, mode, nullptr, q.binds);
+        return q;
+    }
+    const auto pieces = piecesOf(db, f, Summaries::Grain::MonthsAndYears, SaleLineTables);
+    if (Summaries::LinesPerDrug(db, pieces, false) >= WalkLinesPerDrug) {
+        // The first rows by walking the dictionary; every row (a sort by a title, a print) grouped.
+        q.sql = drugWalk(db, f, pieces, q.binds);
+        q.wholeSql = groupedStatistics(db, f, mode, &pieces, q.wholeBinds);
+    } else {
+        q.sql = groupedStatistics(db, f, mode, &pieces, q.binds);
+    }
     return q;
 }
 
@@ -361,7 +493,8 @@ std::optional<std::vector<QSqlRecord>> ListSaleStatistics(const QSqlDatabase& db
                                                           Sql::Error* err)
 {
     const SaleStaQuery q = BuildSaleStatistics(db, f, mode);
-    return Sql::rows(db, q.sql + QStringLiteral(" order by ") + q.order, q.binds, err);
+    const bool whole = !q.wholeSql.isEmpty();
+    return Sql::rows(db, (whole ? q.wholeSql : q.sql) + QStringLiteral(" order by ") + q.order, whole ? q.wholeBinds : q.binds, err);
 }
 
 SaleStaTotals ShowStatisticsTotals(const QSqlRecord& anyRow, bool withProfit)

@@ -47,11 +47,15 @@ struct SaleStaFilter {
     QString ownOper;
 };
 
-// A statement without ORDER BY, its values and the list's first order.
+// A statement without ORDER BY, its values and the list's first order; for a list whose first
+// rows come soonest by another plan, also the statement (and values) that gives every row
+// soonest (a sort by a title, a print: QueryList::setWholeQuery).
 struct SaleStaQuery {
     QString sql;
     Sql::Binds binds;
     QString order;
+    QString wholeSql;
+    Sql::Binds wholeBinds;
 };
 
 // ---- page "销售统计" ----
@@ -64,7 +68,7 @@ SaleStaQuery BuildSaleStatistics(const QSqlDatabase& db, const SaleStaFilter& f,
 std::optional<std::vector<QSqlRecord>> ListSaleStatistics(const QSqlDatabase& db, const SaleStaFilter& f, SaleStaMode mode,
                                                           Sql::Error* err = nullptr);
 
-// 总销售量, 总销售额, 总毛利 (nothing without A2), 折扣金额 and the number of rows.
+// 总销售量, 总销售额, 总毛利 (nothing without A2), 折扣金额 and the number of sale lines counted.
 struct SaleStaTotals {
     double amount = 0;
     double sale = 0;

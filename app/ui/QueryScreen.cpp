@@ -205,8 +205,8 @@ bool PreviewRows(const Rpt::ReportDef& def, const QString& sql, const Sql::Binds
 
 bool PreviewList(const Rpt::ReportDef& def, const QueryList& list, QWidget* parent)
 {
-    const QString sql = list.statement();
+    const QString sql = list.wholeStatement();
     if (sql.isEmpty())
         return false;
-    return PreviewRows(def, sql, list.binds(), parent);
+    return PreviewRows(def, sql, list.wholeBinds(), parent);
 }
