@@ -1,5 +1,5 @@
 // The main program: registers every folder's screens, creates the main window and runs
-// start-up when the window is first shown; the window's timer then offers the login.
+// start-up when the window is first shown and offers the login as soon as it is done.
 #include "Config.h"
 #include "DataModule.h"
 #include "MainWindow.h"
@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QTranslator>
 #include <QScreen>
+#include <QTimer>
 
 int main(int argc, char** argv)
 {
@@ -36,8 +37,12 @@ int main(int argc, char** argv)
 
     TfrmMain* w = frmMain();
     QObject::connect(w, &TfrmMain::firstShown, w, [w] {
-        if (StartUp::Run(*w) == StartUp::Result::Terminate)
+        const StartUp::Result r = StartUp::Run(*w);
+        if (r == StartUp::Result::Terminate)
             QCoreApplication::exit(1);
+        // The login at once, once the window has drawn its start-up state.
+        else if (r == StartUp::Result::Connected)
+            QTimer::singleShot(0, w, &TfrmMain::offerLogin);
     });
     // Without a window manager "maximised" means nothing: start at the screen's full size.
     if (QScreen* screen = QGuiApplication::primaryScreen())

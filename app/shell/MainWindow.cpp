@@ -501,6 +501,11 @@ QString TfrmMain::inputModeText() const
 void TfrmMain::Timer1Timer()
 {
     m_panels[2]->setText(inputModeText() + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    offerLogin();
+}
+
+void TfrmMain::offerLogin()
+{
     if (itemEnabled(QStringLiteral("N101")) && !LoginShown) {
         LoginShown = true;
         Msg::execModal(frmLogin());
