@@ -5,6 +5,7 @@
 // work the program's list does for one search: SQLite binds the statement prepared at its
 // first use and steps the rows read; PostgreSQL declares the cursor (planning it) and fetches
 // the rows read, inside an open read-only transaction. Microsecond timing, no process start-up.
+#include "ReplayTime.h"
 #include "Sql.h"
 
 #include <QAbstractItemModel>
@@ -325,6 +326,24 @@ inline Beside stepBeside(const QSqlDatabase& db, const QString& what, int n, dou
     engine.learn([&] { ok = step(); });
     const Beside b = besideMs(
         n, [&](int) { ok = step() && ok; }, [&](int) { return engine.ms(); });
+    printBeside(what, ok ? b.program : Spread{}, b.engine, targetMs);
+    return b;
+}
+
+// A step that writes (a scratch table built in a transaction) timed n times beside the engine
+// sending the statements the step sent on its first run again, on the same connection
+// (ReplayTime), each parsed anew.
+inline Beside stepReplayed(const QSqlDatabase& db, const QString& what, int n, double targetMs, const std::function<bool()>& step)
+{
+    const QString only = qEnvironmentVariable("KELVARO_BENCH_ONLY");
+    if (!only.isEmpty() && !what.contains(only))
+        return {};
+    ReplayTime replay(db);
+    replay.record();
+    bool ok = step();
+    replay.stop();
+    const Beside b = besideMs(
+        n, [&](int) { ok = step() && ok; }, [&](int) { return replay.replay(); });
     printBeside(what, ok ? b.program : Spread{}, b.engine, targetMs);
     return b;
 }
