@@ -354,9 +354,9 @@ QString drugWalk(const QSqlDatabase& db, const SaleStaFilter& f, const std::vect
                          .arg(item, where.sums);
         return parts.join(QLatin1Char('+'));
     };
-    // The period's rows for the totals: lines and sums, parts in packs.
+    // The period's rows for the totals of the drugs the filters leave: lines and sums, parts in packs.
     QStringList all;
-    if (!where.lines.isEmpty()) {
+    if (!filter.text().isEmpty() && !where.lines.isEmpty()) {
         all << QStringLiteral("select S.SaleOnce*S.SaleAmount as A,%1 as V,%2 as P,%3 as Dc,1 as N from SaleDetail S where (%4)")
                        .arg(SaleSumExpr, ProfitExpr, DiscountSumExpr, where.lines)
                    + ofDrugs(QStringLiteral("S.Drug_ID"));
@@ -365,7 +365,7 @@ QString drugWalk(const QSqlDatabase& db, const SaleStaFilter& f, const std::vect
                        .arg(SaleSumExpr, ProfitExpr, DiscountSumExpr, where.lines)
                    + ofDrugs(QStringLiteral("P.Drug_ID"));
     }
-    if (!where.sums.isEmpty()) {
+    if (!filter.text().isEmpty() && !where.sums.isEmpty()) {
         all << QStringLiteral("select Y.Qty as A,Y.SaleSum as V,Y.Profit as P,Y.Discount as Dc,Y.Lines as N from SaleSumDrug Y where Y.IsPart=0 and (%1)").arg(where.sums)
                    + ofDrugs(QStringLiteral("Y.Item"));
         all << QStringLiteral("select Y.Qty/nullif(P.PartAmount,0) as A,Y.SaleSum as V,Y.Profit as P,Y.Discount as Dc,Y.Lines as N from SaleSumDrug Y"
@@ -392,12 +392,22 @@ QString drugWalk(const QSqlDatabase& db, const SaleStaFilter& f, const std::vect
                         .arg(part ? Dialect::of(db).concat({QStringLiteral("coalesce(D.DrugUnit,'')"), QStringLiteral("'(拆零)'")})
                                   : QStringLiteral("D.DrugUnit"))
                     + cols + totals + QStringLiteral(" from DrugInfo D")
-                    + (part ? QStringLiteral(" join DrugPart P on P.Drug_ID=D.Drug_ID") : QString()) + QStringLiteral(" where ")
+                    // The dictionary stays the outer loop (SQLite keeps a cross join's order), so the
+                    // parts' rows come in name order too and merge with the packs' without a sort.
+                    + (part ? QStringLiteral(" cross join DrugPart P where P.Drug_ID=D.Drug_ID and ") : QStringLiteral(" where "))
                     + figure(*src, item, QStringLiteral("1"), QStringLiteral("Lines")) + QStringLiteral(">0") + filter.text();
     }
+    // Without drug filters the totals are every person's: the day sums per person and the lines of
+    // parts of days, a few rows a day.
+    const QString totalRows =
+        filter.text().isEmpty()
+            ? QStringLiteral("select X.AmountSum as A,X.SaleSum as V,X.Profit as P,X.DiscountSum as Dc,X.Lines as N from (%1) X")
+                  .arg(personPieceRows(piecesOf(db, f, Summaries::Grain::Days, SaleLineTables), f, QStringLiteral("Sale_ID"),
+                                       QStringLiteral("Sale_ID"), false, b))
+            : all.join(QStringLiteral(" union all "));
     return QStringLiteral("with T as (select sum(X.A) as StaAmount,sum(X.V) as StaSale,sum(X.P) as StaProfit,sum(X.Dc) as StaDiscount,"
                           "sum(X.N) as StaRows from (%1) X) ")
-               .arg(all.join(QStringLiteral(" union all ")))
+               .arg(totalRows)
            + arms.join(QStringLiteral(" union all "));
 }
 
