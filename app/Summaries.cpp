@@ -194,25 +194,20 @@ QString truncated(const Dialect& d, const char* unit, const QString& column)
 bool Rebuild(const QSqlDatabase& db, const std::optional<QDate>& from, const std::optional<QDate>& to, QString* error)
 {
     const Dialect d = Dialect::of(db);
-    Sql::Binds binds;
-    // Whole years: the year sums of the range are rebuilt with their months.
-    const auto range = [&](const QString& column) {
-        if (!from || !to)
-            return QString();
-        return QStringLiteral(" and %1>=:a and %1<:b").arg(column);
-    };
-    if (from && to) {
-        binds.emplace_back(QStringLiteral(":a"), DbValue::dayStart(QDate(std::min(from->year(), to->year()), 1, 1)));
-        binds.emplace_back(QStringLiteral(":b"), DbValue::dayStart(QDate(std::max(from->year(), to->year()) + 1, 1, 1)));
-    }
+    // Whole years, one at a time (a decade's lines grouped at once sorted them all on disk): the
+    // year sums are rebuilt with their months.
+    const bool all = !from || !to;
+    const auto range = [](const QString& column) { return QStringLiteral(" and %1>=:a and %1<:b").arg(column); };
     const QString qty = QStringLiteral("S.SaleOnce*S.SaleAmount");
     const QString sums = QStringLiteral("coalesce(sum(%1),0),coalesce(sum(%2),0),coalesce(sum(%3),0)")
                              .arg(LineSums::Sale, LineSums::Profit, LineSums::Discount);
     const QString lineTime = QStringLiteral("S.SaleTime");
-    const QStringList statements = {
-        QStringLiteral("delete from SaleSumDrug where 1=1") + range(QStringLiteral("SumStart")),
-        QStringLiteral("delete from SaleSumPerson where 1=1") + range(QStringLiteral("SumDay")),
-        QStringLiteral("delete from CustomerSum where 1=1") + range(QStringLiteral("SumStart")),
+    const QStringList deletes = {
+        QStringLiteral("delete from SaleSumDrug where 1=1") + (all ? QString() : range(QStringLiteral("SumStart"))),
+        QStringLiteral("delete from SaleSumPerson where 1=1") + (all ? QString() : range(QStringLiteral("SumDay"))),
+        QStringLiteral("delete from CustomerSum where 1=1") + (all ? QString() : range(QStringLiteral("SumStart"))),
+    };
+    const QStringList inserts = {
         // Months of the whole packs and the parts, then their years.
         QStringLiteral("insert into SaleSumDrug (Span,SumStart,IsPart,Item,Cabinet,Lines,Qty,SaleSum,CostSum,Profit,Discount)"
                        " select 1,%1,0,coalesce(S.Drug_ID,0),coalesce(S.Cabinet,''),count(*),coalesce(sum(%2),0),"
@@ -255,18 +250,41 @@ bool Rebuild(const QSqlDatabase& db, const std::optional<QDate>& from, const std
             *error = own.lastError();
         return false;
     }
-    for (const QString& sql : statements) {
-        Sql::Error err;
-        // Each statement names only the range values it uses.
-        Sql::Binds used;
-        for (const auto& b : binds)
-            if (sql.contains(b.first))
-                used.push_back(b);
-        if (!Sql::exec(db, sql, used, &err)) {
+    int first = from && to ? std::min(from->year(), to->year()) : 0;
+    int last = from && to ? std::max(from->year(), to->year()) : -1;
+    if (all) {
+        // The years that hold lines.
+        const auto years = Sql::firstRow(
+            db, QStringLiteral("select min(T),max(T) from (select min(SaleTime) as T from SaleDetail union all select max(SaleTime) from SaleDetail"
+                               " union all select min(SaleTime) from PartSaleDetail union all select max(SaleTime) from PartSaleDetail"
+                               " union all select min(SaleDate) from CustomerDetail union all select max(SaleDate) from CustomerDetail) X"));
+        if (!years) {
             if (error)
-                *error = err.text;
+                *error = QStringLiteral("cannot read the years of the lines");
             return false;
         }
+        if (!years->isEmpty() && !years->value(0).isNull()) {
+            first = DbValue::toDateTime(years->value(0)).date().year();
+            last = DbValue::toDateTime(years->value(1)).date().year();
+        }
+    }
+    const auto run = [&](const QString& sql, const Sql::Binds& binds) {
+        Sql::Error err;
+        if (Sql::exec(db, sql, binds, &err))
+            return true;
+        if (error)
+            *error = err.text;
+        return false;
+    };
+    const Sql::Binds whole{{QStringLiteral(":a"), DbValue::dayStart(QDate(first, 1, 1))}, {QStringLiteral(":b"), DbValue::dayStart(QDate(last + 1, 1, 1))}};
+    for (const QString& sql : deletes)
+        if (!run(sql, all ? Sql::Binds{} : whole))
+            return false;
+    for (int year = first; year <= last; ++year) {
+        const Sql::Binds one{{QStringLiteral(":a"), DbValue::dayStart(QDate(year, 1, 1))}, {QStringLiteral(":b"), DbValue::dayStart(QDate(year + 1, 1, 1))}};
+        for (const QString& sql : inserts)
+            if (!run(sql, one))
+                return false;
     }
     if (own.active() && !own.commit()) {
         if (error)
