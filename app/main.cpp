@@ -13,7 +13,6 @@
 #include <QLocale>
 #include <QTranslator>
 #include <QScreen>
-#include <QTimer>
 
 int main(int argc, char** argv)
 {
@@ -36,14 +35,7 @@ int main(int argc, char** argv)
     register_admin_screens();
 
     TfrmMain* w = frmMain();
-    QObject::connect(w, &TfrmMain::firstShown, w, [w] {
-        const StartUp::Result r = StartUp::Run(*w);
-        if (r == StartUp::Result::Terminate)
-            QCoreApplication::exit(1);
-        // The login at once, once the window has drawn its start-up state.
-        else if (r == StartUp::Result::Connected)
-            QTimer::singleShot(0, w, &TfrmMain::offerLogin);
-    });
+    QObject::connect(w, &TfrmMain::firstShown, w, [w] { StartUp::Begin(*w); });
     // Without a window manager "maximised" means nothing: start at the screen's full size.
     if (QScreen* screen = QGuiApplication::primaryScreen())
         w->setGeometry(screen->availableGeometry());
