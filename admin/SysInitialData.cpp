@@ -3,6 +3,7 @@
 #include "app/DataModule.h"
 #include "app/Settings.h"
 #include "app/Sql.h"
+#include "app/Summaries.h"
 
 #include <QSqlQuery>
 #include <QStringList>
@@ -84,6 +85,10 @@ ClearOutcome ClearBusinessData(const QSqlDatabase& db, QString* err)
     Transaction t(db);
     if (!Begin(t, err))
         return ClearOutcome::Failed;
+    // Every line goes: the sums go with them at the end, not line by line.
+    Summaries::BulkChange bulk(db);
+    if (!bulk.begin(err))
+        return ClearOutcome::Failed;
     const bool ok = RunEach(db,
                   {"delete from YBSaleTemp",
                    "delete from YiBaoIDMap",
@@ -124,7 +129,7 @@ ClearOutcome ClearBusinessData(const QSqlDatabase& db, QString* err)
                    "delete from StockInfo"},
                   err);
     // The guard rolls back whatever ran when a statement failed.
-    return ok && Commit(t, err) ? ClearOutcome::Done : ClearOutcome::Failed;
+    return ok && bulk.finish(std::nullopt, std::nullopt, err) && Commit(t, err) ? ClearOutcome::Done : ClearOutcome::Failed;
 }
 
 ClearOutcome ClearDrugDictionary(const QSqlDatabase& db, QString* err)

@@ -108,11 +108,6 @@ QString dayStart(const QDate& d)
     return d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
 }
 
-QString dayEnd(const QDate& d)
-{
-    return d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59");
-}
-
 QString dayAfter(const QDate& d)
 {
     return dayStart(d.addDays(1));

@@ -55,9 +55,6 @@ private:
 namespace DbValue {
 QString dateTimeText(const QDateTime& dt);
 QString dayStart(const QDate& d); // "yyyy-MM-dd 00:00:00"
-// The last whole second of day d. Not a period's end: a row stored at 23:59:59.500 lies after
-// it. Periods take their bounds from Sql::Period.
-QString dayEnd(const QDate& d);   // "yyyy-MM-dd 23:59:59"
 // The open end of a period of whole days that ends with day d ("col < :end"): the next day's
 // "yyyy-MM-dd 00:00:00".
 QString dayAfter(const QDate& d);

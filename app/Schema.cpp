@@ -67,6 +67,9 @@ QString translate(QString s, Engine e)
     s.replace(QStringLiteral("@TEXT"), QStringLiteral("TEXT"));
     s.replace(QStringLiteral("@DATETIME"), pg ? QStringLiteral("TIMESTAMP(0)") : QStringLiteral("TEXT"));
     s.replace(QStringLiteral("@BLOB"), pg ? QStringLiteral("BYTEA") : QStringLiteral("BLOB"));
+    // A table read and written only by its key: SQLite keeps the rows in the key's order, with no
+    // second copy of the key as an index.
+    s.replace(QStringLiteral("@NOROWID"), pg ? QString() : QStringLiteral("WITHOUT ROWID"));
     return s;
 }
 

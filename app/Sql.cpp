@@ -149,8 +149,29 @@ QString inList(const QString& prefix, const QList<int>& values, Binds& binds)
     return QLatin1Char('(') + names.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
+namespace {
+StatementLog* currentLog = nullptr;
+}
+
+StatementLog::StatementLog() : m_outer(currentLog)
+{
+    currentLog = this;
+}
+
+StatementLog::~StatementLog()
+{
+    currentLog = m_outer;
+}
+
+void StatementLog::note(const QString& sql, const Binds& binds, bool list)
+{
+    if (currentLog)
+        currentLog->m_entries.push_back({sql, binds, list});
+}
+
 bool run(QSqlQuery& q, const QString& sql, const Binds& binds, Error* err)
 {
+    StatementLog::note(sql, binds, false);
     bool ran = false;
     bool ok = prepareAndExec(q, sql, binds, &ran);
     Error e;

@@ -61,6 +61,27 @@ struct Period {
     void bind(QSqlQuery& q, const QString& startParam, const QString& endParam) const;
 };
 
+// While one lives, every statement run through these functions or a streamed list is noted
+// with its values (the benchmarks time the same statements on the engine alone).
+class StatementLog {
+public:
+    struct Entry {
+        QString sql;
+        Binds binds;
+        bool list = false; // a streamed list's statement (PostgreSQL: a cursor)
+    };
+    StatementLog();
+    ~StatementLog();
+    StatementLog(const StatementLog&) = delete;
+    StatementLog& operator=(const StatementLog&) = delete;
+    const std::vector<Entry>& entries() const { return m_entries; }
+    static void note(const QString& sql, const Binds& binds, bool list);
+
+private:
+    std::vector<Entry> m_entries;
+    StatementLog* m_outer;
+};
+
 // "(:p0,:p1,...)" naming one placeholder per value, each value added to binds: a list in a
 // statement without pasting it.
 QString inList(const QString& prefix, const QList<int>& values, Binds& binds);

@@ -1,5 +1,5 @@
 // The main program: registers every folder's screens, creates the main window and runs
-// start-up when the window is first shown; the window's timer then offers the login.
+// start-up when the window is first shown and offers the login as soon as it is done.
 #include "Config.h"
 #include "DataModule.h"
 #include "MainWindow.h"
@@ -35,10 +35,7 @@ int main(int argc, char** argv)
     register_admin_screens();
 
     TfrmMain* w = frmMain();
-    QObject::connect(w, &TfrmMain::firstShown, w, [w] {
-        if (StartUp::Run(*w) == StartUp::Result::Terminate)
-            QCoreApplication::exit(1);
-    });
+    QObject::connect(w, &TfrmMain::firstShown, w, [w] { StartUp::Begin(*w); });
     // Without a window manager "maximised" means nothing: start at the screen's full size.
     if (QScreen* screen = QGuiApplication::primaryScreen())
         w->setGeometry(screen->availableGeometry());

@@ -5,6 +5,7 @@
 // work the program's list does for one search: SQLite binds the statement prepared at its
 // first use and steps the rows read; PostgreSQL declares the cursor (planning it) and fetches
 // the rows read, inside an open read-only transaction. Microsecond timing, no process start-up.
+#include "ReplayTime.h"
 #include "Sql.h"
 
 #include <QAbstractItemModel>
@@ -265,4 +266,84 @@ inline void printBeside(const QString& what, const Spread& program, const Spread
     std::printf("    p90 %.3f ms; engine alone, same statements: median %.3f ms, p90 %.3f ms (ratio %.2f)\n", program.p90, engine.median,
                 engine.p90, engine.median > 0 ? program.median / engine.median : 0.0);
     std::fflush(stdout);
+}
+
+// The engine's own time for the statements a step of the program ran (every statement through
+// Sql:: and every streamed list, noted by Sql::StatementLog on a first, untimed run): a list's
+// statement as the screen's cursor reads its first page, on a connection set up as the lists'
+// one; the others whole, on one set up as the program's own.
+class StepTime {
+public:
+    explicit StepTime(const QSqlDatabase& db) : m_list(db, EngineTime::Like::List), m_main(db, EngineTime::Like::Main) {}
+
+    // Runs the step once and keeps the statements it ran (KELVARO_BENCH_SHOWSQL=1 prints them,
+    // their values written in, for EXPLAIN in the engine's shell).
+    void learn(const std::function<void()>& step)
+    {
+        Sql::StatementLog log;
+        step();
+        m_entries = log.entries();
+        if (qEnvironmentVariableIntValue("KELVARO_BENCH_SHOWSQL") == 0)
+            return;
+        for (const Sql::StatementLog::Entry& e : m_entries) {
+            QString sql = e.sql;
+            // Longer names first, so that :p1 does not eat into :p10.
+            auto binds = e.binds;
+            std::sort(binds.begin(), binds.end(), [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+            for (const auto& [name, value] : binds)
+                sql.replace(name, value.typeId() == QMetaType::QString ? QLatin1Char('\'') + value.toString() + QLatin1Char('\'') : value.toString());
+            std::printf("%s%s;\n", e.list ? "-- list\n" : "", qPrintable(sql));
+        }
+    }
+    double ms(int listRows = 256)
+    {
+        double total = 0;
+        for (const Sql::StatementLog::Entry& e : m_entries) {
+            const double t = e.list ? m_list.ms(e.sql, e.binds, listRows) : m_main.ms(e.sql, e.binds, 1 << 30, EngineTime::Kind::Plain);
+            if (t < 0)
+                return -1;
+            total += t;
+        }
+        return total;
+    }
+
+private:
+    EngineTime m_list;
+    EngineTime m_main;
+    std::vector<Sql::StatementLog::Entry> m_entries;
+};
+
+// A step of a screen timed n times beside the engine's own time for the statements it ran,
+// printed against its target.
+// KELVARO_BENCH_ONLY=text runs only the steps whose name holds the text.
+inline Beside stepBeside(const QSqlDatabase& db, const QString& what, int n, double targetMs, const std::function<bool()>& step)
+{
+    const QString only = qEnvironmentVariable("KELVARO_BENCH_ONLY");
+    if (!only.isEmpty() && !what.contains(only))
+        return {};
+    StepTime engine(db);
+    bool ok = true;
+    engine.learn([&] { ok = step(); });
+    const Beside b = besideMs(
+        n, [&](int) { ok = step() && ok; }, [&](int) { return engine.ms(); });
+    printBeside(what, ok ? b.program : Spread{}, b.engine, targetMs);
+    return b;
+}
+
+// A step that writes (a scratch table built in a transaction) timed n times beside the engine
+// sending the statements the step sent on its first run again, on the same connection
+// (ReplayTime), each parsed anew.
+inline Beside stepReplayed(const QSqlDatabase& db, const QString& what, int n, double targetMs, const std::function<bool()>& step)
+{
+    const QString only = qEnvironmentVariable("KELVARO_BENCH_ONLY");
+    if (!only.isEmpty() && !what.contains(only))
+        return {};
+    ReplayTime replay(db);
+    replay.record();
+    bool ok = step();
+    replay.stop();
+    const Beside b = besideMs(
+        n, [&](int) { ok = step() && ok; }, [&](int) { return replay.replay(); });
+    printBeside(what, ok ? b.program : Spread{}, b.engine, targetMs);
+    return b;
 }

@@ -1,8 +1,8 @@
-// The movement ledger and the warehouse change table over a year of sale lines, the purchase
-// plan's "全部加入" of 100 drugs and its "取消", and a contract of 100 lines saved and printed:
-// each through the program's own functions. The change table also gives its CPU time, which
-// the load of the machine does not inflate.
+// The movement ledger and the warehouse change table (a day, a month, a year, beside the engine's
+// own time for the same statements), the purchase plan's "全部加入" of 100 drugs and its "取消",
+// and a contract of 100 lines saved and printed: each through the program's own functions.
 #include "BenchGen.h"
+#include "EngineTime.h"
 #include "Schema.h"
 #include "stock/PackData.h"
 #include "stock/PactData.h"
@@ -19,14 +19,8 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <ctime>
 
 namespace {
-
-double cpuMs()
-{
-    return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
-}
 
 void benchLedger(const QDate& today)
 {
@@ -64,35 +58,27 @@ void benchChangeTable(const QDate& today)
                                                          " order by count(*) desc") + DM().dialect().limit(1))
                               .value_or(QVariant())
                               .toString();
-    for (const auto& [days, target] : {std::pair{QStringLiteral("a month"), 500.0}, std::pair{QStringLiteral("a year"), 2000.0}}) {
-        const QDate from = days == QLatin1String("a year") ? today.addYears(-1) : today.addMonths(-1);
-        bool ok = true;
-        std::vector<double> cpu;
-        double first = 0;
-        // Five builds: the first of a session also pays for setting up the connection's
-        // catalogue and memory (most on PostgreSQL), so it is shown on its own and the
-        // figure is the median.
-        const double ms = BenchGen::medianMs(5, [&](int i) {
-            QElapsedTimer wall;
-            wall.start();
-            const double c = cpuMs();
+    // The last day of the generated sales (a busy one), the last month and the last year.
+    const QDate lastDay = DbValue::toDateTime(Sql::scalar(db, QStringLiteral("select max(SaleTime) from SaleDetail where TicketNo<'8'"))
+                                                  .value_or(QVariant()))
+                              .date();
+    for (const auto& [label, from, to, target] : {std::tuple{QStringLiteral("one day"), lastDay, lastDay, 100.0},
+                                                  std::tuple{QStringLiteral("a month"), today.addMonths(-1), today, 100.0},
+                                                  std::tuple{QStringLiteral("a year"), today.addYears(-1), today, 500.0}}) {
+        // What the screen waits for: the table built, and its list's first rows.
+        stepReplayed(db, QStringLiteral("warehouse change table, %1").arg(label), 5, target, [&] {
             QString err;
-            if (!BuildWarehouseChangeTable(db, place, from, today, &err)) {
+            if (!BuildWarehouseChangeTable(db, place, from, to, &err)) {
                 std::fprintf(stderr, "change table: %s\n", qPrintable(err));
-                ok = false;
+                return false;
             }
-            cpu.push_back(cpuMs() - c);
-            if (i == 0)
-                first = static_cast<double>(wall.nsecsElapsed()) / 1e6;
+            StreamModel list;
+            if (!list.setStatement(db, ChangeTableSql() + QStringLiteral(" order by ") + ChangeTableOrder()))
+                return false;
+            readScreenful(list);
+            return true;
         });
-        std::sort(cpu.begin(), cpu.end());
-        const qint64 drugs = BenchGen::count(db, QStringLiteral("select count(*) from InOutInfo"));
-        BenchGen::printFigure(QStringLiteral("change table of %1, %2 drugs (CPU here %3 ms, first build %4 ms)")
-                                  .arg(days)
-                                  .arg(drugs)
-                                  .arg(cpu[cpu.size() / 2], 0, 'f', 0)
-                                  .arg(first, 0, 'f', 0),
-                              ok ? ms : -1, target);
+        std::printf("    (%lld drugs at %s)\n", BenchGen::count(db, QStringLiteral("select count(*) from InOutInfo")), qPrintable(place));
     }
 }
 

@@ -1,13 +1,16 @@
-// Stock and expiry queries at 200,000 storage rows and 50,000 drugs: the totals per drug, the
-// batch list's first rows and totals, the two expiry lists, the three alarm counts, a drug
-// search keystroke and a stocktake sheet of 1,000 rows to PDF.
+// Stock and expiry queries at 200,000 storage rows and 50,000 drugs (and more at the larger
+// scales): the totals per drug and below the minimum, the batch list's first rows and totals,
+// the two expiry lists and the three alarm counts, each beside the engine's own time for its
+// statements; a drug search keystroke and a stocktake sheet of 1,000 rows to PDF.
 #include "BenchGen.h"
+#include "EngineTime.h"
 #include "stock/StorageQuery.h"
 #include "stock/StorageQueryData.h"
 #include "stock/ValidQueryData.h"
 
 #include "app/Common.h"
 #include "app/Report.h"
+#include "app/ui/StreamModel.h"
 
 #include <QApplication>
 #include <QSqlQuery>
@@ -17,82 +20,63 @@
 
 namespace {
 
-// The first rows a list shows (with the first-rows limit the list uses on PostgreSQL).
-double firstRowsMs(const QSqlDatabase& db, const QString& sql, const Sql::Binds& binds, const QString& order, int* rows)
+// The first rows a list shows, as the screen's list reads them (a streamed page; on PostgreSQL a
+// cursor on the lists' connection).
+bool firstRows(const QSqlDatabase& db, const QString& sql, const Sql::Binds& binds, const QString& order)
 {
-    QString s = sql + QStringLiteral(" order by ") + order;
-    if (Dialect::of(db).isPostgres())
-        s += Dialect::of(db).limit(200);
-    return BenchGen::medianMs(7, [&](int) {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        *rows = 0;
-        if (!Sql::run(q, s, binds)) {
-            *rows = -1;
-            return;
-        }
-        while (*rows < 40 && q.next()) {
-            q.value(0);
-            ++*rows;
-        }
-    });
-}
-
-double summaryMs(const QSqlDatabase& db, const StockStatement& s, int* count)
-{
-    return BenchGen::medianMs(5, [&](int) {
-        const auto sum = SummariseStock(db, s);
-        *count = sum ? sum->count : -1;
-    });
+    StreamModel list;
+    if (!list.setStatement(db, sql + QStringLiteral(" order by ") + order, binds)) {
+        std::fprintf(stderr, "list: %s\n", qPrintable(list.lastError()));
+        return false;
+    }
+    readScreenful(list);
+    return true;
 }
 
 void benchStock(const QSqlDatabase& db)
 {
     StockFilter f;
     f.owner = true;
-    int n = 0;
-    double ms = summaryMs(db, StockTotalsStatement(f), &n);
-    BenchGen::printFigure(QStringLiteral("totals by drug, all places (%1 drugs)").arg(n), n < 0 ? -1 : ms, 300);
-    int rows = 0;
     const StockStatement totals = StockTotalsStatement(f);
-    ms = firstRowsMs(db, totals.sql, totals.binds, totals.order, &rows);
-    BenchGen::printFigure(QStringLiteral("totals by drug, first rows"), rows < 0 ? -1 : ms, 300);
+    stepBeside(db, QStringLiteral("stock totals by drug, first rows"), 7, 100,
+               [&] { return firstRows(db, totals.sql, totals.binds, totals.order); });
+    stepBeside(db, QStringLiteral("stock totals by drug, count and money totals"), 5, 500,
+               [&] { return SummariseStock(db, totals).has_value(); });
     StockFilter low = f;
     low.belowMinimum = true;
-    ms = summaryMs(db, StockTotalsStatement(low), &n);
-    BenchGen::printFigure(QStringLiteral("below minimum with totals (%1 drugs)").arg(n), n < 0 ? -1 : ms, 300);
+    const StockStatement below = StockTotalsStatement(low);
+    stepBeside(db, QStringLiteral("below minimum, first rows"), 7, 100, [&] { return firstRows(db, below.sql, below.binds, below.order); });
 
     const StockStatement detail = StockDetailStatement(f);
-    ms = firstRowsMs(db, detail.sql, detail.binds, detail.order, &rows);
-    BenchGen::printFigure(QStringLiteral("batches, first rows"), rows < 0 ? -1 : ms, 200);
-    ms = summaryMs(db, detail, &n);
-    BenchGen::printFigure(QStringLiteral("batches, count and totals (%1 rows)").arg(n), n < 0 ? -1 : ms, 300);
+    stepBeside(db, QStringLiteral("stocktake batches, first rows"), 7, 100,
+               [&] { return firstRows(db, detail.sql, detail.binds, detail.order); });
+    stepBeside(db, QStringLiteral("stocktake batches, summary"), 7, 100, [&] { return SummariseStock(db, detail).has_value(); });
     StockFilter place = f;
     place.place = QStringLiteral("柜台1");
     place.includeZero = false;
-    ms = summaryMs(db, StockDetailStatement(place), &n);
-    BenchGen::printFigure(QStringLiteral("batches at a counter, count and totals (%1 rows)").arg(n), n < 0 ? -1 : ms, 300);
+    const StockStatement counter = StockDetailStatement(place);
+    stepBeside(db, QStringLiteral("stocktake batches at a counter, summary"), 7, 100,
+               [&] { return SummariseStock(db, counter).has_value(); });
 }
 
 void benchExpiry(const QSqlDatabase& db)
 {
     const ExpiryWindow w = ExpiryWindows(QDate::currentDate(), 90);
-    for (const auto& [what, from, to] : {std::tuple{"near-expiry list", w.nearFrom, w.nearTo},
-                                         std::tuple{"expired list", w.expiredFrom, w.expiredTo}}) {
+    for (const auto& [what, from, to] : {std::tuple{"near-expiry list, first rows", w.nearFrom, w.nearTo},
+                                         std::tuple{"expired list, first rows", w.expiredFrom, w.expiredTo}}) {
         const ValidQuery q = ValidQueryStatement(from, to);
-        int rows = 0;
-        const double ms = firstRowsMs(db, q.sql, q.binds, q.order, &rows);
-        BenchGen::printFigure(QLatin1String(what), rows < 0 ? -1 : ms, 200);
+        stepBeside(db, QLatin1String(what), 7, 200, [&] { return firstRows(db, q.sql, q.binds, q.order); });
     }
-    // The alarm after login: three counts.
+    // The alarm after login: three counts (off the GUI thread in the program; the time the
+    // window waits for them).
     int near = 0, expired = 0, low = 0;
-    const double ms = BenchGen::medianMs(7, [&](int) {
+    stepBeside(db, QStringLiteral("start-up alarms, three counts"), 7, 500, [&] {
         near = ValidQueryCount(db, w.nearFrom, w.nearTo).value_or(-1);
         expired = ValidQueryCount(db, w.expiredFrom, w.expiredTo).value_or(-1);
         low = LowStockDrugCount(db).value_or(-1);
+        return near >= 0 && expired >= 0 && low >= 0;
     });
-    BenchGen::printFigure(QStringLiteral("alarm counts (%1 near, %2 expired, %3 low)").arg(near).arg(expired).arg(low),
-                          near < 0 || expired < 0 || low < 0 ? -1 : ms, 100);
+    std::printf("    (%d near, %d expired, %d low)\n", near, expired, low);
 }
 
 void benchSearch(const QSqlDatabase& db)

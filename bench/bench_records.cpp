@@ -1,8 +1,10 @@
-// Receipt and stock-out records at 200,000 receipt lines, 50,000 stock outs and a year of sale
-// lines: what each page of the records screens waits for (the first rows its list shows and the
-// totals under it), a receipt correction repricing its batch's sale lines, and an inspection
-// record of 1,000 wrapped lines to PDF.
+// Receipt and stock-out records at 200,000 receipt lines, 50,000 stock outs a year and the
+// supplier account movements of the receipts: what each page of the records screens waits for
+// (the first rows its list shows and the totals under it, each step run once per timing, beside
+// the engine's own time for its statements), a receipt correction repricing its batch's sale
+// lines, and an inspection record of 1,000 wrapped lines to PDF.
 #include "BenchGen.h"
+#include "EngineTime.h"
 #include "stock/StockChangeData.h"
 #include "stock/StockOutQueryData.h"
 #include "stock/StockQueryData.h"
@@ -29,30 +31,20 @@ QDateTime dayEnd(const QDate& d)
 }
 
 // A list as the screen opens it: the statement in its order, its first page read (200 rows at a
-// time on PostgreSQL, where the screens ask for first rows).
-double firstRowsMs(const RecordStatement& s, int* rows)
+// time on PostgreSQL, where the screens ask for first rows). One run.
+bool firstRows(const RecordStatement& s, int* rows = nullptr)
 {
     const QString sql = s.order.isEmpty() ? s.sql : s.sql + QStringLiteral(" order by ") + s.order;
-    return BenchGen::medianMs(5, [&](int) {
-        StreamModel m;
-        if (DM().dialect().isPostgres())
-            m.setPageSize(200);
-        if (!m.setStatement(DM().db(), sql, s.binds)) {
-            std::fprintf(stderr, "list: %s\n", qPrintable(m.lastError()));
-            *rows = -1;
-            return;
-        }
+    StreamModel m;
+    if (DM().dialect().isPostgres())
+        m.setPageSize(200);
+    if (!m.setStatement(DM().db(), sql, s.binds)) {
+        std::fprintf(stderr, "list: %s\n", qPrintable(m.lastError()));
+        return false;
+    }
+    if (rows)
         *rows = m.rowCount();
-    });
-}
-
-template <typename Fn>
-double totalsMs(Fn fn, int* count)
-{
-    return BenchGen::medianMs(5, [&](int) {
-        const std::optional<RecordTotals> t = fn();
-        *count = t ? t->count : -1;
-    });
+    return true;
 }
 
 void benchReceipts(const QDate& today)
@@ -61,38 +53,40 @@ void benchReceipts(const QDate& today)
     ReceiptFilter month;
     month.from = dayStart(today.addMonths(-1));
     month.to = dayEnd(today);
-    int rows = 0;
-    double ms = firstRowsMs(ReceiptLinesStatement(db, month), &rows);
-    BenchGen::printFigure(QStringLiteral("lines of a month, first rows (%1 shown)").arg(rows), rows < 0 ? -1 : ms, 200);
     int count = 0;
-    ms = totalsMs([&] { return ReceiptLineTotals(db, month); }, &count);
-    BenchGen::printFigure(QStringLiteral("lines of a month, totals (%1 lines)").arg(count), count < 0 ? -1 : ms, 200);
+    const auto totals = [&](const ReceiptFilter& f) {
+        const auto t = ReceiptLineTotals(db, f);
+        count = t ? t->count : -1;
+        return t.has_value();
+    };
+    stepBeside(db, QStringLiteral("receipt lines of a month, first rows"), 5, 100, [&] { return firstRows(ReceiptLinesStatement(db, month)); });
+    stepBeside(db, QStringLiteral("receipt lines of a month, totals"), 5, 100, [&] { return totals(month); });
+    std::printf("    (%d lines)\n", count);
 
     ReceiptFilter year = month;
     year.from = dayStart(today.addYears(-1));
-    ms = totalsMs([&] { return ReceiptLineTotals(db, year); }, &count);
-    BenchGen::printFigure(QStringLiteral("lines of a year, totals (%1 lines)").arg(count), count < 0 ? -1 : ms, 1000);
+    stepBeside(db, QStringLiteral("receipt lines of a year, totals"), 5, 500, [&] { return totals(year); });
+    std::printf("    (%d lines)\n", count);
 
     // Page 1: the notes list and its totals together.
-    ms = BenchGen::medianMs(5, [&](int) {
-        int shown = 0;
-        firstRowsMs(ReceiptNotesStatement(year), &shown);
+    stepBeside(db, QStringLiteral("receipt notes of a year with totals"), 5, 500, [&] {
         const auto t = ReceiptNoteTotals(db, year);
-        count = shown < 0 || !t ? -1 : t->count;
+        count = t ? t->count : -1;
+        return firstRows(ReceiptNotesStatement(year)) && t;
     });
-    BenchGen::printFigure(QStringLiteral("notes of a year with totals (%1 notes)").arg(count), count < 0 ? -1 : ms, 500);
+    std::printf("    (%d notes)\n", count);
 
-    // Page 3 in statistics mode: the four figures and the list.
+    // Page 3, the supplier accounts in statistics mode: the four figures and the list.
     AccountFilter account;
     account.from = year.from;
     account.to = year.to;
-    ms = BenchGen::medianMs(5, [&](int) {
-        const auto a = SupplierAccountFigures(db, account);
-        firstRowsMs(SupplierAccountStatement(account), &rows);
-        if (!a)
-            rows = -1;
+    int shown = 0;
+    stepBeside(db, QStringLiteral("supplier account page of a year"), 5, 500, [&] {
+        return SupplierAccountFigures(db, account) && firstRows(SupplierAccountStatement(account), &shown);
     });
-    BenchGen::printFigure(QStringLiteral("supplier statistics of a year (%1 suppliers shown)").arg(rows), rows < 0 ? -1 : ms, 500);
+    std::printf("    (%d suppliers shown, %lld movements in the year)\n", shown,
+                BenchGen::count(db, QStringLiteral("select count(*) from SupplyerDetail where StockDate>='%1'")
+                                        .arg(DbValue::dateTimeText(year.from))));
 }
 
 void benchStockOuts(const QDate& today)
@@ -100,12 +94,14 @@ void benchStockOuts(const QDate& today)
     StockOutFilter year;
     year.from = dayStart(today.addYears(-1));
     year.to = dayEnd(today);
-    int rows = 0;
-    double ms = firstRowsMs(StockOutStatement(year), &rows);
-    BenchGen::printFigure(QStringLiteral("stock outs of a year, first rows (%1 shown)").arg(rows), rows < 0 ? -1 : ms, 200);
+    stepBeside(DM().db(), QStringLiteral("stock outs of a year, first rows"), 5, 500, [&] { return firstRows(StockOutStatement(year)); });
     int count = 0;
-    ms = totalsMs([&] { return StockOutTotals(DM().db(), year); }, &count);
-    std::printf("  (stock outs of a year, totals: %.1f ms over %d stock outs; no target)\n", ms, count);
+    stepBeside(DM().db(), QStringLiteral("stock outs of a year, totals"), 5, 500, [&] {
+        const auto t = StockOutTotals(DM().db(), year);
+        count = t ? t->count : -1;
+        return t.has_value();
+    });
+    std::printf("    (%d stock outs)\n", count);
 }
 
 // Corrects the price of a receipt line of the drug and batch with the most sale lines, then puts

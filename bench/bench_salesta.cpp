@@ -1,8 +1,10 @@
-// Sales statistics on a year of 2,000,000 sale lines with their opened-pack parts and customer
+// Sales statistics over the benchmark's sale lines with their opened-pack parts and customer
 // movements: the statistics by drug, salesperson and cashier, the sale lines' first rows and
-// their totals, the customer page, the trend chart, a drug-search keystroke and a print of
-// 1,000 sale lines, each for the last month and the last year.
+// their totals, the customer page and the trend chart for the last whole day, the last month and
+// the last year, each beside the engine's own time for the statements it ran; the year's
+// statistics read whole, a drug-search keystroke and a print of 1,000 sale lines.
 #include "BenchGen.h"
+#include "EngineTime.h"
 #include "sales/SaleStaData.h"
 #include "sales/SaleStaRpt.h"
 
@@ -28,66 +30,56 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql)
     return q.exec(sql) && q.next() ? q.value(0) : QVariant();
 }
 
-SaleStaFilter period(int days)
+
+// The first rows a list shows, read as the screen's list reads them: the statement with its
+// order through the streamed list (on PostgreSQL a cursor on the lists' own connection, with
+// that connection's planner settings), one page.
+bool firstRows(const QSqlDatabase& db, const SaleStaQuery& q, int* rows = nullptr)
+{
+    StreamModel list;
+    if (!list.setStatement(db, q.sql + QStringLiteral(" order by ") + q.order, q.binds)) {
+        std::fprintf(stderr, "list: %s\n", qPrintable(list.lastError()));
+        return false;
+    }
+    for (int r = 0; r < list.rowCount(); ++r)
+        list.rawData(r, 0);
+    if (rows)
+        *rows = list.rowCount();
+    return true;
+}
+
+SaleStaFilter days(const QDate& from, const QDate& to)
 {
     SaleStaFilter f;
-    f.to = QDate::currentDate();
-    f.from = f.to.addDays(-days);
+    f.from = from;
+    f.to = to;
     f.allSales = true;
     f.ownOper = QStringLiteral("01");
     return f;
 }
 
-// The first rows a list shows, read as the screen's list reads them: the statement with its
-// order through the streamed list (on PostgreSQL a cursor on the lists' own connection, with
-// that connection's planner settings), one page.
-double firstRowsMs(const QSqlDatabase& db, const SaleStaQuery& q, int* rows)
+// The steps of the screen for one period, each beside the engine's time for its statements.
+void benchPeriod(const QSqlDatabase& db, const QString& label, const SaleStaFilter& f, double target)
 {
-    const QString sql = q.sql + QStringLiteral(" order by ") + q.order;
-    return BenchGen::medianMs(5, [&](int) {
-        StreamModel list;
-        if (!list.setStatement(db, sql, q.binds)) {
-            std::fprintf(stderr, "list: %s\n", qPrintable(list.lastError()));
-            *rows = -1;
-            return;
-        }
-        *rows = list.rowCount();
-        for (int r = 0; r < *rows; ++r)
-            list.rawData(r, 0);
-    });
-}
-
-void benchPeriod(const QSqlDatabase& db, const QString& label, int days)
-{
-    const SaleStaFilter f = period(days);
-    int rows = 0;
+    const auto step = [&](const QString& what, int n, double t, const std::function<bool()>& fn) {
+        stepBeside(db, QStringLiteral("%1, %2").arg(what, label), n, t, fn);
+    };
     for (const auto& [mode, name] : {std::pair{SaleStaMode::ByDrug, "drug"}, std::pair{SaleStaMode::BySaler, "salesperson"},
                                      std::pair{SaleStaMode::ByCashier, "cashier"}}) {
         // What the screen runs: the list's first rows, which carry the totals.
-        double ms = firstRowsMs(db, BuildSaleStatistics(db, f, mode), &rows);
-        BenchGen::printFigure(QStringLiteral("statistics by %1, %2").arg(QLatin1String(name), label), rows < 0 ? -1 : ms, 1000);
-        // Every row read, as a print reads them.
-        bool ok = true;
-        ms = BenchGen::medianMs(3, [&](int) { ok = ok && ListSaleStatistics(db, f, mode); });
-        BenchGen::printFigure(QStringLiteral("statistics by %1, all rows, %2").arg(QLatin1String(name), label), ok ? ms : -1, 3000);
+        step(QStringLiteral("statistics by %1").arg(QLatin1String(name)), 5, target,
+             [&] { return firstRows(db, BuildSaleStatistics(db, f, mode)); });
     }
-    double ms = firstRowsMs(db, ListSaleDetail(db, f), &rows);
-    BenchGen::printFigure(QStringLiteral("sale lines, first rows, %1").arg(label), rows < 0 ? -1 : ms, 200);
-    bool ok = true;
-    ms = BenchGen::medianMs(3, [&](int) { ok = ok && ShowDetailTotals(db, f); });
-    BenchGen::printFigure(QStringLiteral("sale lines, totals and count, %1").arg(label), ok ? ms : -1, 1000);
+    step(QStringLiteral("sale lines, first rows"), 5, target, [&] { return firstRows(db, ListSaleDetail(db, f)); });
+    step(QStringLiteral("sale detail totals and count"), 5, target, [&] { return ShowDetailTotals(db, f).has_value(); });
     SaleStaFilter drug = f;
     drug.drugId = 4321;
-    ms = BenchGen::medianMs(5, [&](int) { ok = ok && ShowDetailTotals(db, drug); });
-    BenchGen::printFigure(QStringLiteral("sale lines of one drug, totals, %1").arg(label), ok ? ms : -1, 1000);
-    ms = BenchGen::medianMs(5, [&](int) {
-        ok = ok && ShowCustomerPeriodTotals(db, f) && ShowCustomerBalances(db, QVariant());
+    step(QStringLiteral("sale detail totals of one drug"), 5, target, [&] { return ShowDetailTotals(db, drug).has_value(); });
+    step(QStringLiteral("customer page"), 5, target, [&] {
         const SaleStaQuery per = ListCustomerAccounts(db, f, true);
-        ok = ok && Sql::rows(db, per.sql + QStringLiteral(" order by ") + per.order, per.binds);
+        return firstRows(db, per) && ShowCustomerPeriodTotals(db, f) && ShowCustomerBalances(db, QVariant());
     });
-    BenchGen::printFigure(QStringLiteral("customer page, %1").arg(label), ok ? ms : -1, days <= 31 ? 200 : 1000);
-    ms = BenchGen::medianMs(3, [&](int) { ok = ok && ShowSalesTrend(db, f); });
-    BenchGen::printFigure(QStringLiteral("trend chart, %1").arg(label), ok ? ms : -1, 1000);
+    step(QStringLiteral("trend chart"), 5, target, [&] { return ShowSalesTrend(db, f).has_value(); });
 }
 
 void benchSearchAndPrint(const QSqlDatabase& db)
@@ -107,7 +99,7 @@ void benchSearchAndPrint(const QSqlDatabase& db)
     BenchGen::printFigure(QStringLiteral("drug search keystroke, code %1").arg(code), rows < 0 ? -1 : ms, 20);
 
     // 1,000 sale lines of the last days, laid out and written as the preview would print them.
-    SaleStaFilter f = period(3);
+    SaleStaFilter f = days(QDate::currentDate().addDays(-3), QDate::currentDate());
     const SaleStaQuery q = ListSaleDetail(db, f);
     QTemporaryDir dir;
     bool ok = true;
@@ -141,8 +133,19 @@ int main(int argc, char** argv)
                     scalar(db, QStringLiteral("select count(*) from SaleDetail")).toLongLong(),
                     scalar(db, QStringLiteral("select count(*) from PartSaleDetail")).toLongLong(),
                     scalar(db, QStringLiteral("select count(*) from CustomerDetail")).toLongLong());
-        benchPeriod(db, QStringLiteral("a month"), 30);
-        benchPeriod(db, QStringLiteral("a year"), 366);
+        const QDate today = QDate::currentDate();
+        // The last day of the generated sales (a busy day), the last 30 days, the last year (to today).
+        const QDate lastDay = DbValue::toDateTime(scalar(db, QStringLiteral("select max(SaleTime) from SaleDetail where TicketNo<'8'"))).date();
+        benchPeriod(db, QStringLiteral("one day"), days(lastDay, lastDay), 100);
+        benchPeriod(db, QStringLiteral("a month"), days(today.addDays(-30), today), 100);
+        benchPeriod(db, QStringLiteral("a year"), days(today.addDays(-366), today), 500);
+        // Every row of the year's statistics, as a print reads them.
+        for (const auto& [mode, name] : {std::pair{SaleStaMode::ByDrug, "drug"}, std::pair{SaleStaMode::BySaler, "salesperson"}}) {
+            bool ok = true;
+            const SaleStaFilter year = days(today.addDays(-366), today);
+            const double ms = BenchGen::medianMs(3, [&](int) { ok = ListSaleStatistics(db, year, mode) && ok; });
+            BenchGen::printFigure(QStringLiteral("statistics by %1, all rows, a year").arg(QLatin1String(name)), ok ? ms : -1, 3000);
+        }
         benchSearchAndPrint(db);
         return true;
     });

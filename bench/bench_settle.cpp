@@ -3,6 +3,7 @@
 // deleted), walk-in and named customer, building the raw receipt bytes of 20 lines, and the
 // invoice, delivery note and two-part form of a 300-line sale (layout, and drawn to a PDF).
 #include "BenchGen.h"
+#include "Summaries.h"
 #include "EngineTime.h"
 #include "ReplayTime.h"
 #include "Common.h"
@@ -60,6 +61,17 @@ void profDump(int sales)
     for (const auto& [sql, v] : g_profile)
         std::printf("    %8.3f  x%-5.1f %s\n", v.first / sales, double(v.second) / sales, sql.c_str());
     g_profile.clear();
+}
+
+// SQLite: the pages a settlement's transaction wrote to the file (its commit's cost grows with them).
+int pagesWritten(const QSqlDatabase& db, bool reset)
+{
+    const QVariant h = db.driver()->handle();
+    if (qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return 0;
+    int current = 0, highest = 0;
+    sqlite3_db_status(*static_cast<sqlite3* const*>(h.data()), SQLITE_DBSTATUS_CACHE_WRITE, &current, &highest, reset ? 1 : 0);
+    return current;
 }
 
 const QString Oper = QStringLiteral("S001");
@@ -151,11 +163,12 @@ bool addOpenLines(const QSqlDatabase& db, const std::vector<SaleRow>& lines)
 struct SettleFigures {
     Spread program[2]; // walk-in, named
     Spread engine[2];
+    Spread pages; // SQLite: pages written per settlement
 };
 SettleFigures settleMs(const QSqlDatabase& db, const std::vector<SaleRow>& live, int customerId, const QDateTime& base, bool withEngine)
 {
     std::mt19937 random(20261214);
-    std::vector<double> times[2], engine[2];
+    std::vector<double> times[2], engine[2], pages;
     QElapsedTimer timer;
     ReplayTime replay(db);
     run(db, QStringLiteral("create temp table BenchOpenLines as select * from SaleTemp where 1=0"));
@@ -176,9 +189,11 @@ SettleFigures settleMs(const QSqlDatabase& db, const std::vector<SaleRow>& live,
         const bool replaying = withEngine && qEnvironmentVariableIsEmpty("KELVARO_BENCH_TRACE");
         if (replaying)
             replay.record();
+        pagesWritten(db, true);
         timer.start();
         const SettleResult res = SettleSale(db, r);
         times[named].push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        pages.push_back(pagesWritten(db, false));
         replay.stop();
         if (res.status != SettleStatus::Settled || res.lineCount != Lines) {
             std::fprintf(stderr, "settlement failed: %s\n", qPrintable(res.error));
@@ -188,7 +203,7 @@ SettleFigures settleMs(const QSqlDatabase& db, const std::vector<SaleRow>& live,
             engine[named].push_back(replay.replay());
     }
     run(db, QStringLiteral("drop table BenchOpenLines"));
-    return {{spreadOfTimes(times[0]), spreadOfTimes(times[1])}, {spreadOfTimes(engine[0]), spreadOfTimes(engine[1])}};
+    return {{spreadOfTimes(times[0]), spreadOfTimes(times[1])}, {spreadOfTimes(engine[0]), spreadOfTimes(engine[1])}, spreadOfTimes(pages)};
 }
 
 TPrntInfo sampleRecord()
@@ -242,6 +257,11 @@ int main(int argc, char** argv)
         std::printf("== Settlement on %s (%lld storage rows, %lld sale lines; median of %d sales of %d lines of each kind, in turns)\n", qPrintable(turn.name),
                     scalar(db, QStringLiteral("select count(*) from StorageInfo")).toLongLong(),
                     scalar(db, QStringLiteral("select count(*) from SaleDetail")).toLongLong(), Runs, Lines);
+        // KELVARO_BENCH_NOSUMS=1: the triggers leave the sums alone during the sales (their cost
+        // told apart); the sums are built again at the end.
+        const bool noSums = qEnvironmentVariableIntValue("KELVARO_BENCH_NOSUMS") == 1;
+        if (noSums)
+            run(db, QStringLiteral("insert into SumBulk (Active) values (1)"));
         // Tickets of days in the future: no real sale is there, and each run's second is free.
         const SettleFigures first = settleMs(db, live, customer, QDateTime(QDate(2099, 1, 1), QTime(8, 0)), false);
         profOn(db);
@@ -250,11 +270,17 @@ int main(int argc, char** argv)
                     first.program[1].median, first.program[0].p90, first.program[1].p90);
         printBeside(QStringLiteral("walk-in settlement of 20 lines (its clean-up included)"), f.program[0], f.engine[0], pg ? 25 : 10);
         printBeside(QStringLiteral("named-customer settlement of 20 lines (account too)"), f.program[1], f.engine[1], pg ? 25 : 10);
+        if (!pg)
+            std::printf("    pages written per settlement: median %.0f, p90 %.0f\n", f.pages.median, f.pages.p90);
         profDump(2 * Runs);
 
         // Leave the database as it was.
         run(db, QStringLiteral("delete from SaleDetail where Oper_ID='S001'"));
         run(db, QStringLiteral("delete from CustomerDetail where Oper_ID='S001'"));
+        if (noSums) {
+            run(db, QStringLiteral("delete from SumBulk"));
+            Summaries::Rebuild(db, QDate::currentDate(), QDate::currentDate());
+        }
         run(db, QStringLiteral("update StorageInfo set StockAmount=B.StockAmount from BenchAmounts B"
                                " where B.AutoIndex=StorageInfo.AutoIndex and B.StockAmount<>StorageInfo.StockAmount"));
         run(db, QStringLiteral("drop table BenchAmounts"));

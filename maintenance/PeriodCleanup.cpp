@@ -2,6 +2,7 @@
 
 #include "DataModule.h"
 #include "Money.h"
+#include "Summaries.h"
 
 #include <cmath>
 
@@ -221,9 +222,20 @@ DeleteResult DeletePeriod(const QSqlDatabase& db, const SubPage& page, const QDa
         if (page.kind == Kind::Receipts)
             return deleteReceipts(db, periodOf(QStringLiteral("StockInfo.StockDate")), dayRange(first, last));
         DeleteResult r;
+        // Sale lines go by the period at once: their sums are built again for its years afterwards
+        // instead of being taken back line by line.
+        const bool lines = page.kind == Kind::Sales || page.kind == Kind::PartSales;
+        Summaries::BulkChange bulk(db);
+        if (lines && !bulk.begin(&r.error.text)) {
+            r.ok = false;
+            r.error.kind = Sql::Error::Other;
+            return r;
+        }
         const auto n = Sql::execCount(db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(page.table, periodOf(page.dateColumn)),
                                       dayRange(first, last), &r.error);
-        r.ok = n.has_value();
+        r.ok = n.has_value() && (!lines || bulk.finish(first, last, &r.error.text));
+        if (!r.ok && r.error.kind == Sql::Error::None)
+            r.error.kind = Sql::Error::Other;
         r.deleted = n.value_or(0);
         return r;
     });

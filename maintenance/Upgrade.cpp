@@ -6,6 +6,7 @@
 #include "Password.h"
 #include "RowCopy.h"
 #include "Schema.h"
+#include "Summaries.h"
 #include "Sql.h"
 #include "TableFile.h"
 
@@ -263,9 +264,10 @@ QStringList PromoteTables()
     QStringList out;
     for (const char* t : PromoteTableList)
         out << QString::fromLatin1(t);
-    // A table of the current layout missing from the list would be emptied by the upgrade.
+    // A table of the current layout missing from the list would be emptied by the upgrade; the
+    // sums of the lines are built from the copied lines instead.
     for (const QString& t : Schema::tableNames()) {
-        if (!out.contains(t, Qt::CaseInsensitive))
+        if (!out.contains(t, Qt::CaseInsensitive) && !Summaries::Tables().contains(t, Qt::CaseInsensitive))
             out << t;
     }
     return out;
@@ -448,6 +450,8 @@ ImportResult TempToPromote(const QSqlDatabase& target, const QString& workFolder
             return failed(table, QStringLiteral("备份文件不是该表的数据: ") + file + QStringLiteral(" (") + check.table() + QLatin1Char(')'));
     }
     say(progress, QStringLiteral("正在升级数据库"));
+    // The lines are copied as they are and summed once at the end.
+    Summaries::CopyIn sums(target);
     for (const QString& table : PromoteTables()) {
         if (!exported->contains(table, Qt::CaseInsensitive))
             continue; // the older database did not have this table
@@ -522,6 +526,9 @@ ImportResult TempToPromote(const QSqlDatabase& target, const QString& workFolder
             r.refusedFiles << WorkFile(options.refusedFolder, table);
         ++r.tables;
     }
+    QString sumsError;
+    if (!sums.finish(&sumsError) && r.ok)
+        return failed({}, sumsError);
     say(progress, QString());
     return r;
 }

@@ -6,6 +6,7 @@
 #include "app/Money.h"
 #include "app/PinyinCodes.h"
 #include "app/Sql.h"
+#include "app/Summaries.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -512,6 +513,8 @@ DataResult PlaceRename(const QSqlDatabase& db, const QVariant& id, const QString
             if (!Sql::run(q, s, {{QStringLiteral(":Name"), name}, {QStringLiteral(":Name1"), oldName}}))
                 return DataResult::Failed;
         }
+        if (!Summaries::RenamePlace(db, oldName, name))
+            return DataResult::Failed;
     }
     return t.commit() ? DataResult::Ok : DataResult::Failed;
 }

@@ -497,6 +497,8 @@ void Tfrm_SaleSta::setStatisticsColumns()
         // screen; maker and approval number come after them.
         grdSta->setColumns({{QStringLiteral("DrugName1"), QStringLiteral("药名"), chars(20)},
                             {QStringLiteral("DrugSpec1"), QStringLiteral("规格"), chars(18)},
+                            // The pack's unit, marked on the row of opened-pack parts (counted in packs too).
+                            {QStringLiteral("Unit1"), QStringLiteral("单位"), chars(8)},
                             {QStringLiteral("AmountSum1"), QStringLiteral("数量"), chars(14), ColFmt::Money},
                             {QStringLiteral("SaleSum1"), QStringLiteral("金额"), chars(14), ColFmt::Money},
                             {QStringLiteral("Profit1"), QStringLiteral("利润"), chars(14), ColFmt::Money, profitSort},
@@ -639,6 +641,8 @@ void Tfrm_SaleSta::runStatistics()
     const SaleStaQuery q = BuildSaleStatistics(DM().db(), f, mode());
     if (!grdSta->setQuery(q.sql, q.binds, q.order))
         return;
+    if (!q.wholeSql.isEmpty())
+        grdSta->setWholeQuery(q.wholeSql, q.wholeBinds);
     const SaleStaTotals t = ShowStatisticsTotals(grdSta->isEmpty() ? QSqlRecord() : grdSta->listModel()->rowRecord(0), f.allSales);
     edtTSum1->setText(total(t.amount));
     edtTSale1->setText(total(t.sale));

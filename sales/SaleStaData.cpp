@@ -2,6 +2,7 @@
 
 #include "app/DataModule.h"
 #include "app/Money.h"
+#include "app/Summaries.h"
 
 #include <QSqlRecord>
 
@@ -48,20 +49,30 @@ struct SaleSource {
                : tables == PartLines ? QStringLiteral("S.SaleAmount/nullif(P.PartAmount,0)")
                                      : QStringLiteral("case when S.Part_ID is null then S.SaleAmount else S.SaleAmount/nullif(P.PartAmount,0) end");
     }
+    QString table() const { return tables == PartLines ? QStringLiteral("PartSaleDetail") : QStringLiteral("SaleDetail"); }
+    int isPart() const { return tables == PartLines ? 1 : 0; }
 };
 const SaleSource Whole{SaleSource::WholeLines};
 const SaleSource Parts{SaleSource::PartLines};
 const SaleSource Merged{SaleSource::BothMerged};
 
 // Line sums on the line's own prices (parts: per part and in parts).
-const QString SaleSumExpr = QStringLiteral("S.OutPrice*S.SaleOnce*S.SaleAmount");
-const QString ProfitExpr = QStringLiteral("(S.OutPrice-S.InPrice)*S.SaleOnce*S.SaleAmount");
+const QString& SaleSumExpr = LineSums::Sale;
+const QString& ProfitExpr = LineSums::Profit;
 // The discount given: (list price - price sold) x quantity x doses; a line without a stored
 // list price counts as sold at list price.
 const QString DiscountExpr = QStringLiteral("(coalesce(S.OutPrice1,S.OutPrice)-S.OutPrice)*S.SaleOnce*S.SaleAmount");
-// The same for sums: most lines are sold at list price, and a compare skips their arithmetic
-// (they add 0, as the full expression gives them).
-const QString DiscountSumExpr = QStringLiteral("case when S.OutPrice1=S.OutPrice then 0.0 else %1 end").arg(DiscountExpr);
+// The same for sums, 0.0 for the lines sold at list price.
+const QString& DiscountSumExpr = LineSums::Discount;
+
+// The period of a filter: its days, or its moments when both are given.
+std::pair<QDateTime, QDateTime> periodOf(const SaleStaFilter& f)
+{
+    if (f.startAt.isValid() && f.endBefore.isValid())
+        return {f.startAt, f.endBefore};
+    const Sql::Period days = Sql::Period::days(f.from, f.to);
+    return {days.start, days.end};
+}
 
 // Conditions with their values; every value gets a name of its own, so the arms of a union
 // can repeat a condition.
@@ -75,11 +86,14 @@ public:
         m_text += QStringLiteral(" and ") + expr + op + name;
     }
     void eq(const QString& expr, const QVariant& v) { add(expr, QStringLiteral("="), v); }
-    void period(const QString& column, const QDate& from, const QDate& to)
+    // The half-open period.
+    void period(const QString& column, const SaleStaFilter& f)
     {
-        add(column, QStringLiteral("<="), DbValue::dayEnd(to));
-        add(column, QStringLiteral(">="), DbValue::dayStart(from));
+        const auto [start, end] = periodOf(f);
+        add(column, QStringLiteral(">="), DbValue::dateTimeText(start));
+        add(column, QStringLiteral("<"), DbValue::dateTimeText(end));
     }
+    void piece(const QString& column, const Summaries::Piece& p) { m_text += QStringLiteral(" and ") + Summaries::Within(column, p, m_b); }
     QString text() const { return m_text; }
 
 private:
@@ -103,26 +117,146 @@ bool filtersByDrugColumns(const SaleStaFilter& f)
     return !f.type.isEmpty() || !f.subType.isEmpty() || !f.kind.isEmpty();
 }
 
-// The period and filters of a sale line statement; operColumn compares the operator filter,
-// timeColumn the period.
-QString saleConditions(const SaleSource& src, const SaleStaFilter& f, const QString& operColumn, Sql::Binds& b,
-                       const QString& timeColumn = QStringLiteral("S.SaleTime"))
+// Whether the filters name a person (the sums per drug hold no person).
+bool filtersByPerson(const SaleStaFilter& f)
 {
-    Conds c(b);
-    c.period(timeColumn, f.from, f.to);
-    if (f.drugId.isValid())
-        c.eq(src.drug(), f.drugId);
-    if (const auto oper = operatorOf(f))
-        c.eq(operColumn, *oper);
-    if (f.allSales && !f.saler.isEmpty())
-        c.eq(QStringLiteral("S.Sale_ID"), f.saler);
+    return operatorOf(f) || (f.allSales && !f.saler.isEmpty());
+}
+
+void drugColumnConditions(Conds& c, const SaleStaFilter& f)
+{
     if (!f.type.isEmpty())
         c.eq(QStringLiteral("D.DrugType"), f.type);
     if (!f.subType.isEmpty())
         c.eq(QStringLiteral("D.DrugType1"), f.subType);
     if (!f.kind.isEmpty())
         c.eq(QStringLiteral("D.DrugKind"), f.kind);
+}
+
+// The filters of a sale line statement except its period; operColumn compares the operator filter.
+void lineFilters(Conds& c, const SaleSource& src, const SaleStaFilter& f, const QString& operColumn)
+{
+    if (f.drugId.isValid())
+        c.eq(src.drug(), f.drugId);
+    if (const auto oper = operatorOf(f))
+        c.eq(operColumn, *oper);
+    if (f.allSales && !f.saler.isEmpty())
+        c.eq(QStringLiteral("S.Sale_ID"), f.saler);
+    drugColumnConditions(c, f);
+}
+
+// The period and filters of a sale line statement.
+QString saleConditions(const SaleSource& src, const SaleStaFilter& f, const QString& operColumn, Sql::Binds& b,
+                       const QString& timeColumn = QStringLiteral("S.SaleTime"))
+{
+    Conds c(b);
+    c.period(timeColumn, f);
+    lineFilters(c, src, f, operColumn);
     return c.text();
+}
+
+// The sale line tables, for the look at the lines of a month or year beyond the period.
+const std::vector<Summaries::LineTable> SaleLineTables{{QStringLiteral("SaleDetail"), QStringLiteral("SaleTime")},
+                                                       {QStringLiteral("PartSaleDetail"), QStringLiteral("SaleTime")}};
+
+// The pieces of the filter's period; one piece of lines when the split fails (the lines alone
+// give the same figures, only slower).
+std::vector<Summaries::Piece> piecesOf(const QSqlDatabase& db, const SaleStaFilter& f, Summaries::Grain grain,
+                                       const std::vector<Summaries::LineTable>& tables)
+{
+    const auto [start, end] = periodOf(f);
+    if (!f.fromLines) {
+        auto pieces = Summaries::Split(db, start, end, grain, tables);
+        if (pieces && !pieces->empty())
+            return *pieces;
+    }
+    return {{Summaries::Piece::Lines, start, end}};
+}
+
+// Rows (Item, Qty, SaleSum, Profit, Discount, Lines) of one table's lines over the pieces: the
+// lines themselves, or the month and year sums per drug (whole packs) or part; Item is the drug
+// or the part. Drug filters are left to the caller's join. byTime: the lines are read by their
+// time index ("+" keeps SQLite off the drug index).
+QString drugPieceRows(const SaleSource& src, const std::vector<Summaries::Piece>& pieces, bool byTime, Sql::Binds& b)
+{
+    QStringList arms;
+    for (const Summaries::Piece& p : pieces) {
+        Conds c(b);
+        if (p.source == Summaries::Piece::Lines) {
+            c.piece(QStringLiteral("S.SaleTime"), p);
+            arms << QStringLiteral("select %1S.%2 as Item,S.SaleOnce*S.SaleAmount as Qty,%3 as SaleSum,%4 as Profit,%5 as Discount,1 as Lines"
+                                   " from %6 S where 1=1")
+                            .arg(byTime ? QStringLiteral("+") : QString(),
+                                 src.tables == SaleSource::PartLines ? QStringLiteral("Part_ID") : QStringLiteral("Drug_ID"), SaleSumExpr,
+                                 ProfitExpr, DiscountSumExpr, src.table())
+                        + c.text();
+        } else {
+            c.piece(QStringLiteral("SumStart"), p);
+            arms << QStringLiteral("select Item,Qty,SaleSum,Profit,Discount,Lines from SaleSumDrug where Span=%1 and IsPart=%2")
+                            .arg(Summaries::SpanOf(p))
+                            .arg(src.isPart())
+                        + c.text();
+        }
+    }
+    return arms.join(QStringLiteral(" union all "));
+}
+
+// Whether the lines of the pieces are grouped by drug from their time index (SQLite, few lines).
+bool linesByTime(const QSqlDatabase& db, const std::vector<Summaries::Piece>& pieces)
+{
+    return !Dialect::of(db).isPostgres() && Summaries::FewLinesPerDrug(db, pieces);
+}
+
+// Per drug over the pieces (Drug_ID, AmountSum in packs, SaleSum, Profit, DiscountSum, Lines):
+// the parts' sums are read per part and turned into packs by their split setting.
+QString drugSums(const SaleSource& src, const std::vector<Summaries::Piece>& pieces, bool byTime, Sql::Binds& b)
+{
+    const QString grouped = QStringLiteral("select X.Item as Item,sum(X.Qty) as Qty,sum(X.SaleSum) as SaleSum,sum(X.Profit) as Profit,"
+                                           "sum(X.Discount) as Discount,sum(X.Lines) as Lines from (%1) X group by X.Item")
+                                .arg(drugPieceRows(src, pieces, byTime, b));
+    if (src.tables == SaleSource::PartLines)
+        return QStringLiteral("select P.Drug_ID as Drug_ID,X.Qty/nullif(P.PartAmount,0) as AmountSum,X.SaleSum as SaleSum,X.Profit as Profit,"
+                              "X.Discount as DiscountSum,X.Lines as Lines from (%1) X join DrugPart P on P.Part_ID=X.Item")
+            .arg(grouped);
+    return QStringLiteral("select X.Item as Drug_ID,X.Qty as AmountSum,X.SaleSum as SaleSum,X.Profit as Profit,X.Discount as DiscountSum,"
+                          "X.Lines as Lines from (%1) X")
+        .arg(grouped);
+}
+
+// Rows (Oper_ID as the person of keyColumn, AmountSum in packs, SaleSum, Profit, DiscountSum,
+// Lines) of both tables over day pieces: the day sums per person, and the lines of the parts of
+// days. Person filters only (the caller has no drug filters).
+QString personPieceRows(const std::vector<Summaries::Piece>& pieces, const SaleStaFilter& f, const QString& keyColumn,
+                        const QString& operColumn, bool wholeOnly, Sql::Binds& b)
+{
+    QStringList arms;
+    for (const Summaries::Piece& p : pieces) {
+        if (p.source == Summaries::Piece::Lines) {
+            for (const SaleSource* src : {&Whole, &Parts}) {
+                if (wholeOnly && src == &Parts)
+                    continue;
+                Conds c(b);
+                c.piece(QStringLiteral("S.SaleTime"), p);
+                lineFilters(c, *src, f, QStringLiteral("S.") + operColumn);
+                arms << QStringLiteral("select S.%1 as Oper_ID,S.SaleTime as SaleTime,S.SaleOnce*%2 as AmountSum,%3 as SaleSum,%4 as Profit,"
+                                       "%5 as DiscountSum,1 as Lines")
+                                .arg(keyColumn, src->quantity(), SaleSumExpr, ProfitExpr, DiscountSumExpr)
+                            + src->from(false) + QStringLiteral(" where 1=1") + c.text();
+            }
+            continue;
+        }
+        Conds c(b);
+        c.piece(QStringLiteral("SumDay"), p);
+        if (const auto oper = operatorOf(f))
+            c.eq(operColumn, *oper);
+        if (f.allSales && !f.saler.isEmpty())
+            c.eq(QStringLiteral("Sale_ID"), f.saler);
+        arms << QStringLiteral("select nullif(%1,'') as Oper_ID,SumDay as SaleTime,Packs as AmountSum,SaleSum,Profit,Discount as DiscountSum,Lines"
+                               " from SaleSumPerson where %2")
+                        .arg(keyColumn, wholeOnly ? QStringLiteral("IsPart=0") : QStringLiteral("1=1"))
+                    + c.text();
+    }
+    return arms.join(QStringLiteral(" union all "));
 }
 
 // SQLite groups by sorting: a year of lines taken by the time index is sorted line by line,
@@ -135,10 +269,11 @@ QString saleConditions(const SaleSource& src, const SaleStaFilter& f, const QStr
 constexpr qint64 LongPeriodDays = 92;
 bool wholeLinesInKeyOrder(const QSqlDatabase& db, const SaleSource& src, const SaleStaFilter& f)
 {
-    return src.tables == SaleSource::WholeLines && !Dialect::of(db).isPostgres() && f.from.daysTo(f.to) > LongPeriodDays;
+    const auto [start, end] = periodOf(f);
+    return src.tables == SaleSource::WholeLines && !Dialect::of(db).isPostgres() && start.daysTo(end) > LongPeriodDays + 1;
 }
 
-// One group per drug or person from one table.
+// One group per drug or person from one table's lines.
 QString statisticsArm(const QSqlDatabase& db, const SaleSource& src, const SaleStaFilter& f, SaleStaMode mode, Sql::Binds& b)
 {
     const QString key = mode == SaleStaMode::ByDrug    ? src.drug()
@@ -146,7 +281,8 @@ QString statisticsArm(const QSqlDatabase& db, const SaleSource& src, const SaleS
                                                        : QStringLiteral("S.Oper_ID");
     const QString operColumn = mode == SaleStaMode::ByCashier ? QStringLiteral("S.Oper_ID") : QStringLiteral("S.Sale_ID");
     const QString keyName = mode == SaleStaMode::ByDrug ? QStringLiteral("Drug_ID") : QStringLiteral("Oper_ID");
-    const QString sums = QStringLiteral("sum(S.SaleOnce*%1) as AmountSum,sum(%2) as SaleSum,sum(%3) as Profit,sum(%4) as DiscountSum")
+    const QString sums = QStringLiteral("sum(S.SaleOnce*%1) as AmountSum,sum(%2) as SaleSum,sum(%3) as Profit,sum(%4) as DiscountSum,"
+                                        "count(*) as Lines")
                              .arg(src.quantity(), SaleSumExpr, ProfitExpr, DiscountSumExpr);
     if (wholeLinesInKeyOrder(db, src, f) && mode == SaleStaMode::ByDrug) {
         // A line whose drug is gone would be dropped by the list's own join to the dictionary.
@@ -159,43 +295,213 @@ QString statisticsArm(const QSqlDatabase& db, const SaleSource& src, const SaleS
            + QStringLiteral(" group by ") + key;
 }
 
+// The conditions of a drug's own rows in the pieces: its lines (on S.SaleTime) and its month
+// and year sums (on Y), each a few index look-ups; empty where the pieces hold none.
+struct PieceConditions {
+    QString lines;
+    QString sums;
+};
+PieceConditions pieceConditions(const std::vector<Summaries::Piece>& pieces, Sql::Binds& b)
+{
+    QStringList lines;
+    QStringList starts[2]; // months, years
+    const auto bound = [&b](const QDateTime& t) {
+        const QString name = QStringLiteral(":w%1").arg(b.size());
+        b.emplace_back(name, DbValue::dateTimeText(t));
+        return name;
+    };
+    for (const Summaries::Piece& p : pieces) {
+        if (p.source == Summaries::Piece::Lines) {
+            lines << QStringLiteral("(") + Summaries::Within(QStringLiteral("S.SaleTime"), p, b) + QStringLiteral(")");
+            continue;
+        }
+        const bool years = p.source == Summaries::Piece::Years;
+        for (QDate d = p.start.date(); d < p.end.date(); d = years ? d.addYears(1) : d.addMonths(1))
+            starts[years ? 1 : 0] << bound(QDateTime(d, QTime(0, 0)));
+    }
+    QStringList sums;
+    for (int span : {1, 2})
+        if (!starts[span - 1].isEmpty())
+            sums << QStringLiteral("(Y.Span=%1 and Y.SumStart in (%2))").arg(span).arg(starts[span - 1].join(QLatin1Char(',')));
+    return {lines.join(QStringLiteral(" or ")), sums.join(QStringLiteral(" or "))};
+}
+
+// By drug over a long period: the dictionary walked in name order, each drug's figures added up
+// from its own lines and month and year sums (index look-ups of that drug), so that the list's
+// first rows come without every drug of the period grouped and sorted by name first. The totals
+// are one pass over the period's lines and sums; they count the lines of a drug missing from the
+// dictionary too (the dictionary keeps a drug with sale lines, so only an older database has
+// them), which have no row of their own.
+QString drugWalk(const QSqlDatabase& db, const SaleStaFilter& f, const std::vector<Summaries::Piece>& pieces, Sql::Binds& b)
+{
+    const PieceConditions where = pieceConditions(pieces, b);
+    Conds filter(b);
+    drugColumnConditions(filter, f);
+    // The drugs the filters leave (none: every drug).
+    const auto ofDrugs = [&filter](const QString& drug) {
+        return filter.text().isEmpty() ? QString()
+                                       : QStringLiteral(" and %1 in (select D.Drug_ID from DrugInfo D where 1=1%2)").arg(drug, filter.text());
+    };
+    // One figure of a drug (or part): its lines' sum and its sums' one.
+    const auto figure = [&](const SaleSource& src, const QString& item, const QString& lineExpr, const QString& column) {
+        QStringList parts;
+        if (!where.lines.isEmpty())
+            parts << QStringLiteral("coalesce((select sum(%1) from %2 S where S.%3=%4 and (%5)),0)")
+                         .arg(lineExpr, src.table(), src.isPart() ? QStringLiteral("Part_ID") : QStringLiteral("Drug_ID"), item, where.lines);
+        if (!where.sums.isEmpty())
+            parts << QStringLiteral("coalesce((select sum(Y.%1) from SaleSumDrug Y where Y.IsPart=%2 and Y.Item=%3 and (%4)),0)")
+                         .arg(column)
+                         .arg(src.isPart())
+                         .arg(item, where.sums);
+        return parts.join(QLatin1Char('+'));
+    };
+    // The period's rows for the totals of the drugs the filters leave: lines and sums, parts in packs.
+    QStringList all;
+    if (!filter.text().isEmpty() && !where.lines.isEmpty()) {
+        all << QStringLiteral("select S.SaleOnce*S.SaleAmount as A,%1 as V,%2 as P,%3 as Dc,1 as N from SaleDetail S where (%4)")
+                       .arg(SaleSumExpr, ProfitExpr, DiscountSumExpr, where.lines)
+                   + ofDrugs(QStringLiteral("S.Drug_ID"));
+        all << QStringLiteral("select S.SaleOnce*S.SaleAmount/nullif(P.PartAmount,0) as A,%1 as V,%2 as P,%3 as Dc,1 as N from PartSaleDetail S"
+                              " join DrugPart P on P.Part_ID=S.Part_ID where (%4)")
+                       .arg(SaleSumExpr, ProfitExpr, DiscountSumExpr, where.lines)
+                   + ofDrugs(QStringLiteral("P.Drug_ID"));
+    }
+    if (!filter.text().isEmpty() && !where.sums.isEmpty()) {
+        all << QStringLiteral("select Y.Qty as A,Y.SaleSum as V,Y.Profit as P,Y.Discount as Dc,Y.Lines as N from SaleSumDrug Y where Y.IsPart=0 and (%1)").arg(where.sums)
+                   + ofDrugs(QStringLiteral("Y.Item"));
+        all << QStringLiteral("select Y.Qty/nullif(P.PartAmount,0) as A,Y.SaleSum as V,Y.Profit as P,Y.Discount as Dc,Y.Lines as N from SaleSumDrug Y"
+                              " join DrugPart P on P.Part_ID=Y.Item where Y.IsPart=1 and (%1)")
+                       .arg(where.sums)
+                   + ofDrugs(QStringLiteral("P.Drug_ID"));
+    }
+    QString totals = QStringLiteral("(select StaAmount from T) as StaAmount,(select StaSale from T) as StaSale,");
+    if (f.allSales)
+        totals += QStringLiteral("(select StaProfit from T) as StaProfit,");
+    totals += QStringLiteral("(select StaDiscount from T) as StaDiscount,(select StaRows from T) as StaRows");
+    QStringList arms;
+    for (const SaleSource* src : {&Whole, &Parts}) {
+        const bool part = src == &Parts;
+        const QString item = part ? QStringLiteral("P.Part_ID") : QStringLiteral("D.Drug_ID");
+        const QString packs = part ? QStringLiteral("(%1)/nullif(P.PartAmount,0)") : QStringLiteral("%1");
+        QString cols = QString(packs).arg(figure(*src, item, QStringLiteral("S.SaleOnce*S.SaleAmount"), QStringLiteral("Qty")))
+                       + QStringLiteral(" as AmountSum1,") + figure(*src, item, SaleSumExpr, QStringLiteral("SaleSum")) + QStringLiteral(" as SaleSum1,");
+        if (f.allSales)
+            cols += figure(*src, item, ProfitExpr, QStringLiteral("Profit")) + QStringLiteral(" as Profit1,");
+        cols += figure(*src, item, DiscountSumExpr, QStringLiteral("Discount")) + QStringLiteral(" as DiscountSum,");
+        arms << QStringLiteral("select D.Drug_ID as Drug_ID,D.DrugName as DrugName1,D.DrugSpec as DrugSpec1,%1 as Unit1,"
+                               "D.Manufacturer as Manufacturer1,D.PassNo as PassNo,")
+                        .arg(part ? Dialect::of(db).concat({QStringLiteral("coalesce(D.DrugUnit,'')"), QStringLiteral("'(拆零)'")})
+                                  : QStringLiteral("D.DrugUnit"))
+                    + cols + totals + QStringLiteral(" from DrugInfo D")
+                    // The dictionary stays the outer loop (SQLite keeps a cross join's order), so the
+                    // parts' rows come in name order too and merge with the packs' without a sort.
+                    + (part ? QStringLiteral(" cross join DrugPart P where P.Drug_ID=D.Drug_ID and ") : QStringLiteral(" where "))
+                    + figure(*src, item, QStringLiteral("1"), QStringLiteral("Lines")) + QStringLiteral(">0") + filter.text();
+    }
+    // PostgreSQL merges the two kinds of row in name order only when each comes sorted (from the
+    // dictionary's name index): otherwise it works out every drug's figures to sort them.
+    if (Dialect::of(db).isPostgres())
+        for (QString& arm : arms)
+            arm = QStringLiteral("select * from (%1 order by DrugName1,Drug_ID) W").arg(arm);
+    // Without drug filters the totals are every person's: the day sums per person and the lines of
+    // parts of days, a few rows a day.
+    const QString totalRows =
+        filter.text().isEmpty()
+            ? QStringLiteral("select X.AmountSum as A,X.SaleSum as V,X.Profit as P,X.DiscountSum as Dc,X.Lines as N from (%1) X")
+                  .arg(personPieceRows(piecesOf(db, f, Summaries::Grain::Days, SaleLineTables), f, QStringLiteral("Sale_ID"),
+                                       QStringLiteral("Sale_ID"), false, b))
+            : all.join(QStringLiteral(" union all "));
+    return QStringLiteral("with T as (select sum(X.A) as StaAmount,sum(X.V) as StaSale,sum(X.P) as StaProfit,sum(X.Dc) as StaDiscount,"
+                          "sum(X.N) as StaRows from (%1) X) ")
+               .arg(totalRows)
+           + arms.join(QStringLiteral(" union all "));
+}
+
+// A list by drug of this many lines a drug or more walks the dictionary in name order; fewer sell
+// too few of the drugs walked, and are grouped and sorted.
+constexpr double WalkLinesPerDrug = 0.25;
+
 } // namespace
 
-SaleStaQuery BuildSaleStatistics(const QSqlDatabase& db, const SaleStaFilter& f, SaleStaMode mode)
+namespace {
+
+// The statistics grouped in one pass: the listed rows L are built once (a name used twice is
+// materialised on both engines) and the totals T are one pass over them, joined to every row:
+// the grouping runs once for list and totals alike, and window sums over the whole list cost
+// more than that pass. pieces: the period's pieces by drug from the sums (none: the lines).
+QString groupedStatistics(const QSqlDatabase& db, const SaleStaFilter& f, SaleStaMode mode, const std::vector<Summaries::Piece>* pieces,
+                          Sql::Binds& b)
 {
-    SaleStaQuery q;
-    const QString arms = statisticsArm(db, Whole, f, mode, q.binds) + QStringLiteral(" union all ")
-                         + statisticsArm(db, Parts, f, mode, q.binds);
-    // The listed rows L are built once (a name used twice is materialised on both engines) and
-    // the totals T are one pass over them, joined to every row: the grouping runs once for list
-    // and totals alike, and window sums over the whole list cost more than that pass.
     QString cols = QStringLiteral("X.AmountSum as AmountSum1,X.SaleSum as SaleSum1,");
     QString totals = QStringLiteral("sum(L.AmountSum1) as StaAmount,sum(L.SaleSum1) as StaSale,");
     if (f.allSales) {
         cols += QStringLiteral("X.Profit as Profit1,");
         totals += QStringLiteral("sum(L.Profit1) as StaProfit,");
     }
-    cols += QStringLiteral("X.DiscountSum as DiscountSum");
-    totals += QStringLiteral("sum(L.DiscountSum) as StaDiscount,count(*) as StaRows");
+    cols += QStringLiteral("X.DiscountSum as DiscountSum,X.Lines as Lines");
+    totals += QStringLiteral("sum(L.DiscountSum) as StaDiscount,sum(L.Lines) as StaRows");
     QString rows;
     if (mode == SaleStaMode::ByDrug) {
+        // The row of opened-pack parts carries a mark beside the pack's unit.
+        QString arms;
+        QString drugFilter;
+        if (pieces) {
+            const bool byTime = linesByTime(db, *pieces);
+            arms = QStringLiteral("select X.*,0 as IsPart from (%1) X").arg(drugSums(Whole, *pieces, byTime, b))
+                   + QStringLiteral(" union all select X.*,1 from (%1) X").arg(drugSums(Parts, *pieces, byTime, b));
+            Conds c(b);
+            drugColumnConditions(c, f);
+            drugFilter = c.text();
+        } else {
+            arms = QStringLiteral("select X.*,0 as IsPart from (%1) X").arg(statisticsArm(db, Whole, f, mode, b))
+                   + QStringLiteral(" union all select X.*,1 from (%1) X").arg(statisticsArm(db, Parts, f, mode, b));
+        }
         rows = QStringLiteral("select X.Drug_ID as Drug_ID,D.DrugName as DrugName1,D.DrugSpec as DrugSpec1,"
+                              "case when X.IsPart=1 then %1 else D.DrugUnit end as Unit1,"
                               "D.Manufacturer as Manufacturer1,D.PassNo as PassNo,")
-               + cols + QStringLiteral(" from (") + arms + QStringLiteral(") X join DrugInfo D on D.Drug_ID=X.Drug_ID");
-        q.order = QStringLiteral("DrugName1,Drug_ID");
+                   .arg(Dialect::of(db).concat({QStringLiteral("coalesce(D.DrugUnit,'')"), QStringLiteral("'(拆零)'")}))
+               + cols + QStringLiteral(" from (") + arms + QStringLiteral(") X join DrugInfo D on D.Drug_ID=X.Drug_ID where 1=1") + drugFilter;
     } else {
         // Whole and part lines of one person make one row.
         QString sums = QStringLiteral("sum(X.AmountSum) as AmountSum,sum(X.SaleSum) as SaleSum,");
         if (f.allSales)
             sums += QStringLiteral("sum(X.Profit) as Profit,");
-        sums += QStringLiteral("sum(X.DiscountSum) as DiscountSum");
+        sums += QStringLiteral("sum(X.DiscountSum) as DiscountSum,sum(X.Lines) as Lines");
+        QString arms;
+        if (!f.drugId.isValid() && !filtersByDrugColumns(f)) {
+            const auto days = piecesOf(db, f, Summaries::Grain::Days, SaleLineTables);
+            const QString column = mode == SaleStaMode::BySaler ? QStringLiteral("Sale_ID") : QStringLiteral("Oper_ID");
+            arms = personPieceRows(days, f, column, mode == SaleStaMode::ByCashier ? QStringLiteral("Oper_ID") : QStringLiteral("Sale_ID"),
+                                   false, b);
+        } else {
+            arms = statisticsArm(db, Whole, f, mode, b) + QStringLiteral(" union all ") + statisticsArm(db, Parts, f, mode, b);
+        }
         rows = QStringLiteral("select X.Oper_ID as Oper_ID,coalesce(O.OperName,X.Oper_ID) as SaleMan1,") + cols
                + QStringLiteral(" from (select X.Oper_ID as Oper_ID,") + sums + QStringLiteral(" from (") + arms
                + QStringLiteral(") X group by X.Oper_ID) X left join OperInfo O on O.Oper_ID=X.Oper_ID");
-        q.order = QStringLiteral("Oper_ID");
     }
-    q.sql = QStringLiteral("with L as (") + rows + QStringLiteral("),T as (select ") + totals
-            + QStringLiteral(" from L) select L.*,T.* from T cross join L");
+    return QStringLiteral("with L as (") + rows + QStringLiteral("),T as (select ") + totals
+           + QStringLiteral(" from L) select L.*,T.* from T cross join L");
+}
+
+} // namespace
+
+SaleStaQuery BuildSaleStatistics(const QSqlDatabase& db, const SaleStaFilter& f, SaleStaMode mode)
+{
+    SaleStaQuery q;
+    q.order = mode == SaleStaMode::ByDrug ? QStringLiteral("DrugName1,Drug_ID") : QStringLiteral("Oper_ID");
+    if (mode != SaleStaMode::ByDrug || filtersByPerson(f) || f.drugId.isValid()) {
+        q.sql = groupedStatistics(db, f, mode, nullptr, q.binds);
+        return q;
+    }
+    const auto pieces = piecesOf(db, f, Summaries::Grain::MonthsAndYears, SaleLineTables);
+    if (Summaries::LinesPerDrug(db, pieces, false) >= WalkLinesPerDrug) {
+        // The first rows by walking the dictionary; every row (a sort by a title, a print) grouped.
+        q.sql = drugWalk(db, f, pieces, q.binds);
+        q.wholeSql = groupedStatistics(db, f, mode, &pieces, q.wholeBinds);
+    } else {
+        q.sql = groupedStatistics(db, f, mode, &pieces, q.binds);
+    }
     return q;
 }
 
@@ -203,7 +509,8 @@ std::optional<std::vector<QSqlRecord>> ListSaleStatistics(const QSqlDatabase& db
                                                           Sql::Error* err)
 {
     const SaleStaQuery q = BuildSaleStatistics(db, f, mode);
-    return Sql::rows(db, q.sql + QStringLiteral(" order by ") + q.order, q.binds, err);
+    const bool whole = !q.wholeSql.isEmpty();
+    return Sql::rows(db, (whole ? q.wholeSql : q.sql) + QStringLiteral(" order by ") + q.order, whole ? q.wholeBinds : q.binds, err);
 }
 
 SaleStaTotals ShowStatisticsTotals(const QSqlRecord& anyRow, bool withProfit)
@@ -246,8 +553,8 @@ QString detailArm(const SaleSource& src, const SaleStaFilter& f, Sql::Binds& b)
 // drop no line: they are LEFT JOINs on unique keys).
 QString detailSumsArm(const SaleSource& src, const SaleStaFilter& f, Sql::Binds& b)
 {
-    return QStringLiteral("select S.SaleOnce*%1 as AmountSum,%2 as SaleSum,%3 as SaleProfit,%4 as DisSum")
-               .arg(src.quantity(), SaleSumExpr, f.allSales ? ProfitExpr : QStringLiteral("0"), DiscountSumExpr)
+    return QStringLiteral("select S.SaleOnce*%1 as AmountSum,%2 as SaleSum,%3 as Profit,%4 as DiscountSum,1 as Lines")
+               .arg(src.quantity(), SaleSumExpr, ProfitExpr, DiscountSumExpr)
            + src.from(filtersByDrugColumns(f)) + QStringLiteral(" where 1=1") + saleConditions(src, f, QStringLiteral("S.Oper_ID"), b);
 }
 
@@ -265,10 +572,31 @@ SaleStaQuery ListSaleDetail(const QSqlDatabase& db, const SaleStaFilter& f)
 
 std::optional<SaleStaTotals> ShowDetailTotals(const QSqlDatabase& db, const SaleStaFilter& f, Sql::Error* err)
 {
+    // Rows (AmountSum, SaleSum, Profit, DiscountSum, Lines): day sums per person without drug
+    // filters, month and year sums per drug with drug filters but no person, else the lines.
     Sql::Binds b;
-    const QString lines = detailSumsArm(Whole, f, b) + QStringLiteral(" union all ") + detailSumsArm(Parts, f, b);
+    QString lines;
+    if (!f.drugId.isValid() && !filtersByDrugColumns(f)) {
+        lines = personPieceRows(piecesOf(db, f, Summaries::Grain::Days, SaleLineTables), f, QStringLiteral("Sale_ID"),
+                                QStringLiteral("Oper_ID"), false, b);
+    } else if (!f.drugId.isValid() && !filtersByPerson(f)) {
+        const auto pieces = piecesOf(db, f, Summaries::Grain::MonthsAndYears, SaleLineTables);
+        const bool byTime = linesByTime(db, pieces);
+        QStringList parts;
+        for (const SaleSource* src : {&Whole, &Parts}) {
+            Conds c(b);
+            drugColumnConditions(c, f);
+            parts << QStringLiteral("select X.AmountSum,X.SaleSum,X.Profit,X.DiscountSum,X.Lines from (%1) X"
+                                    " join DrugInfo D on D.Drug_ID=X.Drug_ID where 1=1")
+                             .arg(drugSums(*src, pieces, byTime, b))
+                         + c.text();
+        }
+        lines = parts.join(QStringLiteral(" union all "));
+    } else {
+        lines = detailSumsArm(Whole, f, b) + QStringLiteral(" union all ") + detailSumsArm(Parts, f, b);
+    }
     const auto row = Sql::firstRow(db,
-                                   QStringLiteral("select sum(AmountSum),sum(SaleSum),sum(DisSum),sum(SaleProfit),count(*) from (")
+                                   QStringLiteral("select sum(AmountSum),sum(SaleSum),sum(DiscountSum),sum(Profit),sum(Lines) from (")
                                        + lines + QStringLiteral(") T"),
                                    b, err);
     if (!row)
@@ -289,15 +617,46 @@ namespace {
 const QString RealExpr = QStringLiteral("CD.AmountTotal*CD.Discount/100");
 const QString NetExpr = QStringLiteral("(CD.AmountTotal*CD.Discount/100-CD.Cash)");
 
+// The customer page's filters (operator, customer), on the columns of lines or of sums.
+QString customerFilters(const SaleStaFilter& f, Conds& c, const QString& prefix)
+{
+    if (const auto oper = operatorOf(f))
+        c.eq(prefix + QStringLiteral("Oper_ID"), *oper);
+    if (f.customerId.isValid())
+        c.eq(prefix + QStringLiteral("Customer_ID"), f.customerId);
+    return c.text();
+}
+
 QString customerConditions(const SaleStaFilter& f, Sql::Binds& b)
 {
     Conds c(b);
-    c.period(QStringLiteral("CD.SaleDate"), f.from, f.to);
-    if (const auto oper = operatorOf(f))
-        c.eq(QStringLiteral("CD.Oper_ID"), *oper);
-    if (f.customerId.isValid())
-        c.eq(QStringLiteral("CD.Customer_ID"), f.customerId);
-    return c.text();
+    c.period(QStringLiteral("CD.SaleDate"), f);
+    return customerFilters(f, c, QStringLiteral("CD."));
+}
+
+// Rows (Customer_ID, Total, RealA, Ca, Net) of the period's settlements: the month and year sums
+// per customer and operator, and the settlements of the days at the edges.
+QString customerRows(const QSqlDatabase& db, const SaleStaFilter& f, Sql::Binds& b)
+{
+    QStringList arms;
+    for (const Summaries::Piece& p : piecesOf(db, f, Summaries::Grain::MonthsAndYears,
+                                              {{QStringLiteral("CustomerDetail"), QStringLiteral("SaleDate")}})) {
+        Conds c(b);
+        if (p.source == Summaries::Piece::Lines) {
+            c.piece(QStringLiteral("CD.SaleDate"), p);
+            arms << QStringLiteral("select CD.Customer_ID as Customer_ID,CD.AmountTotal as Total,%1 as RealA,CD.Cash as Ca,%2 as Net"
+                                   " from CustomerDetail CD where 1=1")
+                            .arg(RealExpr, NetExpr)
+                        + customerFilters(f, c, QStringLiteral("CD."));
+        } else {
+            c.piece(QStringLiteral("SumStart"), p);
+            arms << QStringLiteral("select nullif(Customer_ID,-1) as Customer_ID,AmountTotal as Total,RealAmount as RealA,Cash as Ca,Net"
+                                   " from CustomerSum where Span=%1")
+                            .arg(Summaries::SpanOf(p))
+                        + customerFilters(f, c, QString());
+        }
+    }
+    return arms.join(QStringLiteral(" union all "));
 }
 
 // A net split into what is received (net above 0) and what is paid back (below 0).
@@ -309,24 +668,23 @@ QString splitColumns(const QString& net, const char* receivable, const char* pay
 
 } // namespace
 
-SaleStaQuery ListCustomerAccounts(const QSqlDatabase&, const SaleStaFilter& f, bool perCustomer)
+SaleStaQuery ListCustomerAccounts(const QSqlDatabase& db, const SaleStaFilter& f, bool perCustomer)
 {
     SaleStaQuery q;
-    const QString from = QStringLiteral(" from CustomerDetail CD left join Customer C on C.Customer_ID=CD.Customer_ID");
     if (perCustomer) {
-        q.sql = QStringLiteral("select CD.Customer_ID as Customer_ID,coalesce(C.Name,'') as Name,sum(CD.AmountTotal) as Total,"
-                               "sum(%1) as RealA,sum(CD.Cash) as Ca,")
-                    .arg(RealExpr)
-                + splitColumns(QStringLiteral("sum") + NetExpr, "Ac", "Pa") + from + QStringLiteral(" where 1=1")
-                + customerConditions(f, q.binds) + QStringLiteral(" group by CD.Customer_ID,C.Name");
+        q.sql = QStringLiteral("select X.Customer_ID as Customer_ID,coalesce(C.Name,'') as Name,sum(X.Total) as Total,"
+                               "sum(X.RealA) as RealA,sum(X.Ca) as Ca,")
+                + splitColumns(QStringLiteral("sum(X.Net)"), "Ac", "Pa") + QStringLiteral(" from (") + customerRows(db, f, q.binds)
+                + QStringLiteral(") X left join Customer C on C.Customer_ID=X.Customer_ID group by X.Customer_ID,C.Name");
         q.order = QStringLiteral("Name,Customer_ID");
     } else {
         q.sql = QStringLiteral("select CD.SaleDate as SaleDate,coalesce(C.Name,'') as Name,CD.AmountTotal as AmountTotal,"
                                "CD.Discount as Discount,%1 as RealAmount,CD.Cash as Cash,")
                     .arg(RealExpr)
                 + splitColumns(NetExpr, "Accept", "Paid")
-                + QStringLiteral(",O.OperName as Operator,CD.ActionMemo as Memo") + from
-                + QStringLiteral(" left join OperInfo O on O.Oper_ID=CD.Oper_ID where 1=1") + customerConditions(f, q.binds);
+                + QStringLiteral(",O.OperName as Operator,CD.ActionMemo as Memo from CustomerDetail CD"
+                                 " left join Customer C on C.Customer_ID=CD.Customer_ID left join OperInfo O on O.Oper_ID=CD.Oper_ID where 1=1")
+                + customerConditions(f, q.binds);
         q.order = QStringLiteral("SaleDate");
     }
     return q;
@@ -335,9 +693,8 @@ SaleStaQuery ListCustomerAccounts(const QSqlDatabase&, const SaleStaFilter& f, b
 std::optional<CustomerTotals> ShowCustomerPeriodTotals(const QSqlDatabase& db, const SaleStaFilter& f, Sql::Error* err)
 {
     Sql::Binds b;
-    const QString where = customerConditions(f, b);
-    const auto net = Sql::scalar(db, QStringLiteral("select sum") + NetExpr + QStringLiteral(" from CustomerDetail CD where 1=1") + where,
-                                 b, err);
+    const QString rows = customerRows(db, f, b);
+    const auto net = Sql::scalar(db, QStringLiteral("select sum(Net) from (") + rows + QStringLiteral(") X"), b, err);
     if (!net)
         return std::nullopt;
     const Money::Split s = Money::splitNet(net->toDouble());
@@ -360,39 +717,35 @@ std::optional<CustomerTotals> ShowCustomerBalances(const QSqlDatabase& db, const
 
 std::optional<std::vector<SalesTrendPoint>> ShowSalesTrend(const QSqlDatabase& db, const SaleStaFilter& f, Sql::Error* err)
 {
-    // Each day of the period adds up its own range of the time index: grouping the lines by
-    // their day instead would sort every line of the period (SQLite). Days without a sale
-    // give no point, and a line's time part does not matter.
+    // One statement grouped by day: the day sums of all persons (whole packs), or one drug's
+    // lines through its index; a part of a day comes from the lines.
     const Dialect d = Dialect::of(db);
-    const bool pg = d.isPostgres();
-    Sql::Binds b{{QStringLiteral(":first"), DbValue::dayStart(f.from)}, {QStringLiteral(":last"), DbValue::dayStart(f.to)}};
-    // A day's lines; each use names its own drug value.
-    const auto dayLines = [&](const QString& sum) {
-        QString sql = QStringLiteral("(select sum(%1) from SaleDetail S where S.SaleTime>=Days.DayStart and S.SaleTime<%2")
-                          .arg(sum, d.addDays(QStringLiteral("Days.DayStart"), 1));
-        if (f.drugId.isValid()) {
-            const QString name = QStringLiteral(":drug%1").arg(b.size());
-            sql += QStringLiteral(" and S.Drug_ID=") + name;
-            b.emplace_back(name, f.drugId);
-        }
-        return sql + QLatin1Char(')');
-    };
-    const QString first = pg ? QStringLiteral("cast(:first as timestamp)") : QStringLiteral(":first");
-    const QString last = pg ? QStringLiteral("cast(:last as timestamp)") : QStringLiteral(":last");
-    const QString day = pg ? QStringLiteral("cast(DayStart as date)") : QStringLiteral("substr(DayStart,1,10)");
-    const auto rows = Sql::rows(db,
-                                QStringLiteral("with recursive Days(DayStart) as (select %1 union all select %2 from Days where DayStart<%3)"
-                                               " select %4 as SaleDay,TotalAmount,TotalProfit from (select Days.DayStart as DayStart,"
-                                               "%5 as TotalAmount,%6 as TotalProfit from Days) T where TotalAmount is not null"
-                                               " order by DayStart")
-                                    .arg(first, d.addDays(QStringLiteral("DayStart"), 1), last, day, dayLines(SaleSumExpr),
-                                         dayLines(ProfitExpr)),
+    Sql::Binds b;
+    // The chart counts every person's sales.
+    SaleStaFilter everyone = f;
+    everyone.allSales = true;
+    everyone.oper.clear();
+    everyone.saler.clear();
+    QString rows;
+    if (f.drugId.isValid()) {
+        rows = QStringLiteral("select S.SaleTime as SaleTime,%1 as SaleSum,%2 as Profit from SaleDetail S where 1=1")
+                   .arg(SaleSumExpr, ProfitExpr)
+               + saleConditions(Whole, everyone, QStringLiteral("S.Sale_ID"), b);
+    } else {
+        rows = personPieceRows(piecesOf(db, f, Summaries::Grain::Days, SaleLineTables), everyone, QStringLiteral("Sale_ID"),
+                               QStringLiteral("Sale_ID"), true, b);
+    }
+    const QString day = d.isPostgres() ? QStringLiteral("cast(X.SaleTime as date)") : QStringLiteral("substr(X.SaleTime,1,10)");
+    const auto list = Sql::rows(db,
+                                QStringLiteral("select %1 as SaleDay,sum(X.SaleSum) as TotalAmount,sum(X.Profit) as TotalProfit from (%2) X"
+                                               " group by %1 order by %1")
+                                    .arg(day, rows),
                                 b, err);
-    if (!rows)
+    if (!list)
         return std::nullopt;
     std::vector<SalesTrendPoint> out;
-    out.reserve(rows->size());
-    for (const QSqlRecord& r : *rows)
+    out.reserve(list->size());
+    for (const QSqlRecord& r : *list)
         out.push_back({r.value(0).toDate(), r.value(1).toDouble(), r.value(2).toDouble()});
     return out;
 }

@@ -4,13 +4,17 @@
 // the named customers' account movements and balances, and the daily sales trend.
 //
 // One filter record gives every statement its conditions and bound values, so a list, its
-// totals and its print always cover the same rows. The statistics carry their totals in the
+// totals and its print always cover the same rows. Periods are half-open (from the first day's
+// start to the day after the last). Sums over a period without filters on people (by drug) or
+// on drugs (by person) add the whole days, months and years the engine keeps summed
+// (app/Summaries.h) to the lines of the days at its edges: the figures are the lines' own. The statistics carry their totals in the
 // list's own rows (one grouping for both); the other totals are sums over the list's lines. The per-drug and per-person sums are plain GROUP BY statements (no scratch table):
 // they give the same rows a filled scratch table would, and two workstations cannot disturb
 // each other's figures.
 #include "app/Sql.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QString>
@@ -24,6 +28,12 @@ enum class SaleStaMode { ByDrug, BySaler, ByCashier };
 struct SaleStaFilter {
     QDate from;
     QDate to;
+    // A period bounded by times of day instead (a start inside a day, an end before which it
+    // stops): both valid, they replace from..to.
+    QDateTime startAt;
+    QDateTime endBefore;
+    // Every figure from the lines alone, as the sums must give it (their check).
+    bool fromLines = false;
     QVariant drugId;     // invalid: every drug
     QString oper;        // the page's operator filter (empty: everyone)
     QString saler;       // the detail page's salesperson filter (empty: everyone)
@@ -37,24 +47,28 @@ struct SaleStaFilter {
     QString ownOper;
 };
 
-// A statement without ORDER BY, its values and the list's first order.
+// A statement without ORDER BY, its values and the list's first order; for a list whose first
+// rows come soonest by another plan, also the statement (and values) that gives every row
+// soonest (a sort by a title, a print: QueryList::setWholeQuery).
 struct SaleStaQuery {
     QString sql;
     Sql::Binds binds;
     QString order;
+    QString wholeSql;
+    Sql::Binds wholeBinds;
 };
 
 // ---- page "销售统计" ----
-// By drug: Drug_ID, DrugName1, DrugSpec1, Manufacturer1, PassNo, AmountSum1 (packs x doses,
-// parts in packs), SaleSum1, Profit1 (A2 only), DiscountSum; a drug sold whole and in parts
-// gives two rows. By person: Oper_ID, SaleMan1 (the name, else the number), the same sums.
+// By drug: Drug_ID, DrugName1, DrugSpec1, Unit1 (the pack's unit, marked "(拆零)" on the row of
+// opened-pack parts), Manufacturer1, PassNo, AmountSum1 (packs x doses, parts in packs),
+// SaleSum1, Profit1 (A2 only), DiscountSum; a drug sold whole and in parts gives two rows. By person: Oper_ID, SaleMan1 (the name, else the number), the same sums.
 // Every row also carries the list's totals (see ShowStatisticsTotals).
 SaleStaQuery BuildSaleStatistics(const QSqlDatabase& db, const SaleStaFilter& f, SaleStaMode mode);
 // The list's rows in its first order.
 std::optional<std::vector<QSqlRecord>> ListSaleStatistics(const QSqlDatabase& db, const SaleStaFilter& f, SaleStaMode mode,
                                                           Sql::Error* err = nullptr);
 
-// 总销售量, 总销售额, 总毛利 (nothing without A2), 折扣金额 and the number of rows.
+// 总销售量, 总销售额, 总毛利 (nothing without A2), 折扣金额 and the number of sale lines counted.
 struct SaleStaTotals {
     double amount = 0;
     double sale = 0;

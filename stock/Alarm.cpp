@@ -3,6 +3,7 @@
 #include "StorageAlarm.h"
 #include "StorageQueryData.h"
 #include "ValidQuery.h"
+#include "app/Background.h"
 #include "app/DataModule.h"
 #include "app/Msg.h"
 #include "app/Settings.h"
@@ -16,6 +17,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <array>
 
 namespace {
 
@@ -84,23 +87,49 @@ Tfrm_Alarm::Tfrm_Alarm(QWidget* parent)
     connect(CB, &QCheckBox::clicked, this, &Tfrm_Alarm::CBClick);
 }
 
-void Tfrm_Alarm::recount()
-{
-    const QSqlDatabase db = DM().db();
-    Sql::Error err;
-    showCount(edt_Storage, LowStockDrugCount(db, &err), err);
-    CB->setChecked(!Settings().alarm());
-    const ExpiryWindow w = ExpiryWindows(QDate::currentDate(), NearExpiryDays());
-    showCount(edt_JX, ValidQueryCount(db, w.expiredFrom, w.expiredTo, &err), err);
-    showCount(edt_SX, ValidQueryCount(db, w.nearFrom, w.nearTo, &err), err);
-}
-
 void Tfrm_Alarm::showAlarm()
 {
-    recount();
-    show();
-    raise();
-    activateWindow();
+    // The three counts read every batch with stock: they run on a connection of their own while
+    // the main window goes on answering, and the window shows once they are in.
+    const ExpiryWindow w = ExpiryWindows(QDate::currentDate(), NearExpiryDays());
+    RunOnOwnConnection(
+        this,
+        [w](const QSqlDatabase& db, QString*) {
+            Sql::Error low, expired, near;
+            const auto counts = std::array{LowStockDrugCount(db, &low), ValidQueryCount(db, w.expiredFrom, w.expiredTo, &expired),
+                                           ValidQueryCount(db, w.nearFrom, w.nearTo, &near)};
+            QVariantList out;
+            for (size_t i = 0; i < counts.size(); ++i)
+                out << (counts[i] ? QVariant(*counts[i]) : QVariant());
+            // The first failure, for the report.
+            for (const Sql::Error* e : {&low, &expired, &near})
+                if (e->failed()) {
+                    out << QVariant::fromValue(e->text) << static_cast<int>(e->kind);
+                    break;
+                }
+            return QVariant(out);
+        },
+        [this](const QVariant& result, const QString& error) {
+            const QVariantList counts = result.toList();
+            if (counts.size() < 3) {
+                qWarning("alarm counts: %s", qPrintable(error));
+                DM().reportError();
+                return;
+            }
+            Sql::Error err;
+            if (counts.size() == 5) {
+                err.text = counts.at(3).toString();
+                err.kind = static_cast<Sql::Error::Kind>(counts.at(4).toInt());
+            }
+            const auto count = [](const QVariant& v) { return v.isValid() ? std::optional<int>(v.toInt()) : std::nullopt; };
+            showCount(edt_Storage, count(counts.at(0)), err);
+            CB->setChecked(!Settings().alarm());
+            showCount(edt_JX, count(counts.at(1)), err);
+            showCount(edt_SX, count(counts.at(2)), err);
+            show();
+            raise();
+            activateWindow();
+        });
 }
 
 void Tfrm_Alarm::openExpiry(int page, const QString& suffix)

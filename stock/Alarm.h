@@ -13,10 +13,9 @@ class Tfrm_Alarm : public QDialog {
 public:
     explicit Tfrm_Alarm(QWidget* parent = nullptr);
 
-    // Counts again and shows the window beside the main window (modeless).
+    // Counts again, off the GUI thread, and shows the window beside the main window (modeless)
+    // once the counts are in; a count whose statement fails keeps its text (the failure is said).
     void showAlarm();
-    // Counts again; a count whose statement fails keeps its text (the failure is said).
-    void recount();
 
     QLineEdit* edt_SX;
     QPushButton* btn_SX;

@@ -2,6 +2,7 @@
 
 #include "StockModel.h"
 #include "app/DataModule.h"
+#include "app/Summaries.h"
 
 #include <QStringList>
 
@@ -26,9 +27,7 @@ void period(QString& sql, Sql::Binds& binds, const LedgerFilter& f, const QStrin
 {
     const QString s = QStringLiteral(":s%1").arg(part);
     const QString e = QStringLiteral(":e%1").arg(part);
-    sql += QStringLiteral(" where %1>=%2 and %1<=%3").arg(timeCol, s, e);
-    binds.push_back({s, DbValue::dayStart(f.from)});
-    binds.push_back({e, DbValue::dayEnd(f.to)});
+    sql += QStringLiteral(" where ") + Sql::Period::days(f.from, f.to).condition(timeCol, s, e, binds);
 }
 
 } // namespace
@@ -121,9 +120,64 @@ enum Kind { Now = 0, Receipt, MoveIn, MoveOut, StockOut, Destruction, Sale, Corr
 // or so both cost the same.
 constexpr qint64 SalesByDrugDays = 62;
 
+// A movement part's figures in the columns of the change table's union: the stock now (NA, NV),
+// the net effect after the period (AA, AV) and within it (IA, IV) at purchase price, and what the
+// table shows of it in the period: in (STQ, STV), out (OQ, OV), sales (SQ, SV), corrections (CQ).
+// Each part fills its own columns and zeros the rest, so that the final grouping only adds up.
+const char* const MovementColumnNames = "NA,NV,AA,AV,IA,IV,STQ,STV,OQ,OV,SQ,SV,CQ";
+QString movementColumns(int kind, bool after, const QString& effect, const QString& value, const QString& shown,
+                        const QString& shownValue)
+{
+    QStringList c(13, QStringLiteral("0.0"));
+    if (after) {
+        c[2] = effect;
+        c[3] = value;
+    } else {
+        c[4] = effect;
+        c[5] = value;
+        const int at = kind == Receipt || kind == MoveIn || kind == PutBack ? 6
+                       : kind == Sale                                       ? 10
+                       : kind == Correction                                 ? 12
+                                                                            : 8;
+        c[at] = shown;
+        if (kind != Correction)
+            c[at + 1] = shownValue;
+    }
+    return c.join(QLatin1Char(','));
+}
+
+// The place's sales per drug over [start, end) as movement rows: the engine's month and year
+// sums of whole packs per drug and place, and the lines of the days at the edges.
+QString salesFromSums(const QSqlDatabase& db, const QDateTime& start, const QDateTime& end, bool after, Sql::Binds& b)
+{
+    const auto pieces = Summaries::Split(db, start, end, Summaries::Grain::MonthsAndYears,
+                                         {{QStringLiteral("SaleDetail"), QStringLiteral("SaleTime")}});
+    QStringList rows;
+    const auto all = pieces && !pieces->empty() ? *pieces : std::vector<Summaries::Piece>{{Summaries::Piece::Lines, start, end}};
+    // A few lines are grouped from the place's time index, many by walking the drug index (SQLite).
+    const QString item = !Dialect::of(db).isPostgres() && Summaries::FewLinesPerDrug(db, all) ? QStringLiteral("+S.Drug_ID")
+                                                                                               : QStringLiteral("S.Drug_ID");
+    for (const Summaries::Piece& p : all) {
+        if (p.source == Summaries::Piece::Lines)
+            rows << QStringLiteral("select %1 as Item,S.SaleOnce*S.SaleAmount as Qty,%2 as CostSum,%3 as SaleSum from SaleDetail S"
+                                   " where S.Cabinet=:c and ")
+                            .arg(item, LineSums::Cost, LineSums::Sale)
+                        + Summaries::Within(QStringLiteral("S.SaleTime"), p, b);
+        else
+            rows << QStringLiteral("select Item,Qty,CostSum,SaleSum from SaleSumDrug where Span=%1 and IsPart=0 and Cabinet=:c and ")
+                            .arg(Summaries::SpanOf(p))
+                        + Summaries::Within(QStringLiteral("SumStart"), p, b);
+    }
+    return QStringLiteral("select X.Item,%1 from (%2) X group by X.Item")
+        .arg(movementColumns(Sale, after, QStringLiteral("-sum(X.Qty)"), QStringLiteral("-sum(X.CostSum)"), QStringLiteral("sum(X.Qty)"),
+                             QStringLiteral("sum(X.SaleSum)")),
+             rows.join(QStringLiteral(" union all ")));
+}
+
 } // namespace
 
-bool BuildWarehouseChangeTable(const QSqlDatabase& db, const QString& place, const QDate& from, const QDate& to, QString* error)
+bool BuildWarehouseChangeTable(const QSqlDatabase& db, const QString& place, const QDate& from, const QDate& to, QString* error,
+                               bool fromLines)
 {
     const Dialect dialect = Dialect::of(db);
     const QString accepted = QString::fromUtf8(StockAccepted);
@@ -158,58 +212,59 @@ bool BuildWarehouseChangeTable(const QSqlDatabase& db, const QString& place, con
     };
 
     const QString p = QStringLiteral(":c");
-    Sql::Binds b{{QStringLiteral(":ok"), accepted}, {p, place},
-                 {QStringLiteral(":s"), DbValue::dayStart(from)}, {QStringLiteral(":e"), DbValue::dayEnd(to)}};
+    Sql::Binds b{{QStringLiteral(":ok"), accepted}, {p, place}};
+    const Sql::Period days = Sql::Period::days(from, to);
+    days.bind(b, QStringLiteral(":s"), QStringLiteral(":e"));
     // The drug is grouped as "+Drug_ID" so that SQLite reads by place and time instead of
     // walking a whole table in drug order.
     const QString plus = dialect.isPostgres() ? QString() : QStringLiteral("+");
-    // The place's accepted stock now: the first part fixes the column types of the union.
-    QStringList parts{QStringLiteral(
-        "select %1ST.Drug_ID as Drug_ID,0 as K,0 as Aft,sum(S.StockAmount) as A,sum(S.StockAmount*ST.StockPrice) as V,0.0 as Q,"
-        "0.0 as SV from StorageInfo S join StockInfo ST on S.Stock_Index=ST.Stock_Index where S.Cabinet=:c and ST.Conclusion=:ok"
-        " group by 1").arg(plus)};
+    // The place's accepted stock now: the first part names the columns of the union.
+    QStringList names = QString::fromLatin1(MovementColumnNames).split(QLatin1Char(','));
+    QStringList now(13, QStringLiteral("0.0"));
+    now[0] = QStringLiteral("sum(S.StockAmount)");
+    now[1] = QStringLiteral("sum(S.StockAmount*ST.StockPrice)");
+    for (int i = 0; i < 13; ++i)
+        now[i] += QStringLiteral(" as ") + names[i];
+    QStringList parts{QStringLiteral("select %1ST.Drug_ID as Drug_ID,%2 from StorageInfo S join StockInfo ST on S.Stock_Index=ST.Stock_Index"
+                                     " where S.Cabinet=:c and ST.Conclusion=:ok group by 1")
+                          .arg(plus, now.join(QLatin1Char(',')))};
     // Only movements since the period began change its figures. Each movement kind is summed
     // per drug within the period and after it in two parts, each one index range of place and
     // time, so the final grouping sees a few rows per drug instead of every sale line.
     const bool salesByDrug = !dialect.isPostgres() && from.daysTo(to) > SalesByDrugDays;
     for (const Movement& m : moves) {
-        const QString sums = QStringLiteral("sum(%1),sum(%2),sum(%3),sum(%4)").arg(m.effect, m.value, m.shown, m.shownValue);
-        const QString within = QStringLiteral("%1>=:s and %1<=:e").arg(m.time);
+        const auto sums = [&m](bool after) {
+            return movementColumns(m.kind, after, QStringLiteral("sum(%1)").arg(m.effect), QStringLiteral("sum(%1)").arg(m.value),
+                                   QStringLiteral("sum(%1)").arg(m.shown), QStringLiteral("sum(%1)").arg(m.shownValue));
+        };
+        const QString within = QStringLiteral("%1>=:s and %1<:e").arg(m.time);
+        // The sales of the period and of the time after it, from the sums of whole months and years.
+        if (m.kind == Sale && !fromLines) {
+            const QDateTime start = days.start;
+            const QDateTime end = days.end;
+            // (Dates the wrong way round: nothing within, and what came from the first date on after.)
+            parts << salesFromSums(db, start, end, false, b)
+                  << salesFromSums(db, std::max(start, end), QDateTime(QDate(9999, 1, 1), QTime(0, 0)), true, b);
+            continue;
+        }
         if (m.kind == Sale && salesByDrug)
-            parts << QStringLiteral("select D.Drug_ID,%1,0,%2 from DrugInfo D cross join %3 on S.Drug_ID=D.Drug_ID and %4 and %5"
-                                    " group by 1")
-                         .arg(QString::number(m.kind), sums, m.from, m.where.arg(p), within);
+            parts << QStringLiteral("select D.Drug_ID,%1 from DrugInfo D cross join %2 on S.Drug_ID=D.Drug_ID and %3 and %4 group by 1")
+                         .arg(sums(false), m.from, m.where.arg(p), within);
         else
-            parts << QStringLiteral("select %1%2,%3,0,%4 from %5 where %6 and %7 group by 1")
-                         .arg(plus, m.drug, QString::number(m.kind), sums, m.from, m.where.arg(p), within);
-        parts << QStringLiteral("select %1%2,%3,1,%4 from %5 where %6 and %7>:e and %7>=:s group by 1")
-                     .arg(plus, m.drug, QString::number(m.kind), sums, m.from, m.where.arg(p), m.time);
+            parts << QStringLiteral("select %1%2,%3 from %4 where %5 and %6 group by 1").arg(plus, m.drug, sums(false), m.from, m.where.arg(p), within);
+        parts << QStringLiteral("select %1%2,%3 from %4 where %5 and %6>=:e and %6>=:s group by 1")
+                     .arg(plus, m.drug, sums(true), m.from, m.where.arg(p), m.time);
     }
-    auto within = [](std::initializer_list<int> kinds, const char* col) {
-        QStringList ks;
-        for (int k : kinds)
-            ks << QString::number(k);
-        return QStringLiteral("sum(case when M.Aft=0 and M.K in (%1) then M.%2 else 0 end)").arg(ks.join(QLatin1Char(',')), QLatin1String(col));
-    };
-    const QString nowA = QStringLiteral("sum(case when M.K=0 then M.A else 0 end)");
-    const QString nowV = QStringLiteral("sum(case when M.K=0 then M.V else 0 end)");
-    const QString aftA = QStringLiteral("sum(case when M.K>0 and M.Aft=1 then M.A else 0 end)");
-    const QString aftV = QStringLiteral("sum(case when M.K>0 and M.Aft=1 then M.V else 0 end)");
-    const QString inA = QStringLiteral("sum(case when M.K>0 and M.Aft=0 then M.A else 0 end)");
-    const QString inV = QStringLiteral("sum(case when M.K>0 and M.Aft=0 then M.V else 0 end)");
     // The figures are grouped by the drug's key alone; its names join the grouped rows.
     // PostgreSQL cannot estimate how many drugs the union holds (it guesses 200) and would
     // look each one up in the key index; "+0" leaves it one pass over the drugs to hash.
     const QString insert =
         QStringLiteral("insert into InOutInfo (Drug_ID,DrugName,DrugSpec,DrugKind,Manufacturer,SAmount,SSumprice,STAmount,STSumprice,"
                        "OAmount,OSumprice,SalAmount,SalSumprice,BAmount,BSumprice,Amount)"
-                       " select D.Drug_ID,D.DrugName,D.DrugSpec,D.DrugKind,D.Manufacturer,T.SA,T.SV,T.STA,T.STV,T.OA,T.OV,T.SalA,T.SalV,"
-                       "T.BA,T.BV,T.CA from (select M.Drug_ID as Id,%1-%2 as SA,%3-%4 as SV,%5 as STA,%6 as STV,%7 as OA,%8 as OV,"
-                       "%9 as SalA,%10 as SalV,%1-%2-%11 as BA,%3-%4-%12 as BV,%13 as CA from (%14) M group by M.Drug_ID) T"
-                       " join DrugInfo D on D.Drug_ID%15=T.Id")
-            .arg(nowA, aftA, nowV, aftV, within({Receipt, MoveIn, PutBack}, "Q"), within({Receipt, MoveIn, PutBack}, "SV"),
-                 within({MoveOut, StockOut, Destruction, PackOpen}, "Q"), within({MoveOut, StockOut, Destruction, PackOpen}, "SV"),
-                 within({Sale}, "Q"), within({Sale}, "SV"), inA, inV, within({Correction}, "Q"))
+                       " select D.Drug_ID,D.DrugName,D.DrugSpec,D.DrugKind,D.Manufacturer,T.NA-T.AA,T.NV-T.AV,T.STQ,T.STV,T.OQ,T.OV,T.SQ,T.SV,"
+                       "T.NA-T.AA-T.IA,T.NV-T.AV-T.IV,T.CQ from (select M.Drug_ID as Id,sum(M.NA) as NA,sum(M.NV) as NV,sum(M.AA) as AA,"
+                       "sum(M.AV) as AV,sum(M.IA) as IA,sum(M.IV) as IV,sum(M.STQ) as STQ,sum(M.STV) as STV,sum(M.OQ) as OQ,sum(M.OV) as OV,"
+                       "sum(M.SQ) as SQ,sum(M.SV) as SV,sum(M.CQ) as CQ from (%1) M group by M.Drug_ID) T join DrugInfo D on D.Drug_ID%2=T.Id")
             .arg(parts.join(QStringLiteral(" union all ")), dialect.isPostgres() ? QStringLiteral("+0") : QString());
 
     Transaction tx(db);

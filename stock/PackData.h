@@ -38,8 +38,10 @@ LedgerQuery LedgerStatement(const LedgerFilter& f, const Dialect& dialect);
 // at the batch's receiving place); retail sales from the place; corrections at the place.
 // Stock values are at purchase prices; the movement columns at each movement's own price
 // (stock outs at their price, sales at retail). False (nothing listed) on failure.
+// The place's sales come from the engine's sums of whole months and years and the lines of the
+// days at the edges; fromLines takes every sale from the lines alone (the sums' check).
 bool BuildWarehouseChangeTable(const QSqlDatabase& db, const QString& place, const QDate& from, const QDate& to,
-                               QString* error = nullptr);
+                               QString* error = nullptr, bool fromLines = false);
 
 // The rows of InOutInfo as the screen lists them.
 inline QString ChangeTableSql() { return QStringLiteral("select * from InOutInfo"); }

@@ -464,7 +464,7 @@ StockFilter TfrmStorageQuery::detailFilter() const
 
 bool TfrmStorageQuery::runPage(int page, QueryScreen* screen, const StockStatement& s, const StockPrintHeader& header)
 {
-    screen->statement(s.sql, s.order, s.binds);
+    screen->statement(s.sql, s.order, s.binds).wholeStatement(s.wholeSql, s.wholeBinds);
     if (!screen->run())
         return false; // reported by the list
     Sql::Error err;

@@ -67,6 +67,43 @@ const char* const LowStockDrugs =
 
 } // namespace
 
+namespace {
+
+// The totals per drug in name order, each drug's accepted stock summed from its own storage rows
+// (their copy of the batch's drug and price, looked up through the drug's index), so that the
+// first rows come without every storage row grouped first. The same rows as the grouped
+// statement.
+QString totalsWalk(const StockFilter& f, const Conditions& drug, Sql::Binds& binds)
+{
+    Conditions rows;
+    rows.addText(QStringLiteral("S.Cabinet"), QStringLiteral(":wplace"), f.place);
+    binds.insert(binds.end(), rows.binds.begin(), rows.binds.end());
+    const auto sum = [&rows](const QString& expr) {
+        return QStringLiteral("(select sum(%1) from StorageInfo S join StockInfo ST on ST.Stock_Index=S.Stock_Index"
+                              " where S.Drug_ID=D.Drug_ID and ST.Conclusion='合格'%2)")
+            .arg(expr, rows.sql());
+    };
+    const QString amount = sum(QStringLiteral("S.StockAmount"));
+    const QString inputSum = f.owner ? sum(QStringLiteral("S.StockAmount*S.StockPrice")) : QStringLiteral("0.0");
+    const QString saleSum = sum(QStringLiteral("S.OutPrice*S.StockAmount"));
+    QString sql = QStringLiteral("select ") + drugColumns();
+    if (!f.belowMinimum) {
+        sql += QStringLiteral("%1 as sum,%2 as InputSum,%3 as SaleSum from DrugInfo D where %1<=:max1 and %1>=:min1").arg(amount, inputSum, saleSum);
+        binds.emplace_back(QStringLiteral(":max1"), f.maximum);
+        binds.emplace_back(QStringLiteral(":min1"), f.minimum);
+    } else {
+        // A drug without accepted stock compares with total 0, but is listed only when it has a
+        // minimum at all.
+        sql += QStringLiteral("coalesce(%1,0) as sum,coalesce(%2,0) as InputSum,coalesce(%3,0) as SaleSum from DrugInfo D"
+                              " where coalesce(%1,0)<=D.LowLevel and (%1 is not null or D.LowLevel>0)")
+                   .arg(amount, inputSum, saleSum);
+    }
+    binds.insert(binds.end(), drug.binds.begin(), drug.binds.end());
+    return sql + drug.sql();
+}
+
+} // namespace
+
 StockStatement StockTotalsStatement(const StockFilter& f)
 {
     StockStatement s;
@@ -93,16 +130,26 @@ StockStatement StockTotalsStatement(const StockFilter& f)
                 + QStringLiteral(" on T.Drug_ID=D.Drug_ID where T.Amount<=:max1 and T.Amount>=:min1") + drug.sql();
         s.binds.emplace_back(QStringLiteral(":max1"), f.maximum);
         s.binds.emplace_back(QStringLiteral(":min1"), f.minimum);
-        return s;
+    } else {
+        // A drug without accepted stock compares with total 0, but is listed only when it has a
+        // minimum at all.
+        s.sql = QStringLiteral("select ") + drugColumns()
+                + QStringLiteral("coalesce(T.Amount,0) as sum,coalesce(T.InputSum,0) as InputSum,coalesce(T.SaleSum,0) as SaleSum"
+                                 " from DrugInfo D left join ")
+                + perDrug
+                + QStringLiteral(" on T.Drug_ID=D.Drug_ID where coalesce(T.Amount,0)<=D.LowLevel and (T.Drug_ID is not null or D.LowLevel>0)")
+                + drug.sql();
     }
-    // A drug without accepted stock compares with total 0, but is listed only when it has a
-    // minimum at all.
-    s.sql = QStringLiteral("select ") + drugColumns()
-            + QStringLiteral("coalesce(T.Amount,0) as sum,coalesce(T.InputSum,0) as InputSum,coalesce(T.SaleSum,0) as SaleSum"
-                             " from DrugInfo D left join ")
-            + perDrug
-            + QStringLiteral(" on T.Drug_ID=D.Drug_ID where coalesce(T.Amount,0)<=D.LowLevel and (T.Drug_ID is not null or D.LowLevel>0)")
-            + drug.sql();
+    // Every drug: the list's first rows by walking the dictionary; the count and money totals,
+    // a sort by a title and a print by the grouped statement.
+    if (oneDrug)
+        return s;
+    s.summarySql = QStringLiteral("select count(*),sum(InputSum),sum(SaleSum) from (") + s.sql + QStringLiteral(") SQ");
+    s.wholeSql = s.sql;
+    s.wholeBinds = s.binds;
+    s.binds.clear();
+    s.sql = totalsWalk(f, drug, s.binds);
+    s.summaryBinds = s.wholeBinds;
     return s;
 }
 
@@ -137,13 +184,23 @@ StockStatement StockDetailStatement(const StockFilter& f)
     s.order = QStringLiteral("DrugName,AutoIndex");
     // The totals need neither the supplier nor a sorted read. The list shows every batch, the
     // money sums only accepted stock (batches awaiting inspection or rejected cannot be sold).
+    // Without conditions on the drug the storage rows carry their batch's drug and price (kept by
+    // triggers; a batch's drug is never removed from the dictionary), so only the batch's
+    // conclusion is looked up and no drug row is visited.
     const QString accepted = QStringLiteral("ST.Conclusion='合格'");
     const auto acceptedSum = [&accepted](const QString& value) {
         return QStringLiteral("sum(case when ") + accepted + QStringLiteral(" then ") + value + QStringLiteral(" else 0 end)");
     };
+    const QString sums = QStringLiteral(",") + acceptedSum(QStringLiteral("S.OutPrice*S.StockAmount")) + QStringLiteral(",sum(case when ")
+                         + accepted + QStringLiteral(" then 0 else 1 end)");
+    if (drugConditions(f, true).parts.isEmpty()) {
+        s.summarySql = QStringLiteral("select count(*),") + (f.owner ? acceptedSum(QStringLiteral("S.StockPrice*S.StockAmount")) : QStringLiteral("0.0"))
+                       + sums + QStringLiteral(" from StorageInfo S join StockInfo ST on ST.Stock_Index=S.Stock_Index where S.Drug_ID is not null")
+                       + c.sql();
+        return s;
+    }
     s.summarySql = QStringLiteral("select count(*),") + (f.owner ? acceptedSum(QStringLiteral("ST.StockPrice*S.StockAmount")) : QStringLiteral("0.0"))
-                   + QStringLiteral(",") + acceptedSum(QStringLiteral("S.OutPrice*S.StockAmount"))
-                   + QStringLiteral(",sum(case when ") + accepted + QStringLiteral(" then 0 else 1 end) from ") + stockJoin(hasDrug(f))
+                   + sums + QStringLiteral(" from ") + stockJoin(hasDrug(f))
                    + QStringLiteral(" cross join DrugInfo D where S.Stock_Index=ST.Stock_Index and ST.Drug_ID=D.Drug_ID") + c.sql();
     return s;
 }
@@ -183,7 +240,7 @@ std::optional<StockSummary> SummariseStock(const QSqlDatabase& db, const StockSt
     const QString sql = s.summarySql.isEmpty()
                             ? QStringLiteral("select count(*),sum(InputSum),sum(SaleSum) from (") + s.sql + QStringLiteral(") SQ")
                             : s.summarySql;
-    const auto row = Sql::firstRow(db, sql, s.binds, err);
+    const auto row = Sql::firstRow(db, sql, s.summarySql.isEmpty() || s.summaryBinds.empty() ? s.binds : s.summaryBinds, err);
     if (!row)
         return std::nullopt;
     StockSummary out;

@@ -40,9 +40,15 @@ struct StockStatement {
     QString sql;
     Sql::Binds binds;
     QString order;
-    // Count, purchase and retail sums of the same rows in one lighter statement (same values),
-    // and the count of listed rows the sums leave out; empty: summed over the list statement.
+    // Count, purchase and retail sums of the same rows in one lighter statement (its own values
+    // when summaryBinds has any, else the list's), and the count of listed rows the sums leave
+    // out; empty: summed over the list statement.
     QString summarySql;
+    Sql::Binds summaryBinds;
+    // The same rows by a statement that gives them all sooner, where the list's gives its first
+    // rows sooner (a sort by a title, a print); empty: the list's statement.
+    QString wholeSql;
+    Sql::Binds wholeBinds;
 };
 
 // One row per drug with accepted stock: Drug_ID, DrugName, SecondName, DrugSpec, DrugUnit,

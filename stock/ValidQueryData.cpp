@@ -8,6 +8,12 @@ const char* const ValidFrom =
     " join DrugInfo d on d.Drug_ID=sin.Drug_ID"
     " left join SupplyerInfo sup on sup.Supplyer_ID=sin.Supplyer_ID"
     " where sto.StockAmount>0 and sin.ValidTime>=:stime and sin.ValidTime<=:etime";
+// The same rows for a count: the supplier (a left join) changes no count.
+const char* const ValidCountFrom =
+    " from StorageInfo sto"
+    " join StockInfo sin on sin.Stock_Index=sto.Stock_Index"
+    " join DrugInfo d on d.Drug_ID=sin.Drug_ID"
+    " where sto.StockAmount>0 and sin.ValidTime>=:stime and sin.ValidTime<=:etime";
 
 Sql::Binds monthBinds(const QString& firstMonth, const QString& lastMonth)
 {
@@ -54,7 +60,7 @@ std::optional<std::vector<QSqlRecord>> RunValidQuery(const QSqlDatabase& db, con
 std::optional<int> ValidQueryCount(const QSqlDatabase& db, const QString& firstMonth, const QString& lastMonth,
                                    Sql::Error* err)
 {
-    const auto n = Sql::scalar(db, QStringLiteral("select count(*)") + QLatin1String(ValidFrom),
+    const auto n = Sql::scalar(db, QStringLiteral("select count(*)") + QLatin1String(ValidCountFrom),
                                monthBinds(firstMonth, lastMonth), err);
     if (!n)
         return std::nullopt;

@@ -151,8 +151,7 @@ private slots:
         QVERIFY(Sql::exec(db, QStringLiteral("insert into StockInfo (Stock_Index, Drug_ID, StockDate, StockAmount, StockPrice) "
                                              "values ('K', 1, '2020-01-01 00:00:00', 0, 1)")));
         for (const Case& c : cases()) {
-            if (Dialect::of(db).isPostgres())
-                QVERIFY(exec(QStringLiteral("alter table %1 alter column %2 type timestamp(3)").arg(QLatin1String(c.table), QLatin1String(c.column))));
+            QVERIFY(TestSupport::keepFractionsOfSeconds(db, QLatin1String(c.table), QLatin1String(c.column)));
             int n = 0;
             for (const auto& s : Stamps)
                 QVERIFY2(Sql::exec(db, QString::fromUtf8(c.insert),

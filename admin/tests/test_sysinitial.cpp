@@ -1,5 +1,6 @@
 // Store identity and the first-use clearing of business data or of the drug dictionary.
 #include "TestSupport.h"
+#include "Summaries.h"
 
 #include "admin/SysInitial.h"
 #include "admin/SysInitialData.h"
@@ -39,7 +40,7 @@ bool seedAll()
             return false;
     }
     return exec(QStringLiteral("insert into DrugInfo (Drug_ID,DrugName) values (1,'阿莫西林')"))
-        && exec(QStringLiteral("update SaleDetail set Drug_ID=1"))
+        && exec(QStringLiteral("update SaleDetail set Drug_ID=1,SaleTime='2026-01-02 00:00:00',SaleAmount=1,SaleOnce=1,OutPrice=2"))
         && exec(QStringLiteral("insert into Mixture (Herbal_ID,Drug_ID,DrugAmount) values (1,1,2)"))
         && exec(QStringLiteral("insert into SupplyerInfo (Supplyer_ID,Name,Receive,Pay) values (1,'华东医药',10,20)"))
         && exec(QStringLiteral("insert into Customer (Name,Receive,Pay) values ('张三',5,6)"))
@@ -82,9 +83,13 @@ void TestSysInitial::clearBusiness()
     const int opers = tableRows(QStringLiteral("OperInfo"));
     QVERIFY(opers > 0);
     QString err;
+    QVERIFY(tableRows(QStringLiteral("SaleSumDrug")) > 0);
     QCOMPARE(ClearBusinessData(DM().db(), &err), ClearOutcome::Done);
     for (const char* t : BusinessTables)
         QVERIFY2(tableRows(QString::fromLatin1(t)) == 0, t);
+    // The sums went with the lines, and the triggers keep them again.
+    for (const QString& t : Summaries::Tables())
+        QVERIFY2(tableRows(t) == 0, qPrintable(t));
     // Survivors keep their rows; balances are zero.
     QCOMPARE(tableRows(QStringLiteral("OperInfo")), opers);
     QCOMPARE(tableRows(QStringLiteral("DrugInfo")), 1);

@@ -496,6 +496,11 @@ QString TfrmMain::inputModeText() const
 void TfrmMain::Timer1Timer()
 {
     m_panels[2]->setText(inputModeText() + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    offerLogin();
+}
+
+void TfrmMain::offerLogin()
+{
     // The login waits until no modal window (a message, a dialog) is open: it comes on its own.
     if (itemEnabled(QStringLiteral("N101")) && !LoginShown && !QApplication::activeModalWidget()) {
         LoginShown = true;

@@ -101,6 +101,9 @@ public:
     void setBackground(const QPixmap& picture);
 
     // The one-second timer's work: status clock, and the login offered once after start-up.
+    // Shows the login dialog once start-up has made it due (LoginShown false); start-up calls it
+    // as soon as it is done, the timer's tick again in case.
+    void offerLogin();
     void Timer1Timer();
     // F2: toggles barcode input and rewrites the status text at once.
     void F21Click();

@@ -1,5 +1,8 @@
 #include "StartUp.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include "AppLock.h"
 #include "Common.h"
 #include "Config.h"
@@ -165,6 +168,15 @@ Result Run(TfrmMain& w)
         w.item(QStringLiteral("N32"))->setVisible(velmark);
     }
     return Result::Connected;
+}
+
+void Begin(TfrmMain& w)
+{
+    const Result r = Run(w);
+    if (r == Result::Terminate)
+        QCoreApplication::exit(1);
+    else if (r == Result::Connected)
+        QTimer::singleShot(0, &w, &TfrmMain::offerLogin);
 }
 
 } // namespace StartUp

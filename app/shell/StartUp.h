@@ -16,7 +16,7 @@ class TfrmMain;
 namespace StartUp {
 
 enum class Result {
-    Connected,              // connected; the login is offered at the timer's next tick
+    Connected,              // connected; the login is offered (Begin: at once)
     RegistrationFailed,     // the local data source could not be registered; stays up
     RelocateClientDatabase, // client database not reachable; stays up for N106
     Terminate,              // local or server database not reachable: the program ends
@@ -42,6 +42,9 @@ void LoadStoreIdentity(TfrmMain& w);
 
 // Runs the start-up on the main window (once, when it is first shown).
 Result Run(TfrmMain& w);
+// The program's start-up when its window is first shown: Run, then the login offered as soon as
+// the window has drawn, or the program ended when the database cannot be reached.
+void Begin(TfrmMain& w);
 
 // Releases the shared lock on the local database (at exit; start-up takes it again).
 void ReleaseDatabaseLock();

@@ -22,7 +22,8 @@ const QStringList kTables = {
     "Environment", "HealthCheck", "HerbCheck", "InOutInfo", "InferiorStockInfo", "KickBackDrug", "ManufactureInfo",
     "MeasureCheck", "MeasureDev", "MedicalHickeyInfo", "MedicamentType", "Mixture", "OperCabinet", "OperInfo", "Pact",
     "PactDrug", "PackOpenInfo", "PartSaleDetail", "PartStorageInfo", "PowerSet", "QualityQry", "QualityRecord", "RecipeLog",
-    "RecipeLogDetail", "RecipeTemp", "ReportInfo", "ReturnDrug", "SaleDetail", "SaleStaTemp", "SaleTemp", "SaleTempHerbal", "StockInfo",
+    "RecipeLogDetail", "RecipeTemp", "ReportInfo", "ReturnDrug", "SaleDetail", "SaleStaTemp", "SaleSumDrug", "SaleSumPerson", "SaleTemp",
+    "SaleTempHerbal", "StockInfo", "CustomerSum", "SumBulk",
     "StockInfoChangeLog", "StockOutInfo", "StockOutType", "StockPlan", "StorageCheck", "StorageInfo", "StorageLowLevel", "SupplyerCheck",
     "SupplyerDetail", "SupplyerInfo", "TrainInfo", "VersionInfo", "YBSaleTemp", "YiBaoIDMap", "refuse",
 };

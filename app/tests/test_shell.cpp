@@ -839,6 +839,10 @@ private Q_SLOTS:
         QCOMPARE(offered, 1);
         QVERIFY(LoginShown);
         QVERIFY(w->statusPanelText(2).startsWith(QStringLiteral("普通输入(F2)  ")));
+        // Start-up offers it at once, without waiting for a tick.
+        LoginShown = false;
+        w->offerLogin();
+        QCOMPARE(offered, 2);
     }
 
     void keysReachTheirItems()

@@ -68,8 +68,16 @@ bool QueryList::setQuery(const QString& sql, const BindList& binds, const QStrin
 {
     m_sql = sql;
     m_binds = binds;
+    m_wholeSql.clear();
+    m_wholeBinds.clear();
     m_defaultOrder = defaultOrder;
     return run();
+}
+
+void QueryList::setWholeQuery(const QString& sql, const BindList& binds)
+{
+    m_wholeSql = sql;
+    m_wholeBinds = binds;
 }
 
 bool QueryList::refresh()
@@ -103,7 +111,16 @@ QString QueryList::statement() const
     if (m_sql.isEmpty())
         return QString();
     const QString order = orderClause();
-    return order.isEmpty() ? m_sql : m_sql + QStringLiteral(" order by ") + order;
+    const QString& sql = sortedWhole() ? m_wholeSql : m_sql;
+    return order.isEmpty() ? sql : sql + QStringLiteral(" order by ") + order;
+}
+
+QString QueryList::wholeStatement() const
+{
+    if (m_sql.isEmpty() || m_wholeSql.isEmpty())
+        return statement();
+    const QString order = orderClause();
+    return order.isEmpty() ? m_wholeSql : m_wholeSql + QStringLiteral(" order by ") + order;
 }
 
 bool QueryList::partial() const
@@ -131,7 +148,7 @@ bool QueryList::run()
     const int rows = firstReadRows();
     m_model->setPageSize(rows);
     m_model->setWindowPages(std::max(StreamModel::DefaultWindowPages, StreamModel::DefaultWindowPages * StreamModel::DefaultPageSize / rows));
-    if (!m_model->setStatement(DM().db(), statement(), m_binds)) {
+    if (!m_model->setStatement(DM().db(), statement(), binds())) {
         m_lastError = m_model->lastError();
         setColumns(m_model->columns());
         if (m_reportErrors) {

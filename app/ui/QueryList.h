@@ -40,6 +40,10 @@ public:
     // ORDER BY text used until a title is clicked (empty: unsorted). Returns false, after
     // reporting, when the statement fails; the list is then empty.
     bool setQuery(const QString& sql, const BindList& binds = {}, const QString& defaultOrder = QString());
+    // The same rows by a second statement (no ORDER BY) that gives them all sooner where the
+    // first one gives its first rows sooner: it serves the list once a title sorts it, and a
+    // print. Forgotten by the next setQuery.
+    void setWholeQuery(const QString& sql, const BindList& binds);
     // Runs the current statement again with the current order.
     bool refresh();
     // Empties the list and forgets the statement.
@@ -55,10 +59,12 @@ public:
     bool sortBy(int column, Qt::SortOrder order);
     // The ORDER BY text now in force (empty when unsorted).
     QString orderClause() const;
-    // The statement as last run (with its ORDER BY) and its bound values, e.g. for a print
-    // of the same rows in the same order.
+    // The statement as last run (with its ORDER BY) and its bound values.
     QString statement() const;
-    const BindList& binds() const { return m_binds; }
+    const BindList& binds() const { return sortedWhole() ? m_wholeBinds : m_binds; }
+    // The statement and values that give every row in the list's order soonest (a print).
+    QString wholeStatement() const;
+    const BindList& wholeBinds() const { return m_wholeSql.isEmpty() ? m_binds : m_wholeBinds; }
 
     ListQueryModel* listModel() const { return m_model; }
     // All rows of the result, read to the end (the window keeps only the last pages).
@@ -113,6 +119,9 @@ private:
     QString m_sql;
     BindList m_binds;
     QString m_defaultOrder;
+    bool sortedWhole() const { return m_sortColumn >= 0 && !m_wholeSql.isEmpty(); }
+    QString m_wholeSql;
+    BindList m_wholeBinds;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     bool m_reportErrors = true;

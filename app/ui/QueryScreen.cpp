@@ -31,6 +31,13 @@ QueryScreen& QueryScreen::statement(const QString& sql, const QString& order, co
     return *this;
 }
 
+QueryScreen& QueryScreen::wholeStatement(const QString& sql, const Sql::Binds& fixed)
+{
+    m_wholeSql = sql;
+    m_wholeFixed = fixed;
+    return *this;
+}
+
 QueryScreen& QueryScreen::columns(const std::vector<ListColumn>& cols)
 {
     m_list->setColumns(cols);
@@ -96,6 +103,13 @@ bool QueryScreen::run()
     m_ranSql = sql(&m_ranBinds);
     m_ranTotalsSql = totalsSql(nullptr);
     bool ok = m_list->setQuery(m_ranSql, m_ranBinds, m_order);
+    if (ok && !m_wholeSql.isEmpty()) {
+        Sql::Binds binds = m_wholeFixed;
+        Sql::Binds fb;
+        const QStringList conds = m_filters->conditions(&fb);
+        binds.insert(binds.end(), fb.begin(), fb.end());
+        m_list->setWholeQuery(withConditions(m_wholeSql, conds), binds);
+    }
     if (ok && !m_totals->totals().empty()) {
         QString err;
         const auto values = totalValues(&err);
@@ -205,8 +219,8 @@ bool PreviewRows(const Rpt::ReportDef& def, const QString& sql, const Sql::Binds
 
 bool PreviewList(const Rpt::ReportDef& def, const QueryList& list, QWidget* parent)
 {
-    const QString sql = list.statement();
+    const QString sql = list.wholeStatement();
     if (sql.isEmpty())
         return false;
-    return PreviewRows(def, sql, list.binds(), parent);
+    return PreviewRows(def, sql, list.wholeBinds(), parent);
 }

@@ -47,6 +47,10 @@ public:
     // clause likewise) with only the columns the totals sum, leaving out the joins that only
     // fetch names. The filters' conditions follow it as they follow the statement.
     QueryScreen& totalsStatement(const QString& sql);
+    // The same rows by a statement that gives them all sooner, where the statement gives its
+    // first rows sooner (QueryList::setWholeQuery): for a sort by a title and the print. Its own
+    // fixed values; the filters' conditions follow it likewise. Empty: none.
+    QueryScreen& wholeStatement(const QString& sql, const Sql::Binds& fixed);
     // The print's caption and title (the store's name goes before the title).
     QueryScreen& report(const QString& caption, const QString& title);
     // Whether a filter change runs the statement again (on by default).
@@ -73,6 +77,8 @@ private:
     FilterBar* m_filters;
     QueryList* m_list;
     TotalsBar* m_totals;
+    QString m_wholeSql;
+    Sql::Binds m_wholeFixed;
     QString m_sql;
     QString m_order;
     Sql::Binds m_fixed;

@@ -1013,6 +1013,7 @@ StreamModel::~StreamModel() = default;
 
 bool StreamModel::setStatement(const QSqlDatabase& db, const QString& sql, const Sql::Binds& binds)
 {
+    Sql::StatementLog::note(sql, binds, true);
     if (!Dialect::of(db).isPostgres()) {
         // Run before the list's former statement lets go of the file, which stays read-locked
         // in between: a two-letter drug search took 0.8 ms so against 1.2 ms run afterwards.

@@ -2,6 +2,7 @@
 
 #include "Schema.h"
 #include "Sql.h"
+#include "Summaries.h"
 
 #include <algorithm>
 
@@ -19,19 +20,21 @@
 
 BenchSizes::BenchSizes()
 {
-    if (qEnvironmentVariable("KELVARO_BENCH_SCALE") == QLatin1String("decade")) {
+    const QString scale = qEnvironmentVariable("KELVARO_BENCH_SCALE");
+    if (scale == QLatin1String("decade") || scale == QLatin1String("busyyear")) {
         drugs = 200000;
         storageRows = 1000000;
         saleLines = 20000000;
         customers = 40000;
-        tag = QStringLiteral("decade");
+        saleYears = scale == QLatin1String("decade") ? 10 : 1;
+        tag = scale;
     }
     const auto size = [this](const char* name, auto& value) {
         bool ok = false;
         const qint64 v = qEnvironmentVariable(name).toLongLong(&ok);
         if (ok && v > 0) {
             value = static_cast<std::remove_reference_t<decltype(value)>>(v);
-            if (tag.isEmpty() || tag == QLatin1String("decade"))
+            if (tag.isEmpty() || tag == QLatin1String("decade") || tag == QLatin1String("busyyear"))
                 tag = QStringLiteral("custom");
             tag += QLatin1Char('-') + QString::number(v);
         }
@@ -39,6 +42,7 @@ BenchSizes::BenchSizes()
     size("KELVARO_BENCH_DRUGS", drugs);
     size("KELVARO_BENCH_RECEIPTS", storageRows);
     size("KELVARO_BENCH_SALES", saleLines);
+    size("KELVARO_BENCH_YEARS", saleYears);
 }
 
 namespace BenchGen {
@@ -144,14 +148,16 @@ namespace {
 
 QString sizesText(const BenchSizes& s)
 {
-    return QStringLiteral("%1/%2/%3/%4/%5").arg(s.drugs).arg(s.suppliers).arg(s.customers).arg(s.storageRows).arg(s.saleLines);
+    return QStringLiteral("%1/%2/%3/%4/%5/%6").arg(s.drugs).arg(s.suppliers).arg(s.customers).arg(s.storageRows).arg(s.saleLines).arg(s.saleYears);
 }
 
 // Whether every size recorded is at least the one asked for.
 bool sizesCover(const QString& recorded, const BenchSizes& s)
 {
-    const QStringList have = recorded.split(QLatin1Char('/'));
+    QStringList have = recorded.split(QLatin1Char('/'));
     const QStringList want = sizesText(s).split(QLatin1Char('/'));
+    if (have.size() == 5)
+        have << QStringLiteral("1"); // stamped before the years were: one year of sales
     if (have.size() != want.size())
         return false;
     for (int i = 0; i < have.size(); ++i)
@@ -204,9 +210,10 @@ bool catchUpLayout(const QSqlDatabase& db, Engine engine, bool* changed)
     // Triggers missing (with, on PostgreSQL, the functions they call), then the schema's one-time
     // fills of the columns they keep, before the indexes on those columns are built.
     {
-        static const QRegularExpression triggerName(QStringLiteral("^CREATE TRIGGER (\\w+) "), QRegularExpression::CaseInsensitiveOption);
+        // SQLite's triggers may feed views of the schema (INSTEAD OF): those come first.
+        static const QRegularExpression triggerName(QStringLiteral("^CREATE (?:TRIGGER|VIEW) (\\w+) "), QRegularExpression::CaseInsensitiveOption);
         const auto listed = lowerNames(db, pg ? QStringLiteral("SELECT tgname FROM pg_trigger WHERE NOT tgisinternal")
-                                              : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger'"));
+                                              : QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('trigger', 'view')"));
         if (!listed)
             return false;
         const QStringList& haveTriggers = *listed;
@@ -308,11 +315,22 @@ bool open(const QString& connectionName, Engine engine, const BenchSizes& sizes,
     }
     auto list = areas();
     std::sort(list.begin(), list.end(), [](const Area& a, const Area& b) { return a.order < b.order; });
+    const auto due = [&](const Area& a) {
+        const auto stamp = Sql::firstRow(db, QStringLiteral("SELECT Version, Sizes FROM BenchAreas WHERE Name = :n"),
+                                         {{QStringLiteral(":n"), a.name}});
+        const bool stamped = stamp && !stamp->isEmpty();
+        return !(stamped && stamp->value(0).toInt() == a.version && sizesCover(stamp->value(1).toString(), sizes));
+    };
+    // The areas write millions of lines set-based: the engine's sums of them are built once at
+    // the end (as a program's bulk change does), not line by line. The mark is committed, so a
+    // generator that stopped half-way leaves it for the next open to finish.
+    if (std::any_of(list.begin(), list.end(), due) && !runSql(db, QStringLiteral("INSERT INTO SumBulk (Active) VALUES (1)"), "sums"))
+        return false;
     for (const Area& a : list) {
         const auto stamp = Sql::firstRow(db, QStringLiteral("SELECT Version, Sizes FROM BenchAreas WHERE Name = :n"),
                                          {{QStringLiteral(":n"), a.name}});
         const bool stamped = stamp && !stamp->isEmpty();
-        if (stamped && stamp->value(0).toInt() == a.version && sizesCover(stamp->value(1).toString(), sizes))
+        if (!due(a))
             continue;
         std::printf("  generating %s (version %d)...\n", qPrintable(a.name), a.version);
         std::fflush(stdout);
@@ -336,6 +354,24 @@ bool open(const QString& connectionName, Engine engine, const BenchSizes& sizes,
         tx.commit();
         changed = true;
         std::printf("  %s done (%.1f s)\n", qPrintable(a.name), t.elapsed() / 1000.0);
+        std::fflush(stdout);
+    }
+    // Sums of lines written while the triggers left them (above, or a cache from before the sums).
+    if (count(db, QStringLiteral("SELECT count(*) FROM SumBulk")) > 0
+        || (count(db, QStringLiteral("SELECT count(*) FROM SaleSumDrug")) == 0 && count(db, QStringLiteral("SELECT count(*) FROM SaleDetail")) > 0)) {
+        std::printf("  building the sums of the lines...\n");
+        std::fflush(stdout);
+        Summaries::BulkChange bulk(db);
+        Transaction tx(db);
+        QString err;
+        if (!tx.begin() || !Sql::exec(db, QStringLiteral("DELETE FROM SumBulk")) || !bulk.begin(&err) || !bulk.finish(std::nullopt, std::nullopt, &err)
+            || !tx.commit()) {
+            if (error)
+                *error = QStringLiteral("building the sums: ") + err + tx.lastError();
+            return false;
+        }
+        changed = true;
+        std::printf("  sums done (%.1f s)\n", t.elapsed() / 1000.0);
         std::fflush(stdout);
     }
     // Index-only reads on PostgreSQL need the visibility map too, which autovacuum would bring only later.

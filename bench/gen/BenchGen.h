@@ -12,16 +12,18 @@
 #include <initializer_list>
 #include <vector>
 
-// Sizes of the benchmark database. Today's size by default; KELVARO_BENCH_SCALE=decade gives a busy
-// store after ten years (its own database file), and KELVARO_BENCH_DRUGS, _RECEIPTS, _SALES set
-// one size each.
+// Sizes of the benchmark database. Today's size by default (a year of sales);
+// KELVARO_BENCH_SCALE=decade gives a store after ten years (about two million sale lines a
+// year), KELVARO_BENCH_SCALE=busyyear a store as large that sold as much in one year (each its
+// own database file); KELVARO_BENCH_DRUGS, _RECEIPTS, _SALES and _YEARS set one size each.
 struct BenchSizes {
     BenchSizes(); // reads the environment
     int drugs = 50000;
     int suppliers = 2000;
     int customers = 10000;
     int storageRows = 200000; // receipt lines (each inspected one has its storage row)
-    qint64 saleLines = 2000000; // a year of sales
+    qint64 saleLines = 2000000; // sales of all the years
+    int saleYears = 1; // the years before today the sale lines, stock outs, moves and corrections spread over
     QString tag; // empty for today's size; names the database file otherwise
 };
 

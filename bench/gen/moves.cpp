@@ -1,5 +1,6 @@
-// The moves area of the benchmark database: a year of stock outs and moves (50,000 each) and
-// of corrections and price changes (20,000 each) over the accepted batches of the stock area.
+// The moves area of the benchmark database: stock outs and moves (50,000 each a year) and
+// corrections and price changes (20,000 each a year) over the accepted batches of the stock area,
+// for each year the sales cover.
 #include "BenchGen.h"
 
 #include <QSqlError>
@@ -28,16 +29,18 @@ struct Batch {
     double price;
 };
 
-QString momentInYear(QRandomGenerator& rng)
+QString momentInYears(QRandomGenerator& rng, int years)
 {
-    const QDateTime t = QDateTime::currentDateTime().addSecs(-static_cast<qint64>(rng.bounded(365 * 86400)));
+    const QDateTime t = QDateTime::currentDateTime().addSecs(-static_cast<qint64>(rng.generateDouble() * 365 * 86400 * years));
     return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 } // namespace
 
-bool FillMovesBenchArea(const QSqlDatabase& db, const BenchSizes&, QRandomGenerator& rng)
+bool FillMovesBenchArea(const QSqlDatabase& db, const BenchSizes& sizes, QRandomGenerator& rng)
 {
+    const int years = std::max(1, sizes.saleYears);
+    const auto momentInYear = [&] { return momentInYears(rng, years); };
     std::vector<Batch> batches;
     {
         QSqlQuery q(db);
@@ -59,13 +62,13 @@ bool FillMovesBenchArea(const QSqlDatabase& db, const BenchSizes&, QRandomGenera
     QSqlQuery so(db);
     so.prepare(QStringLiteral("insert into StockOutInfo (Stock_Index,Supplyer_ID,StockOutType,Oper_ID,StockOutDate,StockOutAmount,"
                               "StockOutPrice,ActionMemo,OutPrice) values (:k,:s,:t,:o,:d,:a,:p,'',:op)"));
-    for (int i = 0; i < StockOuts; ++i) {
+    for (int i = 0; i < StockOuts * years; ++i) {
         const Batch& b = anyBatch();
         so.bindValue(QStringLiteral(":k"), b.key);
         so.bindValue(QStringLiteral(":s"), rng.bounded(4) == 0 ? QVariant(rng.bounded(1, 500)) : QVariant(QMetaType::fromType<int>()));
         so.bindValue(QStringLiteral(":t"), rng.bounded(1, 7));
         so.bindValue(QStringLiteral(":o"), oper());
-        so.bindValue(QStringLiteral(":d"), momentInYear(rng).left(10) + QStringLiteral(" 00:00:00"));
+        so.bindValue(QStringLiteral(":d"), momentInYear().left(10) + QStringLiteral(" 00:00:00"));
         so.bindValue(QStringLiteral(":a"), rng.bounded(1, 20));
         so.bindValue(QStringLiteral(":p"), b.price);
         so.bindValue(QStringLiteral(":op"), b.price * 1.3);
@@ -76,14 +79,14 @@ bool FillMovesBenchArea(const QSqlDatabase& db, const BenchSizes&, QRandomGenera
     QSqlQuery mv(db);
     mv.prepare(QStringLiteral("insert into CabinetChangeInfo (Stock_Index,Drug_ID,Cabinet1,Cabinet2,AutoIndex,ChangeDate,Amount,Price)"
                               " values (:k,:d,:c1,:c2,:ai,:t,:a,:p)"));
-    for (int i = 0; i < Moves; ++i) {
+    for (int i = 0; i < Moves * years; ++i) {
         const Batch& b = anyBatch();
         mv.bindValue(QStringLiteral(":k"), b.key);
         mv.bindValue(QStringLiteral(":d"), b.drug);
         mv.bindValue(QStringLiteral(":c1"), stores.at(rng.bounded(2)));
         mv.bindValue(QStringLiteral(":c2"), rng.bounded(5) == 0 ? stores.at(rng.bounded(2)) : counters.at(rng.bounded(2)));
-        mv.bindValue(QStringLiteral(":ai"), 1000000 + i);
-        mv.bindValue(QStringLiteral(":t"), momentInYear(rng));
+        mv.bindValue(QStringLiteral(":ai"), 10000000 + i);
+        mv.bindValue(QStringLiteral(":t"), momentInYear());
         mv.bindValue(QStringLiteral(":a"), rng.bounded(1, 50));
         mv.bindValue(QStringLiteral(":p"), b.price);
         if (!run(mv, "moves"))
@@ -92,9 +95,9 @@ bool FillMovesBenchArea(const QSqlDatabase& db, const BenchSizes&, QRandomGenera
     QSqlQuery co(db);
     co.prepare(QStringLiteral("insert into InferiorStockInfo (Stock_Index,StockDate,Drug_ID,Oper_ID,StockAmount,StockPrice,ProductNo,"
                               "ValidTime,ActionMemo,Cabinet) values (:k,:t,:d,:o,:a,:p,'080101','201012','盘点',:c)"));
-    for (int i = 0; i < Corrections; ++i) {
+    for (int i = 0; i < Corrections * years; ++i) {
         const Batch& b = anyBatch();
-        const QString t = momentInYear(rng);
+        const QString t = momentInYear();
         co.bindValue(QStringLiteral(":k"), QStringLiteral("10") + QString(t).remove(QLatin1Char('-')).remove(QLatin1Char(' ')).remove(QLatin1Char(':')));
         co.bindValue(QStringLiteral(":t"), t);
         co.bindValue(QStringLiteral(":d"), b.drug);
@@ -108,9 +111,9 @@ bool FillMovesBenchArea(const QSqlDatabase& db, const BenchSizes&, QRandomGenera
     QSqlQuery cp(db);
     cp.prepare(QStringLiteral("insert into ChangePriceLog (ChangeDate,Drug_ID,Stock_Index,PriceBefore,PriceAfter,StockAmount,Oper_ID)"
                               " values (:t,:d,:k,:b,:a,:s,:o)"));
-    for (int i = 0; i < PriceChanges; ++i) {
+    for (int i = 0; i < PriceChanges * years; ++i) {
         const Batch& b = anyBatch();
-        cp.bindValue(QStringLiteral(":t"), momentInYear(rng).left(10) + QStringLiteral(" 00:00:00"));
+        cp.bindValue(QStringLiteral(":t"), momentInYear().left(10) + QStringLiteral(" 00:00:00"));
         cp.bindValue(QStringLiteral(":d"), b.drug);
         cp.bindValue(QStringLiteral(":k"), b.key);
         cp.bindValue(QStringLiteral(":b"), b.price * 1.3);

@@ -1,5 +1,6 @@
-// Sales area of the benchmark database: a year of sales before today (2,000,000 lines by
-// default, about three to a ticket, 08:00 to 22:00 over five operators and two counters; one
+// Sales area of the benchmark database: the sales of the years before today (2,000,000 lines in
+// one year by default, as many each year over ten at the decade scale), about three lines to a
+// ticket, 08:00 to 22:00 over five operators and two counters; one
 // ticket in five to a named customer with its account movement), opened-pack parts and their
 // sale lines. Written set-based: one statement per table, a few seconds per million lines.
 #include "BenchGen.h"
@@ -45,8 +46,9 @@ Shape shapeOf(const QSqlDatabase& db, const BenchSizes& s)
     Shape sh;
     sh.lines = s.saleLines;
     const qint64 tickets = (s.saleLines + LinesPerTicket - 1) / LinesPerTicket;
-    sh.ticketsPerDay = std::max<qint64>(1, (tickets + 364) / 365);
-    sh.firstDay = QDate::currentDate().addDays(-365);
+    const qint64 days = 365LL * std::max(1, s.saleYears);
+    sh.ticketsPerDay = std::max<qint64>(1, (tickets + days - 1) / days);
+    sh.firstDay = QDate::currentDate().addDays(-days);
     sh.drugs = std::max(1, static_cast<int>(BenchGen::count(db, QStringLiteral("select max(Drug_ID) from DrugInfo"))));
     sh.customers = std::max(1, static_cast<int>(BenchGen::count(db, QStringLiteral("select max(Customer_ID) from Customer"))));
     return sh;
@@ -110,14 +112,15 @@ bool clearSales(const QSqlDatabase& db)
            && BenchGen::runSql(db, QStringLiteral("delete from CustomerDetail"), "customer movements");
 }
 
-// Returns: one sale line in 1,000 comes back (the returned row, and the negative sale line
-// behind a "9" ticket); the newest fifth still awaits inspection.
+// Returns: one sale line in 1,000 comes back two days later, or today (the returned row, and the
+// negative sale line behind a "9" ticket); the newest fifth still awaits inspection.
 bool fillReturns(const QSqlDatabase& db, const BenchSizes&, QRandomGenerator&)
 {
     if (BenchGen::count(db, QStringLiteral("select count(*) from ReturnDrug")) > 0)
         return true;
-    const QString later = Dialect::of(db).isPostgres() ? QStringLiteral("SaleTime + interval '2 day'")
-                                                       : QStringLiteral("datetime(SaleTime, '+2 days')");
+    // Two days after the sale, and never after today.
+    const QString later = Dialect::of(db).isPostgres() ? QStringLiteral("least(SaleTime + interval '2 day', localtimestamp(0))")
+                                                       : QStringLiteral("min(datetime(SaleTime, '+2 days'), datetime('now', 'localtime'))");
     const QString recent = Dialect::of(db).isPostgres() ? QStringLiteral("current_date - interval '60 day'")
                                                         : QStringLiteral("date('now', '-60 days')");
     return BenchGen::runSql(db, QStringLiteral("insert into ReturnDrug (Drug_ID,inPrice,Amount,ReturnTime,ReturnPrice,Discount,Conclusion,Oper_ID) "
@@ -140,6 +143,6 @@ bool clearReturns(const QSqlDatabase& db)
 }
 
 const BenchGen::Registrar salesArea({QStringLiteral("sales"), 40, fillSales, 1, clearSales});
-const BenchGen::Registrar returnsArea({QStringLiteral("returns"), 45, fillReturns, 1, clearReturns});
+const BenchGen::Registrar returnsArea({QStringLiteral("returns"), 45, fillReturns, 2, clearReturns});
 
 } // namespace

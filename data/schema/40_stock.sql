@@ -29,7 +29,6 @@ CREATE INDEX ix_StockInfo_Supplyer_ID ON StockInfo (Supplyer_ID);
 CREATE INDEX ix_StockInfo_StockDate ON StockInfo (StockDate);
 CREATE INDEX ix_StockInfo_Cabinet ON StockInfo (Cabinet);
 CREATE INDEX ix_StockInfo_Oper_ID ON StockInfo (Oper_ID);
-CREATE INDEX ix_StockInfo_ValidTime ON StockInfo (ValidTime);
 
 -- Stock of one receipt line at one storage place. IsActive 0 = frozen by storage care.
 -- Every writer sets IsActive 1: rows copied from an older database without the column stay sellable.

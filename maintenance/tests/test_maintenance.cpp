@@ -628,6 +628,10 @@ private Q_SLOTS:
         QCOMPARE(r.copied, exported - 1);
         QString error;
         QVERIFY2(Upgrade::ApplyServerCorrections(t.db(), &error), qPrintable(error));
+        // The copied lines are summed, and the triggers keep the sums again.
+        QVERIFY(scalar(t.db(), QStringLiteral("SELECT count(*) FROM SaleSumDrug")).toInt() > 0);
+        QCOMPARE(scalar(t.db(), QStringLiteral("SELECT count(*) FROM SumBulk")).toInt(), 0);
+        QVERIFY(TestSupport::sumsAgreeWithLines(t.db()));
         QVERIFY(Upgrade::ClearTempData(work));
         QVERIFY(!QFileInfo::exists(work));
 
@@ -1173,8 +1177,7 @@ private Q_SLOTS:
         const QStringList stamps = {QStringLiteral("2024-03-09 23:59:59.500"), QStringLiteral("2024-03-10 00:00:00"),
                                     QStringLiteral("2024-03-10 23:59:59.500"), QStringLiteral("2024-03-11 00:00:00")};
         for (const auto& page : PeriodCleanup::SubPages()) {
-            if (Dialect::of(c.db()).isPostgres())
-                QVERIFY(exec(c.db(), QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE TIMESTAMP(3)").arg(page.table, page.dateColumn)));
+            QVERIFY(TestSupport::keepFractionsOfSeconds(c.db(), page.table, page.dateColumn));
             for (int i = 0; i < stamps.size(); ++i) {
                 const QString sql = page.kind == PeriodCleanup::Kind::Receipts
                     ? QStringLiteral("INSERT INTO StockInfo (Stock_Index, StockDate) VALUES ('K%1', :d)").arg(i)
@@ -1190,6 +1193,7 @@ private Q_SLOTS:
             const auto r = PeriodCleanup::DeletePeriod(c.db(), page, d, d);
             QVERIFY2(r.ok, qPrintable(r.error.text));
             QCOMPARE(r.deleted, qint64(2));
+            QVERIFY2(TestSupport::sumsAgreeWithLines(c.db()), qPrintable(page.table));
             QCOMPARE(scalar(c.db(), QStringLiteral("SELECT count(*) FROM ") + page.table).toInt(), 2);
             QCOMPARE(PeriodCleanup::CountPeriod(c.db(), page, d.addDays(-1), d.addDays(1)).value_or(-1), qint64(2));
         }

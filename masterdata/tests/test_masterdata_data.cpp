@@ -287,7 +287,8 @@ private slots:
             QStringLiteral("insert into OperCabinet (Oper_ID, Cabinet_Name) values ('01', '二号柜')"),
             QStringLiteral("insert into StorageInfo (Stock_Index, Cabinet, StockAmount) values ('s1', '一号柜', 5)"),
             QStringLiteral("insert into StockInfo (Stock_Index, Cabinet) values ('s1', '一号柜')"),
-            QStringLiteral("insert into SaleDetail (TicketNo, Cabinet) values ('t1', '一号柜')"),
+            QStringLiteral("insert into SaleDetail (TicketNo, Cabinet, SaleTime, Drug_ID, SaleAmount, SaleOnce, OutPrice)"
+                           " values ('t1', '一号柜', '2026-01-02 00:00:00', 1, 2, 1, 3)"),
             QStringLiteral("insert into InferiorStockInfo (Stock_Index, Cabinet) values ('s1', '一号柜')"),
             QStringLiteral("insert into CabinetChangeInfo (Stock_Index, Cabinet1, Cabinet2) values ('s1', '一号柜', '二号柜')"),
             QStringLiteral("insert into CabinetChangeInfo (Stock_Index, Cabinet1, Cabinet2) values ('s2', '二号柜', '一号柜')"),
@@ -312,6 +313,7 @@ private slots:
 
         QCOMPARE(PlaceRename(db, id, QStringLiteral("二号柜"), QString(), std::nullopt), DataResult::Duplicate);
         QCOMPARE(PlaceRename(db, id, QStringLiteral("甲柜"), QStringLiteral("冷库"), 1), DataResult::Ok);
+        QVERIFY(sumsAgreeWithLines(db)); // the sale line's sums follow the place
         QCOMPARE(count(tally.arg(QStringLiteral("一号柜"))), 0);
         QCOMPARE(count(tally.arg(QStringLiteral("甲柜"))), 13);
         QCOMPARE(count(QStringLiteral("select count(*) from CabinetChangeInfo where Cabinet1 = '二号柜' or Cabinet2 = '二号柜'")), 2);

@@ -113,15 +113,15 @@ void TestSaleStaData::statisticsEqualTheHandCalculation_data()
             // A drug sold whole and in parts has two rows; 6 of 12 parts are half a pack.
             QTest::newRow(n + " by drug") << en << SaleStaMode::ByDrug << longPeriod
                                           << QStringList{"1 0.75 9.00 4.50 1.20", "1 5.00 40.00 15.00 6.00", "2 1.00 3.00 1.00 0.00"}
-                                          << "3 6.75 52.00 20.50 7.20";
+                                          << "6 6.75 52.00 20.50 7.20";
             // Lines of the built-in account and of a deleted operator are counted under their number.
             QTest::newRow(n + " by salesperson") << en << SaleStaMode::BySaler << longPeriod
                                                  << QStringList{"000 2.00 6.00 2.00 0.00", "09 -0.75 0.00 0.50 0.00",
                                                                 "李四 0.50 6.00 3.00 1.20", "张三 5.00 40.00 15.00 6.00"}
-                                                 << "4 6.75 52.00 20.50 7.20";
+                                                 << "6 6.75 52.00 20.50 7.20";
             QTest::newRow(n + " by cashier") << en << SaleStaMode::ByCashier << longPeriod
                                              << QStringList{"000 2.00 6.00 2.00 0.00", "张三 3.25 27.00 10.50 6.00", "李四 1.50 19.00 8.00 1.20"}
-                                             << "3 6.75 52.00 20.50 7.20";
+                                             << "6 6.75 52.00 20.50 7.20";
         }
     }
 }

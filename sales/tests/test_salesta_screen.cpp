@@ -139,7 +139,7 @@ void TestSaleStaScreen::sortingTogglesAndKeepsTheFilter()
     onDay(frm->DateTimePicker1, frm->DateTimePicker2);
     frm->btnQuery1->click();
     QHeaderView* titles = frm->grdSta->horizontalHeader();
-    const int sale = 3; // 金额
+    const int sale = 4; // 金额
     QTest::mouseClick(titles->viewport(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(titles->sectionViewportPosition(sale) + 5, titles->height() / 2));
     QCOMPARE(column(frm->grdSta, QStringLiteral("SaleSum1")), (QStringList{"3", "9", "40"}));

@@ -120,7 +120,8 @@ void TestAlarm::afterLogin()
     main.show();
     QVERIFY(doLogin(QStringLiteral("01"), QStringLiteral("pw1")));
     Tfrm_Alarm* alarm = frm_Alarm();
-    QVERIFY(alarm->isVisible());
+    // The counts run off the GUI thread: the window shows when they are in.
+    QTRY_VERIFY(alarm->isVisible());
     QVERIFY(!alarm->isModal());
     QCOMPARE(alarm->edt_SX->text(), QStringLiteral("2"));
     QCOMPARE(alarm->edt_JX->text(), QStringLiteral("1"));
@@ -143,7 +144,7 @@ void TestAlarm::afterLogin()
     QVERIFY2(printedList.contains(QStringLiteral("康宁药店低于库存下限药品清单")), qPrintable(printedList));
     QVERIFY(printedList.contains(QStringLiteral("L1")) && printedList.contains(QStringLiteral("布洛芬")));
     low->btn_Alarm->click();
-    QVERIFY(alarm->isVisible());
+    QTRY_VERIFY(alarm->isVisible());
     QVERIFY(!low->isVisible());
     QVERIFY(low->btn_Alarm->isHidden());
     QVERIFY(alarm->CB->isChecked());
@@ -166,7 +167,7 @@ void TestAlarm::afterLogin()
         QCOMPARE(main.windowTitle(), QString::fromUtf8(c.title));
         QVERIFY(!c.back->isHidden());
         c.back->click();
-        QVERIFY(alarm->isVisible());
+        QTRY_VERIFY(alarm->isVisible());
         QVERIFY(!main.visibleScreen(QStringLiteral("TfrmValidQuery")));
     }
     QVERIFY(rec.records.empty());
@@ -174,6 +175,7 @@ void TestAlarm::afterLogin()
     // The next login shows no alarm window.
     alarm->hide();
     QVERIFY(doLogin(QStringLiteral("01"), QStringLiteral("pw1")));
+    QTest::qWait(200);
     QVERIFY(!alarm->isVisible());
 }
 

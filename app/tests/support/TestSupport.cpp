@@ -1,7 +1,10 @@
 #include "TestSupport.h"
 
+#include "Summaries.h"
+
 #include "Common.h"
 #include "Config.h"
+#include "DataModule.h"
 #include "Msg.h"
 #include "ReportPreview.h"
 #include "Schema.h"
@@ -15,6 +18,7 @@
 #include <QStandardPaths>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -595,6 +599,68 @@ bool addSale(const SaleSeed& s)
                       {QStringLiteral("Sale_ID"), s.salerId},
                       {QStringLiteral("Discount"), s.discount},
                       {QStringLiteral("Cabinet"), s.place}});
+}
+
+bool keepFractionsOfSeconds(const QSqlDatabase& db, const QString& table, const QString& column)
+{
+    if (!Dialect::of(db).isPostgres())
+        return true;
+    const auto triggers = Sql::rows(db, QStringLiteral("select tgname,pg_get_triggerdef(oid) from pg_trigger"
+                                                       " where tgrelid=cast(lower(:t) as regclass) and not tgisinternal"),
+                                    {{QStringLiteral(":t"), table}});
+    if (!triggers)
+        return false;
+    // DDL cannot be prepared: plain exec.
+    QSqlQuery q(db);
+    for (const QSqlRecord& t : *triggers)
+        if (!q.exec(QStringLiteral("drop trigger %1 on %2").arg(t.value(0).toString(), table)))
+            return false;
+    if (!q.exec(QStringLiteral("alter table %1 alter column %2 type timestamp(3)").arg(table, column)))
+        return false;
+    for (const QSqlRecord& t : *triggers)
+        if (!q.exec(t.value(1).toString()))
+            return false;
+    return true;
+}
+
+bool sumsAgreeWithLines(const QSqlDatabase& db)
+{
+    const auto snapshot = [&db] {
+        QStringList out;
+        for (const char* sql : {"select Span,SumStart,IsPart,Item,Cabinet,Lines,Qty,SaleSum,CostSum,Profit,Discount from SaleSumDrug",
+                                "select SumDay,IsPart,Sale_ID,Oper_ID,Lines,Packs,SaleSum,Profit,Discount from SaleSumPerson",
+                                "select Span,SumStart,Customer_ID,Oper_ID,Moves,AmountTotal,RealAmount,Cash,Net from CustomerSum"}) {
+            const auto rows = Sql::rows(db, QLatin1String(sql));
+            if (!rows)
+                return QStringList{QStringLiteral("failed: ") + QLatin1String(sql)};
+            for (const QSqlRecord& r : *rows) {
+                QStringList v;
+                // Money to the cent (a sum that came back to nothing may be a hair off it).
+                for (int i = 0; i < r.count(); ++i)
+                    v << (r.value(i).typeId() == QMetaType::Double ? QString::number(qRound64(r.value(i).toDouble() * 100))
+                                                                   : r.value(i).toString());
+                out << v.join(QLatin1Char(' '));
+            }
+        }
+        out.sort();
+        return out;
+    };
+    const QStringList kept = snapshot();
+    QString error;
+    if (!Summaries::Rebuild(db, std::nullopt, std::nullopt, &error)) {
+        qWarning("rebuild: %s", qPrintable(error));
+        return false;
+    }
+    const QStringList built = snapshot();
+    if (kept == built)
+        return true;
+    for (const QString& k : kept)
+        if (!built.contains(k))
+            qWarning("kept, not built: %s", qPrintable(k));
+    for (const QString& b : built)
+        if (!kept.contains(b))
+            qWarning("built, not kept: %s", qPrintable(b));
+    return false;
 }
 
 bool havePdfToText()

@@ -203,6 +203,15 @@ struct SaleSeed {
 };
 bool addSale(const SaleSeed& s);
 
+// ---- Sums of the lines ----
+// Whether the sums the engine keeps (app/Summaries.h) are those built anew from the lines now,
+// to the cent; differences are printed. Builds them anew on the way.
+bool sumsAgreeWithLines(const QSqlDatabase& db);
+// Models a server column that keeps fractions of a second: on PostgreSQL the time column
+// becomes timestamp(3), the table's triggers (the sums name the column) dropped around the change
+// and made again as they were; on SQLite (text) nothing is needed.
+bool keepFractionsOfSeconds(const QSqlDatabase& db, const QString& table, const QString& column);
+
 // ---- Report tests ----
 // The text of a PDF as pdftotext -layout gives it (UTF-8); empty when it cannot run.
 QString pdfText(const QString& path);

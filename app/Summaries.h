@@ -1,0 +1,118 @@
+#pragma once
+// The sums the engine keeps of the sale lines and customer movements (data/schema/80_summaries.sql):
+// how a period splits into what they hold whole and what is read from the lines, and their
+// rebuild after a bulk change of the lines.
+//
+// A reader sums, for each piece of a period, either the lines of that piece or the summary rows
+// of its days, months or years, and adds them up: the figures are the lines' to the cent.
+#include "Sql.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+// What a sale line S adds to the sums, each figure times its doses: its value at the price sold,
+// at its purchase price, its profit, and the discount given (list price less price sold; lines
+// sold at list price add 0, and a compare skips their arithmetic).
+namespace LineSums {
+inline const QString Sale = QStringLiteral("S.OutPrice*S.SaleOnce*S.SaleAmount");
+inline const QString Cost = QStringLiteral("coalesce(S.InPrice,0)*S.SaleOnce*S.SaleAmount");
+inline const QString Profit = QStringLiteral("(S.OutPrice-S.InPrice)*S.SaleOnce*S.SaleAmount");
+inline const QString Discount = QStringLiteral(
+    "case when S.OutPrice1=S.OutPrice then 0.0 else (coalesce(S.OutPrice1,S.OutPrice)-S.OutPrice)*S.SaleOnce*S.SaleAmount end");
+} // namespace LineSums
+
+namespace Summaries {
+
+// A part of a period, [start, end).
+struct Piece {
+    enum Source {
+        Lines,  // read from the lines themselves
+        Days,   // whole days of a per-day summary
+        Months, // whole months (Span 1)
+        Years,  // whole years (Span 2)
+    } source;
+    QDateTime start;
+    QDateTime end;
+};
+
+// What the summary read holds whole: single days (the per-person sums), or months and years
+// (the per-drug and per-customer sums, whose days come from the lines).
+enum class Grain { Days, MonthsAndYears };
+
+// A table of lines and its time column, for the probes of Split.
+struct LineTable {
+    QString table;
+    QString timeColumn;
+};
+
+// Splits [start, end) into pieces in time order. Parts of days (a bound inside a day) are always
+// Lines. With MonthsAndYears, whole months and years come from the summary; a period whose first
+// or last month or year has no line outside the period (a store's first months, a period ending
+// today) takes that month or year whole, after a look at the lines of `tables` there.
+std::optional<std::vector<Piece>> Split(const QSqlDatabase& db, const QDateTime& start, const QDateTime& end, Grain grain,
+                                        const std::vector<LineTable>& tables, Sql::Error* err = nullptr);
+
+// Sale lines per drug of the dictionary in the pieces of the given sources (counted from the day
+// sums per person; 0 on failure). Lists by drug choose their plan by it: a few lines are grouped
+// fastest by sorting them (SQLite's planner prefers a seek per drug for any number), many by the
+// dictionary walked in name order.
+double LinesPerDrug(const QSqlDatabase& db, const std::vector<Piece>& pieces, bool linesOnly);
+inline bool FewLinesPerDrug(const QSqlDatabase& db, const std::vector<Piece>& pieces)
+{
+    return LinesPerDrug(db, pieces, true) < 1;
+}
+
+// "column>=:sN and column<:eN" for the piece's bounds, the values added to binds under names of
+// their own (a statement may hold many pieces).
+QString Within(const QString& column, const Piece& piece, Sql::Binds& binds);
+// The Span of a Months or Years piece.
+int SpanOf(const Piece& piece);
+
+// Builds the sums again from the lines, for the whole years that hold from..to (every year when
+// both are missing). Runs inside the caller's transaction when one is open.
+bool Rebuild(const QSqlDatabase& db, const std::optional<QDate>& from, const std::optional<QDate>& to, QString* error = nullptr);
+
+// A bulk change of the lines (a period's clean-up, initialisation, a copy of every row): inside
+// the caller's transaction the triggers leave the sums alone until finish() rebuilds the years
+// that were touched. Nothing of it outlives the transaction: a rollback undoes it.
+class BulkChange {
+public:
+    explicit BulkChange(const QSqlDatabase& db) : m_db(db) {}
+    bool begin(QString* error = nullptr);
+    // Rebuilds the years holding from..to (every year when both are missing) and ends the bulk change.
+    bool finish(const std::optional<QDate>& from, const std::optional<QDate>& to, QString* error = nullptr);
+
+private:
+    QSqlDatabase m_db;
+};
+
+// A copy of every row into a database that no one else uses yet (an upgrade's new database),
+// in transactions of its own: from construction on, the triggers leave the sums alone (the mark
+// is committed), and finish() (at the latest the end of the guard) builds them from the copied
+// lines and lifts the mark.
+class CopyIn {
+public:
+    explicit CopyIn(const QSqlDatabase& db);
+    ~CopyIn();
+    CopyIn(const CopyIn&) = delete;
+    CopyIn& operator=(const CopyIn&) = delete;
+    bool finish(QString* error = nullptr);
+
+private:
+    QSqlDatabase m_db;
+    bool m_open = false;
+};
+
+// The tables of the sums: derived from the lines, never copied between databases.
+const QStringList& Tables();
+
+// A storage place renamed: its sums follow (merged into any the new name already has).
+bool RenamePlace(const QSqlDatabase& db, const QString& oldName, const QString& newName, Sql::Error* err = nullptr);
+
+} // namespace Summaries

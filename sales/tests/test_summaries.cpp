@@ -1,0 +1,298 @@
+// The engine's sums of the sale lines and customer movements give every figure of the sales
+// statistics, the customer page, the trend chart and the warehouse change table's sales as the
+// lines alone give them, to the cent, on both engines: random sales, returns, opened-pack sales
+// and settlements over fourteen months, some changed or deleted afterwards (a repriced batch,
+// a split setting changed and removed, lines removed one by one and a month in bulk), over
+// whole-day and part-day periods.
+#include "DataModule.h"
+#include "Summaries.h"
+#include "TestSupport.h"
+
+#include "sales/SaleStaData.h"
+#include "stock/PackData.h"
+
+#include <QRandomGenerator>
+#include <QSqlRecord>
+#include <QTest>
+
+#include <map>
+
+using namespace TestSupport;
+
+namespace {
+
+const QDate FirstDay(2025, 11, 20);
+const int Days = 417; // to 2027-01-10
+const QStringList Places{QStringLiteral("柜台1"), QStringLiteral("柜台2")};
+const QStringList People{QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("03")};
+
+// A moment of a random day: most at midnight (as the till stores a sale's day), some at a time.
+QString moment(QRandomGenerator& rng)
+{
+    QDateTime t(FirstDay.addDays(rng.bounded(Days)), QTime(0, 0));
+    if (rng.bounded(3) == 0)
+        t = t.addSecs(rng.bounded(86400));
+    return DbValue::dateTimeText(t);
+}
+
+double cents(QRandomGenerator& rng, int from, int to)
+{
+    return rng.bounded(from, to) / 100.0;
+}
+
+bool seed()
+{
+    QRandomGenerator rng(53);
+    bool ok = true;
+    for (int i = 0; i < 3; ++i)
+        ok = ok && addOperator(People[i], QStringLiteral("店员%1").arg(i));
+    for (int d = 1; d <= 8; ++d)
+        ok = ok && addDrug(d, QStringLiteral("药%1").arg(d), QStringLiteral("Y%1").arg(d))
+             && exec(QStringLiteral("update DrugInfo set DrugType='%1',DrugUnit='盒' where Drug_ID=%2").arg(d % 2 ? "西药" : "中成药").arg(d));
+    // Opened packs of drugs 1 to 3.
+    ok = ok && addDrugPart(1, 1, QStringLiteral("药1(拆零)"), QStringLiteral("1片"), 10, QStringLiteral("片"))
+         && addDrugPart(2, 2, QStringLiteral("药2(拆零)"), QStringLiteral("1片"), 12, QStringLiteral("片"))
+         && addDrugPart(3, 3, QStringLiteral("药3(拆零)"), QStringLiteral("1片"), 6, QStringLiteral("片"));
+    for (int c = 1; c <= 4; ++c)
+        ok = ok && addCustomer(c, QStringLiteral("客户%1").arg(c), QStringLiteral("K%1").arg(c), 0, 0);
+    const auto person = [&]() -> QVariant {
+        return rng.bounded(15) == 0 ? QVariant(QMetaType(QMetaType::QString)) : QVariant(People[rng.bounded(3)]);
+    };
+    for (int i = 0; i < 600 && ok; ++i) {
+        const bool part = i % 5 == 0;
+        const double out = cents(rng, 100, 5000);
+        const double list = rng.bounded(3) == 0 ? out + cents(rng, 1, 300) : out;
+        // A return now and then; drug 9 is not in the dictionary (a line kept from a removed drug).
+        const double qty = rng.bounded(12) == 0 ? -1 : rng.bounded(1, 6);
+        const int item = part ? rng.bounded(1, 4) : (i == 7 ? 9 : rng.bounded(1, 9));
+        const QString table = part ? QStringLiteral("PartSaleDetail") : QStringLiteral("SaleDetail");
+        ok = Sql::exec(DM().db(),
+                       QStringLiteral("insert into %1 (TicketNo,SaleTime,%2,ProductNo,SaleAmount,SaleOnce,InPrice,OutPrice,OutPrice1,Customer_ID,"
+                                      "Oper_ID,Sale_ID%3) values (:t,:st,:d,:pn,:q,:o,:i,:p,:l,:c,:op,:s%4)")
+                           .arg(table, part ? QStringLiteral("Part_ID") : QStringLiteral("Drug_ID"),
+                                part ? QString() : QStringLiteral(",Cabinet"), part ? QString() : QStringLiteral(",:cab")),
+                       {{":t", QStringLiteral("T%1").arg(i)}, {":st", moment(rng)}, {":d", item}, {":pn", QStringLiteral("B%1").arg(i % 4)},
+                        {":q", qty}, {":o", rng.bounded(1, 4)}, {":i", cents(rng, 50, 3000)}, {":p", out}, {":l", list},
+                        {":c", rng.bounded(4) == 0 ? QVariant(rng.bounded(1, 5)) : QVariant(QMetaType(QMetaType::Int))},
+                        {":op", person()}, {":s", person()}, {":cab", Places[rng.bounded(2)]}});
+    }
+    for (int i = 0; i < 150 && ok; ++i)
+        ok = Sql::exec(DM().db(),
+                       QStringLiteral("insert into CustomerDetail (SaleDate,Customer_ID,AmountTotal,Discount,Cash,ActionMemo,Oper_ID)"
+                                      " values (:d,:c,:t,:p,:k,'零售',:o)"),
+                       {{":d", moment(rng)}, {":c", rng.bounded(1, 5)}, {":t", cents(rng, 100, 90000)}, {":p", rng.bounded(2) ? 100 : 90},
+                        {":k", cents(rng, 0, 90000)}, {":o", People[rng.bounded(3)]}});
+    if (!ok)
+        return false;
+    // Afterwards: a batch repriced, lines removed, a split setting changed, one removed and set up
+    // again, and a month removed in bulk (as the clean-up does).
+    Summaries::BulkChange bulk(DM().db());
+    Transaction tx(DM().db());
+    return exec(QStringLiteral("update SaleDetail set InPrice=InPrice+0.37 where ProductNo='B1'"))
+           && exec(QStringLiteral("delete from SaleDetail where AutoIndex % 17 = 3"))
+           && exec(QStringLiteral("delete from PartSaleDetail where AutoIndex % 13 = 5"))
+           && exec(QStringLiteral("delete from CustomerDetail where Cash > 85000"))
+           && exec(QStringLiteral("update DrugPart set PartAmount=20 where Part_ID=2"))
+           && exec(QStringLiteral("delete from DrugPart where Part_ID=3"))
+           && exec(QStringLiteral("insert into DrugPart (Part_ID,Drug_ID,PartName,PartSpec,PartAmount,DrugUnit) values (3,3,'药3','1片',5,'片')"))
+           && tx.begin() && bulk.begin()
+           && exec(QStringLiteral("delete from SaleDetail where SaleTime>='2026-05-01' and SaleTime<'2026-06-01'"))
+           && bulk.finish(QDate(2026, 5, 1), QDate(2026, 5, 31)) && tx.commit();
+}
+
+// Key of a row -> its figures.
+using Figures = std::map<QString, std::vector<double>>;
+
+Figures figuresOf(const std::vector<QSqlRecord>& rows, const QStringList& keys, const QStringList& values)
+{
+    Figures out;
+    for (const QSqlRecord& r : rows) {
+        QStringList k;
+        for (const QString& c : keys)
+            k << r.value(c).toString();
+        std::vector<double> v;
+        for (const QString& c : values)
+            v.push_back(r.value(c).toDouble());
+        out[k.join(QLatin1Char('|'))] = v;
+    }
+    return out;
+}
+
+QString differences(const Figures& sums, const Figures& lines)
+{
+    QStringList out;
+    for (const auto& [key, v] : lines) {
+        const auto it = sums.find(key);
+        if (it == sums.end()) {
+            out << QStringLiteral("missing ") + key;
+            continue;
+        }
+        for (size_t i = 0; i < v.size(); ++i)
+            if (qAbs(v[i] - it->second[i]) >= 0.005)
+                out << QStringLiteral("%1 #%2: %3 against %4").arg(key).arg(i).arg(it->second[i]).arg(v[i]);
+    }
+    for (const auto& [key, v] : sums)
+        if (!lines.count(key))
+            out << QStringLiteral("extra ") + key;
+    return out.join(QLatin1Char('\n'));
+}
+
+Figures totalsFigures(const std::optional<SaleStaTotals>& t)
+{
+    if (!t)
+        return {{QStringLiteral("failed"), {}}};
+    return {{QStringLiteral("totals"), {double(t->count), t->amount, t->sale, t->profit.value_or(0), t->discount}}};
+}
+
+// One screen figure computed from the sums and from the lines alone.
+struct Check {
+    const char* what;
+    std::function<Figures(const SaleStaFilter&)> figures;
+};
+
+const std::vector<Check>& checks()
+{
+    static const std::vector<Check> all = [] {
+        std::vector<Check> c;
+        const QStringList sums{QStringLiteral("AmountSum1"), QStringLiteral("SaleSum1"), QStringLiteral("Profit1"),
+                               QStringLiteral("DiscountSum"), QStringLiteral("StaRows"), QStringLiteral("StaAmount"),
+                               QStringLiteral("StaSale"), QStringLiteral("StaProfit"), QStringLiteral("StaDiscount")};
+        for (const auto& [mode, name, keys] :
+             {std::tuple{SaleStaMode::ByDrug, "by drug", QStringList{"Drug_ID", "Unit1"}},
+              std::tuple{SaleStaMode::BySaler, "by salesperson", QStringList{"Oper_ID"}},
+              std::tuple{SaleStaMode::ByCashier, "by cashier", QStringList{"Oper_ID"}}}) {
+            c.push_back({name, [mode, keys, sums](const SaleStaFilter& f) {
+                             const auto rows = ListSaleStatistics(DM().db(), f, mode);
+                             return rows ? figuresOf(*rows, keys, sums) : Figures{{QStringLiteral("failed"), {}}};
+                         }});
+        }
+        c.push_back({"by drug of one type", [sums](SaleStaFilter f) {
+                         f.type = QStringLiteral("西药");
+                         const auto rows = ListSaleStatistics(DM().db(), f, SaleStaMode::ByDrug);
+                         return rows ? figuresOf(*rows, {QStringLiteral("Drug_ID"), QStringLiteral("Unit1")}, sums) : Figures{};
+                     }});
+        c.push_back({"detail totals", [](const SaleStaFilter& f) { return totalsFigures(ShowDetailTotals(DM().db(), f)); }});
+        c.push_back({"detail totals of a cashier and a salesperson", [](SaleStaFilter f) {
+                         f.oper = People[1];
+                         f.saler = People[0];
+                         return totalsFigures(ShowDetailTotals(DM().db(), f));
+                     }});
+        c.push_back({"detail totals of one type", [](SaleStaFilter f) {
+                         f.type = QStringLiteral("中成药");
+                         return totalsFigures(ShowDetailTotals(DM().db(), f));
+                     }});
+        c.push_back({"customer accounts", [](const SaleStaFilter& f) {
+                         const SaleStaQuery q = ListCustomerAccounts(DM().db(), f, true);
+                         const auto rows = Sql::rows(DM().db(), q.sql, q.binds);
+                         const auto t = ShowCustomerPeriodTotals(DM().db(), f);
+                         if (!rows || !t)
+                             return Figures{{QStringLiteral("failed"), {}}};
+                         Figures out = figuresOf(*rows, {QStringLiteral("Customer_ID")},
+                                                 {QStringLiteral("Total"), QStringLiteral("RealA"), QStringLiteral("Ca"), QStringLiteral("Ac"),
+                                                  QStringLiteral("Pa")});
+                         out[QStringLiteral("period")] = {t->receivable, t->payable};
+                         return out;
+                     }});
+        c.push_back({"customer accounts of one operator", [](SaleStaFilter f) {
+                         f.oper = People[2];
+                         const auto t = ShowCustomerPeriodTotals(DM().db(), f);
+                         return t ? Figures{{QStringLiteral("period"), {t->receivable, t->payable}}} : Figures{};
+                     }});
+        c.push_back({"trend", [](const SaleStaFilter& f) {
+                         const auto points = ShowSalesTrend(DM().db(), f);
+                         Figures out;
+                         if (points)
+                             for (const SalesTrendPoint& p : *points)
+                                 out[p.day.toString(Qt::ISODate)] = {p.amount, p.profit};
+                         return out;
+                     }});
+        return c;
+    }();
+    return all;
+}
+
+// The change table's rows of a place as InOutInfo holds them.
+Figures changeTable(const QString& place, const QDate& from, const QDate& to, bool fromLines)
+{
+    if (!BuildWarehouseChangeTable(DM().db(), place, from, to, nullptr, fromLines))
+        return {{QStringLiteral("failed"), {}}};
+    const auto rows = Sql::rows(DM().db(), ChangeTableSql());
+    return rows ? figuresOf(*rows, {QStringLiteral("Drug_ID")},
+                            {QStringLiteral("SAmount"), QStringLiteral("SSumprice"), QStringLiteral("SalAmount"), QStringLiteral("SalSumprice"),
+                             QStringLiteral("BAmount"), QStringLiteral("BSumprice")})
+                : Figures{};
+}
+
+} // namespace
+
+class TestSummaries : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { tempDir(); }
+
+    void sumsGiveTheLinesFigures_data() { addEngineRows(); }
+    void sumsGiveTheLinesFigures()
+    {
+        QVERIFY(connectFresh(currentEngine()));
+        QVERIFY(seed());
+        struct Period {
+            const char* what;
+            QDateTime start;
+            QDateTime end;
+        };
+        const auto days = [](const QDate& a, const QDate& b) { return std::pair{QDateTime(a, QTime(0, 0)), QDateTime(b.addDays(1), QTime(0, 0))}; };
+        std::vector<Period> periods;
+        for (const auto& [what, a, b] : {std::tuple{"one day", QDate(2026, 3, 4), QDate(2026, 3, 4)},
+                                         std::tuple{"a whole month", QDate(2026, 1, 1), QDate(2026, 1, 31)},
+                                         std::tuple{"parts of two months", QDate(2026, 2, 10), QDate(2026, 3, 20)},
+                                         std::tuple{"across the new year", QDate(2025, 12, 15), QDate(2026, 1, 20)},
+                                         std::tuple{"a calendar year", QDate(2026, 1, 1), QDate(2026, 12, 31)},
+                                         std::tuple{"the year to the last sale", QDate(2026, 1, 11), QDate(2027, 1, 10)},
+                                         std::tuple{"the months around the bulk delete", QDate(2026, 4, 2), QDate(2026, 7, 9)},
+                                         std::tuple{"from before the first sale on", QDate(2025, 1, 1), QDate(2027, 6, 30)},
+                                         std::tuple{"before any sale", QDate(2024, 1, 1), QDate(2024, 12, 31)}}) {
+            const auto [s, e] = days(a, b);
+            periods.push_back({what, s, e});
+        }
+        periods.push_back({"from a time to a time", QDateTime(QDate(2026, 3, 5), QTime(10, 0)), QDateTime(QDate(2026, 8, 7), QTime(15, 30))});
+        periods.push_back({"noon to noon over the new year", QDateTime(QDate(2025, 12, 31), QTime(12, 0)), QDateTime(QDate(2026, 1, 1), QTime(12, 0))});
+        periods.push_back({"a morning", QDateTime(QDate(2026, 6, 1), QTime(0, 0)), QDateTime(QDate(2026, 6, 1), QTime(8, 0))});
+        periods.push_back({"a day and a half to the end", QDateTime(QDate(2027, 1, 9), QTime(12, 0)), QDateTime(QDate(2027, 2, 1), QTime(0, 0))});
+
+        int compared = 0;
+        for (const Period& p : periods) {
+            SaleStaFilter f;
+            f.from = p.start.date();
+            f.to = p.end.addSecs(-1).date();
+            f.startAt = p.start;
+            f.endBefore = p.end;
+            f.allSales = true;
+            SaleStaFilter lines = f;
+            lines.fromLines = true;
+            for (const Check& c : checks()) {
+                const Figures expected = c.figures(lines);
+                QVERIFY2(!expected.count(QStringLiteral("failed")), c.what);
+                const QString diff = differences(c.figures(f), expected);
+                QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("%1, %2:\n%3").arg(QLatin1String(p.what), QLatin1String(c.what), diff)));
+                compared += static_cast<int>(expected.size());
+            }
+            // The change table takes whole days.
+            if (p.start.time() == QTime(0, 0) && p.end.time() == QTime(0, 0)) {
+                for (const QString& place : Places) {
+                    const Figures expected = changeTable(place, f.from, f.to, true);
+                    const QString diff = differences(changeTable(place, f.from, f.to, false), expected);
+                    QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("%1, change table of %2:\n%3").arg(QLatin1String(p.what), place, diff)));
+                    compared += static_cast<int>(expected.size());
+                }
+            }
+        }
+        // The periods held figures at all.
+        QVERIFY(compared > 500);
+
+        // The sums rebuilt from nothing are the sums kept line by line.
+        QVERIFY(sumsAgreeWithLines(DM().db()));
+    }
+};
+
+QTEST_MAIN(TestSummaries)
+#include "test_summaries.moc"
