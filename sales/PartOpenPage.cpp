@@ -7,7 +7,7 @@
 #include "app/Settings.h"
 #include "app/Sql.h"
 #include "app/ui/QueryList.h"
-#include "sales/Charge.h"
+#include "sales/ChargeFields.h"
 #include "sales/SalePartPage.h"
 
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include "app/Common.h"
 #include "app/ui/EnterChain.h"
-#include "sales/Charge.h"
+#include "sales/ChargeFields.h"
 #include "sales/SaleLines.h"
 #include "sales/SaleOrdinaryPage.h"
 
