@@ -19,7 +19,6 @@ class QLCDNumber;
 class QLineEdit;
 class QPushButton;
 class QueryList;
-class SaleLinesPanel;
 
 // Keeps a page's salesperson box, card-number field and customer box in step with the
 // session, both ways; Enter in the card-number field finds the member, Enter in the customer
@@ -76,7 +75,7 @@ struct SaleEntryPageDecl {
     const char* page;                       // the page widget
     const char* amountLabel;                // "数量" or "付数"
     std::array<const char*, 9> entry;       // the entry group, from code to customer
-    SaleLinesPanelNames lines;              // the open lines. list, buttons and print boxes
+    SaleLinesPanelNames lines;              // the open lines' list, buttons and print boxes
     const char* total;                      // the total's display
     const char* list;                       // the search list
     const char* recipeButton = nullptr;     // "处方登记" when the page has it
