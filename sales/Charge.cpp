@@ -4,6 +4,7 @@
 #include "app/DataModule.h"
 #include "app/Money.h"
 #include "app/Msg.h"
+#include "sales/ChargeFields.h"
 #include "sales/CustomerDisplay.h"
 #include "sales/SaleSession.h"
 #include "sales/Settle.h"
@@ -17,20 +18,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-QLineEdit* MakeChargeReadout(QWidget* parent, bool readOnly, const char* colour)
-{
-    auto* e = new QLineEdit(parent);
-    e->setReadOnly(readOnly);
-    QFont font = e->font();
-    font.setPointSize(24);
-    font.setBold(true);
-    e->setFont(font);
-    e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    e->setMinimumWidth(260);
-    e->setStyleSheet(QStringLiteral("QLineEdit { background: black; color: %1; }").arg(QLatin1String(colour)));
-    return e;
-}
 
 namespace {
 
@@ -52,15 +39,6 @@ bool isEnter(QEvent* event)
 }
 
 } // namespace
-
-bool LeftField(QEvent* event)
-{
-    if (event->type() != QEvent::FocusOut)
-        return false;
-    // A message box or another window taking the focus does not leave the field.
-    const Qt::FocusReason r = static_cast<QFocusEvent*>(event)->reason();
-    return r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason;
-}
 
 TfrmCharge::TfrmCharge(QWidget* parent)
     : QDialog(parent)

@@ -44,8 +44,3 @@ private:
 
 // The dialog's one instance (created on first use).
 TfrmCharge* frmCharge();
-
-// Shared by both settlement dialogs: a large read-out of the settlement figures, and whether
-// an event is the focus leaving a field (not a message box taking it for a moment).
-QLineEdit* MakeChargeReadout(QWidget* parent, bool readOnly, const char* colour);
-bool LeftField(QEvent* event);

@@ -5,7 +5,7 @@
 #include "app/Money.h"
 #include "app/Msg.h"
 #include "app/Settings.h"
-#include "sales/Charge.h"
+#include "sales/ChargeFields.h"
 #include "sales/CustomerDisplay.h"
 #include "sales/SaleSession.h"
 #include "sales/Settle.h"

@@ -7,7 +7,7 @@
 #include "app/Settings.h"
 #include "app/Sql.h"
 #include "app/ui/QueryList.h"
-#include "sales/Charge.h"
+#include "sales/ChargeFields.h"
 #include "sales/SalePartPage.h"
 
 #include <QComboBox>
@@ -74,14 +74,9 @@ TSalePackOpenPage::TSalePackOpenPage(SaleSession* session, QWidget* parent)
     lay->addWidget(panel);
     lay->addWidget(wwDBGrid8, 3);
 
-    for (QWidget* w : {static_cast<QWidget*>(edtPY3), static_cast<QWidget*>(edtAmount3), static_cast<QWidget*>(edtPrice4),
-                       static_cast<QWidget*>(CB_Cabinet)})
-        w->installEventFilter(this);
+    filterKeys({edtPY3, edtAmount3, edtPrice4, CB_Cabinet});
     connect(edtPY3, &QLineEdit::textChanged, this, [this] { SearchStock(); });
-    connect(wwDBGrid8, &QueryList::rowChosen, this, [this](int, bool byEnter) {
-        if (byEnter)
-            TakeStockRow();
-    });
+    whenRowEntered(wwDBGrid8, [this] { TakeStockRow(); });
     connect(Btn_Part, &QPushButton::clicked, this, &TSalePackOpenPage::Btn_PartClick);
     connect(session, &SaleSession::saleReset, this, [this] {
         SearchStock();

@@ -5,8 +5,6 @@
 #include "app/Gbk.h"
 #include "app/PrintHelpers.h"
 #include "app/Settings.h"
-#include "sales/RawPort.h"
-#include "sales/SettlementForms.h"
 
 #include <QPrinter>
 #include <QTemporaryFile>
@@ -266,12 +264,6 @@ int WindowsReceiptPaperLength(int lineCount, ReceiptVariant variant, int pageHei
     return variant == ReceiptVariant::NamedCustomer ? (lineCount + 14) * pageHeight : (2 * lineCount + 11) * pageHeight;
 }
 
-bool PrintWindowsReceipt(QPrinter& printer, const TPrntInfo& info, const QString& ticket, ReceiptVariant variant,
-                         const WindowsReceiptSettings& settings, const ReceiptFooter& footer, QString* error)
-{
-    return PrintFormLayout(printer, WindowsReceiptLayout(info, ticket, variant, settings, footer), error);
-}
-
 QByteArray DrawerKickBytes()
 {
     return QByteArray("\x1B\x70\x00\x19\xFA", 5);
@@ -282,33 +274,6 @@ bool SendRawPrintJob(const QString& printerName, const QByteArray& bytes, QStrin
     if (rawJobHandler())
         return rawJobHandler()(printerName, bytes);
     return cupsRawJob(printerName, bytes, error);
-}
-
-// ---- The receipt of a settlement ---------------------------------------------------------------
-
-bool PrintReceipt(const TPrntInfo& info, const QString& ticket, ReceiptVariant variant, QString* error)
-{
-    const ReceiptFooter footer = CurrentReceiptFooter();
-    const Settings ini;
-    if (ini.printerType() == QLatin1String("Pos58")) {
-        const QString port = ini.pos58Connection();
-        if (PrintRawBytesToPort(Pos58ReceiptBytes(info, ticket, variant, footer), port) != 0) {
-            if (error)
-                *error = port;
-            return false;
-        }
-        return true;
-    }
-
-    const WindowsReceiptSettings settings = ReadWindowsReceiptSettings();
-    QPrinter printer(QPrinter::HighResolution);
-    UseReceiptPdfOutput(printer);
-    if (!PrintWindowsReceipt(printer, info, ticket, variant, settings, footer, error))
-        return false;
-    // The cash drawer hangs on the receipt printer: a second, raw job opens it.
-    if (variant == ReceiptVariant::WalkIn && settings.printerType == QLatin1String("Epson"))
-        return SendRawPrintJob(printer.printerName(), DrawerKickBytes(), error);
-    return true;
 }
 
 PrintForm ChoosePrintForm(ReceiptVariant variant, const PrintBoxState& box, const QString& configPrint)
@@ -325,22 +290,6 @@ PrintForm ChoosePrintForm(ReceiptVariant variant, const PrintBoxState& box, cons
     if (twoPart)
         return PrintForm::TwoPartForm;
     return PrintForm::None;
-}
-
-bool PrintSettlementForm(PrintForm form, const TPrntInfo& info, const QString& ticket, ReceiptVariant variant, QString* error,
-                         QString* message)
-{
-    switch (form) {
-    case PrintForm::None:
-        return true;
-    case PrintForm::Receipt:
-        return PrintReceipt(info, ticket, variant, error);
-    case PrintForm::DeliveryNote:
-    case PrintForm::Invoice:
-    case PrintForm::TwoPartForm:
-        return PrintSettlementDocument(form, info, ticket, variant, error, message);
-    }
-    return true;
 }
 
 void SetReceiptPdfOutput(const QString& path)

@@ -1,7 +1,9 @@
 #pragma once
 // Receipts of a settlement, from the print record: raw text for a 58-mm receipt printer on a
-// port, or a narrow receipt drawn on the system printer; each in a walk-in and a
-// named-customer layout. Widths in the layouts count GBK bytes.
+// port, or the lines of a narrow receipt for the system printer; each in a walk-in and a
+// named-customer layout. Widths in the layouts count GBK bytes. The texts, settings and
+// print jobs only: SettlementForms places the receipt on paper and prints it with the other
+// forms (it uses this file, never the other way).
 #include "sales/PrntInfo.h"
 #include "sales/SaleSession.h"
 
@@ -52,10 +54,6 @@ QStringList WindowsReceiptLines(const TPrntInfo& info, const QString& ticket, Re
 // Paper length in tenths of a millimetre: (2 x lines + 11) x PageHeight for the walk-in
 // receipt, (lines + 14) x PageHeight for the named-customer one.
 int WindowsReceiptPaperLength(int lineCount, ReceiptVariant variant, int pageHeight);
-// Draws the receipt as one job on the printer (paper set first); false with the reason when
-// the printer cannot be used.
-bool PrintWindowsReceipt(QPrinter& printer, const TPrntInfo& info, const QString& ticket, ReceiptVariant variant,
-                         const WindowsReceiptSettings& settings, const ReceiptFooter& footer, QString* error = nullptr);
 
 // The ESC/POS drawer kick (ESC "p", pin 0, 25 and 250 ms) that opens the cash drawer of an
 // "Epson" receipt printer.
@@ -63,22 +61,9 @@ QByteArray DrawerKickBytes();
 // Sends bytes as a raw job to a system printer (empty name: the default printer).
 bool SendRawPrintJob(const QString& printerName, const QByteArray& bytes, QString* error = nullptr);
 
-// ---- The receipt of a settlement -----------------------------------------------------------
-
-// [Print] PrinterType "Pos58": the raw receipt to [Pos58] Connection (default "LPT1");
-// otherwise the system-printer receipt on the default printer (with the drawer job for
-// "Epson" after a walk-in receipt). False with the reason when nothing could be printed.
-bool PrintReceipt(const TPrntInfo& info, const QString& ticket, ReceiptVariant variant, QString* error = nullptr);
-
 // The forms a settlement can print, and which one the print boxes choose.
 enum class PrintForm { None, Receipt, DeliveryNote, Invoice, TwoPartForm };
 PrintForm ChoosePrintForm(ReceiptVariant variant, const PrintBoxState& box, const QString& configPrint);
-// Prints the chosen form (the invoice, the delivery note and the two-part form: see
-// SettlementForms.h). True when nothing was to be printed. On failure *message, when not
-// empty, is what the user must be told in place of the printer failure.
-bool PrintSettlementForm(PrintForm form, const TPrntInfo& info, const QString& ticket, ReceiptVariant variant,
-                         QString* error = nullptr, QString* message = nullptr);
-
 // ---- Test seams ----------------------------------------------------------------------------
 
 // Sends system-printer receipts to this PDF file instead of the default printer (empty: the

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace {
 
 // The sites whose register the screen prints: one block per record, or one row per line.
@@ -72,23 +74,17 @@ Tfrm_RecipeMNG::Tfrm_RecipeMNG(QWidget* parent)
     auto* rl = new QVBoxLayout(records);
     rl->addWidget(List, 1);
     auto* fields = new QGridLayout;
-    edtDate = readOnly(records, "edtDate");
-    edtName = readOnly(records, "edtName");
-    edtOld = readOnly(records, "edtOld");
-    edtGender = readOnly(records, "edtGender");
-    edtAdd = readOnly(records, "edtAdd");
-    edtSource = readOnly(records, "edtSource");
-    edtDoctor = readOnly(records, "edtDoctor");
-    edtChecker = readOnly(records, "edtChecker");
-    edtMixer = readOnly(records, "edtMixer");
-    const std::pair<const char*, QLineEdit*> shown[] = {
-        {"日    期", edtDate},   {"患者姓名", edtName},     {"年    龄", edtOld},   {"性    别", edtGender},    {"地址及电话", edtAdd},
-        {"处方来源", edtSource}, {"执业医师", edtDoctor}, {"审 核 人", edtChecker}, {"调配发药人", edtMixer},
+    // The chosen record's fields, five a row.
+    const std::tuple<const char*, const char*, QLineEdit**> shown[] = {
+        {"日    期", "edtDate", &edtDate},       {"患者姓名", "edtName", &edtName},     {"年    龄", "edtOld", &edtOld},
+        {"性    别", "edtGender", &edtGender},   {"地址及电话", "edtAdd", &edtAdd},     {"处方来源", "edtSource", &edtSource},
+        {"执业医师", "edtDoctor", &edtDoctor},   {"审 核 人", "edtChecker", &edtChecker}, {"调配发药人", "edtMixer", &edtMixer},
     };
     int i = 0;
-    for (const auto& [label, e] : shown) {
+    for (const auto& [label, name, field] : shown) {
+        *field = readOnly(records, name);
         fields->addWidget(new QLabel(QString::fromUtf8(label), records), i / 5, (i % 5) * 2);
-        fields->addWidget(e, i / 5, (i % 5) * 2 + 1);
+        fields->addWidget(*field, i / 5, (i % 5) * 2 + 1);
         ++i;
     }
     BitBtn4 = new QPushButton(QStringLiteral("打印明细"), records);

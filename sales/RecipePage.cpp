@@ -9,7 +9,6 @@
 #include "sales/RecipeData.h"
 #include "sales/SaleHerbalPage.h"
 #include "sales/SaleOrdinaryPage.h"
-#include "sales/SalePartPage.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>

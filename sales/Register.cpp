@@ -14,7 +14,7 @@
 #include "sales/Sale.h"
 #include "sales/SaleHerbalPage.h"
 #include "sales/SalePartPage.h"
-#include "sales/Settle.h"
+#include "sales/SettlementHandler.h"
 
 #include <QVariant>
 

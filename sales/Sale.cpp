@@ -1,8 +1,6 @@
 #include "sales/Sale.h"
 
 #include "app/Common.h"
-#include "app/ui/EnterChain.h"
-#include "sales/Charge.h"
 #include "sales/SaleLines.h"
 #include "sales/SaleOrdinaryPage.h"
 
@@ -14,26 +12,6 @@
 
 namespace {
 const char* const PageCaptions[TfrmSale::PageCount] = {"普通药品", "中草药", "拆零销售", "药品拆零", "处方登记"};
-}
-
-TSalePage::TSalePage(SaleSession* session, QWidget* parent)
-    : QWidget(parent)
-    , m_session(session)
-{
-    // The pages are driven by Enter: on a focused button it presses it.
-    InstallEnterPressesButtons();
-}
-
-void TSalePage::focusAfterMessage(QWidget* w)
-{
-    m_movingAfterMessage = true;
-    w->setFocus(Qt::OtherFocusReason);
-    m_movingAfterMessage = false;
-}
-
-bool TSalePage::leavesPrice(QEvent* e) const
-{
-    return !m_movingAfterMessage && LeftField(e);
 }
 
 TfrmSale::TfrmSale(SaleSession* session, QWidget* parent)

@@ -3,39 +3,12 @@
 // opened-pack sale, pack opening, prescription registration) are separate widgets sharing
 // one SaleSession. The ordinary page is TSaleOrdinaryPage; the other pages plug in through
 // installPage() and stay disabled until they do.
-#include "sales/SaleSession.h"
-
-#include <QWidget>
+#include "sales/SalePage.h"
 
 #include <array>
 
 class QTabWidget;
 class TSaleOrdinaryPage;
-
-// A page of the sale screen.
-class TSalePage : public QWidget {
-    Q_OBJECT
-public:
-    explicit TSalePage(SaleSession* session, QWidget* parent = nullptr);
-    SaleSession& session() const { return *m_session; }
-    // Each time the screen is shown, after the shared lists were read and the open lines
-    // reloaded: the page's own preparation (searches, slots, fields).
-    virtual void formShow() {}
-    // The page's code field (Enter in the print boxes goes there).
-    virtual QWidget* codeField() const { return nullptr; }
-
-protected:
-    // Moves the focus after a message: a price typed stays in its field, which empties only
-    // when the cashier leaves it.
-    void focusAfterMessage(QWidget* w);
-    // Whether a focus-out of a price field is the cashier leaving it (a message box, a pop-up
-    // or a move after a message is not).
-    bool leavesPrice(QEvent* e) const;
-
-private:
-    SaleSession* m_session;
-    bool m_movingAfterMessage = false;
-};
 
 class TfrmSale : public QWidget {
     Q_OBJECT

@@ -3,7 +3,7 @@
 // search, the stock test against open lines, the member price, the insert of a line, the
 // operator's open lines and total, the removal of a line and of exhausted stock rows.
 // Nothing here shows a message: callers report failures.
-#include "sales/SaleSession.h"
+#include "sales/SaleTypes.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

@@ -5,99 +5,29 @@
 #include "app/Msg.h"
 #include "app/Settings.h"
 #include "app/ui/QueryList.h"
-#include "sales/CustomerDisplay.h"
-#include "sales/SaleLines.h"
-#include "sales/SalePartPage.h"
 
-#include <QComboBox>
-#include <QEvent>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLCDNumber>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include <QSqlRecord>
 
 TSaleHerbalPage::TSaleHerbalPage(SaleSession* session, QWidget* parent)
-    : TSalePage(session, parent)
+    : TSaleEntryPage(session,
+                     {"TabSheet2", "付数", {"edtPY1", "edtAmount1", "LblUnit1", "edtPrice1", "edtName1", "edtSpec1", "CB_Saler1", "EdtCNo1", "CBCustomer1"},
+                      {"wwDBGrid4", "BitBtn4", "BitBtn6", "CB_Print2", "CB_doublePrint2"}, "LMDLEDLabel2", "wwDBGrid3", "btnRecipe1",
+                      /*searchFollowsStock=*/false},
+                     parent)
 {
-    setObjectName(QStringLiteral("TabSheet2"));
-    const SaleEntryGroup entry = BuildSaleEntryGroup(this, "付数", {"edtPY1", "edtAmount1", "LblUnit1", "edtPrice1", "edtName1", "edtSpec1", "CB_Saler1", "EdtCNo1", "CBCustomer1"});
-    auto* group = entry.box;
-    edtPY1 = entry.code;
-    edtAmount1 = entry.amount;
-    LblUnit1 = entry.unit;
-    edtPrice1 = entry.price;
-    edtName1 = entry.name;
-    edtSpec1 = entry.spec;
-    CB_Saler1 = entry.saler;
-    EdtCNo1 = entry.card;
-    CBCustomer1 = entry.customer;
-
-    lines = new SaleLinesPanel(session, {"wwDBGrid4", "BitBtn4", "BitBtn6", "CB_Print2", "CB_doublePrint2"}, this);
-    lines->setCodeField(edtPY1);
-    LMDLEDLabel2 = new QLCDNumber(this);
-    LMDLEDLabel2->setObjectName(QStringLiteral("LMDLEDLabel2"));
-    LMDLEDLabel2->setDigitCount(12);
-    LMDLEDLabel2->setSegmentStyle(QLCDNumber::Flat);
-    LMDLEDLabel2->setMinimumHeight(48);
-    btnRecipe1 = new QPushButton(QStringLiteral("处方登记"), this);
-    btnRecipe1->setObjectName(QStringLiteral("btnRecipe1"));
-    btnRecipe1->setFocusPolicy(Qt::NoFocus);
-    btnRecipe1->setEnabled(false); // comes with the prescription page
-    wwDBGrid3 = new QueryList(this);
-    wwDBGrid3->setObjectName(QStringLiteral("wwDBGrid3"));
-    wwDBGrid3->setSearchField(edtPY1);
     const auto c = [](const char* f, const char* title, int chars) {
         return ListColumn{QLatin1String(f), QString::fromUtf8(title), chars * 8 + 8};
     };
     wwDBGrid3->setColumns({c("DrugName", "通用名", 20), c("DrugSpec", "药品规格", 16), c("DrugType", "类型", 8), c("DrugApply", "适用症", 32)});
-
-    auto* totalRow = new QHBoxLayout;
-    totalRow->addWidget(new QLabel(QStringLiteral("总计"), this));
-    totalRow->addWidget(LMDLEDLabel2, 1);
-    totalRow->addWidget(btnRecipe1);
-    auto* lay = new QVBoxLayout(this);
-    lay->addWidget(group);
-    lay->addWidget(lines, 2);
-    lay->addLayout(totalRow);
-    lay->addWidget(wwDBGrid3, 3);
-
-    m_people = new SalePeopleBoxes(session, CB_Saler1, EdtCNo1, CBCustomer1, edtPY1);
-    for (QWidget* w : {static_cast<QWidget*>(edtPY1), static_cast<QWidget*>(edtAmount1), static_cast<QWidget*>(edtPrice1)})
-        w->installEventFilter(this);
     connect(edtPY1, &QLineEdit::textChanged, this, [this] { SearchHerbalDrugs(); });
-    connect(wwDBGrid3, &QueryList::rowChosen, this, [this](int, bool byEnter) {
-        if (byEnter)
-            TakeCompound();
-    });
-    connect(btnRecipe1, &QPushButton::clicked, this, &TSaleHerbalPage::recipeRequested);
-    connect(session, &SaleSession::linesChanged, this, &TSaleHerbalPage::showTotal);
-    connect(session, &SaleSession::saleReset, this, [this] {
-        clearEntry();
-        SearchHerbalDrugs();
-    });
-}
-
-QWidget* TSaleHerbalPage::codeField() const
-{
-    return edtPY1;
 }
 
 void TSaleHerbalPage::formShow()
 {
-    CB_Saler1->setEnabled(!Settings().uniteSalerOper());
-    m_people->fill();
-    showTotal();
+    showPeopleAndTotal();
     clearEntry();
     SearchHerbalDrugs();
-}
-
-void TSaleHerbalPage::showTotal()
-{
-    LMDLEDLabel2->display(session().totalText());
 }
 
 void TSaleHerbalPage::clearEntry()
@@ -105,13 +35,7 @@ void TSaleHerbalPage::clearEntry()
     m_compound = 0;
     m_doses = 0;
     m_allocation = HerbalAllocation();
-    {
-        const QSignalBlocker b(edtPY1);
-        edtPY1->clear();
-    }
-    for (QLineEdit* e : {edtSpec1, edtAmount1, edtName1})
-        e->clear();
-    LblUnit1->clear();
+    TSaleEntryPage::clearEntry();
 }
 
 void TSaleHerbalPage::SearchHerbalDrugs()
@@ -132,22 +56,14 @@ void TSaleHerbalPage::SearchHerbalDrugs()
 
 void TSaleHerbalPage::TakeCompound()
 {
-    if (wwDBGrid3->isEmpty() || wwDBGrid3->currentRowIndex() < 0) {
-        Msg::error(QStringLiteral("没有该库存的药,请检查!"));
-        edtPY1->setFocus(Qt::OtherFocusReason);
+    if (!listHasRow(true))
         return;
-    }
     const QSqlRecord r = wwDBGrid3->currentRecord();
     const auto s = [&r](const char* f) { return r.value(QLatin1String(f)).toString().trimmed(); };
     m_compound = r.value(QStringLiteral("Drug_ID")).toInt();
-    edtSpec1->setText(s("DrugSpec"));
-    edtName1->setText(s("DrugName"));
-    LblUnit1->setText(s("DrugUnit"));
+    showTaken(s("DrugName"), s("DrugSpec"), s("DrugUnit"));
     edtAmount1->setText(QStringLiteral("1"));
-    {
-        const QSignalBlocker b(edtPY1);
-        edtPY1->setText(SaleTakenCode(edtPY1->text(), s("PY_code"), s("item_code")));
-    }
+    showTakenCode(s("PY_code"), s("item_code"));
     if (AllocateHerbalBatches(1))
         edtPrice1->setText(SalePriceText(m_allocation.price));
     edtAmount1->setFocus(Qt::OtherFocusReason);
@@ -164,8 +80,7 @@ bool TSaleHerbalPage::AllocateHerbalBatches(double doses)
     QString error;
     const auto stock = LoadHerbalStock(DM().db(), m_compound, places, &error);
     if (!stock) {
-        qWarning("database error: %s", qPrintable(error));
-        DM().reportError();
+        databaseFailed(error);
         return false;
     }
     m_allocation = HerbalAllocator::allocate(*stock, doses);
@@ -184,7 +99,7 @@ bool TSaleHerbalPage::AllocateHerbalBatches(double doses)
     return false;
 }
 
-void TSaleHerbalPage::edtAmount1KeyDown()
+void TSaleHerbalPage::amountEntered()
 {
     const auto doses = ParseNumber(edtAmount1->text());
     if (!doses) {
@@ -201,21 +116,9 @@ void TSaleHerbalPage::edtAmount1KeyDown()
 
 bool TSaleHerbalPage::AddHerbalLine()
 {
-    const auto price = ParseNumber(edtPrice1->text());
-    if (!price) {
-        Msg::error(QString::fromUtf8(BadInputText));
-        edtPrice1->setFocus(Qt::OtherFocusReason);
+    const auto price = positivePrice(/*refocusOnBadInput=*/true);
+    if (!price || !salerChosen())
         return false;
-    }
-    if (*price <= 0) {
-        Msg::error(QStringLiteral("请输入大于0的数值!"));
-        return false;
-    }
-    if (session().salerIndex() < 0) {
-        Msg::error(QStringLiteral("请选择销售人员"));
-        focusAfterMessage(CB_Saler1);
-        return false;
-    }
     // Only a compound whose doses, as the field shows them, were spread over its batches
     // makes a line.
     if (m_compound == 0) {
@@ -239,51 +142,8 @@ bool TSaleHerbalPage::AddHerbalLine()
     line.countersOnly = Settings().cabinetSplit();
     QString error;
     const HerbalLineResult r = AddHerbalLineToTemp(DM().db(), line, &error);
-    switch (r.status) {
-    case AddLineResult::Added:
-        break;
-    case AddLineResult::NotEnoughStock:
-        Msg::error(r.allocation.shortageText() + QStringLiteral(",库存不够"));
-        focusAfterMessage(edtAmount1);
+    if (!lineInserted(r.status, error, r.allocation.shortageText() + QStringLiteral(",库存不够"), edtAmount1))
         return false;
-    case AddLineResult::BadQuantity:
-    case AddLineResult::BadPrice:
-        Msg::error(QStringLiteral("请输入大于0的数值!"));
-        return false;
-    case AddLineResult::Failed:
-        qWarning("database error: %s", qPrintable(error));
-        DM().reportError();
-        return false;
-    }
-    session().refresh();
-    clearEntry();
-    SearchHerbalDrugs();
-    edtPY1->setFocus(Qt::OtherFocusReason);
+    afterLineAdded();
     return true;
-}
-
-bool TSaleHerbalPage::eventFilter(QObject* o, QEvent* e)
-{
-    if (IsEnterKey(e)) {
-        if (o == edtPY1) {
-            if (edtPY1->text().isEmpty())
-                session().startSettlement();
-            else
-                wwDBGrid3->setFocus(Qt::OtherFocusReason);
-            return true;
-        }
-        if (o == edtAmount1) {
-            edtAmount1KeyDown();
-            return true;
-        }
-        if (o == edtPrice1) {
-            AddHerbalLine();
-            return true;
-        }
-    }
-    if (leavesPrice(e) && o == edtPrice1 && !edtPrice1->text().isEmpty()) {
-        SendToCustomerDisplay(QStringLiteral("Price"), edtPrice1->text());
-        edtPrice1->clear();
-    }
-    return TSalePage::eventFilter(o, e);
 }

@@ -3,28 +3,15 @@
 // doses spread over the components' batches (HerbalAllocator), the price per dose and the
 // insert of the compound's open line with its allocation.
 #include "sales/HerbalAllocator.h"
-#include "sales/Sale.h"
+#include "sales/SaleEntryPage.h"
 
-#include <QSqlRecord>
-
-#include <optional>
-
-class QComboBox;
-class QLabel;
-class QLCDNumber;
-class QLineEdit;
-class QPushButton;
-class QueryList;
-class SaleLinesPanel;
-class SalePeopleBoxes;
-
-class TSaleHerbalPage : public TSalePage {
+class TSaleHerbalPage : public TSaleEntryPage {
     Q_OBJECT
 public:
     explicit TSaleHerbalPage(SaleSession* session, QWidget* parent = nullptr);
 
     void formShow() override;
-    QWidget* codeField() const override;
+    void search() override { SearchHerbalDrugs(); }
 
     void SearchHerbalDrugs();
     // Enter in the compound list: the compound and an allocation of one dose.
@@ -37,33 +24,26 @@ public:
     int takenCompound() const { return m_compound; }
     const HerbalAllocation& allocation() const { return m_allocation; }
 
-    QLineEdit* edtPY1;
-    QLineEdit* edtAmount1;
-    QLabel* LblUnit1;
-    QLineEdit* edtPrice1;
-    QLineEdit* edtName1;
-    QLineEdit* edtSpec1;
-    QComboBox* CB_Saler1;
-    QLineEdit* EdtCNo1;
-    QComboBox* CBCustomer1;
-    SaleLinesPanel* lines;
-    QLCDNumber* LMDLEDLabel2;
-    QPushButton* btnRecipe1; // "处方登记"
-    QueryList* wwDBGrid3;
-
-signals:
-    // "处方登记": the prescription page shows this operator's open lines.
-    void recipeRequested();
+    QLineEdit* const edtPY1 = m_entry.code;
+    QLineEdit* const edtAmount1 = m_entry.amount;
+    QLabel* const LblUnit1 = m_entry.unit;
+    QLineEdit* const edtPrice1 = m_entry.price;
+    QLineEdit* const edtName1 = m_entry.name;
+    QLineEdit* const edtSpec1 = m_entry.spec;
+    QComboBox* const CB_Saler1 = m_entry.saler;
+    QLineEdit* const EdtCNo1 = m_entry.card;
+    QComboBox* const CBCustomer1 = m_entry.customer;
+    QLCDNumber* const LMDLEDLabel2 = m_total;
+    QPushButton* const btnRecipe1 = m_recipe;
+    QueryList* const wwDBGrid3 = m_list;
 
 protected:
-    bool eventFilter(QObject* o, QEvent* e) override;
+    void amountEntered() override;
+    void priceEntered() override { AddHerbalLine(); }
+    void rowChosen() override { TakeCompound(); }
+    void clearEntry() override;
 
 private:
-    void clearEntry();
-    void showTotal();
-    void edtAmount1KeyDown();
-
-    SalePeopleBoxes* m_people;
     int m_compound = 0;
     double m_doses = 0;
     HerbalAllocation m_allocation;

@@ -8,7 +8,6 @@
 #include "sales/CustomerDisplay.h"
 #include "sales/GridLayout.h"
 #include "sales/SaleLines.h"
-#include "sales/SalePartPage.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -74,31 +73,16 @@ const SearchColumn* searchColumn(const QString& field)
     return nullptr;
 }
 
-bool isEnter(QEvent* e)
-{
-    if (e->type() != QEvent::KeyPress)
-        return false;
-    const int key = static_cast<QKeyEvent*>(e)->key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
 } // namespace
 
 TSaleOrdinaryPage::TSaleOrdinaryPage(SaleSession* session, QWidget* parent)
-    : TSalePage(session, parent)
+    : TSaleEntryPage(session,
+                     {"TabSheet1", "数量", {"edtPY", "edtAmount", "LblUnit", "edtPrice", "edtName", "edtSpec", "CB_Saler", "EdtCNo", "CBCustomer"},
+                      {"wwDBGrid2", "BitBtn1", "BitBtn3", "CB_Print1", "CB_doublePrint1"}, "LMDLEDLabel1", "wwDBGrid1", "btnRecipe",
+                      /*searchFollowsStock=*/true, /*priceEmptiesOnLeave=*/false},
+                     parent)
 {
-    setObjectName(QStringLiteral("TabSheet1"));
-    const SaleEntryGroup entry = BuildSaleEntryGroup(this, "数量", {"edtPY", "edtAmount", "LblUnit", "edtPrice", "edtName", "edtSpec", "CB_Saler", "EdtCNo", "CBCustomer"});
-    auto* group = entry.box;
-    edtPY = entry.code;
-    edtAmount = entry.amount;
-    LblUnit = entry.unit;
-    edtPrice = entry.price;
-    edtName = entry.name;
-    edtSpec = entry.spec;
-    CB_Saler = entry.saler;
-    EdtCNo = entry.card;
-    CBCustomer = entry.customer;
+    QGroupBox* group = m_entry.box;
     Label53 = new QLabel(QStringLiteral("会员价"), group);
     Label53->setObjectName(QStringLiteral("Label53"));
     edt_hyPrice = SaleReadOnlyEdit(group, "edt_hyPrice");
@@ -107,117 +91,17 @@ TSaleOrdinaryPage::TSaleOrdinaryPage(SaleSession* session, QWidget* parent)
     edtOnce->hide();
     Label53->hide();
     edt_hyPrice->hide();
-    entry.grid->addWidget(Label53, 0, 6);
-    entry.grid->addWidget(edt_hyPrice, 0, 7);
+    m_entry.grid->addWidget(Label53, 0, 6);
+    m_entry.grid->addWidget(edt_hyPrice, 0, 7);
 
-    lines = new SaleLinesPanel(session, {"wwDBGrid2", "BitBtn1", "BitBtn3", "CB_Print1", "CB_doublePrint1"}, this);
-    lines->setCodeField(edtPY);
-
-    LMDLEDLabel1 = new QLCDNumber(this);
-    LMDLEDLabel1->setObjectName(QStringLiteral("LMDLEDLabel1"));
-    LMDLEDLabel1->setDigitCount(12);
-    LMDLEDLabel1->setSegmentStyle(QLCDNumber::Flat);
-    LMDLEDLabel1->setMinimumHeight(48);
-    btnRecipe = new QPushButton(QStringLiteral("处方登记"), this);
-    btnRecipe->setObjectName(QStringLiteral("btnRecipe"));
-    btnRecipe->setFocusPolicy(Qt::NoFocus);
-
-    wwDBGrid1 = new QueryList(this);
-    wwDBGrid1->setObjectName(QStringLiteral("wwDBGrid1"));
-    wwDBGrid1->setSearchField(edtPY);
     wwDBGrid1->setPageRows(StreamModel::TypingPageSize);
     wwDBGrid1->horizontalHeader()->setSectionsMovable(true);
-
-    auto* totalRow = new QHBoxLayout;
-    totalRow->addWidget(new QLabel(QStringLiteral("总计"), this));
-    totalRow->addWidget(LMDLEDLabel1, 1);
-    totalRow->addWidget(btnRecipe);
-
-    auto* lay = new QVBoxLayout(this);
-    lay->addWidget(group);
-    lay->addWidget(lines, 2);
-    lay->addLayout(totalRow);
-    lay->addWidget(wwDBGrid1, 3);
-
-    for (QWidget* w : {static_cast<QWidget*>(edtPY), static_cast<QWidget*>(edtAmount), static_cast<QWidget*>(edtPrice),
-                       static_cast<QWidget*>(CB_Saler), static_cast<QWidget*>(EdtCNo), static_cast<QWidget*>(CBCustomer)})
-        w->installEventFilter(this);
     wwDBGrid1->viewport()->installEventFilter(this);
     wwDBGrid1->horizontalHeader()->installEventFilter(this);
     wwDBGrid1->horizontalHeader()->viewport()->installEventFilter(this);
 
     connect(edtPY, &QLineEdit::textChanged, this, &TSaleOrdinaryPage::edtPYChange);
-    connect(wwDBGrid1, &QueryList::rowChosen, this, [this](int, bool byEnter) {
-        if (byEnter)
-            wwDBGrid1Enter();
-    });
-    connect(CB_Saler, &QComboBox::currentIndexChanged, this, [this](int index) {
-        // The choice is kept whichever way it changes (mouse or keyboard).
-        if (!m_filling)
-            this->session().setSalerIndex(index);
-    });
-    connect(CBCustomer, &QComboBox::currentIndexChanged, this, &TSaleOrdinaryPage::CBCustomerChange);
-    connect(EdtCNo, &QLineEdit::textEdited, session, &SaleSession::setCustomerCodeText);
-    connect(btnRecipe, &QPushButton::clicked, this, &TSaleOrdinaryPage::recipeRequested);
-
-    connect(session, &SaleSession::listsChanged, this, [this] {
-        fillSalers();
-        fillCustomers();
-    });
-    connect(session, &SaleSession::salespersonChanged, this, [this] {
-        const QSignalBlocker b(CB_Saler);
-        CB_Saler->setCurrentIndex(this->session().salerIndex());
-    });
-    connect(session, &SaleSession::customerChanged, this, &TSaleOrdinaryPage::showCustomer);
-    connect(session, &SaleSession::customerCodeChanged, this, [this] {
-        if (EdtCNo->text() != this->session().customerCodeText())
-            EdtCNo->setText(this->session().customerCodeText());
-    });
-    connect(session, &SaleSession::linesChanged, this, &TSaleOrdinaryPage::showTotal);
-    connect(session, &SaleSession::saleReset, this, [this] {
-        clearEntry();
-        SearchSaleStock();
-    });
-    connect(session, &SaleSession::stockChanged, this, &TSaleOrdinaryPage::SearchSaleStock);
-
-    fillSalers();
-    fillCustomers();
-    showCustomer();
-    showTotal();
-}
-
-QWidget* TSaleOrdinaryPage::codeField() const
-{
-    return edtPY;
-}
-
-void TSaleOrdinaryPage::fillSalers()
-{
-    m_filling = true;
-    CB_Saler->clear();
-    for (const TSalerInfo& s : session().salers())
-        CB_Saler->addItem(s.OperName);
-    CB_Saler->setCurrentIndex(session().salerIndex());
-    m_filling = false;
-}
-
-void TSaleOrdinaryPage::fillCustomers()
-{
-    m_filling = true;
-    CBCustomer->clear();
-    for (const TCustomerInfo& c : session().customers())
-        CBCustomer->addItem(c.Name);
-    CBCustomer->setCurrentIndex(session().customer().index);
-    m_filling = false;
-}
-
-void TSaleOrdinaryPage::showCustomer()
-{
-    m_filling = true;
-    CBCustomer->setCurrentIndex(session().customer().index);
-    m_filling = false;
-    if (EdtCNo->text() != session().customerCodeText())
-        EdtCNo->setText(session().customerCodeText());
+    connect(m_people, &SalePeopleBoxes::customerShown, this, &TSaleOrdinaryPage::showMemberPrice);
     showMemberPrice();
 }
 
@@ -234,25 +118,13 @@ void TSaleOrdinaryPage::showMemberPrice()
         edt_hyPrice->setText(SalePriceText(MemberPrice(*m_taken, session().memberLevel())));
 }
 
-void TSaleOrdinaryPage::showTotal()
-{
-    LMDLEDLabel1->display(session().totalText());
-}
-
 void TSaleOrdinaryPage::clearEntry()
 {
     m_taken.reset();
-    {
-        const QSignalBlocker b(edtPY);
-        edtPY->clear();
-    }
-    edtSpec->clear();
-    edtAmount->clear();
+    TSaleEntryPage::clearEntry();
     edtOnce->clear();
-    edtName->clear();
     edtPrice->clear();
     edt_hyPrice->clear();
-    LblUnit->clear();
 }
 
 void TSaleOrdinaryPage::formShow()
@@ -264,11 +136,8 @@ void TSaleOrdinaryPage::formShow()
     QPalette pal = edtPrice->palette();
     pal.setColor(QPalette::Base, editable ? palette().color(QPalette::Base) : palette().color(QPalette::Button));
     edtPrice->setPalette(pal);
-    // The cashier is the salesperson.
-    CB_Saler->setEnabled(!Settings().uniteSalerOper());
+    showPeopleAndTotal();
     loadGridLayout();
-    showCustomer();
-    showTotal();
     SearchSaleStock();
     edtPY->setFocus(Qt::OtherFocusReason);
 }
@@ -323,12 +192,8 @@ void TSaleOrdinaryPage::edtPYChange(const QString& text)
     CheckSaleStock(false);
 }
 
-void TSaleOrdinaryPage::edtPYKeyDown()
+void TSaleOrdinaryPage::codeTyped()
 {
-    if (edtPY->text().isEmpty()) {
-        session().startSettlement();
-        return;
-    }
     if (!BarcodeInputMode) {
         if (exactItemFirst()) { // an item code that waited for Enter
             wwDBGrid1->selectRowIndex(0);
@@ -355,7 +220,7 @@ void TSaleOrdinaryPage::edtPYKeyDown()
     AddSaleLine();
 }
 
-void TSaleOrdinaryPage::wwDBGrid1Enter()
+void TSaleOrdinaryPage::rowChosen()
 {
     TakeStockRow();
     CheckSaleStock(false);
@@ -363,15 +228,11 @@ void TSaleOrdinaryPage::wwDBGrid1Enter()
 
 void TSaleOrdinaryPage::TakeStockRow()
 {
-    if (wwDBGrid1->isEmpty() || wwDBGrid1->currentRowIndex() < 0) {
-        edtPY->setFocus(Qt::OtherFocusReason);
+    if (!listHasRow(false))
         return;
-    }
     // The row is captured now: the line inserted later is this row, whatever the list shows then.
     m_taken = SaleStockRowFrom(wwDBGrid1->currentRecord());
-    edtSpec->setText(m_taken->DrugSpec);
-    edtName->setText(m_taken->DrugName);
-    LblUnit->setText(m_taken->DrugUnit);
+    showTaken(m_taken->DrugName, m_taken->DrugSpec, m_taken->DrugUnit);
     if (edtAmount->text().isEmpty())
         edtAmount->setText(QStringLiteral("1"));
     edtOnce->setText(QStringLiteral("1"));
@@ -399,8 +260,7 @@ bool TSaleOrdinaryPage::CheckSaleStock(bool addAtOnce)
     QString error;
     const auto free = FreeSaleStock(DM().db(), m_taken->AutoIndex, m_taken->Drug_ID, &error);
     if (!free) {
-        qWarning("database error: %s", qPrintable(error));
-        DM().reportError();
+        databaseFailed(error);
         return false;
     }
     if (*d * *q > *free + 1e-9) {
@@ -448,11 +308,8 @@ bool TSaleOrdinaryPage::AddSaleLine()
         edtAmount->setFocus(Qt::OtherFocusReason);
         return false;
     }
-    if (session().salerIndex() < 0) {
-        Msg::error(QStringLiteral("请选择销售人员"));
-        CB_Saler->setFocus(Qt::OtherFocusReason);
+    if (!salerChosen())
         return false;
-    }
     double charged = *price;
     if (session().memberPriceShown())
         if (const auto member = ParseNumber(edt_hyPrice->text()))
@@ -470,31 +327,15 @@ bool TSaleOrdinaryPage::AddSaleLine()
     line.operId = CurrentOperator.Oper_ID;
     line.salerId = session().salerId();
     QString error;
-    switch (AddSaleLineToTemp(DM().db(), line, &error)) {
-    case AddLineResult::Added:
-        break;
-    case AddLineResult::NotEnoughStock:
-        Msg::error(QStringLiteral("库存不够"));
+    if (!lineInserted(AddSaleLineToTemp(DM().db(), line, &error), error, QStringLiteral("库存不够")))
         return false;
-    case AddLineResult::BadQuantity:
-    case AddLineResult::BadPrice:
-        Msg::error(QStringLiteral("请输入大于0的数值!"));
-        return false;
-    case AddLineResult::Failed:
-        qWarning("database error: %s", qPrintable(error));
-        DM().reportError();
-        return false;
-    }
-    session().refresh();
-    clearEntry();
-    SearchSaleStock();
-    edtPY->setFocus(Qt::OtherFocusReason);
+    afterLineAdded();
     return true;
 }
 
 // ---- Keys and choices ------------------------------------------------------------------------
 
-void TSaleOrdinaryPage::edtAmountKeyDown()
+void TSaleOrdinaryPage::amountEntered()
 {
     if (!Settings().uniteSalerOperOff())
         CheckSaleStock(true);
@@ -502,34 +343,21 @@ void TSaleOrdinaryPage::edtAmountKeyDown()
         CB_Saler->setFocus(Qt::OtherFocusReason);
 }
 
-void TSaleOrdinaryPage::CB_SalerKeyDown()
+bool TSaleOrdinaryPage::salerEntered()
 {
     if (CB_Saler->currentIndex() >= 0) {
         edtPrice->setFocus(Qt::OtherFocusReason);
-        return;
+        return true;
     }
     Msg::error(QStringLiteral("请输入销售员!"), QStringLiteral("错误！"));
     CB_Saler->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
-void TSaleOrdinaryPage::edtPriceKeyDown()
+void TSaleOrdinaryPage::priceEntered()
 {
     sendPriceToDisplay();
     AddSaleLine();
-}
-
-void TSaleOrdinaryPage::EdtCNoKeyDown()
-{
-    if (session().findCustomerByCode(EdtCNo->text()))
-        edtPY->setFocus(Qt::OtherFocusReason);
-}
-
-void TSaleOrdinaryPage::CBCustomerChange(int index)
-{
-    if (m_filling || index < 0)
-        return;
-    if (!session().selectCustomerIndex(index))
-        showCustomer(); // the read failed: the list shows the customer as it was
 }
 
 QString TSaleOrdinaryPage::chargedPriceText() const
@@ -544,36 +372,10 @@ void TSaleOrdinaryPage::sendPriceToDisplay()
 
 bool TSaleOrdinaryPage::eventFilter(QObject* o, QEvent* e)
 {
-    if (isEnter(e)) {
-        if (o == edtPY) {
-            edtPYKeyDown();
-            return true;
-        }
-        if (o == edtAmount) {
-            edtAmountKeyDown();
-            return true;
-        }
-        if (o == CB_Saler) {
-            CB_SalerKeyDown();
-            return true;
-        }
-        if (o == edtPrice) {
-            edtPriceKeyDown();
-            return true;
-        }
-        if (o == EdtCNo) {
-            EdtCNoKeyDown();
-            return true;
-        }
-        if (o == CBCustomer) {
-            edtPY->setFocus(Qt::OtherFocusReason);
-            return true;
-        }
-    }
     if (e->type() == QEvent::MouseButtonRelease
         && (o == wwDBGrid1->viewport() || o == wwDBGrid1->horizontalHeader() || o == wwDBGrid1->horizontalHeader()->viewport()))
         saveGridLayout();
-    return TSalePage::eventFilter(o, e);
+    return TSaleEntryPage::eventFilter(o, e);
 }
 
 // ---- Column layout of the search list -------------------------------------------------------------

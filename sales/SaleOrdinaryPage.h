@@ -2,26 +2,17 @@
 // Page 0 of the sale screen, "普通药品": the stock search by pinyin, Wubi, drug number or
 // barcode, the taking of a stock row, the stock, price and salesperson checks and the insert
 // of an ordinary sale line; the open lines and the total of the shared session.
-#include "sales/Sale.h"
-#include "sales/SaleData.h"
+#include "sales/SaleEntryPage.h"
 
 #include <optional>
 
-class QComboBox;
-class QLabel;
-class QLCDNumber;
-class QLineEdit;
-class QPushButton;
-class QueryList;
-class SaleLinesPanel;
-
-class TSaleOrdinaryPage : public TSalePage {
+class TSaleOrdinaryPage : public TSaleEntryPage {
     Q_OBJECT
 public:
     explicit TSaleOrdinaryPage(SaleSession* session, QWidget* parent = nullptr);
 
     void formShow() override;
-    QWidget* codeField() const override;
+    void search() override { SearchSaleStock(); }
 
     // Reruns the stock search for the code field's text.
     void SearchSaleStock();
@@ -40,27 +31,29 @@ public:
     void loadGridLayout();
     void saveGridLayout();
 
-    QLineEdit* edtPY;
-    QLineEdit* edtAmount;
-    QLabel* LblUnit;
-    QLineEdit* edtPrice;
-    QLineEdit* edtName;
-    QLineEdit* edtSpec;
-    QComboBox* CB_Saler;
-    QLineEdit* EdtCNo;
-    QComboBox* CBCustomer;
+    QLineEdit* const edtPY = m_entry.code;
+    QLineEdit* const edtAmount = m_entry.amount;
+    QLabel* const LblUnit = m_entry.unit;
+    QLineEdit* const edtPrice = m_entry.price;
+    QLineEdit* const edtName = m_entry.name;
+    QLineEdit* const edtSpec = m_entry.spec;
+    QComboBox* const CB_Saler = m_entry.saler;
+    QLineEdit* const EdtCNo = m_entry.card;
+    QComboBox* const CBCustomer = m_entry.customer;
     QLabel* Label53;
     QLineEdit* edt_hyPrice;
     QLineEdit* edtOnce;
-    SaleLinesPanel* lines;
-    QLCDNumber* LMDLEDLabel1;
-    QPushButton* btnRecipe;   // "处方登记"
-    QueryList* wwDBGrid1;
-
-signals:
-    void recipeRequested();
+    QLCDNumber* const LMDLEDLabel1 = m_total;
+    QPushButton* const btnRecipe = m_recipe; // "处方登记"
+    QueryList* const wwDBGrid1 = m_list;
 
 protected:
+    void codeTyped() override;
+    void amountEntered() override;
+    void priceEntered() override;
+    void rowChosen() override;
+    bool salerEntered() override;
+    void clearEntry() override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
@@ -68,24 +61,10 @@ private:
     // The list's first row is an exact item-code match of the typed text.
     bool exactItemFirst() const;
     void edtPYChange(const QString& text);
-    void edtPYKeyDown();
-    void edtAmountKeyDown();
-    void CB_SalerKeyDown();
-    void edtPriceKeyDown();
-    void EdtCNoKeyDown();
-    void CBCustomerChange(int index);
-    void wwDBGrid1Enter();
-
-    void fillSalers();
-    void fillCustomers();
-    void showCustomer();
     void showMemberPrice();
-    void showTotal();
-    void clearEntry();
     void sendPriceToDisplay();
     QString chargedPriceText() const;
 
     std::optional<SaleStockRow> m_taken;
-    bool m_filling = false;
     bool m_inChange = false;
 };

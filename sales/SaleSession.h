@@ -16,7 +16,7 @@
 //         // ... and the change on the display: SendToCustomerDisplay("Back", change text)
 //     });
 //
-// sales/Register.cpp calls `void install_settlement();` (sales/Settle.h) when it registers the
+// sales/Register.cpp calls `void install_settlement();` (sales/SettlementHandler.h) when it registers the
 // sale screen.
 // Until a handler is installed the screen does not offer settlement: Enter on the empty code
 // field does nothing and the "收费" buttons are disabled.

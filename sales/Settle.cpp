@@ -4,19 +4,8 @@
 #include "app/Msg.h"
 #include "app/Settings.h"
 #include "app/Sql.h"
-#include "sales/Charge.h"
-#include "sales/Charge1.h"
+#include "sales/SettlementForms.h"
 #include "sales/SaleSession.h"
-
-void install_settlement()
-{
-    SaleSession::setSettlementHandler([](SaleSession& session, SaleSession::SettlementKind kind) {
-        if (kind == SaleSession::SettlementKind::WalkIn)
-            frmCharge()->run(session);
-        else
-            frmCharge1()->run(session);
-    });
-}
 
 SettleRequest SettleRequestFrom(const SaleSession& session, SettleKind kind)
 {

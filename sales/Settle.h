@@ -1,13 +1,11 @@
 #pragma once
-// Settlement at the till: the walk-in dialog (TfrmCharge) and the named-customer dialog
-// (TfrmCharge1), plugged into the sale session as its settlement handler.
+// The settlement step both settlement dialogs (TfrmCharge, TfrmCharge1) call: the request
+// taken from the sale session, and what follows the sale transaction. Knows no dialog; the
+// dialogs are plugged into the session by SettlementHandler.h.
 #include "sales/Receipt.h"
 #include "sales/SettleData.h"
 
 class SaleSession;
-
-// Installs the settlement handler of the sale session (once, before the sale screen is used).
-void install_settlement();
 
 // What both dialogs take from the sale session for the sale transaction: the cashier, the
 // customer, the print-record header and the herbal allocations.

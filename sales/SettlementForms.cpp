@@ -6,6 +6,7 @@
 #include "app/PrintHelpers.h"
 #include "app/Report.h"
 #include "app/Settings.h"
+#include "sales/RawPort.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -344,4 +345,53 @@ bool PrintSettlementDocument(PrintForm form, const TPrntInfo& info, const QStrin
     QPrinter printer(QPrinter::HighResolution);
     UseReceiptPdfOutput(printer);
     return PrintFormLayout(printer, layout, error);
+}
+
+// ---- The receipt and form of a settlement on their printers --------------------------------------
+
+bool PrintWindowsReceipt(QPrinter& printer, const TPrntInfo& info, const QString& ticket, ReceiptVariant variant,
+                         const WindowsReceiptSettings& settings, const ReceiptFooter& footer, QString* error)
+{
+    return PrintFormLayout(printer, WindowsReceiptLayout(info, ticket, variant, settings, footer), error);
+}
+
+bool PrintReceipt(const TPrntInfo& info, const QString& ticket, ReceiptVariant variant, QString* error)
+{
+    const ReceiptFooter footer = CurrentReceiptFooter();
+    const Settings ini;
+    if (ini.printerType() == QLatin1String("Pos58")) {
+        const QString port = ini.pos58Connection();
+        if (PrintRawBytesToPort(Pos58ReceiptBytes(info, ticket, variant, footer), port) != 0) {
+            if (error)
+                *error = port;
+            return false;
+        }
+        return true;
+    }
+
+    const WindowsReceiptSettings settings = ReadWindowsReceiptSettings();
+    QPrinter printer(QPrinter::HighResolution);
+    UseReceiptPdfOutput(printer);
+    if (!PrintWindowsReceipt(printer, info, ticket, variant, settings, footer, error))
+        return false;
+    // The cash drawer hangs on the receipt printer: a second, raw job opens it.
+    if (variant == ReceiptVariant::WalkIn && settings.printerType == QLatin1String("Epson"))
+        return SendRawPrintJob(printer.printerName(), DrawerKickBytes(), error);
+    return true;
+}
+
+bool PrintSettlementForm(PrintForm form, const TPrntInfo& info, const QString& ticket, ReceiptVariant variant, QString* error,
+                         QString* message)
+{
+    switch (form) {
+    case PrintForm::None:
+        return true;
+    case PrintForm::Receipt:
+        return PrintReceipt(info, ticket, variant, error);
+    case PrintForm::DeliveryNote:
+    case PrintForm::Invoice:
+    case PrintForm::TwoPartForm:
+        return PrintSettlementDocument(form, info, ticket, variant, error, message);
+    }
+    return true;
 }

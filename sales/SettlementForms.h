@@ -3,6 +3,7 @@
 // note (six items a page, every page on one long sheet) and the two-part form. Each layout is
 // computed without a printer, as paper size, placed texts and rules in printer units
 // (1/600 inch); one painter draws any of them. Widths inside the texts count GBK bytes.
+// Also the printing of a settlement's chosen form (PrintSettlementForm), receipt included.
 #include "sales/PrntInfo.h"
 #include "sales/Receipt.h"
 
@@ -85,3 +86,20 @@ bool PrintFormLayout(QPrinter& printer, const FormLayout& layout, QString* error
 // told instead of the printer text (a Drug.ini key the form cannot use).
 bool PrintSettlementDocument(PrintForm form, const TPrntInfo& info, const QString& ticket, ReceiptVariant variant,
                              QString* error, QString* message);
+
+// ---- The receipt and form of a settlement on their printers --------------------------------
+
+// Draws the receipt as one job on the printer (paper set first); false with the reason when
+// the printer cannot be used.
+bool PrintWindowsReceipt(QPrinter& printer, const TPrntInfo& info, const QString& ticket, ReceiptVariant variant,
+                         const WindowsReceiptSettings& settings, const ReceiptFooter& footer, QString* error = nullptr);
+
+// [Print] PrinterType "Pos58": the raw receipt to [Pos58] Connection (default "LPT1");
+// otherwise the system-printer receipt on the default printer (with the drawer job for
+// "Epson" after a walk-in receipt). False with the reason when nothing could be printed.
+bool PrintReceipt(const TPrntInfo& info, const QString& ticket, ReceiptVariant variant, QString* error = nullptr);
+// Prints the chosen form (the receipt by PrintReceipt, the others by PrintSettlementDocument).
+// True when nothing was to be printed. On failure *message, when not
+// empty, is what the user must be told in place of the printer failure.
+bool PrintSettlementForm(PrintForm form, const TPrntInfo& info, const QString& ticket, ReceiptVariant variant,
+                         QString* error = nullptr, QString* message = nullptr);

@@ -18,6 +18,7 @@
 #include "sales/SaleSession.h"
 #include "sales/Settle.h"
 #include "sales/SettleData.h"
+#include "sales/SettlementHandler.h"
 #include "sales/SettlementForms.h"
 #include "stock/StockCheckData.h"
 #include "stock/StockInData.h"
