@@ -27,6 +27,9 @@ class TrendChart;
 class Tfrm_SaleSta : public ScreenBase {
     Q_OBJECT
 public:
+    // A filter's first choice, for no condition.
+    static inline const QString All = QStringLiteral("全部");
+
     explicit Tfrm_SaleSta(QWidget* parent = nullptr);
 
     void formShow() override;
@@ -133,6 +136,8 @@ private:
     void buildUi();
     void setStatisticsColumns();
     void setCustomerColumns();
+    // The sale lines' columns: the purchase price only for everyone's sales at the site that shows it.
+    void setDetailColumns(bool allSales);
     void pageChanged(int page);
     void drugTaken(const QVariant& id, const QString& py, const QString& name);
     void fillSubTypes(NameCombo* type, NameCombo* sub);
