@@ -1,9 +1,7 @@
 #include "Report.h"
 
 #include "DataModule.h"
-#include "Msg.h"
 #include "PrintHelpers.h"
-#include "ReportPreview.h"
 #include "Sql.h"
 
 #include <QFont>
@@ -1110,12 +1108,6 @@ bool Report::exportPdf(const QString& path, const QPageLayout& layout, QString* 
     if (!ok && error)
         *error = QStringLiteral("无法写入文件 %1").arg(path);
     return ok;
-}
-
-int Report::preview(QWidget* parent) const
-{
-    ReportPreview dlg(*this, parent);
-    return Msg::execModal(&dlg);
 }
 
 } // namespace Rpt

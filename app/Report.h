@@ -280,7 +280,8 @@ public:
     // Writes the pages to a PDF file, on the declared page or on the given one.
     bool exportPdf(const QString& path, QString* error = nullptr) const;
     bool exportPdf(const QString& path, const QPageLayout& layout, QString* error = nullptr) const;
-    // The modal preview: print, page set-up, zoom, PDF. Returns the dialog's result.
+    // The modal preview: print, page set-up, zoom, PDF. Returns the dialog's result. Defined
+    // with the dialog (ReportPreview.cpp): the engine itself knows no window.
     int preview(QWidget* parent = nullptr) const;
 
 private:
