@@ -165,6 +165,8 @@ private:
     void RebuildGrid();
     void LinesChanged();
     QString chosenCabinet() const;
+    // Sets a picker without running its change handler (only the user's changes count).
+    static void setDateQuiet(QDateEdit* d, const QDate& date);
 
     ReceiptDraft m_draft;
 
