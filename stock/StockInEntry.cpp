@@ -296,22 +296,27 @@ bool TfrmStockIn::ReadEntryQuantities(double* amount, double* price)
     return true;
 }
 
+bool TfrmStockIn::ReadCheckedEntry(const QLineEdit* required, double* amount, double* price)
+{
+    if (const auto problem = ReceiptDraft::checkDates(ProduceDate->date(), DTPValidTime->date())) {
+        Msg::error(problem->message);
+        DTPValidTime->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    if (required->text().isEmpty() || edtStockAmount->text().isEmpty() || edtStockPrice->text().isEmpty()) {
+        Msg::error(QStringLiteral("请填写完整信息！"));
+        return false;
+    }
+    return ReadEntryQuantities(amount, price);
+}
+
 void TfrmStockIn::BtnOkClick()
 {
     if (!CheckSupplierForLine())
         return;
-    if (const auto problem = ReceiptDraft::checkDates(ProduceDate->date(), DTPValidTime->date())) {
-        Msg::error(problem->message);
-        DTPValidTime->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    if (edtPY->text().isEmpty() || edtStockAmount->text().isEmpty() || edtStockPrice->text().isEmpty()) {
-        Msg::error(QStringLiteral("请填写完整信息！"));
-        return;
-    }
     double amount = 0;
     double price = 0;
-    if (!ReadEntryQuantities(&amount, &price))
+    if (!ReadCheckedEntry(edtPY, &amount, &price))
         return;
     if (m_draft.full()) {
         Msg::error(QStringLiteral("一次最多入库%1笔，请先入库！").arg(MaxReceiptLines));
@@ -376,18 +381,9 @@ void TfrmStockIn::btnChangeClick()
         edtCount->setText(QString::number(m_draft.count()));
         return;
     }
-    if (const auto problem = ReceiptDraft::checkDates(ProduceDate->date(), DTPValidTime->date())) {
-        Msg::error(problem->message);
-        DTPValidTime->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    if (edtName->text().isEmpty() || edtStockAmount->text().isEmpty() || edtStockPrice->text().isEmpty()) {
-        Msg::error(QStringLiteral("请填写完整信息！"));
-        return;
-    }
     double amount = 0;
     double price = 0;
-    if (!ReadEntryQuantities(&amount, &price))
+    if (!ReadCheckedEntry(edtName, &amount, &price))
         return;
     TStockInInfo changed = m_draft.at(m_chosenLine);
     if (!ReadEntryPrices(changed, false))
