@@ -16,26 +16,12 @@
 #include "app/ui/SearchEdit.h"
 #include "app/ui/UiHelpers.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDropEvent>
-#include <QFocusEvent>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QShowEvent>
-#include <QSignalBlocker>
-#include <QSqlQuery>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
