@@ -6,6 +6,9 @@
 
 using namespace Stream;
 
+// The rows come from one source per engine (StreamSource.h); the model pages them and keeps a
+// window of pages.
+
 std::optional<bool> StreamModel::hasRow(const QSqlDatabase& db, const QString& sql, const Sql::Binds& binds, QString* error)
 {
     if (!Dialect::of(db).isPostgres() || namesScratchTable(sql)) {
@@ -17,8 +20,6 @@ std::optional<bool> StreamModel::hasRow(const QSqlDatabase& db, const QString& s
     }
     return pgHasRow(db, sql, binds, error);
 }
-
-// --- StreamModel ------------------------------------------------------------------------------
 
 StreamModel::StreamModel(QObject* parent)
     : QAbstractTableModel(parent)
