@@ -97,6 +97,9 @@ private:
 
 using ValueFn = std::function<QVariant(const Record&)>;
 
+// A value as a number: 0 for NULL or a text that is not one.
+double toNumber(const QVariant& v);
+
 // One column of a tabular report. The title's lines ("购货\n日期") print as stacked labels.
 // Text wraps inside the cell (the row grows) unless noWrap; wrapAt(n) prepares the text
 // with WrapDbcsText(n), after which it breaks only at the blanks that puts in.
@@ -280,7 +283,8 @@ public:
     // Writes the pages to a PDF file, on the declared page or on the given one.
     bool exportPdf(const QString& path, QString* error = nullptr) const;
     bool exportPdf(const QString& path, const QPageLayout& layout, QString* error = nullptr) const;
-    // The modal preview: print, page set-up, zoom, PDF. Returns the dialog's result.
+    // The modal preview: print, page set-up, zoom, PDF. Returns the dialog's result. Defined
+    // with the dialog (ReportPreview.cpp): the engine itself knows no window.
     int preview(QWidget* parent = nullptr) const;
 
 private:

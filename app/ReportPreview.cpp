@@ -112,6 +112,12 @@ void ReportPreview::exportToPdf()
         Msg::error(QStringLiteral("PDF文件保存失败,请检查!"));
 }
 
+int Report::preview(QWidget* parent) const
+{
+    ReportPreview dlg(*this, parent);
+    return Msg::execModal(&dlg);
+}
+
 void ReportPreview::updatePageLabel()
 {
     m_pageLabel->setText(QStringLiteral("第 %1 页 / 共 %2 页").arg(m_view->currentPage()).arg(m_view->pageCount()));

@@ -3,6 +3,7 @@
 // their stored forms), run, and report what went wrong. Every screen and data function uses
 // these instead of its own prepare/bind/exec loop.
 #include "DataModule.h"
+#include "SqlError.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -20,22 +21,6 @@ namespace Sql {
 
 // Named values for the placeholders of one statement: {{":id", 5}, {":name", "x"}}.
 using Binds = std::vector<std::pair<QString, QVariant>>;
-
-// What a failed statement said, and what kind of failure it was, so that a lost connection
-// is never reported as "already exists".
-struct Error {
-    enum Kind { None, Unique, Busy, Connection, Other };
-    Kind kind = None;
-    QString text; // the database's own text, for the log and for tests
-    // The failed statement was to change data (not a read): what it was to store is not stored.
-    bool write = false;
-
-    bool failed() const { return kind != None; }
-    bool isUnique() const { return kind == Unique; }
-    bool isBusy() const { return kind == Busy; }
-    bool isConnection() const { return kind == Connection; }
-    explicit operator bool() const { return failed(); }
-};
 
 // A period of stored date-times, always bound as a half-open range: from its start, before its
 // open end. Whole days end before the next day's start, so a row stored at 23:59:59.500 (a
@@ -85,17 +70,6 @@ private:
 // "(:p0,:p1,...)" naming one placeholder per value, each value added to binds: a list in a
 // statement without pasting it.
 QString inList(const QString& prefix, const QList<int>& values, Binds& binds);
-
-// Classifies a query's last error (unique-key refusal, busy database, lost connection, other).
-// A statement refused because its connection is closed ("database not open", which leaves no
-// error on the query) is a lost connection.
-Error errorOf(const QSqlQuery& q);
-// Whether a statement's text only reads (SELECT, WITH).
-bool isRead(const QString& sql);
-// The database's text of a query's last error, for logs and error out-parameters.
-QString errorText(const QSqlQuery& q);
-// Puts that text into *out when out is given.
-void setError(QString* out, const QSqlQuery& q);
 
 // Prepares sql on q, binds the values and runs it. On failure fills err (when given), logs
 // the database's text and gives false.

@@ -1,7 +1,7 @@
 #include "CleanupPage.h"
 
 #include "ListQueryModel.h"
-#include "MainWindow.h"
+#include "PageHost.h"
 #include "Msg.h"
 #include "PageParts.h"
 
@@ -67,7 +67,7 @@ QString dayText(const QDate& d)
 
 } // namespace
 
-CleanupSheet::CleanupSheet(TfrmMain& main, const PeriodCleanup::SubPage& page)
+CleanupSheet::CleanupSheet(PageHost& main, const PeriodCleanup::SubPage& page)
     : m_main(main)
     , m_page(page)
 {
@@ -201,7 +201,7 @@ void CleanupSheet::deleteClick()
     model->release();
     PeriodCleanup::DeleteResult r;
     {
-        TfrmMain::Busy busy(m_main);
+        PageHost::Busy busy(m_main);
         r = PeriodCleanup::DeletePeriod(db, m_page, first, last);
     }
     if (!r.ok) {
@@ -247,7 +247,7 @@ void CleanupSheet::deleteOneClick()
     if (receipt) {
         // A line that still holds stock, or whose delete failed, stays.
         if (!r.ok || r.kept > 0) {
-            Msg::info(QString::fromUtf8(CannotDeleteText), TfrmMain::ApplicationTitle());
+            Msg::info(QString::fromUtf8(CannotDeleteText), PageHost::ApplicationTitle());
             return;
         }
         if (r.deleted > 0)
@@ -259,7 +259,7 @@ void CleanupSheet::deleteOneClick()
     Query();
 }
 
-CleanupPage::CleanupPage(TfrmMain& main)
+CleanupPage::CleanupPage(PageHost& main)
 {
     setObjectName(QStringLiteral("TabSheetBusiness"));
     auto* v = new QVBoxLayout(this);

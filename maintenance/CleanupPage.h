@@ -16,13 +16,13 @@ class QTableView;
 
 namespace Corvessa {
 
-class TfrmMain;
+class PageHost;
 
 class CleanupSheet : public QWidget {
     Q_OBJECT
 
 public:
-    CleanupSheet(TfrmMain& main, const PeriodCleanup::SubPage& page);
+    CleanupSheet(PageHost& main, const PeriodCleanup::SubPage& page);
 
     const PeriodCleanup::SubPage& subPage() const { return m_page; }
     // Both pickers to a day (the program's start day at start-up).
@@ -52,7 +52,7 @@ private:
     QString rowText(int row) const;
     QSqlDatabase database();
 
-    TfrmMain& m_main;
+    PageHost& m_main;
     const PeriodCleanup::SubPage& m_page;
     // The period of the rows now listed; empty before the first listing, and once a picker
     // changed (the period delete then waits for a new listing).
@@ -64,7 +64,7 @@ class CleanupPage : public QWidget {
     Q_OBJECT
 
 public:
-    explicit CleanupPage(TfrmMain& main);
+    explicit CleanupPage(PageHost& main);
 
     CleanupSheet* sheet(PeriodCleanup::Kind kind) const;
     void setDays(const QDate& day);

@@ -1,6 +1,6 @@
 #include "LocatePage.h"
 
-#include "MainWindow.h"
+#include "PageHost.h"
 #include "Msg.h"
 
 #include <QGridLayout>
@@ -14,7 +14,7 @@
 
 namespace Corvessa {
 
-LocatePage::LocatePage(TfrmMain& main)
+LocatePage::LocatePage(PageHost& main)
     : m_main(main)
 {
     setObjectName(QStringLiteral("TabSheetLocate"));

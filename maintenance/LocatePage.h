@@ -11,13 +11,13 @@ class QRadioButton;
 
 namespace Corvessa {
 
-class TfrmMain;
+class PageHost;
 
 class LocatePage : public QWidget {
     Q_OBJECT
 
 public:
-    explicit LocatePage(TfrmMain& main);
+    explicit LocatePage(PageHost& main);
 
     QRadioButton* Rb_Access = nullptr;
     QRadioButton* Rb_SQLServer = nullptr;
@@ -38,7 +38,7 @@ public Q_SLOTS:
     void Button1Click();
 
 private:
-    TfrmMain& m_main;
+    PageHost& m_main;
     ServerFields m_server{};
 };
 

@@ -34,11 +34,6 @@ const char* const CopyToDiskText = "请把文件夹'数据库升级备份工具'
 
 namespace Corvessa {
 
-QString TfrmMain::ApplicationTitle()
-{
-    return QStringLiteral("Kelvaro数据维护工具");
-}
-
 TfrmMain::TfrmMain(QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                               | Qt::WindowCloseButtonHint)

@@ -1,6 +1,6 @@
 #include "MasterTablesPage.h"
 
-#include "MainWindow.h"
+#include "PageHost.h"
 #include "MasterTables.h"
 #include "Msg.h"
 #include "PageParts.h"
@@ -24,7 +24,7 @@ namespace {
 const char* const FileFilter = "数据库备份文件(*.dat)";
 } // namespace
 
-MasterTablesPage::MasterTablesPage(TfrmMain& main)
+MasterTablesPage::MasterTablesPage(PageHost& main)
     : m_main(main)
 {
     setObjectName(QStringLiteral("TabSheetBase"));
@@ -102,7 +102,7 @@ bool MasterTablesPage::needLocation()
     if (m_main.isSQLServerMode() || !m_main.locatedPath().isEmpty())
         return false;
     Msg::info(QString::fromUtf8(NeedLocationText));
-    m_main.showPage(TfrmMain::PageLocate);
+    m_main.showPage(PageHost::PageLocate);
     return true;
 }
 
@@ -134,7 +134,7 @@ void MasterTablesPage::bbtnBaseBackUpClick()
     const QString item = cbbxBaseTable->currentText();
     MasterTables::BackupResult r;
     {
-        TfrmMain::Busy busy(m_main);
+        PageHost::Busy busy(m_main);
         r = MasterTables::BackupMasterTable(db, cbbxBaseTable->currentData().toString(), target);
     }
     if (!r.ok) {
@@ -171,7 +171,7 @@ void MasterTablesPage::bbtnBaseRestoreClick()
     ProgressBar->setValue(0);
     MasterTables::RestoreResult r;
     {
-        TfrmMain::Busy busy(m_main);
+        PageHost::Busy busy(m_main);
         r = MasterTables::RestoreMasterTable(db, cbbxBaseTable->currentData().toString(), source,
                                              m_main.isSQLServerMode() ? QString() : m_main.DBFileName,
                                              [this](qint64 done, qint64 total) {

@@ -10,13 +10,13 @@ class QSqlDatabase;
 
 namespace Corvessa {
 
-class TfrmMain;
+class PageHost;
 
 class MasterTablesPage : public QWidget {
     Q_OBJECT
 
 public:
-    explicit MasterTablesPage(TfrmMain& main);
+    explicit MasterTablesPage(PageHost& main);
 
     QComboBox* cbbxBaseTable = nullptr;
     QLineEdit* edtBackUpFile = nullptr;
@@ -39,7 +39,7 @@ private:
     // The database of page 0; reported and invalid when it cannot be opened.
     QSqlDatabase database();
 
-    TfrmMain& m_main;
+    PageHost& m_main;
 };
 
 } // namespace Corvessa

@@ -3,7 +3,7 @@
 #include "AppLock.h"
 #include "Config.h"
 #include "DatabaseFile.h"
-#include "MainWindow.h"
+#include "PageHost.h"
 #include "Msg.h"
 
 #include <QCheckBox>
@@ -37,7 +37,7 @@ QString tableFailureText(const QString& table, const QString& error)
 
 } // namespace
 
-PromotePage::PromotePage(TfrmMain& main)
+PromotePage::PromotePage(PageHost& main)
     : m_main(main)
 {
     setObjectName(QStringLiteral("TabSheetPromote"));
@@ -159,7 +159,7 @@ void PromotePage::BitBtnPromoteClick()
         return;
     if (EditDBPathName->text().isEmpty()) {
         Msg::info(QString::fromUtf8(NeedLocationText));
-        m_main.showPage(TfrmMain::PageLocate);
+        m_main.showPage(PageHost::PageLocate);
         return;
     }
     {
@@ -172,12 +172,12 @@ void PromotePage::BitBtnPromoteClick()
     if (!m_main.IsBackedUp
         && Msg::askYesNo(QStringLiteral("如果升级之前数据库没有进行备份,在升级过程中一旦异常出错,数据可能丢失! 是否先备份当前数据库? "
                                         "单击'是', 暂停升级,先备份当前数据库； 单击'否',不作备份,直接升级。(如果已经备份过，可直接升级)"))) {
-        m_main.showPage(TfrmMain::PageWholeFile);
+        m_main.showPage(PageHost::PageWholeFile);
         return;
     }
     Upgrade::LocalResult r;
     {
-        TfrmMain::Busy busy(m_main);
+        PageHost::Busy busy(m_main);
         m_main.releaseDatabaseFile();
         Upgrade::LocalOptions o;
         o.backupFolder = m_main.BackUpPath;
@@ -216,12 +216,12 @@ void PromotePage::BitBtn1Click()
     const bool server = m_main.isSQLServerMode();
     if (!server && m_main.locatedPath().isEmpty()) {
         Msg::info(QString::fromUtf8(NeedLocationText));
-        m_main.showPage(TfrmMain::PageLocate);
+        m_main.showPage(PageHost::PageLocate);
         return;
     }
     if (server && !m_main.adoConnected()) {
         Msg::info(QStringLiteral("请先连接源数据库！"));
-        m_main.showPage(TfrmMain::PageLocate);
+        m_main.showPage(PageHost::PageLocate);
         return;
     }
     // A local source is exported while no main program writes to it. The source itself is
@@ -233,7 +233,7 @@ void PromotePage::BitBtn1Click()
     }
     Upgrade::ExportResult r;
     {
-        TfrmMain::Busy busy(m_main);
+        PageHost::Busy busy(m_main);
         QString error;
         const QSqlDatabase source = m_main.adoConnect(&error);
         if (!source.isOpen()) {
@@ -284,7 +284,7 @@ void PromotePage::BitBtn2Click()
     bool toldFailure = false;
     QString error;
     {
-        TfrmMain::Busy busy(m_main);
+        PageHost::Busy busy(m_main);
         Upgrade::ImportOptions o;
         o.stopOnTableError = false;
         // The server database takes the rows table by table: refused rows are kept at once.

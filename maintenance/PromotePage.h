@@ -15,13 +15,13 @@ class QRadioButton;
 
 namespace Corvessa {
 
-class TfrmMain;
+class PageHost;
 
 class PromotePage : public QWidget {
     Q_OBJECT
 
 public:
-    explicit PromotePage(TfrmMain& main);
+    explicit PromotePage(PageHost& main);
     ~PromotePage() override;
     // Called whenever the page is shown.
     void formShow();
@@ -54,7 +54,7 @@ private:
     void resetProgress();
     void showCounts(qint64 copied, qint64 refused, const QString& refusedFolder, const QString& safetyCopy);
 
-    TfrmMain& m_main;
+    PageHost& m_main;
     ServerFields m_dest{};
 };
 

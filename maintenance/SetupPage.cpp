@@ -1,7 +1,7 @@
 #include "SetupPage.h"
 
 #include "Config.h"
-#include "MainWindow.h"
+#include "PageHost.h"
 #include "Msg.h"
 #include "PageParts.h"
 #include "Settings.h"
@@ -14,7 +14,7 @@
 
 namespace Corvessa {
 
-SetupPage::SetupPage(TfrmMain& main)
+SetupPage::SetupPage(PageHost& main)
     : m_main(main)
 {
     setObjectName(QStringLiteral("TabSheetSetup"));
@@ -50,7 +50,7 @@ void SetupPage::BitBtnSaveClick()
         return;
     }
     m_main.BackUpPath = dir;
-    Msg::info(QStringLiteral("备份路径设置成功!"), TfrmMain::ApplicationTitle());
+    Msg::info(QStringLiteral("备份路径设置成功!"), PageHost::ApplicationTitle());
 }
 
 } // namespace Corvessa

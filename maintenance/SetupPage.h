@@ -7,13 +7,13 @@ class QPushButton;
 
 namespace Corvessa {
 
-class TfrmMain;
+class PageHost;
 
 class SetupPage : public QWidget {
     Q_OBJECT
 
 public:
-    explicit SetupPage(TfrmMain& main);
+    explicit SetupPage(PageHost& main);
 
     QLineEdit* edtBackUpDir = nullptr;
     QPushButton* BitBtnSave = nullptr;
@@ -23,7 +23,7 @@ public Q_SLOTS:
     void BitBtnSaveClick();
 
 private:
-    TfrmMain& m_main;
+    PageHost& m_main;
 };
 
 } // namespace Corvessa

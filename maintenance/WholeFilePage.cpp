@@ -2,7 +2,7 @@
 
 #include "Config.h"
 #include "DatabaseFile.h"
-#include "MainWindow.h"
+#include "PageHost.h"
 #include "Msg.h"
 #include "PageParts.h"
 
@@ -16,7 +16,7 @@
 
 namespace Corvessa {
 
-WholeFilePage::WholeFilePage(TfrmMain& main)
+WholeFilePage::WholeFilePage(PageHost& main)
     : m_main(main)
 {
     setObjectName(QStringLiteral("TabSheetWholeFile"));
@@ -84,7 +84,7 @@ bool WholeFilePage::needLocation()
     if (!m_main.locatedPath().isEmpty())
         return false;
     Msg::info(QString::fromUtf8(NeedLocationText));
-    m_main.showPage(TfrmMain::PageLocate);
+    m_main.showPage(PageHost::PageLocate);
     return true;
 }
 
@@ -117,7 +117,7 @@ void WholeFilePage::bbtnDBBackUpClick()
     }
     DatabaseFile::Result r;
     {
-        TfrmMain::Busy busy(m_main);
+        PageHost::Busy busy(m_main);
         r = DatabaseFile::Backup(m_main.DBFileName, target);
     }
     if (r.ok()) {
@@ -144,7 +144,7 @@ void WholeFilePage::bbtnDBRestoreClick()
     }
     DatabaseFile::Result r;
     {
-        TfrmMain::Busy busy(m_main);
+        PageHost::Busy busy(m_main);
         // The window's own connection would go on reading the replaced file.
         m_main.releaseDatabaseFile();
         r = DatabaseFile::Restore(source, m_main.DBFileName, m_main.BackUpPath.isEmpty() ? WorkDir() : m_main.BackUpPath);
@@ -161,7 +161,7 @@ void WholeFilePage::bbtnPackClick()
 {
     if (edtPackFile->text().isEmpty()) {
         Msg::info(QString::fromUtf8(NeedLocationText));
-        m_main.showPage(TfrmMain::PageLocate);
+        m_main.showPage(PageHost::PageLocate);
         return;
     }
     if (!QFileInfo(edtPackFile->text()).isFile()) {
@@ -170,7 +170,7 @@ void WholeFilePage::bbtnPackClick()
     }
     DatabaseFile::Result r;
     {
-        TfrmMain::Busy busy(m_main);
+        PageHost::Busy busy(m_main);
         m_main.releaseDatabaseFile();
         r = DatabaseFile::Compact(m_main.DBFileName, WorkDir());
     }

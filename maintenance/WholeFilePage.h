@@ -7,13 +7,13 @@ class QPushButton;
 
 namespace Corvessa {
 
-class TfrmMain;
+class PageHost;
 
 class WholeFilePage : public QWidget {
     Q_OBJECT
 
 public:
-    explicit WholeFilePage(TfrmMain& main);
+    explicit WholeFilePage(PageHost& main);
     // Called whenever the page is shown.
     void formShow();
 
@@ -35,7 +35,7 @@ public Q_SLOTS:
 
 private:
     bool needLocation();
-    TfrmMain& m_main;
+    PageHost& m_main;
 };
 
 } // namespace Corvessa

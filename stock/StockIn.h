@@ -155,6 +155,9 @@ private:
     // The drug taken, amount (above 0) and purchase price of the entry fields, as adding and
     // changing a line check them; false after the message.
     bool ReadEntryQuantities(double* amount, double* price);
+    // The dates, the fields a line needs (required: the drug's field the path checks) and
+    // ReadEntryQuantities, as adding and changing a line check them; false after the message.
+    bool ReadCheckedEntry(const QLineEdit* required, double* amount, double* price);
     // Copies the entry fields into a line (the checked amount and price given).
     void ReadEntryLine(TStockInInfo& line, double amount, double price) const;
     void ResetEntry();
@@ -165,6 +168,8 @@ private:
     void RebuildGrid();
     void LinesChanged();
     QString chosenCabinet() const;
+    // Sets a picker without running its change handler (only the user's changes count).
+    static void setDateQuiet(QDateEdit* d, const QDate& date);
 
     ReceiptDraft m_draft;
 

@@ -1,0 +1,285 @@
+// The report engine's measures: texts of cells and items, line breaking, column widths, the
+// heights of header bands and the geometry of cards (ReportEngine.h).
+#include "ReportEngine.h"
+
+#include "PrintHelpers.h"
+
+namespace Rpt::detail {
+
+// Breaks a text into lines that fit width: at blanks where it can, anywhere where it must.
+// With blanksOnly, pieces between blanks stay whole unless one alone is too wide.
+QStringList breakText(const QString& text, double width, const QFontMetricsF& fm, bool wrap, bool blanksOnly)
+{
+    QString t = text;
+    t.remove(QLatin1Char('\r'));
+    auto cut = [&](const QString& s) {
+        // The longest head that fits, at least one character.
+        double w = 0;
+        qsizetype i = 0;
+        while (i < s.size()) {
+            const qsizetype len = (s.at(i).isHighSurrogate() && i + 1 < s.size()) ? 2 : 1;
+            const double cw = fm.horizontalAdvance(s.mid(i, len));
+            if (w + cw > width + 0.01 && i > 0)
+                break;
+            w += cw;
+            i += len;
+        }
+        return i;
+    };
+    if (!wrap) {
+        t.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        if (fm.horizontalAdvance(t) <= width)
+            return {t};
+        return {t.left(cut(t))};
+    }
+    QStringList out;
+    auto breakWords = [&](const QString& para) {
+        QString rest = para;
+        while (!rest.isEmpty()) {
+            if (fm.horizontalAdvance(rest) <= width) {
+                out << rest;
+                return;
+            }
+            qsizetype n = cut(rest);
+            // Prefer the last blank inside the head.
+            if (n < rest.size()) {
+                const qsizetype sp = rest.left(n + 1).lastIndexOf(QLatin1Char(' '));
+                if (sp > 0)
+                    n = sp;
+            }
+            out << rest.left(n);
+            rest = rest.mid(n);
+            while (rest.startsWith(QLatin1Char(' ')))
+                rest.remove(0, 1);
+        }
+    };
+    const QStringList paras = t.split(QLatin1Char('\n'));
+    for (const QString& para : paras) {
+        if (para.isEmpty()) {
+            out << QString();
+            continue;
+        }
+        if (!blanksOnly) {
+            breakWords(para);
+            continue;
+        }
+        QString line;
+        for (const QString& piece : para.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString joined = line.isEmpty() ? piece : line + QLatin1Char(' ') + piece;
+            if (fm.horizontalAdvance(joined) <= width) {
+                line = joined;
+                continue;
+            }
+            if (!line.isEmpty())
+                out << line;
+            line.clear();
+            if (fm.horizontalAdvance(piece) <= width)
+                line = piece;
+            else
+                breakWords(piece);
+        }
+        if (!line.isEmpty())
+            out << line;
+    }
+    if (out.isEmpty())
+        out << QString();
+    return out;
+}
+
+QString Engine::cellText(const Column& c, int colIndex, int row) const
+{
+    QVariant v;
+    if (c.value)
+        v = c.value(Record(m_data, row));
+    else
+        v = m_data.value(row, m_colField[static_cast<size_t>(colIndex)]);
+    QString t = DisplayText(v, c.format);
+    if (c.wrapBytes > 0)
+        t = WrapDbcsText(t, c.wrapBytes);
+    return t;
+}
+
+QString Engine::itemText(const Item& it, int first, int last) const
+{
+    switch (it.kind) {
+    case Item::Kind::Text:
+        return it.label;
+    case Item::Kind::Count:
+        return it.label + QString::number(qMax(0, last - first + 1));
+    case Item::Kind::Sum: {
+        double s = 0;
+        const int f = it.value ? -1 : m_data.columnIndex(it.field);
+        for (int r = first; r <= last; ++r)
+            s += toNumber(it.value ? it.value(Record(m_data, r)) : m_data.value(r, f));
+        return it.label + FormatFloat(it.format, s);
+    }
+    case Item::Kind::Calc:
+        return it.label + (it.calc ? it.calc(m_data, first, last) : QString());
+    }
+    return QString();
+}
+
+QString Engine::groupKey(int level, int row) const
+{
+    const Group& g = m_def.groups[static_cast<size_t>(level)];
+    const QVariant v = g.key ? g.key(Record(m_data, row)) : m_data.value(row, g.field);
+    return v.isNull() ? QString() : v.toString();
+}
+
+int Engine::columnByName(const QString& name) const
+{
+    for (size_t i = 0; i < m_cols.size(); ++i) {
+        const Column& c = m_def.columns[static_cast<size_t>(m_cols[i])];
+        if (!c.field.isEmpty() && c.field.compare(name, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    }
+    for (size_t i = 0; i < m_cols.size(); ++i) {
+        QString t = m_def.columns[static_cast<size_t>(m_cols[i])].title;
+        if (t == name || t.remove(QLatin1Char('\n')) == name)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void Engine::measureTable()
+{
+    double totalMm = 0;
+    for (size_t i = 0; i < m_def.columns.size(); ++i) {
+        const Column& c = m_def.columns[i];
+        if (c.width <= 0)
+            continue;
+        m_cols.push_back(static_cast<int>(i));
+        totalMm += c.width;
+    }
+    double scale = m_mm;
+    if (totalMm > 0 && (totalMm * m_mm > m_width || m_def.stretch))
+        scale = m_width / totalMm;
+    m_tableWidth = totalMm * scale;
+    m_tableLeft = (m_width - m_tableWidth) / 2;
+    double x = m_tableLeft;
+    for (int ci : m_cols) {
+        const Column& c = m_def.columns[static_cast<size_t>(ci)];
+        m_colX.push_back(x);
+        m_colW.push_back(c.width * scale);
+        x += c.width * scale;
+        const int f = c.value ? -1 : m_data.columnIndex(c.field);
+        if (f < 0 && !c.value && !c.field.isEmpty() && !m_data.columns().isEmpty())
+            qWarning("report column %s: no field %s in the data", qPrintable(c.title), qPrintable(c.field));
+        m_colField.push_back(f);
+        // Stacked labels, each wrapped to the column when it is wider.
+        QStringList title;
+        for (const QString& line : c.title.split(QLatin1Char('\n')))
+            title << breakText(line, qMax(1.0, c.width * scale - 2 * m_pad), m_head->fm, true, false);
+        m_colTitles.push_back(title);
+    }
+}
+
+double Engine::headerHeight() const
+{
+    double h = 0;
+    if (!m_def.title.isEmpty())
+        h += m_title->line + m_mm;
+    h += static_cast<double>(m_def.headerLines.size()) * m_body->line;
+    return h > 0 ? h + GapMm * m_mm : 0;
+}
+
+double Engine::columnHeaderHeight() const
+{
+    if (!tableMode())
+        return 0;
+    qsizetype lines = 1;
+    for (const QStringList& t : m_colTitles)
+        lines = qMax(lines, t.size());
+    return static_cast<double>(lines) * m_head->line + 2 * m_pad + m_spanH;
+}
+
+std::vector<double> Engine::cellWidths(const CardRow& row, double width) const
+{
+    double fixed = 0;
+    int flex = 0;
+    for (const Cell& c : row.cells) {
+        if (c.width > 0)
+            fixed += c.width * m_mm;
+        else
+            ++flex;
+    }
+    const double scale = fixed > width ? width / fixed : 1;
+    const double share = flex > 0 ? qMax(0.0, width - fixed * scale) / flex : 0;
+    std::vector<double> out;
+    for (const Cell& c : row.cells)
+        out.push_back(c.width > 0 ? c.width * m_mm * scale : share);
+    return out;
+}
+
+QString Engine::cardCellText(const Cell& c, const Record& rec) const
+{
+    if (!c.field.isEmpty())
+        return c.text + DisplayText(rec.value(c.field), c.format);
+    if (c.value)
+        return c.text + DisplayText(c.value(rec), c.format);
+    return c.text;
+}
+
+double Engine::naturalHeight(const std::vector<CardRow>& rows, double width, const Record& rec)
+{
+    return placeRows(rows, 0, 0, width, 0, rec, nullptr);
+}
+
+double Engine::placeRows(const std::vector<CardRow>& rows, double x, double y, double width, double target,
+                         const Record& rec, std::vector<PlacedCell>* out)
+{
+    // Row heights first, so that blocks and their neighbours share one height.
+    std::vector<double> heights;
+    std::vector<std::vector<QStringList>> texts;
+    double total = 0;
+    for (const CardRow& row : rows) {
+        const std::vector<double> w = cellWidths(row, width);
+        double h = row.minHeight * m_mm;
+        std::vector<QStringList> rowTexts;
+        for (size_t i = 0; i < row.cells.size(); ++i) {
+            const Cell& c = row.cells[i];
+            double ch = c.minHeight * m_mm;
+            if (!c.rows.empty()) {
+                ch = qMax(ch, naturalHeight(c.rows, w[i], rec));
+                rowTexts.emplace_back();
+            } else {
+                const Style& s = c.fontPt > 0 || c.bold ? style(c.fontPt > 0 ? c.fontPt : m_def.fontPt, c.bold) : *m_body;
+                QStringList lines = breakText(cardCellText(c, rec), qMax(1.0, w[i] - 2 * m_pad), s.fm, true, false);
+                ch = qMax(ch, static_cast<double>(lines.size()) * s.line + 2 * m_pad);
+                rowTexts.push_back(std::move(lines));
+            }
+            h = qMax(h, ch);
+        }
+        heights.push_back(h);
+        texts.push_back(std::move(rowTexts));
+        total += h;
+    }
+    if (!heights.empty() && target > total) {
+        heights.back() += target - total;
+        total = target;
+    }
+    if (!out)
+        return total;
+    double cy = y;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const CardRow& row = rows[r];
+        const std::vector<double> w = cellWidths(row, width);
+        double cx = x;
+        for (size_t i = 0; i < row.cells.size(); ++i) {
+            const Cell& c = row.cells[i];
+            if (!c.rows.empty()) {
+                placeRows(c.rows, cx, cy, w[i], heights[r], rec, out);
+                if (c.frame)
+                    out->push_back({QRectF(cx, cy, w[i], heights[r]), {}, m_body, c.align, true});
+            } else {
+                const Style& s = c.fontPt > 0 || c.bold ? style(c.fontPt > 0 ? c.fontPt : m_def.fontPt, c.bold) : *m_body;
+                out->push_back({QRectF(cx, cy, w[i], heights[r]), texts[r][i], &s, c.align, c.frame});
+            }
+            cx += w[i];
+        }
+        cy += heights[r];
+    }
+    return total;
+}
+
+} // namespace Rpt::detail

@@ -1,0 +1,41 @@
+#pragma once
+// The program's own PostgreSQL connections beside the data module's (the lists' cursors,
+// PgCursorSource; the counts on their way, LateCount), and statements sent on them through
+// libpq with their values as parameters.
+#include "Sql.h"
+
+#include <QByteArray>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <vector>
+
+#include <libpq-fe.h>
+
+namespace Stream {
+
+// Runs a statement that returns nothing of interest; false (and *error) on failure.
+bool simple(const QSqlDatabase& db, const QString& sql, QString* error);
+
+// A connection of the program's own beside main (the same server, database and user), opened
+// again when main's target changed or the server dropped it; fresh tells that it was.
+QSqlDatabase sideConnection(const QSqlDatabase& main, const QString& name, QString& target, bool& fresh, QString* error);
+
+// The libpq connection under a Qt connection; nothing when it is not one.
+PGconn* pgHandle(const QSqlDatabase& db);
+
+// Bound values as libpq parameters: typed numbers, so that "a + $1" works; texts (and
+// date-times) are left to the column they meet, as a quoted literal would be.
+struct PgParams {
+    std::vector<QByteArray> texts;
+    std::vector<Oid> types;
+    std::vector<const char*> ptrs;
+
+    QString text; // the statement with "$n" placeholders; empty when a value is missing
+
+    // The statement's placeholders numbered and its values as the server takes them.
+    PgParams(const QString& sql, const Sql::Binds& binds, QString* error);
+    int count() const { return static_cast<int>(ptrs.size()); }
+};
+
+} // namespace Stream
