@@ -395,7 +395,12 @@ QString drugWalk(const QSqlDatabase& db, const SaleStaFilter& f, const std::vect
                     + cols + totals + QStringLiteral(" from DrugInfo D")
                     // The dictionary stays the outer loop (SQLite keeps a cross join's order), so the
                     // parts' rows come in name order too and merge with the packs' without a sort.
-                    + (part ? QStringLiteral(" cross join DrugPart P where P.Drug_ID=D.Drug_ID and ") : QStringLiteral(" where "))
+                    // PostgreSQL reorders joins by its estimates: the parts are looked up from each
+                    // drug walked (a lateral look-up it cannot flatten), not every part figured first.
+                    + (!part                          ? QStringLiteral(" where ")
+                       : Dialect::of(db).isPostgres() ? QStringLiteral(" cross join lateral (select P.Part_ID,P.PartAmount from DrugPart P"
+                                                                       " where P.Drug_ID=D.Drug_ID offset 0) P where ")
+                                                      : QStringLiteral(" cross join DrugPart P where P.Drug_ID=D.Drug_ID and "))
                     + figure(*src, item, QStringLiteral("1"), QStringLiteral("Lines")) + QStringLiteral(">0") + filter.text();
     }
     // PostgreSQL merges the two kinds of row in name order only when each comes sorted (from the

@@ -166,6 +166,23 @@ const std::vector<Check>& checks()
                              return rows ? figuresOf(*rows, keys, sums) : Figures{{QStringLiteral("failed"), {}}};
                          }});
         }
+        // The list's first rows come from their own statement (over many lines a drug, the
+        // dictionary walked in name order); its rows must hold the grouped statement's figures,
+        // which the lines' side reads. (Its totals come from the day sums per person, which also
+        // count lines of drugs gone from the dictionary: the grouped list leaves those out.)
+        const QStringList rowSums{QStringLiteral("AmountSum1"), QStringLiteral("SaleSum1"), QStringLiteral("Profit1"),
+                                  QStringLiteral("DiscountSum")};
+        for (const auto& [name, type] : {std::pair{"by drug, the list's statement", QString()},
+                                         std::pair{"by drug of one type, the list's statement", QStringLiteral("西药")}}) {
+            c.push_back({name, [rowSums, type](SaleStaFilter f) {
+                             f.type = type;
+                             const SaleStaQuery q = BuildSaleStatistics(DM().db(), f, SaleStaMode::ByDrug);
+                             const bool grouped = f.fromLines && !q.wholeSql.isEmpty();
+                             const auto rows = Sql::rows(DM().db(), (grouped ? q.wholeSql : q.sql) + QStringLiteral(" order by ") + q.order,
+                                                         grouped ? q.wholeBinds : q.binds);
+                             return rows ? figuresOf(*rows, {QStringLiteral("Drug_ID"), QStringLiteral("Unit1")}, rowSums) : Figures{};
+                         }});
+        }
         c.push_back({"by drug of one type", [sums](SaleStaFilter f) {
                          f.type = QStringLiteral("西药");
                          const auto rows = ListSaleStatistics(DM().db(), f, SaleStaMode::ByDrug);
