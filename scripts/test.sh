@@ -5,7 +5,8 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
-"$top/scripts/build.sh"
+# Tests need no debug information: a Release build links faster and takes a fraction of the disk.
+KELVARO_BUILD_TYPE=${KELVARO_BUILD_TYPE:-Release} "$top/scripts/build.sh"
 build=${KELVARO_BUILD_DIR:-$top/build}
 
 pgbin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
