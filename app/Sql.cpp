@@ -94,7 +94,8 @@ QString inList(const QString& prefix, const QList<int>& values, Binds& binds)
 }
 
 namespace {
-StatementLog* currentLog = nullptr;
+// Per thread: a background connection's statements are not the step being timed.
+thread_local StatementLog* currentLog = nullptr;
 }
 
 StatementLog::StatementLog() : m_outer(currentLog)

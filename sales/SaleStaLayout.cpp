@@ -118,14 +118,7 @@ void Tfrm_SaleSta::buildUi()
     top->addWidget(PageControl1, 3);
     Picker = named(new DrugPicker(this), "Picker");
     Picker->search->hide();
-    Picker->setColumns({{QStringLiteral("DrugName"), QStringLiteral("通用名"), 140},
-                        {QStringLiteral("SecondName"), QStringLiteral("简称"), 100},
-                        {QStringLiteral("DrugSpec"), QStringLiteral("规格"), 90},
-                        {QStringLiteral("DrugUnit"), QStringLiteral("单位"), 40},
-                        {QStringLiteral("DrugKind"), QStringLiteral("类型"), 60},
-                        {QStringLiteral("MedicamentType"), QStringLiteral("剂型"), 60},
-                        {QStringLiteral("PassNo"), QStringLiteral("批准文号"), 120},
-                        {QStringLiteral("Manufacturer"), QStringLiteral("生产企业"), 160}});
+    Picker->setDictionaryColumns(QStringLiteral("生产企业"));
     top->addWidget(Picker, 1);
 
     const auto combo = []<typename C>(C* c, const char* name) {

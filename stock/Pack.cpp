@@ -39,14 +39,7 @@ TfrmPack::TfrmPack(QWidget* parent)
     DateTimePicker2 = named(dateEdit(group), "DateTimePicker2");
     wwDBGrid2 = named(new DrugPicker(this), "wwDBGrid2");
     wwDBGrid2->search->hide();
-    wwDBGrid2->setColumns({{QStringLiteral("DrugName"), QStringLiteral("通用名"), 140},
-                           {QStringLiteral("SecondName"), QStringLiteral("简称"), 100},
-                           {QStringLiteral("DrugSpec"), QStringLiteral("规格"), 90},
-                           {QStringLiteral("DrugUnit"), QStringLiteral("单位"), 40},
-                           {QStringLiteral("DrugKind"), QStringLiteral("类型"), 60},
-                           {QStringLiteral("MedicamentType"), QStringLiteral("剂型"), 60},
-                           {QStringLiteral("PassNo"), QStringLiteral("批准文号"), 120},
-                           {QStringLiteral("Manufacturer"), QStringLiteral("生产厂商"), 160}});
+    wwDBGrid2->setDictionaryColumns(QStringLiteral("生产厂商"));
     edtPY = named(new SearchEdit(group), "edtPY");
     edtPY->setList(wwDBGrid2->list);
     wwDBGrid2->list->setSearchField(edtPY);

@@ -56,14 +56,7 @@ DrugPicker* makePicker(QWidget* parent, const char* search, const char* list)
     p->search->setObjectName(QLatin1String(search));
     p->list->setObjectName(QLatin1String(list));
     p->layout()->removeWidget(p->search);
-    p->setColumns({{QStringLiteral("DrugName"), QStringLiteral("通用名"), 140},
-                   {QStringLiteral("SecondName"), QStringLiteral("简称"), 100},
-                   {QStringLiteral("DrugSpec"), QStringLiteral("规格"), 90},
-                   {QStringLiteral("DrugUnit"), QStringLiteral("单位"), 40},
-                   {QStringLiteral("DrugKind"), QStringLiteral("类型"), 60},
-                   {QStringLiteral("MedicamentType"), QStringLiteral("剂型"), 60},
-                   {QStringLiteral("PassNo"), QStringLiteral("批准文号"), 120},
-                   {QStringLiteral("Manufacturer"), QStringLiteral("生产厂商"), 160}});
+    p->setDictionaryColumns(QStringLiteral("生产厂商"));
     p->setEmptyMessage(QStringLiteral("药品字典中无该项药,请先添加!"));
     p->setMaximumHeight(180);
     return p;

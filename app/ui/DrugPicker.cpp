@@ -45,6 +45,18 @@ void DrugPicker::setColumns(const std::vector<ListColumn>& cols)
     list->setColumns(cols);
 }
 
+void DrugPicker::setDictionaryColumns(const QString& makerTitle)
+{
+    setColumns({{QStringLiteral("DrugName"), QStringLiteral("通用名"), 140},
+                {QStringLiteral("SecondName"), QStringLiteral("简称"), 100},
+                {QStringLiteral("DrugSpec"), QStringLiteral("规格"), 90},
+                {QStringLiteral("DrugUnit"), QStringLiteral("单位"), 40},
+                {QStringLiteral("DrugKind"), QStringLiteral("类型"), 60},
+                {QStringLiteral("MedicamentType"), QStringLiteral("剂型"), 60},
+                {QStringLiteral("PassNo"), QStringLiteral("批准文号"), 120},
+                {QStringLiteral("Manufacturer"), makerTitle, 160}});
+}
+
 bool DrugPicker::runSearch()
 {
     // Streamed: an empty field lists the whole dictionary a page at a time.

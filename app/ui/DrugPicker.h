@@ -24,6 +24,9 @@ public:
 
     // The list's columns (default: code, name, pack size, unit, maker).
     void setColumns(const std::vector<ListColumn>& cols);
+    // The dictionary columns the query screens' searches list: name, short name, spec, unit,
+    // kind, form, approval number and maker (each screen titles the maker its own way).
+    void setDictionaryColumns(const QString& makerTitle);
     // Shown (and the focus back in the search field) when Enter finds no drug to take; empty:
     // nothing is shown.
     void setEmptyMessage(const QString& text) { m_emptyMessage = text; }
