@@ -96,11 +96,24 @@ bool TfrmPack1::Button1Click()
     wwDBGrid3->clearQuery();
     if (CurrentOperator.Oper_ID.isEmpty() || CBCabinet->currentText().isEmpty())
         return false;
-    if (!BuildWarehouseChangeTable(DM().db(), CBCabinet->currentText(), DateTimePicker1->date(), DateTimePicker2->date())) {
-        Msg::error(QStringLiteral("数据库连接出错！"));
-        return false;
+    const QString place = CBCabinet->currentText();
+    const QDate from = DateTimePicker1->date();
+    const QDate to = DateTimePicker2->date();
+    // A place holding most of the dictionary lists its first rows while they are figured;
+    // another is figured whole into the table first.
+    const ChangeTableQuery q = ChangeTableStatement(DM().db(), place, from, to);
+    bool listed = false;
+    if (q.walks) {
+        listed = wwDBGrid3->setQuery(q.sql, q.binds, ChangeTableOrder());
+        wwDBGrid3->setWholeQuery(q.wholeSql, q.wholeBinds);
+    } else {
+        if (!BuildWarehouseChangeTable(DM().db(), place, from, to)) {
+            Msg::error(QStringLiteral("数据库连接出错！"));
+            return false;
+        }
+        listed = wwDBGrid3->setQuery(ChangeTableSql(), {}, ChangeTableOrder());
     }
-    if (wwDBGrid3->setQuery(ChangeTableSql(), {}, ChangeTableOrder()))
+    if (listed)
         return true;
     Msg::error(QStringLiteral("数据库连接出错,请检查!"));
     return false;

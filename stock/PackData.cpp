@@ -176,45 +176,74 @@ QString salesFromSums(const QSqlDatabase& db, const QDateTime& start, const QDat
 
 } // namespace
 
-bool BuildWarehouseChangeTable(const QSqlDatabase& db, const QString& place, const QDate& from, const QDate& to, QString* error,
-                               bool fromLines)
+namespace {
+
+// Every kind of movement at the place but the sales (read from their sums), the place as %1.
+// A place condition starts with %2: nothing in the grouped statement, where each part reads the
+// place's own index; "+" in the walk, so that SQLite seeks each drug's rows instead of
+// reading the place's rows of the whole period once per drug.
+std::vector<Movement> changeMovements(const Dialect& dialect)
 {
-    const Dialect dialect = Dialect::of(db);
-    const QString accepted = QString::fromUtf8(StockAccepted);
     // Destructions written before the place was kept count at the batch's (latest) receiving place.
-    const QString destroyedAt = QStringLiteral("coalesce(De.Cabinet,(select ST.Cabinet from StockInfo ST where ST.Drug_ID=De.Drug_ID"
+    const QString destroyedAt = QStringLiteral("%3coalesce(De.Cabinet,(select ST.Cabinet from StockInfo ST where ST.Drug_ID=De.Drug_ID"
                                                " and ST.ProductNo=De.ProductNo order by ST.Stock_Index desc%1))=%2")
-                                    .arg(dialect.limit(1), QStringLiteral("%1"));
+                                    .arg(dialect.limit(1), QStringLiteral("%1"), QStringLiteral("%2"));
     const QString stockOutFrom = QStringLiteral("StockOutInfo SO join StockInfo ST on SO.Stock_Index=ST.Stock_Index");
-    const std::vector<Movement> moves = {
+    return {
         {Receipt, "ST.Drug_ID", "ST.StockAmount", "ST.StockAmount*ST.StockPrice", "ST.StockAmount", "ST.StockAmount*ST.StockPrice",
-         "ST.StockDate", "StockInfo ST", "ST.Cabinet=%1 and ST.Conclusion=:ok"},
+         "ST.StockDate", "StockInfo ST", "%2ST.Cabinet=%1 and ST.Conclusion=:ok"},
         {MoveIn, "C.Drug_ID", "C.Amount", "C.Amount*C.Price", "C.Amount", "C.Amount*C.Price", "C.ChangeDate", "CabinetChangeInfo C",
-         "C.Cabinet2=%1"},
+         "%2C.Cabinet2=%1"},
         {MoveOut, "C.Drug_ID", "-C.Amount", "-C.Amount*C.Price", "C.Amount", "C.Amount*C.Price", "C.ChangeDate", "CabinetChangeInfo C",
-         "C.Cabinet1=%1"},
+         "%2C.Cabinet1=%1"},
         // Stock outs from the place, and older ones without a place from a batch received
         // there: two parts, so each reads its own index range instead of every stock out.
         {StockOut, "ST.Drug_ID", "-SO.StockOutAmount", "-SO.StockOutAmount*ST.StockPrice", "SO.StockOutAmount",
-         "SO.StockOutAmount*SO.StockOutPrice", "SO.StockOutDate", stockOutFrom, "SO.Cabinet=%1"},
+         "SO.StockOutAmount*SO.StockOutPrice", "SO.StockOutDate", stockOutFrom, "%2SO.Cabinet=%1"},
         {StockOut, "ST.Drug_ID", "-SO.StockOutAmount", "-SO.StockOutAmount*ST.StockPrice", "SO.StockOutAmount",
-         "SO.StockOutAmount*SO.StockOutPrice", "SO.StockOutDate", stockOutFrom, "SO.Cabinet is null and ST.Cabinet=%1"},
+         "SO.StockOutAmount*SO.StockOutPrice", "SO.StockOutDate", stockOutFrom, "SO.Cabinet is null and %2ST.Cabinet=%1"},
         {Destruction, "De.Drug_ID", "-De.Amount", "-De.Amount*coalesce(De.price,0)", "De.Amount", "De.Amount*coalesce(De.price,0)",
          "De.DTime", "DestroyInfo De", destroyedAt},
         {PackOpen, "ST.Drug_ID", "-PO.Amount", "-PO.Amount*ST.StockPrice", "PO.Amount", "PO.Amount*ST.StockPrice", "PO.OpenTime",
-         "PackOpenInfo PO join StockInfo ST on PO.Stock_Index=ST.Stock_Index", "PO.Cabinet=%1 and ST.Conclusion=:ok"},
+         "PackOpenInfo PO join StockInfo ST on PO.Stock_Index=ST.Stock_Index", "%2PO.Cabinet=%1 and ST.Conclusion=:ok"},
         {PutBack, "ST.Drug_ID", "R.Amount", "R.Amount*ST.StockPrice", "R.Amount", "R.Amount*ST.StockPrice", "R.ReturnTime",
-         "ReturnDrug R join StockInfo ST on R.Stock_Index=ST.Stock_Index", "R.Cabinet=%1 and ST.Conclusion=:ok"},
+         "ReturnDrug R join StockInfo ST on R.Stock_Index=ST.Stock_Index", "%2R.Cabinet=%1 and ST.Conclusion=:ok"},
         {Sale, "S.Drug_ID", "-S.SaleAmount*S.SaleOnce", "-S.SaleAmount*S.SaleOnce*coalesce(S.InPrice,0)", "S.SaleAmount*S.SaleOnce",
-         "S.SaleAmount*S.SaleOnce*S.OutPrice", "S.SaleTime", "SaleDetail S", "S.Cabinet=%1"},
+         "S.SaleAmount*S.SaleOnce*S.OutPrice", "S.SaleTime", "SaleDetail S", "%2S.Cabinet=%1"},
         {Correction, "Inf.Drug_ID", "Inf.StockAmount", "Inf.StockAmount*Inf.StockPrice", "Inf.StockAmount",
-         "Inf.StockAmount*Inf.StockPrice", "Inf.StockDate", "InferiorStockInfo Inf", "Inf.Cabinet=%1"},
+         "Inf.StockAmount*Inf.StockPrice", "Inf.StockDate", "InferiorStockInfo Inf", "%2Inf.Cabinet=%1"},
     };
+}
 
-    const QString p = QStringLiteral(":c");
-    Sql::Binds b{{QStringLiteral(":ok"), accepted}, {p, place}};
+bool isIn(int kind)
+{
+    return kind == Receipt || kind == MoveIn || kind == PutBack;
+}
+
+// The values every form of the change table binds: the place, the accepted conclusion, the
+// period as [:s, :e).
+struct ChangePeriod {
+    Sql::Binds binds;
+    QDateTime start;
+    QDateTime end;
+};
+ChangePeriod changePeriod(const QString& place, const QDate& from, const QDate& to)
+{
+    ChangePeriod c;
+    c.binds = {{QStringLiteral(":ok"), QString::fromUtf8(StockAccepted)}, {QStringLiteral(":c"), place}};
     const Sql::Period days = Sql::Period::days(from, to);
-    days.bind(b, QStringLiteral(":s"), QStringLiteral(":e"));
+    days.bind(c.binds, QStringLiteral(":s"), QStringLiteral(":e"));
+    c.start = days.start;
+    c.end = days.end;
+    return c;
+}
+
+// The grouped statement of the change table: every movement kind summed per drug in its own
+// parts, then grouped by drug, the drug's names joined last. Its columns are InOutInfo's.
+QString groupedChangeTable(const QSqlDatabase& db, const QDate& from, const QDate& to, bool fromLines, ChangePeriod& c)
+{
+    const Dialect dialect = Dialect::of(db);
+    const QString p = QStringLiteral(":c");
     // The drug is grouped as "+Drug_ID" so that SQLite reads by place and time instead of
     // walking a whole table in drug order.
     const QString plus = dialect.isPostgres() ? QString() : QStringLiteral("+");
@@ -232,40 +261,145 @@ bool BuildWarehouseChangeTable(const QSqlDatabase& db, const QString& place, con
     // per drug within the period and after it in two parts, each one index range of place and
     // time, so the final grouping sees a few rows per drug instead of every sale line.
     const bool salesByDrug = !dialect.isPostgres() && from.daysTo(to) > SalesByDrugDays;
-    for (const Movement& m : moves) {
+    for (const Movement& m : changeMovements(dialect)) {
         const auto sums = [&m](bool after) {
             return movementColumns(m.kind, after, QStringLiteral("sum(%1)").arg(m.effect), QStringLiteral("sum(%1)").arg(m.value),
                                    QStringLiteral("sum(%1)").arg(m.shown), QStringLiteral("sum(%1)").arg(m.shownValue));
         };
+        const QString where = m.where.arg(p, QString());
         const QString within = QStringLiteral("%1>=:s and %1<:e").arg(m.time);
         // The sales of the period and of the time after it, from the sums of whole months and years.
         if (m.kind == Sale && !fromLines) {
-            const QDateTime start = days.start;
-            const QDateTime end = days.end;
             // (Dates the wrong way round: nothing within, and what came from the first date on after.)
-            parts << salesFromSums(db, start, end, false, b)
-                  << salesFromSums(db, std::max(start, end), QDateTime(QDate(9999, 1, 1), QTime(0, 0)), true, b);
+            parts << salesFromSums(db, c.start, c.end, false, c.binds)
+                  << salesFromSums(db, std::max(c.start, c.end), QDateTime(QDate(9999, 1, 1), QTime(0, 0)), true, c.binds);
             continue;
         }
         if (m.kind == Sale && salesByDrug)
             parts << QStringLiteral("select D.Drug_ID,%1 from DrugInfo D cross join %2 on S.Drug_ID=D.Drug_ID and %3 and %4 group by 1")
-                         .arg(sums(false), m.from, m.where.arg(p), within);
+                         .arg(sums(false), m.from, where, within);
         else
-            parts << QStringLiteral("select %1%2,%3 from %4 where %5 and %6 group by 1").arg(plus, m.drug, sums(false), m.from, m.where.arg(p), within);
+            parts << QStringLiteral("select %1%2,%3 from %4 where %5 and %6 group by 1").arg(plus, m.drug, sums(false), m.from, where, within);
         parts << QStringLiteral("select %1%2,%3 from %4 where %5 and %6>=:e and %6>=:s group by 1")
-                     .arg(plus, m.drug, sums(true), m.from, m.where.arg(p), m.time);
+                     .arg(plus, m.drug, sums(true), m.from, where, m.time);
     }
     // The figures are grouped by the drug's key alone; its names join the grouped rows.
     // PostgreSQL cannot estimate how many drugs the union holds (it guesses 200) and would
     // look each one up in the key index; "+0" leaves it one pass over the drugs to hash.
+    return QStringLiteral("select D.Drug_ID as Drug_ID,D.DrugName as DrugName,D.DrugSpec as DrugSpec,D.DrugKind as DrugKind,"
+                          "D.Manufacturer as Manufacturer,T.NA-T.AA as SAmount,T.NV-T.AV as SSumprice,T.STQ as STAmount,"
+                          "T.STV as STSumprice,T.OQ as OAmount,T.OV as OSumprice,T.SQ as SalAmount,T.SV as SalSumprice,"
+                          "T.NA-T.AA-T.IA as BAmount,T.NV-T.AV-T.IV as BSumPrice,T.CQ as Amount"
+                          " from (select M.Drug_ID as Id,sum(M.NA) as NA,sum(M.NV) as NV,sum(M.AA) as AA,"
+                          "sum(M.AV) as AV,sum(M.IA) as IA,sum(M.IV) as IV,sum(M.STQ) as STQ,sum(M.STV) as STV,sum(M.OQ) as OQ,sum(M.OV) as OV,"
+                          "sum(M.SQ) as SQ,sum(M.SV) as SV,sum(M.CQ) as CQ from (%1) M group by M.Drug_ID) T join DrugInfo D on D.Drug_ID%2=T.Id")
+        .arg(parts.join(QStringLiteral(" union all ")), dialect.isPostgres() ? QStringLiteral("+0") : QString());
+}
+
+// The change table as a walk of the dictionary in name order: each drug's figures are sums of
+// its own rows at the place since the period began (a seek per kind and figure), and a drug
+// without stock or movements there is passed over. The first rows come without every drug
+// being figured; the rows and figures are the grouped statement's.
+QString walkedChangeTable(const QSqlDatabase& db, ChangePeriod& c)
+{
+    const Dialect dialect = Dialect::of(db);
+    const QString plus = dialect.isPostgres() ? QString() : QStringLiteral("+");
+    const auto sum = [](const QString& expr, const QString& from, const QString& where) {
+        return QStringLiteral("coalesce((select sum(%1) from %2 where %3),0)").arg(expr, from, where);
+    };
+    const auto exists = [](const QString& from, const QString& where) {
+        return QStringLiteral("exists(select 1 from %1 where %2)").arg(from, where);
+    };
+    const QString nowFrom = QStringLiteral("StockInfo ST join StorageInfo S on S.Stock_Index=ST.Stock_Index");
+    const QString nowWhere = QStringLiteral("ST.Drug_ID=D.Drug_ID and %1S.Cabinet=:c and ST.Conclusion=:ok").arg(plus);
+    QStringList stock{sum(QStringLiteral("S.StockAmount"), nowFrom, nowWhere)};
+    QStringList stockValue{sum(QStringLiteral("S.StockAmount*ST.StockPrice"), nowFrom, nowWhere)};
+    QStringList opening = stock, openingValue = stockValue;
+    QStringList in, inValue, out, outValue, sales, salesValue, corrections;
+    QStringList any{exists(nowFrom, nowWhere)};
+
+    for (const Movement& m : changeMovements(dialect)) {
+        if (m.kind == Sale)
+            continue;
+        const QString rows = QStringLiteral("%1=D.Drug_ID and %2").arg(m.drug, m.where.arg(QStringLiteral(":c"), plus));
+        const QString time = plus + m.time;
+        const QString within = QStringLiteral("%1 and %2>=:s and %2<:e").arg(rows, time);
+        const QString after = QStringLiteral("%1 and %2>=:e and %2>=:s").arg(rows, time);
+        const QString since = QStringLiteral("%1 and %2>=:s").arg(rows, time);
+        // Closing = now less what came after; opening = now less everything since the start.
+        stock << QStringLiteral("-") + sum(m.effect, m.from, after);
+        stockValue << QStringLiteral("-") + sum(m.value, m.from, after);
+        opening << QStringLiteral("-") + sum(m.effect, m.from, since);
+        openingValue << QStringLiteral("-") + sum(m.value, m.from, since);
+        QStringList& shown = m.kind == Correction ? corrections : isIn(m.kind) ? in : out;
+        shown << sum(m.shown, m.from, within);
+        if (m.kind != Correction)
+            (isIn(m.kind) ? inValue : outValue) << sum(m.shownValue, m.from, within);
+        any << exists(m.from, since);
+    }
+
+    // Sales: the lines of the days at the edges and the month and year sums between, within
+    // the period and after it.
+    const auto salePieces = [&](const QDateTime& start, const QDateTime& end) {
+        const auto pieces = Summaries::Split(db, start, end, Summaries::Grain::MonthsAndYears,
+                                             {{QStringLiteral("SaleDetail"), QStringLiteral("SaleTime")}});
+        const auto all = pieces && !pieces->empty() ? *pieces : std::vector<Summaries::Piece>{{Summaries::Piece::Lines, start, end}};
+        QStringList lines, sums;
+        for (const Summaries::Piece& p : all) {
+            if (p.source == Summaries::Piece::Lines)
+                lines << QStringLiteral("(") + Summaries::Within(QStringLiteral("S.SaleTime"), p, c.binds) + QStringLiteral(")");
+            else
+                sums << QStringLiteral("(Span=%1 and ").arg(Summaries::SpanOf(p))
+                            + Summaries::Within(QStringLiteral("SumStart"), p, c.binds) + QStringLiteral(")");
+        }
+        return std::pair{lines.join(QStringLiteral(" or ")), sums.join(QStringLiteral(" or "))};
+    };
+    const auto saleSum = [&](const std::pair<QString, QString>& pieces, const QString& lineExpr, const QString& sumExpr) {
+        QStringList terms;
+        if (!pieces.first.isEmpty())
+            terms << sum(lineExpr, QStringLiteral("SaleDetail S"),
+                         QStringLiteral("S.Drug_ID=D.Drug_ID and %1S.Cabinet=:c and (%2)").arg(plus, pieces.first));
+        if (!pieces.second.isEmpty())
+            terms << sum(sumExpr, QStringLiteral("SaleSumDrug"),
+                         QStringLiteral("Item=D.Drug_ID and Cabinet=:c and IsPart=0 and (%1)").arg(pieces.second));
+        return terms.isEmpty() ? QStringLiteral("0") : terms.join(QStringLiteral("+"));
+    };
+    const auto within = salePieces(c.start, c.end);
+    const auto after = salePieces(std::max(c.start, c.end), QDateTime(QDate(9999, 1, 1), QTime(0, 0)));
+    const QString qty = QStringLiteral("S.SaleAmount*S.SaleOnce");
+    const QString cost = LineSums::Cost;
+    const QString afterQty = saleSum(after, qty, QStringLiteral("Qty"));
+    const QString afterCost = saleSum(after, cost, QStringLiteral("CostSum"));
+    stock << QStringLiteral("+(") + afterQty + QStringLiteral(")");
+    stockValue << QStringLiteral("+(") + afterCost + QStringLiteral(")");
+    sales << saleSum(within, qty, QStringLiteral("Qty"));
+    salesValue << saleSum(within, LineSums::Sale, QStringLiteral("SaleSum"));
+    opening << QStringLiteral("+(") + afterQty + QStringLiteral(")+(") + sales.first() + QStringLiteral(")");
+    openingValue << QStringLiteral("+(") + afterCost + QStringLiteral(")+(") + saleSum(within, cost, QStringLiteral("CostSum"))
+                        + QStringLiteral(")");
+    any << exists(QStringLiteral("SaleDetail S"), QStringLiteral("S.Drug_ID=D.Drug_ID and %1S.Cabinet=:c and S.SaleTime>=:s").arg(plus));
+
+    const auto total = [](const QStringList& terms) { return terms.isEmpty() ? QStringLiteral("0.0") : terms.join(QStringLiteral("+")); };
+    return QStringLiteral("select D.Drug_ID as Drug_ID,D.DrugName as DrugName,D.DrugSpec as DrugSpec,D.DrugKind as DrugKind,"
+                          "D.Manufacturer as Manufacturer,%1 as SAmount,%2 as SSumprice,%3 as STAmount,%4 as STSumprice,"
+                          "%5 as OAmount,%6 as OSumprice,%7 as SalAmount,%8 as SalSumprice,%9 as BAmount,%10 as BSumPrice,%11 as Amount"
+                          " from DrugInfo D where %12")
+        .arg(stock.join(QString()), stockValue.join(QString()), total(in), total(inValue), total(out), total(outValue), sales.first(),
+             salesValue.first(), opening.join(QString()), openingValue.join(QString()), total(corrections))
+        .arg(any.join(QStringLiteral(" or ")));
+}
+
+} // namespace
+
+bool BuildWarehouseChangeTable(const QSqlDatabase& db, const QString& place, const QDate& from, const QDate& to, QString* error,
+                               bool fromLines)
+{
+    const Dialect dialect = Dialect::of(db);
+    ChangePeriod c = changePeriod(place, from, to);
     const QString insert =
         QStringLiteral("insert into InOutInfo (Drug_ID,DrugName,DrugSpec,DrugKind,Manufacturer,SAmount,SSumprice,STAmount,STSumprice,"
-                       "OAmount,OSumprice,SalAmount,SalSumprice,BAmount,BSumprice,Amount)"
-                       " select D.Drug_ID,D.DrugName,D.DrugSpec,D.DrugKind,D.Manufacturer,T.NA-T.AA,T.NV-T.AV,T.STQ,T.STV,T.OQ,T.OV,T.SQ,T.SV,"
-                       "T.NA-T.AA-T.IA,T.NV-T.AV-T.IV,T.CQ from (select M.Drug_ID as Id,sum(M.NA) as NA,sum(M.NV) as NV,sum(M.AA) as AA,"
-                       "sum(M.AV) as AV,sum(M.IA) as IA,sum(M.IV) as IV,sum(M.STQ) as STQ,sum(M.STV) as STV,sum(M.OQ) as OQ,sum(M.OV) as OV,"
-                       "sum(M.SQ) as SQ,sum(M.SV) as SV,sum(M.CQ) as CQ from (%1) M group by M.Drug_ID) T join DrugInfo D on D.Drug_ID%2=T.Id")
-            .arg(parts.join(QStringLiteral(" union all ")), dialect.isPostgres() ? QStringLiteral("+0") : QString());
+                       "OAmount,OSumprice,SalAmount,SalSumprice,BAmount,BSumprice,Amount) ")
+        + groupedChangeTable(db, from, to, fromLines, c);
 
     Transaction tx(db);
     if (!tx.begin()) {
@@ -288,7 +422,7 @@ bool BuildWarehouseChangeTable(const QSqlDatabase& db, const QString& place, con
     } else {
         emptied = Sql::exec(db, QStringLiteral("delete from InOutInfo"), {}, &err);
     }
-    if (!emptied || !Sql::exec(db, insert, b, &err)) {
+    if (!emptied || !Sql::exec(db, insert, c.binds, &err)) {
         if (error)
             *error = err.text;
         return false;
@@ -299,4 +433,34 @@ bool BuildWarehouseChangeTable(const QSqlDatabase& db, const QString& place, con
         return false;
     }
     return true;
+}
+
+ChangeTableQuery ChangeTableStatement(const QSqlDatabase& db, const QString& place, const QDate& from, const QDate& to)
+{
+    ChangeTableQuery q;
+    ChangePeriod whole = changePeriod(place, from, to);
+    q.wholeSql = groupedChangeTable(db, from, to, false, whole);
+    q.wholeBinds = whole.binds;
+    // Walking the dictionary pays when the place holds many of its drugs: a drug passed over
+    // costs a probe per movement kind. A place with few is figured soonest by the grouped
+    // statement. Storage rows stand in for the drugs (a count up to an eighth of the key range).
+    const qint64 probe = std::max<qint64>(1, Sql::scalar(db, QStringLiteral("select max(Drug_ID) from DrugInfo"))
+                                                     .value_or(QVariant())
+                                                     .toLongLong()
+                                                 / 8);
+    const qint64 rows = Sql::scalar(db, QStringLiteral("select count(*) from (select 1 from StorageInfo where Cabinet=:c%1) T")
+                                            .arg(Dialect::of(db).limit(static_cast<int>(std::min<qint64>(probe, 1000000)))),
+                                    {{QStringLiteral(":c"), place}})
+                            .value_or(QVariant())
+                            .toLongLong();
+    if (rows < probe) {
+        q.sql = q.wholeSql;
+        q.binds = q.wholeBinds;
+        return q;
+    }
+    ChangePeriod walk = changePeriod(place, from, to);
+    q.sql = walkedChangeTable(db, walk);
+    q.binds = walk.binds;
+    q.walks = true;
+    return q;
 }

@@ -43,6 +43,20 @@ LedgerQuery LedgerStatement(const LedgerFilter& f, const Dialect& dialect);
 bool BuildWarehouseChangeTable(const QSqlDatabase& db, const QString& place, const QDate& from, const QDate& to,
                                QString* error = nullptr, bool fromLines = false);
 
+// The change table's rows (InOutInfo's columns, in ChangeTableOrder) without a table built:
+// where the place holds many of the dictionary's drugs, sql walks the dictionary in name order
+// and sums each drug's own rows, so that its first rows come at once; elsewhere sql is the
+// grouped statement, as wholeSql always is, which gives every row soonest (a print, a sort by a
+// title). Both give BuildWarehouseChangeTable's rows and figures.
+struct ChangeTableQuery {
+    QString sql;
+    Sql::Binds binds;
+    QString wholeSql;
+    Sql::Binds wholeBinds;
+    bool walks = false;
+};
+ChangeTableQuery ChangeTableStatement(const QSqlDatabase& db, const QString& place, const QDate& from, const QDate& to);
+
 // The rows of InOutInfo as the screen lists them.
 inline QString ChangeTableSql() { return QStringLiteral("select * from InOutInfo"); }
 inline QString ChangeTableOrder() { return QStringLiteral("DrugName, Drug_ID"); }

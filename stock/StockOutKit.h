@@ -94,10 +94,10 @@ inline std::vector<ListColumn> BatchListColumns(const QString& secondNameTitle)
 inline std::optional<Rpt::DataSet> listedRows(const QueryList* list)
 {
     QVariantMap binds;
-    for (const auto& [name, value] : list->binds())
+    for (const auto& [name, value] : list->wholeBinds())
         binds.insert(name, value);
     QString err;
-    return Rpt::DataSet::fromSql(DM().db(), list->statement(), binds, &err);
+    return Rpt::DataSet::fromSql(DM().db(), list->wholeStatement(), binds, &err);
 }
 
 } // namespace StockKit

@@ -82,6 +82,17 @@ bool seed()
                                       " values (:d,:c,:t,:p,:k,'零售',:o)"),
                        {{":d", moment(rng)}, {":c", rng.bounded(1, 5)}, {":t", cents(rng, 100, 90000)}, {":p", rng.bounded(2) ? 100 : 90},
                         {":k", cents(rng, 0, 90000)}, {":o", People[rng.bounded(3)]}});
+    // Batches received at both places, some of them still in stock there (the change table
+    // lists a drug in stock at the place even without sales).
+    for (int i = 0; i < 12 && ok; ++i)
+        ok = Sql::exec(DM().db(),
+                       QStringLiteral("insert into StockInfo (Stock_Index,Drug_ID,StockDate,StockAmount,StockPrice,ProductNo,Cabinet,Conclusion)"
+                                      " values (:i,:d,:t,:a,:p,:pn,:c,'合格')"),
+                       {{":i", QStringLiteral("S%1").arg(i)}, {":d", i % 8 + 1}, {":t", moment(rng)}, {":a", 20}, {":p", cents(rng, 50, 3000)},
+                        {":pn", QStringLiteral("B%1").arg(i % 4)}, {":c", Places[i % 2]}})
+             && Sql::exec(DM().db(),
+                          QStringLiteral("insert into StorageInfo (Stock_Index,Drug_ID,Cabinet,StockAmount,IsActive) values (:i,:d,:c,:a,1)"),
+                          {{":i", QStringLiteral("S%1").arg(i)}, {":d", i % 8 + 1}, {":c", Places[i % 2]}, {":a", i % 3 * 5}});
     if (!ok)
         return false;
     // Afterwards: a batch repriced, lines removed, a split setting changed, one removed and set up
@@ -228,12 +239,22 @@ const std::vector<Check>& checks()
     return all;
 }
 
-// The change table's rows of a place as InOutInfo holds them.
-Figures changeTable(const QString& place, const QDate& from, const QDate& to, bool fromLines)
+// The change table's rows of a place: as InOutInfo holds them (from the sums or the lines alone),
+// or as the screen's walk of the dictionary gives them.
+enum class ChangeSource { Sums, Lines, Walk };
+Figures changeTable(const QString& place, const QDate& from, const QDate& to, ChangeSource source)
 {
-    if (!BuildWarehouseChangeTable(DM().db(), place, from, to, nullptr, fromLines))
-        return {{QStringLiteral("failed"), {}}};
-    const auto rows = Sql::rows(DM().db(), ChangeTableSql());
+    std::optional<std::vector<QSqlRecord>> rows;
+    if (source == ChangeSource::Walk) {
+        const ChangeTableQuery q = ChangeTableStatement(DM().db(), place, from, to);
+        if (!q.walks)
+            return {{QStringLiteral("failed"), {}}};
+        rows = Sql::rows(DM().db(), q.sql, q.binds);
+    } else {
+        if (!BuildWarehouseChangeTable(DM().db(), place, from, to, nullptr, source == ChangeSource::Lines))
+            return {{QStringLiteral("failed"), {}}};
+        rows = Sql::rows(DM().db(), ChangeTableSql());
+    }
     return rows ? figuresOf(*rows, {QStringLiteral("Drug_ID")},
                             {QStringLiteral("SAmount"), QStringLiteral("SSumprice"), QStringLiteral("SalAmount"), QStringLiteral("SalSumprice"),
                              QStringLiteral("BAmount"), QStringLiteral("BSumprice")})
@@ -296,9 +317,13 @@ private slots:
             // The change table takes whole days.
             if (p.start.time() == QTime(0, 0) && p.end.time() == QTime(0, 0)) {
                 for (const QString& place : Places) {
-                    const Figures expected = changeTable(place, f.from, f.to, true);
-                    const QString diff = differences(changeTable(place, f.from, f.to, false), expected);
-                    QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("%1, change table of %2:\n%3").arg(QLatin1String(p.what), place, diff)));
+                    const Figures expected = changeTable(place, f.from, f.to, ChangeSource::Lines);
+                    for (const ChangeSource source : {ChangeSource::Sums, ChangeSource::Walk}) {
+                        const QString diff = differences(changeTable(place, f.from, f.to, source), expected);
+                        QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("%1, change table of %2 (%3):\n%4")
+                                                                .arg(QLatin1String(p.what), place,
+                                                                     source == ChangeSource::Walk ? QStringLiteral("walk") : QStringLiteral("sums"), diff)));
+                    }
                     compared += static_cast<int>(expected.size());
                 }
             }

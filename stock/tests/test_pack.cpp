@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <map>
+
 using namespace TestSupport;
 using namespace MovesFixture;
 
@@ -123,6 +125,48 @@ std::optional<Figures> figures(const QSqlDatabase& db, int drug)
                    r->value(3).toDouble(), r->value(4).toDouble(), r->value(5).toDouble()};
 }
 
+// The change table's rows keyed by drug: its names and every figure.
+std::optional<std::map<int, QStringList>> changeRows(const QSqlDatabase& db, const QString& sql, const Sql::Binds& binds)
+{
+    const auto rows = Sql::rows(db, sql, binds);
+    if (!rows)
+        return std::nullopt;
+    std::map<int, QStringList> out;
+    for (const QSqlRecord& r : *rows) {
+        QStringList v{r.value(QStringLiteral("DrugName")).toString(), r.value(QStringLiteral("Manufacturer")).toString()};
+        for (const char* f : {"SAmount", "SSumprice", "STAmount", "STSumprice", "OAmount", "OSumprice", "SalAmount", "SalSumprice",
+                              "BAmount", "BSumPrice", "Amount"})
+            v << QString::number(r.value(QLatin1String(f)).toDouble(), 'f', 6);
+        out[r.value(QStringLiteral("Drug_ID")).toInt()] = v;
+    }
+    return out;
+}
+
+// Builds the change table, and checks that the screen's walk of the dictionary and its grouped
+// statement list the same rows with the same figures.
+bool built(const QSqlDatabase& db, const QString& place, const QDate& from, const QDate& to)
+{
+    if (!BuildWarehouseChangeTable(db, place, from, to))
+        return false;
+    const auto table = changeRows(db, ChangeTableSql(), {});
+    const ChangeTableQuery q = ChangeTableStatement(db, place, from, to);
+    const auto walked = changeRows(db, q.sql + QStringLiteral(" order by ") + ChangeTableOrder(), q.binds);
+    const auto grouped = changeRows(db, q.wholeSql, q.wholeBinds);
+    const QString label = place + QLatin1Char(' ') + from.toString(Qt::ISODate) + QLatin1Char('/') + to.toString(Qt::ISODate);
+    if (!table || !walked || !grouped || !q.walks) {
+        qWarning("%s: the change table's statements failed or did not walk", qPrintable(label));
+        return false;
+    }
+    if (*walked != *table || *grouped != *table) {
+        for (const auto& [drug, v] : *table)
+            qWarning("%s table %d: %s", qPrintable(label), drug, qPrintable(v.join(QLatin1Char(' '))));
+        for (const auto& [drug, v] : *walked)
+            qWarning("%s walk  %d: %s", qPrintable(label), drug, qPrintable(v.join(QLatin1Char(' '))));
+        return false;
+    }
+    return true;
+}
+
 QStringList ledgerLines(const LedgerFilter& f)
 {
     const LedgerQuery q = LedgerStatement(f, DM().dialect());
@@ -170,7 +214,7 @@ void TestPack::changeTable()
     QVERIFY(connectFresh(currentEngine()));
     QVERIFY(seedHistory());
 
-    QVERIFY(BuildWarehouseChangeTable(DM().db(), Store, From, To));
+    QVERIFY(built(DM().db(), Store, From, To));
     auto f = figures(DM().db(), 1);
     QVERIFY(f);
     // 95 at the start (100 less the move of 03-05), 126 at the end (142 now less C and the move of 03-22).
@@ -184,7 +228,7 @@ void TestPack::changeTable()
     const auto value = scalar(QStringLiteral("select SSumprice from InOutInfo where Drug_ID=1")).toDouble();
     QCOMPARE(value, 76 * 2.5 + 46 * 3 + 20 * 3 - 20 * 3 + 4 * 3);
 
-    QVERIFY(BuildWarehouseChangeTable(DM().db(), Counter, From, To));
+    QVERIFY(built(DM().db(), Counter, From, To));
     f = figures(DM().db(), 1);
     QVERIFY(f);
     QCOMPARE(f->b, 5.0);
@@ -203,7 +247,7 @@ void TestPack::changeTable()
     // Every drug at both places, and for a period ending today, which closes at the stock now.
     for (const QString& place : {Store, Counter}) {
         for (const QDate& end : {To, QDate::currentDate()}) {
-            QVERIFY(BuildWarehouseChangeTable(DM().db(), place, From, end));
+            QVERIFY(built(DM().db(), place, From, end));
             const auto rows = Sql::rows(DM().db(), QStringLiteral("select Drug_ID,BAmount,STAmount,OAmount,SalAmount,Amount,SAmount from InOutInfo"));
             QVERIFY(rows && !rows->empty());
             for (const QSqlRecord& r : *rows) {
@@ -245,7 +289,7 @@ void TestPack::periods()
     };
     for (const Case& c : cases) {
         const QString label = c.place + c.from.toString(Qt::ISODate) + QLatin1Char('/') + c.to.toString(Qt::ISODate);
-        QVERIFY2(BuildWarehouseChangeTable(DM().db(), c.place, c.from, c.to), qPrintable(label));
+        QVERIFY2(built(DM().db(), c.place, c.from, c.to), qPrintable(label));
         const auto f = figures(DM().db(), 1);
         QVERIFY2(f, qPrintable(label));
         const double salValue = scalar(QStringLiteral("select SalSumprice from InOutInfo where Drug_ID=1")).toDouble();
@@ -271,8 +315,8 @@ void TestPack::twoConnections()
     QVERIFY2(OpenConnection(QStringLiteral("second"), DM().params(), &err), qPrintable(err));
     {
         QSqlDatabase other = QSqlDatabase::database(QStringLiteral("second"));
-        QVERIFY(BuildWarehouseChangeTable(DM().db(), Store, From, To));
-        QVERIFY(BuildWarehouseChangeTable(other, Counter, From, To));
+        QVERIFY(built(DM().db(), Store, From, To));
+        QVERIFY(built(other, Counter, From, To));
         // Each connection still lists its own place.
         QCOMPARE(figures(DM().db(), 1)->s, 126.0);
         QVERIFY(!figures(DM().db(), 2));
@@ -297,7 +341,7 @@ void TestPack::stockOutKeepsPlace()
     QCOMPARE(TakeStockOut(DM().db(), in), StockOutOutcome::Done);
     QCOMPARE(scalar(QStringLiteral("select Cabinet from StockOutInfo where StockOutAmount=1 and Oper_ID='01'")).toString(), Counter);
     // Counted at the counter, not at the batch's store room.
-    QVERIFY(BuildWarehouseChangeTable(DM().db(), Counter, From, QDate::currentDate()));
+    QVERIFY(built(DM().db(), Counter, From, QDate::currentDate()));
     QCOMPARE(figures(DM().db(), 1)->o, 2.0);
 }
 
@@ -334,21 +378,21 @@ void TestPack::openingAndPutBack()
     QCOMPARE(scalar(QStringLiteral("select Cabinet from ReturnDrug")).toString(), Store);
 
     // A period that ended before them keeps its figures.
-    QVERIFY(BuildWarehouseChangeTable(DM().db(), Store, From, To));
+    QVERIFY(built(DM().db(), Store, From, To));
     QCOMPARE(figures(DM().db(), 1)->b, 95.0);
     QCOMPARE(figures(DM().db(), 1)->s, 126.0);
-    QVERIFY(BuildWarehouseChangeTable(DM().db(), Counter, From, To));
+    QVERIFY(built(DM().db(), Counter, From, To));
     QCOMPARE(figures(DM().db(), 1)->s, 6.0);
 
     // A period ending today: the put-back is in at the store room, the opening out at the counter,
     // and the opening stock stays what it was (the identity itself is checked by changeTable).
-    QVERIFY(BuildWarehouseChangeTable(DM().db(), Store, From, QDate::currentDate()));
+    QVERIFY(built(DM().db(), Store, From, QDate::currentDate()));
     auto f = figures(DM().db(), 1);
     QCOMPARE(f->st, 50.0 + 20 + 3);
     QCOMPARE(f->s, 76.0 + 49 + 20);
     QCOMPARE(f->b, 95.0);
     QCOMPARE(scalar(QStringLiteral("select STSumprice from InOutInfo where Drug_ID=1")).toDouble(), 50 * 3.0 + 20 * 3 + 3 * 3);
-    QVERIFY(BuildWarehouseChangeTable(DM().db(), Counter, From, QDate::currentDate()));
+    QVERIFY(built(DM().db(), Counter, From, QDate::currentDate()));
     f = figures(DM().db(), 1);
     QCOMPARE(f->o, 1.0 + 2);
     QCOMPARE(f->s, 4.0 + 4);
@@ -364,10 +408,10 @@ void TestPack::destructionWithoutPlace()
     QVERIFY(receipt("D", 2, Store, "2008-03-01 09:00:00", 5, 1));
     QVERIFY(run(QStringLiteral("insert into DestroyInfo (Drug_ID,ProductNo,Amount,DTime,price) values (1,'P1',1,'2008-03-19 00:00:00',2.5),"
                                "(2,'P1',2,'2008-03-19 00:00:00',1)")));
-    QVERIFY(BuildWarehouseChangeTable(DM().db(), Store, From, To));
+    QVERIFY(built(DM().db(), Store, From, To));
     QCOMPARE(figures(DM().db(), 1)->o, 15.0);
     QVERIFY(!figures(DM().db(), 2));
-    QVERIFY(BuildWarehouseChangeTable(DM().db(), Counter, From, To));
+    QVERIFY(built(DM().db(), Counter, From, To));
     QCOMPARE(figures(DM().db(), 1)->o, 1.0);
     QCOMPARE(figures(DM().db(), 2)->o, 2.0);
     QCOMPARE(scalar(QStringLiteral("select OSumprice from InOutInfo where Drug_ID=2")).toDouble(), 2.0);
