@@ -316,7 +316,9 @@ private:
 // A step of a screen timed n times beside the engine's own time for the statements it ran,
 // printed against its target.
 // KELVARO_BENCH_ONLY=text runs only the steps whose name holds the text.
-inline Beside stepBeside(const QSqlDatabase& db, const QString& what, int n, double targetMs, const std::function<bool()>& step)
+// listRows: the rows of a list's first read.
+inline Beside stepBeside(const QSqlDatabase& db, const QString& what, int n, double targetMs, const std::function<bool()>& step,
+                         int listRows = 256)
 {
     const QString only = qEnvironmentVariable("KELVARO_BENCH_ONLY");
     if (!only.isEmpty() && !what.contains(only))
@@ -325,7 +327,7 @@ inline Beside stepBeside(const QSqlDatabase& db, const QString& what, int n, dou
     bool ok = true;
     engine.learn([&] { ok = step(); });
     const Beside b = besideMs(
-        n, [&](int) { ok = step() && ok; }, [&](int) { return engine.ms(); });
+        n, [&](int) { ok = step() && ok; }, [&](int) { return engine.ms(listRows); });
     printBeside(what, ok ? b.program : Spread{}, b.engine, targetMs);
     return b;
 }

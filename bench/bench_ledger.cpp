@@ -65,20 +65,42 @@ void benchChangeTable(const QDate& today)
     for (const auto& [label, from, to, target] : {std::tuple{QStringLiteral("one day"), lastDay, lastDay, 100.0},
                                                   std::tuple{QStringLiteral("a month"), today.addMonths(-1), today, 100.0},
                                                   std::tuple{QStringLiteral("a year"), today.addYears(-1), today, 500.0}}) {
-        // What the screen waits for: the table built, and its list's first rows.
-        stepReplayed(db, QStringLiteral("warehouse change table, %1").arg(label), 5, target, [&] {
-            QString err;
-            if (!BuildWarehouseChangeTable(db, place, from, to, &err)) {
-                std::fprintf(stderr, "change table: %s\n", qPrintable(err));
+        // What the screen waits for: its statement chosen, the table built where the place
+        // holds few drugs (a write: the engine replays it), and its list's first rows.
+        const bool walks = ChangeTableStatement(db, place, from, to).walks;
+        const auto screen = [&] {
+            const ChangeTableQuery q = ChangeTableStatement(db, place, from, to);
+            StreamModel list;
+            list.setPageSize(ChangeTablePageRows);
+            if (!q.walks) {
+                QString err;
+                if (!BuildWarehouseChangeTable(db, place, from, to, &err)) {
+                    std::fprintf(stderr, "change table: %s\n", qPrintable(err));
+                    return false;
+                }
+            }
+            if (!list.setStatement(db, (q.walks ? q.sql : ChangeTableSql()) + QStringLiteral(" order by ") + ChangeTableOrder(),
+                                   q.walks ? q.binds : Sql::Binds{})) {
+                std::fprintf(stderr, "change table: %s\n", qPrintable(list.lastError()));
                 return false;
             }
-            StreamModel list;
-            if (!list.setStatement(db, ChangeTableSql() + QStringLiteral(" order by ") + ChangeTableOrder()))
-                return false;
             readScreenful(list);
             return true;
+        };
+        const QString what = QStringLiteral("warehouse change table, %1").arg(label);
+        if (walks)
+            stepBeside(db, what, 5, target, screen, ChangeTablePageRows);
+        else
+            stepReplayed(db, what, 5, target, screen);
+        // The print and a sort by a title read every row by the grouped statement.
+        size_t drugs = 0;
+        stepBeside(db, QStringLiteral("warehouse change table, %1, every row (print)").arg(label), 3, 3000, [&] {
+            const ChangeTableQuery q = ChangeTableStatement(db, place, from, to);
+            const auto rows = Sql::rows(db, q.wholeSql + QStringLiteral(" order by ") + ChangeTableOrder(), q.wholeBinds);
+            drugs = rows ? rows->size() : 0;
+            return rows.has_value();
         });
-        std::printf("    (%lld drugs at %s)\n", BenchGen::count(db, QStringLiteral("select count(*) from InOutInfo")), qPrintable(place));
+        std::printf("    (%zu drugs at %s; first rows %s)\n", drugs, qPrintable(place), walks ? "walked" : "from the table built");
     }
 }
 

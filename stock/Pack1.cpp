@@ -57,6 +57,7 @@ TfrmPack1::TfrmPack1(QWidget* parent)
     v->addLayout(bar);
     wwDBGrid3 = named(new QueryList(page), "wwDBGrid3");
     wwDBGrid3->setReportErrors(false);
+    wwDBGrid3->setPageRows(ChangeTablePageRows);
     const QString m = QString::fromLatin1(ColFmt::Money);
     wwDBGrid3->setColumns({{QStringLiteral("DrugName"), QStringLiteral("药品名称"), 140},
                            {QStringLiteral("DrugSpec"), QStringLiteral("规格"), 90},

@@ -307,8 +307,10 @@ QString walkedChangeTable(const QSqlDatabase& db, ChangePeriod& c)
     const auto sum = [](const QString& expr, const QString& from, const QString& where) {
         return QStringLiteral("coalesce((select sum(%1) from %2 where %3),0)").arg(expr, from, where);
     };
-    const auto exists = [](const QString& from, const QString& where) {
-        return QStringLiteral("exists(select 1 from %1 where %2)").arg(from, where);
+    // (A correlated EXISTS under OR makes PostgreSQL hash the whole table first.)
+    const QString one = dialect.limit(1);
+    const auto exists = [&one](const QString& from, const QString& where) {
+        return QStringLiteral("(select 1 from %1 where %2%3) is not null").arg(from, where, one);
     };
     const QString nowFrom = QStringLiteral("StockInfo ST join StorageInfo S on S.Stock_Index=ST.Stock_Index");
     const QString nowWhere = QStringLiteral("ST.Drug_ID=D.Drug_ID and %1S.Cabinet=:c and ST.Conclusion=:ok").arg(plus);

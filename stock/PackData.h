@@ -57,6 +57,9 @@ struct ChangeTableQuery {
 };
 ChangeTableQuery ChangeTableStatement(const QSqlDatabase& db, const QString& place, const QDate& from, const QDate& to);
 
+// Rows the change table's list reads at a time: a walked row costs a few dozen seeks.
+constexpr int ChangeTablePageRows = 64;
+
 // The rows of InOutInfo as the screen lists them.
 inline QString ChangeTableSql() { return QStringLiteral("select * from InOutInfo"); }
 inline QString ChangeTableOrder() { return QStringLiteral("DrugName, Drug_ID"); }

@@ -1,5 +1,6 @@
 -- The warehouse change table walks the dictionary and sums each drug's own movements at a place:
 -- the openings and put-backs of its batches, and its month and year sale sums there.
 CREATE INDEX ix_PackOpenInfo_Stock_Index ON PackOpenInfo (Stock_Index);
-CREATE INDEX ix_ReturnDrug_Stock_Index ON ReturnDrug (Stock_Index);
+-- (Only returns put back name a batch; the others would make the index look useless to SQLite.)
+CREATE INDEX ix_ReturnDrug_Stock_Index ON ReturnDrug (Stock_Index) WHERE Stock_Index IS NOT NULL;
 CREATE INDEX ix_SaleSumDrug_Item ON SaleSumDrug (Item, Cabinet, IsPart, Span, SumStart);
