@@ -67,7 +67,8 @@ bool storeHash(const QSqlDatabase& db, const QString& update, const QString& key
 
 } // namespace
 
-bool VerifyOperatorPassword(const QSqlDatabase& db, const QString& operId, const QString& password, bool* dbFailed)
+bool VerifyOperatorPassword(const QSqlDatabase& db, const QString& operId, const QString& password, bool* dbFailed,
+                            PasswordCheck check)
 {
     QSqlQuery q(db);
     if (!selectActive(q, operId, dbFailed))
@@ -78,7 +79,7 @@ bool VerifyOperatorPassword(const QSqlDatabase& db, const QString& operId, const
         ++rows;
         hash = q.value(QStringLiteral("OperPwd")).toString();
     }
-    return rows == 1 && VerifyPassword(password, hash);
+    return rows == 1 && check(password, hash);
 }
 
 bool ReadActiveOperator(const QSqlDatabase& db, const QString& operId, TUserInfo& out, bool* dbFailed)
@@ -116,7 +117,8 @@ bool SetOperatorPassword(const QSqlDatabase& db, const QString& operId, const QS
     return storeHash(db, QStringLiteral("update OperInfo set OperPwd=:hash where Oper_ID=:key"), operId, newPassword);
 }
 
-bool VerifySettingPassword(const QSqlDatabase& db, const QString& settingName, const QString& password, bool* dbFailed)
+bool VerifySettingPassword(const QSqlDatabase& db, const QString& settingName, const QString& password, bool* dbFailed,
+                           PasswordCheck check)
 {
     setFailed(dbFailed, false);
     QString hash;
@@ -125,7 +127,7 @@ bool VerifySettingPassword(const QSqlDatabase& db, const QString& settingName, c
         setFailed(dbFailed, true);
         return false;
     }
-    return found && VerifyPassword(password, hash);
+    return found && check(password, hash);
 }
 
 bool SetSettingPassword(const QSqlDatabase& db, const QString& settingName, const QString& password)

@@ -1,5 +1,8 @@
 #include "Password.h"
 
+#include <QEventLoop>
+#include <QThread>
+
 #include <sodium.h>
 
 namespace {
@@ -31,4 +34,18 @@ bool VerifyPassword(const QString& password, const QString& hash)
         return false;
     const QByteArray pwd = password.toUtf8();
     return crypto_pwhash_str_verify(h.constData(), pwd.constData(), static_cast<unsigned long long>(pwd.size())) == 0;
+}
+
+bool VerifyPasswordAnswering(const QString& password, const QString& hash)
+{
+    bool ok = false;
+    QEventLoop loop;
+    QThread* check = QThread::create([&] { ok = VerifyPassword(password, hash); });
+    QObject::connect(check, &QThread::finished, &loop, &QEventLoop::quit);
+    check->start();
+    // Input is left queued: the check's result decides what the next key does.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    check->wait();
+    delete check;
+    return ok;
 }

@@ -1,7 +1,9 @@
 // Start-up and login as the program runs them, each in a process of its own (seven starts per
 // engine): from the program's start to the login dialog, and from the login's Enter to the main
-// window answering again (the alarm window's counts on their own connection), with the time
-// until the alarm window shows beside. The engine's figure beside the first is a connection
+// window answering again: the longest time the GUI thread handled no event from the Enter until
+// the login's work is done (the password check and the clean-up run beside it), with the time
+// until the operator is logged in and until the alarm window shows (its counts on their own
+// connection) beside. The engine's figure beside the first is a connection
 // opened by the engine's client library and the statements start-up ran; beside the second,
 // the login's statements sent again on the program's connection.
 #include "BenchGen.h"
@@ -50,7 +52,8 @@ bool prepareFolder(const QString& dir, Engine e)
            && odbc.write(QStringLiteral("[DrugDBClient]\nDriver=SQLite3\nDatabase=%1\n").arg(p.sqlitePath).toUtf8()) > 0;
 }
 
-// One start in this process: prints "FIG <login shown> <engine> <answer> <engine> <alarm shown>".
+// One start in this process: prints "FIG <login shown> <engine> <longest stall> <engine> <alarm shown>
+// <password check> <logged in>".
 int child(Engine e, const QString& dir)
 {
     QElapsedTimer clock;
@@ -68,10 +71,22 @@ int child(Engine e, const QString& dir)
     register_quality_screens();
     register_admin_screens();
 
-    double loginShown = -1, startEngine = -1, answered = -1, loginEngine = -1, alarmShown = -1;
+    double loginShown = -1, startEngine = -1, answered = -1, loginEngine = -1, alarmShown = -1, longestStall = -1;
     std::vector<Sql::StatementLog::Entry> startStatements;
     Msg::Recorder rec;
     QElapsedTimer enter;
+    // A tick every millisecond while the login works: the longest gap between ticks is the
+    // longest the window did not answer.
+    QTimer tick;
+    tick.setInterval(1);
+    qint64 lastTick = 0;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = enter.nsecsElapsed();
+        longestStall = std::max(longestStall, (now - lastTick) / 1e6);
+        lastTick = now;
+        if (answered >= 0)
+            tick.stop();
+    });
     ReplayTime* replay = nullptr;
     rec.modalHandler = [&](QDialog* d) {
         auto* login = qobject_cast<TfrmLogin*>(d);
@@ -84,9 +99,10 @@ int child(Engine e, const QString& dir)
         replay = new ReplayTime(DM().db());
         replay->record();
         enter.start();
+        tick.start();
         login->BitBtn1Click();
         replay->stop();
-        // The window answers when the event loop takes the next event.
+        // Logged in when the event loop takes the next event.
         QTimer::singleShot(0, [&] { answered = enter.nsecsElapsed() / 1e6; });
         return login->result();
     };
@@ -129,7 +145,8 @@ int child(Engine e, const QString& dir)
     check.start();
     VerifyPassword(Password, hash);
     const double checkMs = check.nsecsElapsed() / 1e6;
-    std::printf("FIG %.3f %.3f %.3f %.3f %.3f %.3f\n", loginShown, startEngine, answered, loginEngine, alarmShown, checkMs);
+    std::printf("FIG %.3f %.3f %.3f %.3f %.3f %.3f %.3f\n", loginShown, startEngine, longestStall, loginEngine, alarmShown, checkMs,
+                answered);
     std::fflush(stdout);
     delete w;
     DM().disconnect();
@@ -157,7 +174,7 @@ int main(int argc, char** argv)
         QTemporaryDir dir;
         if (!prepareFolder(dir.path(), turn.engine))
             return false;
-        std::vector<double> login, startEngine, answer, loginEngine, alarm, check;
+        std::vector<double> login, startEngine, answer, loginEngine, alarm, check, loggedIn;
         for (int i = 0; i < 7; ++i) {
             QProcess p;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -172,7 +189,7 @@ int main(int argc, char** argv)
             const QString out = QString::fromUtf8(p.readAllStandardOutput());
             const auto at = out.indexOf(QStringLiteral("FIG "));
             const QStringList f = at < 0 ? QStringList() : out.mid(at + 4).section(QLatin1Char('\n'), 0, 0).split(QLatin1Char(' '));
-            if (f.size() != 6) {
+            if (f.size() != 7) {
                 std::fprintf(stderr, "start %d: %s%s\n", i, qPrintable(out), qPrintable(QString::fromUtf8(p.readAllStandardError())));
                 return false;
             }
@@ -182,10 +199,14 @@ int main(int argc, char** argv)
             loginEngine.push_back(f[3].toDouble());
             alarm.push_back(f[4].toDouble());
             check.push_back(f[5].toDouble());
+            loggedIn.push_back(f[6].toDouble());
         }
         std::printf("== Start-up and login on %s (%d starts)\n", qPrintable(turn.name), 7);
         printBeside(QStringLiteral("start-up to the login dialog"), spreadOfTimes(login), spreadOfTimes(startEngine), 300);
-        printBeside(QStringLiteral("login's Enter to the main window answering"), spreadOfTimes(answer), spreadOfTimes(loginEngine), 100);
+        printBeside(QStringLiteral("login's Enter: the longest the window did not answer"), spreadOfTimes(answer),
+                    spreadOfTimes(loginEngine), 100);
+        const Spread in = spreadOfTimes(loggedIn);
+        std::printf("    logged in (the login's work done) after the Enter: median %.1f ms, p90 %.1f ms\n", in.median, in.p90);
         const Spread c = spreadOfTimes(check);
         std::printf("    of which the operator's password check alone (a hash slow on purpose): median %.1f ms, p90 %.1f ms\n", c.median, c.p90);
         const Spread a = spreadOfTimes(alarm);

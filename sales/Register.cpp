@@ -1,3 +1,4 @@
+#include "app/Background.h"
 #include "app/DataModule.h"
 #include "app/shell/ScreenRegistry.h"
 #include "sales/CustomerDisplay.h"
@@ -16,6 +17,7 @@
 #include "sales/SalePartPage.h"
 #include "sales/SettlementHandler.h"
 
+#include <QCoreApplication>
 #include <QVariant>
 
 namespace {
@@ -72,12 +74,22 @@ void register_sales_screens()
         return QVariant();
     });
     // Ctrl+W / Ctrl+Q / Ctrl+E routed by the main window while the sale screen is shown.
+    // After every login. At a store's size it reads every exhausted row (those of sold-out drugs
+    // stay), so it runs on a connection of its own while the main window answers; a row refilled
+    // meanwhile is kept, as the delete tests its amount again.
     reg.setHook(QStringLiteral("ClearExhaustedStock"), [](const QVariant&) {
-        QString error;
-        if (!DeleteEmptyStorageRows(DM().db(), &error)) {
-            qWarning("database error: %s", qPrintable(error));
-            DM().reportError();
-        }
+        RunOnOwnConnection(
+            QCoreApplication::instance(),
+            [](const QSqlDatabase& db, QString* error) {
+                DeleteEmptyStorageRows(db, error);
+                return QVariant();
+            },
+            [](const QVariant&, const QString& error) {
+                if (error.isEmpty())
+                    return;
+                qWarning("database error: %s", qPrintable(error));
+                DM().reportError();
+            });
         return QVariant();
     });
     reg.setHook(QStringLiteral("SaleCtrlKey"), [](const QVariant& key) {

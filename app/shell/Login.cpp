@@ -160,12 +160,13 @@ void TfrmLogin::BitBtn1Click()
     const QSqlDatabase db = DM().db();
 
     // The built-in accounts: the administrator's password and the inspector's are settings.
+    // The hash takes a fraction of a second by design: the windows go on answering meanwhile.
     bool failed = false;
     bool builtIn = false;
     if (number == QLatin1String("administrator"))
-        builtIn = VerifySettingPassword(db, QStringLiteral("AdminPwd"), password, &failed);
+        builtIn = VerifySettingPassword(db, QStringLiteral("AdminPwd"), password, &failed, VerifyPasswordAnswering);
     else if (number == BuiltInNumber)
-        builtIn = VerifySettingPassword(db, QStringLiteral("Vostrel"), password, &failed);
+        builtIn = VerifySettingPassword(db, QStringLiteral("Vostrel"), password, &failed, VerifyPasswordAnswering);
     if (failed) {
         DM().reportError();
         return;
@@ -188,7 +189,7 @@ void TfrmLogin::BitBtn1Click()
     }
 
     TUserInfo u;
-    bool ok = VerifyOperatorPassword(db, number, password, &failed);
+    bool ok = VerifyOperatorPassword(db, number, password, &failed, VerifyPasswordAnswering);
     if (ok && !failed)
         ok = ReadActiveOperator(db, number, u, &failed);
     if (failed) {

@@ -8,6 +8,7 @@
 #include "Money.h"
 #include "Msg.h"
 #include "TestSupport.h"
+#include "app/shell/ScreenRegistry.h"
 
 #include "sales/Charge.h"
 #include "sales/Charge1.h"
@@ -789,9 +790,11 @@ void TestSettle::settlementClearsWhatItEmptied()
     };
     QCOMPARE(rows(), QStringLiteral("2:0,3:3,5:96,7:0,8:20,9:0"));
     QCOMPARE(count(QStringLiteral("select count(*) from PartStorageInfo")), 0);
-    // The pass at login takes row 9: its drug has stock in row 3.
-    QVERIFY(DeleteEmptyStorageRows(DM().db()));
-    QCOMPARE(rows(), QStringLiteral("2:0,3:3,5:96,7:0,8:20"));
+    // The pass at login takes row 9 (its drug has stock in row 3), on a connection of its own
+    // while the window goes on.
+    register_sales_screens();
+    ScreenRegistry::instance().callHook(QStringLiteral("ClearExhaustedStock"));
+    QTRY_COMPARE(rows(), QStringLiteral("2:0,3:3,5:96,7:0,8:20"));
 }
 
 // 0.1 + 0.2 sold out of 0.3, and 0.1 three times: the row holds exactly nothing afterwards, is
