@@ -58,13 +58,17 @@ void benchChangeTable(const QDate& today)
                                                          " order by count(*) desc") + DM().dialect().limit(1))
                               .value_or(QVariant())
                               .toString();
-    // The last day of the generated sales (a busy one), the last month and the last year.
+    // The last day of the generated sales (a busy one), the last month, the last year, and a month
+    // long past.
     const QDate lastDay = DbValue::toDateTime(Sql::scalar(db, QStringLiteral("select max(SaleTime) from SaleDetail where TicketNo<'8'"))
                                                   .value_or(QVariant()))
                               .date();
     for (const auto& [label, from, to, target] : {std::tuple{QStringLiteral("one day"), lastDay, lastDay, 100.0},
                                                   std::tuple{QStringLiteral("a month"), today.addMonths(-1), today, 100.0},
-                                                  std::tuple{QStringLiteral("a year"), today.addYears(-1), today, 500.0}}) {
+                                                  std::tuple{QStringLiteral("a year"), today.addYears(-1), today, 500.0},
+                                                  // Every movement since then changes its figures.
+                                                  std::tuple{QStringLiteral("a month nine years back"), today.addYears(-9).addMonths(-1),
+                                                             today.addYears(-9), 100.0}}) {
         // What the screen waits for: its statement chosen, the table built where the place
         // holds few drugs (a write: the engine replays it), and its list's first rows.
         const bool walks = ChangeTableStatement(db, place, from, to).walks;
