@@ -2,6 +2,7 @@
 
 #include "StockOutKit.h"
 #include "StockPlan.h"
+#include "app/Background.h"
 #include "app/Msg.h"
 #include "app/PrintHelpers.h"
 #include "app/ui/DrugPicker.h"
@@ -460,16 +461,54 @@ bool TfrmStorageQuery::runPage(int page, QueryScreen* screen, const StockStateme
     screen->statement(s.sql, s.order, s.binds).wholeStatement(s.wholeSql, s.wholeBinds);
     if (!screen->run())
         return false; // reported by the list
-    Sql::Error err;
-    const auto summary = SummariseStock(DM().db(), s, &err);
-    if (!summary) {
-        DM().reportError(err);
-        return false;
-    }
-    m_ran[static_cast<size_t>(page)] = header;
-    m_ran[static_cast<size_t>(page)].summary = *summary;
+    const auto p = static_cast<size_t>(page);
+    m_ran[p] = header;
+    m_summed[p] = s;
+    m_summing[p] = true;
+    const int serial = ++m_serial[p];
     showSummary();
+    RunOnOwnConnection(
+        this,
+        [s](const QSqlDatabase& db, QString* error) {
+            Sql::Error err;
+            const auto summary = SummariseStock(db, s, &err);
+            if (!summary) {
+                *error = err.text;
+                return QVariant();
+            }
+            return QVariant(QVariantList{summary->count, summary->inputSum, summary->saleSum, summary->uncounted});
+        },
+        [this, p, serial](const QVariant& result, const QString& error) {
+            if (serial != m_serial[p])
+                return;
+            m_summing[p] = false;
+            const QVariantList v = result.toList();
+            if (!error.isEmpty() || v.size() != 4) {
+                qWarning("database error: %s", qPrintable(error));
+                DM().reportError();
+                return;
+            }
+            m_ran[p].summary = StockSummary{v[0].toInt(), v[1].toDouble(), v[2].toDouble(), v[3].toInt()};
+            showSummary();
+        });
     return true;
+}
+
+const StockPrintHeader& TfrmStorageQuery::printed(int page)
+{
+    const auto p = static_cast<size_t>(page);
+    if (m_summing[p]) {
+        Sql::Error err;
+        if (const auto summary = SummariseStock(DM().db(), m_summed[p], &err)) {
+            m_ran[p].summary = *summary;
+            m_summing[p] = false;
+            ++m_serial[p]; // the sum still running is no longer wanted
+            showSummary();
+        } else {
+            DM().reportError(err);
+        }
+    }
+    return m_ran[p];
 }
 
 bool TfrmStorageQuery::QueryStockTotals()
@@ -521,7 +560,14 @@ bool TfrmStorageQuery::QueryPartStock()
 
 void TfrmStorageQuery::showSummary()
 {
-    const StockSummary& s = m_ran[static_cast<size_t>(qMax(0, PageControl1->currentIndex()))].summary;
+    const auto page = static_cast<size_t>(qMax(0, PageControl1->currentIndex()));
+    const StockSummary& s = m_ran[page].summary;
+    if (m_summing[page]) {
+        LTotalCount->setText(QStringLiteral("正在统计…"));
+        Totals->setLabels(totalLabels(StockSummary{}));
+        Totals->setValues({});
+        return;
+    }
     LTotalCount->setText(QStringLiteral("共有") + QString::number(s.count) + QStringLiteral("笔记录"));
     Totals->setLabels(totalLabels(s));
     Totals->setValues({s.inputSum, s.saleSum});
@@ -537,13 +583,13 @@ void TfrmStorageQuery::BitBtn1Click()
 {
     switch (PageControl1->currentIndex()) {
     case 0:
-        PreviewList(StockTotalsReportDef(m_ran[0].place, m_ran[0].summary), *wwDBGrid1(), this);
+        PreviewList(StockTotalsReportDef(m_ran[0].place, printed(0).summary), *wwDBGrid1(), this);
         break;
     case 1:
-        PreviewList(StockDetailReportDef(m_ran[1]), *wwDBGrid3(), this);
+        PreviewList(StockDetailReportDef(printed(1)), *wwDBGrid3(), this);
         break;
     case 2:
-        PreviewList(PartStockReportDef(m_ran[2]), *wwDBGrid4(), this);
+        PreviewList(PartStockReportDef(printed(2)), *wwDBGrid4(), this);
         break;
     default:
         break;
@@ -553,9 +599,9 @@ void TfrmStorageQuery::BitBtn1Click()
 void TfrmStorageQuery::BitBtn2Click()
 {
     if (PageControl1->currentIndex() == 1)
-        PreviewList(StocktakeReportDef(m_ran[1]), *wwDBGrid3(), this);
+        PreviewList(StocktakeReportDef(printed(1)), *wwDBGrid3(), this);
     else if (PageControl1->currentIndex() == 2)
-        PreviewList(PartStocktakeReportDef(m_ran[2]), *wwDBGrid4(), this);
+        PreviewList(PartStocktakeReportDef(printed(2)), *wwDBGrid4(), this);
 }
 
 // ---- Prints ------------------------------------------------------------------

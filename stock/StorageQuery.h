@@ -107,8 +107,16 @@ private:
     StockFilter detailFilter() const;
     bool runPage(int page, QueryScreen* screen, const StockStatement& s, const StockPrintHeader& header);
     void showSummary();
+    // What a print of the page says: its totals, summed now if they are still being summed.
+    const StockPrintHeader& printed(int page);
 
     std::array<StockPrintHeader, 3> m_ran{}; // what each list last ran with
+    // The count and sums of every row of a list take a while over a store's stock: they are
+    // summed on a connection of their own and shown when in. A later run of the page makes an
+    // earlier sum's result stale (serial).
+    std::array<StockStatement, 3> m_summed{};
+    std::array<bool, 3> m_summing{};
+    std::array<int, 3> m_serial{};
     bool m_split = false;                    // [Config] Cabinet "1" at the last show
 };
 

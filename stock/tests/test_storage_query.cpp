@@ -319,8 +319,8 @@ void TestStorageQuery::screen()
     QVERIFY(f.GroupBox4->isHidden()); // [Config] Cabinet is not "1"
     QVERIFY(f.BitBtn2->isHidden());
     QCOMPARE(listed(f.wwDBGrid1(), QStringLiteral("Drug_ID")), (QStringList{"1", "3"}));
-    QCOMPARE(f.LTotalCount->text(), QStringLiteral("共有2笔记录"));
-    QCOMPARE(f.Totals->texts(), (QStringList{QStringLiteral("进货总成本：100021.00"), QStringLiteral("预期销售金额：200039.00")}));
+    QTRY_COMPARE(f.LTotalCount->text(), QStringLiteral("共有2笔记录"));
+    QTRY_COMPARE(f.Totals->texts(), (QStringList{QStringLiteral("进货总成本：100021.00"), QStringLiteral("预期销售金额：200039.00")}));
 
     // Sub-types follow the type.
     f.cbbDrugType->setCurrentText(QStringLiteral("西药"));
@@ -338,7 +338,7 @@ void TestStorageQuery::screen()
     QCOMPARE(f.edtName->text(), QStringLiteral("吗啡"));
     QCOMPARE(f.Picker1->search->text(), QStringLiteral("MF"));
     QCOMPARE(listed(f.wwDBGrid1(), QStringLiteral("Drug_ID")), QStringList{"3"});
-    QCOMPARE(f.LTotalCount->text(), QStringLiteral("共有1笔记录"));
+    QTRY_COMPARE(f.LTotalCount->text(), QStringLiteral("共有1笔记录"));
     f.Picker1->search->clear();
     QVERIFY(f.edtName->text().isEmpty());
     f.RB2->setChecked(true);
@@ -362,23 +362,23 @@ void TestStorageQuery::screen()
     // Each page shows its own count and totals; the stocktake sheet on pages 2 and 3.
     f.PageControl1->setCurrentIndex(1);
     QVERIFY(!f.BitBtn2->isHidden());
-    QCOMPARE(f.LTotalCount->text(), QStringLiteral("共有8笔记录"));
+    QTRY_COMPARE(f.LTotalCount->text(), QStringLiteral("共有8笔记录"));
     // Awaiting and rejected batches are listed, and the totals' labels say they are left out.
-    QCOMPARE(f.Totals->texts(), (QStringList{QStringLiteral("进货总成本(仅合格库存)：100020.00"),
+    QTRY_COMPARE(f.Totals->texts(), (QStringList{QStringLiteral("进货总成本(仅合格库存)：100020.00"),
                                              QStringLiteral("预期销售金额(仅合格库存)：200036.00")}));
     f.cb_Zero->setChecked(false);
     f.BitBtn4->click();
-    QCOMPARE(f.LTotalCount->text(), QStringLiteral("共有7笔记录"));
+    QTRY_COMPARE(f.LTotalCount->text(), QStringLiteral("共有7笔记录"));
     f.CB_OTC1->setCurrentText(QStringLiteral("非处方药"));
     f.BitBtn4->click();
-    QCOMPARE(f.Totals->texts().at(0), QStringLiteral("进货总成本：99999.00")); // A7 and A8, all accepted
+    QTRY_COMPARE(f.Totals->texts().at(0), QStringLiteral("进货总成本：99999.00")); // A7 and A8, all accepted
     f.CB_OTC1->setCurrentIndex(0);
     f.PageControl1->setCurrentIndex(2);
-    QCOMPARE(f.LTotalCount->text(), QStringLiteral("共有2笔记录"));
-    QCOMPARE(f.Totals->texts().at(0), QStringLiteral("进货总成本：2.60"));
+    QTRY_COMPARE(f.LTotalCount->text(), QStringLiteral("共有2笔记录"));
+    QTRY_COMPARE(f.Totals->texts().at(0), QStringLiteral("进货总成本：2.60"));
     f.PageControl1->setCurrentIndex(0);
     QVERIFY(f.BitBtn2->isHidden());
-    QCOMPARE(f.LTotalCount->text(), QStringLiteral("共有2笔记录"));
+    QTRY_COMPARE(f.LTotalCount->text(), QStringLiteral("共有2笔记录"));
 }
 
 void TestStorageQuery::placeScope()
@@ -415,7 +415,7 @@ void TestStorageQuery::placeScope()
             items << f.CB_Cabinet->itemText(i);
         QCOMPARE(items, c.places);
         QCOMPARE(listed(f.wwDBGrid3(), QStringLiteral("ProductNo")), c.rows);
-        QCOMPARE(f.LTotalCount->text(), QStringLiteral("共有%1笔记录").arg(c.rows.size()));
+        QTRY_COMPARE(f.LTotalCount->text(), QStringLiteral("共有%1笔记录").arg(c.rows.size()));
     }
     QVERIFY(rec.records.empty());
 }
@@ -483,8 +483,8 @@ void TestStorageQuery::prints()
 
 void TestStorageQuery::menuOpensPages()
 {
-    // F7 and the report items open the screen on their page with that page's count, totals
-    // and stocktake button at once.
+    // F7 and the report items open the screen on their page with its stocktake button at once,
+    // and that page's count and totals once summed.
     QVERIFY(connectFresh(Engine::SQLite));
     QVERIFY(seedStock());
     register_stock_screens();
@@ -502,7 +502,7 @@ void TestStorageQuery::menuOpensPages()
         main.item(QString::fromLatin1(c.item))->trigger();
         QVERIFY2(main.visibleScreen(QStringLiteral("TfrmStorageQuery")), c.item);
         QCOMPARE(frmStorageQuery()->PageControl1->currentIndex(), c.page);
-        QCOMPARE(frmStorageQuery()->LTotalCount->text(), QString::fromUtf8(c.count));
+        QTRY_COMPARE(frmStorageQuery()->LTotalCount->text(), QString::fromUtf8(c.count));
         QCOMPARE(frmStorageQuery()->BitBtn2->isHidden(), c.page == 0);
     }
     QVERIFY(rec.records.empty());
