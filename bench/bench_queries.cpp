@@ -22,9 +22,11 @@ namespace {
 
 // The first rows a list shows, as the screen's list reads them (a streamed page; on PostgreSQL a
 // cursor on the lists' connection).
-bool firstRows(const QSqlDatabase& db, const QString& sql, const Sql::Binds& binds, const QString& order)
+bool firstRows(const QSqlDatabase& db, const QString& sql, const Sql::Binds& binds, const QString& order, int pageRows = 0)
 {
     StreamModel list;
+    if (pageRows > 0)
+        list.setPageSize(pageRows);
     if (!list.setStatement(db, sql + QStringLiteral(" order by ") + order, binds)) {
         std::fprintf(stderr, "list: %s\n", qPrintable(list.lastError()));
         return false;
@@ -39,23 +41,26 @@ void benchStock(const QSqlDatabase& db)
     f.owner = true;
     const StockStatement totals = StockTotalsStatement(f);
     stepBeside(db, QStringLiteral("stock totals by drug, first rows"), 7, 100,
-               [&] { return firstRows(db, totals.sql, totals.binds, totals.order); });
-    stepBeside(db, QStringLiteral("stock totals by drug, count and money totals"), 5, 500,
+               [&] { return firstRows(db, totals.sql, totals.binds, totals.order, StockTotalsPageRows); }, StockTotalsPageRows);
+    // The screen sums them on a connection of its own and shows them when in.
+    stepBeside(db, QStringLiteral("stock totals by drug, count and money totals (beside the window)"), 5, 500,
                [&] { return SummariseStock(db, totals).has_value(); });
     StockFilter low = f;
     low.belowMinimum = true;
     const StockStatement below = StockTotalsStatement(low);
-    stepBeside(db, QStringLiteral("below minimum, first rows"), 7, 100, [&] { return firstRows(db, below.sql, below.binds, below.order); });
+    stepBeside(
+        db, QStringLiteral("below minimum, first rows"), 7, 100,
+        [&] { return firstRows(db, below.sql, below.binds, below.order, StockTotalsPageRows); }, StockTotalsPageRows);
 
     const StockStatement detail = StockDetailStatement(f);
     stepBeside(db, QStringLiteral("stocktake batches, first rows"), 7, 100,
                [&] { return firstRows(db, detail.sql, detail.binds, detail.order); });
-    stepBeside(db, QStringLiteral("stocktake batches, summary"), 7, 100, [&] { return SummariseStock(db, detail).has_value(); });
+    stepBeside(db, QStringLiteral("stocktake batches, summary (beside the window)"), 7, 100, [&] { return SummariseStock(db, detail).has_value(); });
     StockFilter place = f;
     place.place = QStringLiteral("柜台1");
     place.includeZero = false;
     const StockStatement counter = StockDetailStatement(place);
-    stepBeside(db, QStringLiteral("stocktake batches at a counter, summary"), 7, 100,
+    stepBeside(db, QStringLiteral("stocktake batches at a counter, summary (beside the window)"), 7, 100,
                [&] { return SummariseStock(db, counter).has_value(); });
 }
 

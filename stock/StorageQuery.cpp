@@ -211,6 +211,7 @@ QWidget* TfrmStorageQuery::buildTotalsPage()
     Query1->filters()->hide();
     Query1->runOnChange(false);
     Query1->list()->setObjectName(QStringLiteral("wwDBGrid1"));
+    Query1->list()->setPageRows(StockTotalsPageRows);
     Query1->columns({{QStringLiteral("DrugName"), QStringLiteral("药品通用名"), 140},
                      {QStringLiteral("SecondName"), QStringLiteral("商品名"), 100},
                      {QStringLiteral("DrugSpec"), QStringLiteral("规格"), 90},

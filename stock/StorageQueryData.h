@@ -34,6 +34,10 @@ struct StockFilter {
     bool owner = false;
 };
 
+// Rows the totals list reads at a time: it walks the dictionary, passing over the drugs its
+// conditions leave out, so a smaller read shows sooner (below the minimum, few drugs qualify).
+constexpr int StockTotalsPageRows = 64;
+
 // A list statement: no ORDER BY (the list adds the default order or the clicked title's).
 // Every row carries InputSum (purchase value, 0 for non-owners) and SaleSum (retail value).
 struct StockStatement {
