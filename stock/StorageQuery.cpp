@@ -487,6 +487,9 @@ bool TfrmStorageQuery::runPage(int page, QueryScreen* screen, const StockStateme
             if (!error.isEmpty() || v.size() != 4) {
                 qWarning("database error: %s", qPrintable(error));
                 DM().reportError();
+                // No count rather than a wrong one.
+                if (static_cast<size_t>(qMax(0, PageControl1->currentIndex())) == p)
+                    LTotalCount->clear();
                 return;
             }
             m_ran[p].summary = StockSummary{v[0].toInt(), v[1].toDouble(), v[2].toDouble(), v[3].toInt()};
