@@ -317,7 +317,7 @@ QString walkedChangeTable(const QSqlDatabase& db, ChangePeriod& c)
     QStringList stock{sum(QStringLiteral("S.StockAmount"), nowFrom, nowWhere)};
     QStringList stockValue{sum(QStringLiteral("S.StockAmount*ST.StockPrice"), nowFrom, nowWhere)};
     QStringList opening = stock, openingValue = stockValue;
-    QStringList in, inValue, out, outValue, sales, salesValue, corrections;
+    QStringList in, inValue, out, outValue, corrections;
     QStringList any{exists(nowFrom, nowWhere)};
 
     for (const Movement& m : changeMovements(dialect)) {
@@ -374,9 +374,9 @@ QString walkedChangeTable(const QSqlDatabase& db, ChangePeriod& c)
     const QString afterCost = saleSum(after, cost, QStringLiteral("CostSum"));
     stock << QStringLiteral("+(") + afterQty + QStringLiteral(")");
     stockValue << QStringLiteral("+(") + afterCost + QStringLiteral(")");
-    sales << saleSum(within, qty, QStringLiteral("Qty"));
-    salesValue << saleSum(within, LineSums::Sale, QStringLiteral("SaleSum"));
-    opening << QStringLiteral("+(") + afterQty + QStringLiteral(")+(") + sales.first() + QStringLiteral(")");
+    const QString sold = saleSum(within, qty, QStringLiteral("Qty"));
+    const QString soldValue = saleSum(within, LineSums::Sale, QStringLiteral("SaleSum"));
+    opening << QStringLiteral("+(") + afterQty + QStringLiteral(")+(") + sold + QStringLiteral(")");
     openingValue << QStringLiteral("+(") + afterCost + QStringLiteral(")+(") + saleSum(within, cost, QStringLiteral("CostSum"))
                         + QStringLiteral(")");
     any << exists(QStringLiteral("SaleDetail S"), QStringLiteral("S.Drug_ID=D.Drug_ID and %1S.Cabinet=:c and S.SaleTime>=:s").arg(plus));
@@ -386,8 +386,8 @@ QString walkedChangeTable(const QSqlDatabase& db, ChangePeriod& c)
                           "D.Manufacturer as Manufacturer,%1 as SAmount,%2 as SSumprice,%3 as STAmount,%4 as STSumprice,"
                           "%5 as OAmount,%6 as OSumprice,%7 as SalAmount,%8 as SalSumprice,%9 as BAmount,%10 as BSumPrice,%11 as Amount"
                           " from DrugInfo D where %12")
-        .arg(stock.join(QString()), stockValue.join(QString()), total(in), total(inValue), total(out), total(outValue), sales.first(),
-             salesValue.first(), opening.join(QString()), openingValue.join(QString()), total(corrections))
+        .arg(stock.join(QString()), stockValue.join(QString()), total(in), total(inValue), total(out), total(outValue), sold,
+             soldValue, opening.join(QString()), openingValue.join(QString()), total(corrections))
         .arg(any.join(QStringLiteral(" or ")));
 }
 

@@ -464,9 +464,10 @@ bool TfrmStorageQuery::runPage(int page, QueryScreen* screen, const StockStateme
         return false; // reported by the list
     const auto p = static_cast<size_t>(page);
     m_ran[p] = header;
-    m_summed[p] = s;
-    m_summing[p] = true;
-    const int serial = ++m_serial[p];
+    PageSum& sum = m_sums[p];
+    sum.statement = s;
+    sum.running = true;
+    const int serial = ++sum.serial;
     showSummary();
     RunOnOwnConnection(
         this,
@@ -480,9 +481,9 @@ bool TfrmStorageQuery::runPage(int page, QueryScreen* screen, const StockStateme
             return QVariant(QVariantList{summary->count, summary->inputSum, summary->saleSum, summary->uncounted});
         },
         [this, p, serial](const QVariant& result, const QString& error) {
-            if (serial != m_serial[p])
+            if (serial != m_sums[p].serial)
                 return;
-            m_summing[p] = false;
+            m_sums[p].running = false;
             const QVariantList v = result.toList();
             if (!error.isEmpty() || v.size() != 4) {
                 qWarning("database error: %s", qPrintable(error));
@@ -501,12 +502,13 @@ bool TfrmStorageQuery::runPage(int page, QueryScreen* screen, const StockStateme
 const StockPrintHeader& TfrmStorageQuery::printed(int page)
 {
     const auto p = static_cast<size_t>(page);
-    if (m_summing[p]) {
+    PageSum& sum = m_sums[p];
+    if (sum.running) {
         Sql::Error err;
-        if (const auto summary = SummariseStock(DM().db(), m_summed[p], &err)) {
+        if (const auto summary = SummariseStock(DM().db(), sum.statement, &err)) {
             m_ran[p].summary = *summary;
-            m_summing[p] = false;
-            ++m_serial[p]; // the sum still running is no longer wanted
+            sum.running = false;
+            ++sum.serial; // the sum still running is no longer wanted
             showSummary();
         } else {
             DM().reportError(err);
@@ -566,7 +568,7 @@ void TfrmStorageQuery::showSummary()
 {
     const auto page = static_cast<size_t>(qMax(0, PageControl1->currentIndex()));
     const StockSummary& s = m_ran[page].summary;
-    if (m_summing[page]) {
+    if (m_sums[page].running) {
         LTotalCount->setText(QStringLiteral("正在统计…"));
         Totals->setLabels(totalLabels(StockSummary{}));
         Totals->setValues({});

@@ -114,9 +114,12 @@ private:
     // The count and sums of every row of a list take a while over a store's stock: they are
     // summed on a connection of their own and shown when in. A later run of the page makes an
     // earlier sum's result stale (serial).
-    std::array<StockStatement, 3> m_summed{};
-    std::array<bool, 3> m_summing{};
-    std::array<int, 3> m_serial{};
+    struct PageSum {
+        StockStatement statement;
+        bool running = false;
+        int serial = 0;
+    };
+    std::array<PageSum, 3> m_sums{};
     bool m_split = false;                    // [Config] Cabinet "1" at the last show
 };
 
