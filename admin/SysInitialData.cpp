@@ -120,6 +120,7 @@ ClearOutcome ClearBusinessData(const QSqlDatabase& db, QString* err)
                    "delete from SaleTempHerbal",
                    "delete from SaleTemp",
                    "delete from SaleDetail",
+                   "delete from HerbalDrawInfo",
                    "delete from InferiorStockInfo",
                    "delete from CustomerDetail",
                    "update Customer set Pay=0,Receive=0",
@@ -139,7 +140,8 @@ ClearOutcome ClearDrugDictionary(const QSqlDatabase& db, QString* err)
     static const char* const namingTables[] = {
         "StockInfo",  "StorageInfo",  "SaleDetail",        "PartSaleDetail",    "SaleTemp",       "SaleTempHerbal",
         "StockPlan",  "PactDrug",     "ReturnDrug",        "CabinetChangeInfo", "InferiorStockInfo", "ChangePriceLog",
-        "QualityRecord", "QualityQry", "StorageCheck",     "StorageLowLevel",   "DrugCheck",      "RecipeLogDetail"};
+        "QualityRecord", "QualityQry", "StorageCheck",     "StorageLowLevel",   "DrugCheck",      "RecipeLogDetail",
+        "HerbalDrawInfo"};
     Transaction t(db);
     if (!Begin(t, err))
         return ClearOutcome::Failed;
@@ -158,7 +160,9 @@ ClearOutcome ClearDrugDictionary(const QSqlDatabase& db, QString* err)
     }
     for (const char* table : namingTables) {
         Sql::Error e;
-        const QString column = QLatin1String(table) == QLatin1String("PartSaleDetail") ? QStringLiteral("Part_ID") : QStringLiteral("Drug_ID");
+        const QString column = QLatin1String(table) == QLatin1String("PartSaleDetail")   ? QStringLiteral("Part_ID")
+                               : QLatin1String(table) == QLatin1String("HerbalDrawInfo") ? QStringLiteral("Herbal_ID")
+                                                                                         : QStringLiteral("Drug_ID");
         const std::optional<bool> used = Sql::hasRow(
             db, QStringLiteral("select 1 from %1 where %2 is not null").arg(QString::fromLatin1(table), column), {}, &e);
         if (!used) {

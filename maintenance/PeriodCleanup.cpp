@@ -126,6 +126,13 @@ DeleteResult deleteReceipts(const QSqlDatabase& db, const QString& where, Sql::B
     return r;
 }
 
+// What the deleted sale lines of herbal compounds drew from their components goes with them
+// (the draws carry their line's time and key).
+bool deleteHerbalDraws(const QSqlDatabase& db, const QString& where, const Sql::Binds& binds, DeleteResult& r)
+{
+    return Sql::exec(db, QStringLiteral("DELETE FROM HerbalDrawInfo WHERE ") + where, binds, &r.error);
+}
+
 template <typename Work>
 DeleteResult inTransaction(const QSqlDatabase& db, Work work)
 {
@@ -233,7 +240,8 @@ DeleteResult DeletePeriod(const QSqlDatabase& db, const SubPage& page, const QDa
         }
         const auto n = Sql::execCount(db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(page.table, periodOf(page.dateColumn)),
                                       dayRange(first, last), &r.error);
-        r.ok = n.has_value() && (!lines || bulk.finish(first, last, &r.error.text));
+        r.ok = n.has_value() && (page.kind != Kind::Sales || deleteHerbalDraws(db, periodOf(QStringLiteral("SaleTime")), dayRange(first, last), r))
+               && (!lines || bulk.finish(first, last, &r.error.text));
         if (!r.ok && r.error.kind == Sql::Error::None)
             r.error.kind = Sql::Error::Other;
         r.deleted = n.value_or(0);
@@ -249,7 +257,7 @@ DeleteResult DeleteOne(const QSqlDatabase& db, const SubPage& page, const QVaria
             return deleteReceipts(db, QStringLiteral("StockInfo.Stock_Index = :k"), binds);
         DeleteResult r;
         const auto n = Sql::execCount(db, QStringLiteral("DELETE FROM %1 WHERE %2 = :k").arg(page.table, page.keyColumn), binds, &r.error);
-        r.ok = n.has_value();
+        r.ok = n.has_value() && (page.kind != Kind::Sales || deleteHerbalDraws(db, QStringLiteral("Sale_Index = :k"), binds, r));
         r.deleted = n.value_or(0);
         return r;
     });

@@ -51,10 +51,10 @@ struct DeleteResult {
 // Deletes the period's rows in one transaction. Receipts: only lines that hold no stock
 // (storage or opened-pack rows above zero) and whose storage rows no open sale line names
 // (nor an open herbal line's allocation), with their exhausted storage and opened-pack rows;
-// the other lines are kept and counted.
+// the other lines are kept and counted. Sale lines take what their herbal compounds drew along.
 DeleteResult DeletePeriod(const QSqlDatabase& db, const SubPage& page, const QDate& first, const QDate& last);
 // Deletes one record by its key, a receipt line with its exhausted storage rows (kept, and
-// counted, when it still holds stock or an open sale names it).
+// counted, when it still holds stock or an open sale names it), a sale line with what it drew.
 DeleteResult DeleteOne(const QSqlDatabase& db, const SubPage& page, const QVariant& key);
 
 } // namespace PeriodCleanup

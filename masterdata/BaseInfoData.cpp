@@ -506,7 +506,7 @@ DataResult PlaceRename(const QSqlDatabase& db, const QVariant& id, const QString
             {"SaleDetail", "Cabinet"},       {"InferiorStockInfo", "Cabinet"}, {"CabinetChangeInfo", "Cabinet1"},
             {"CabinetChangeInfo", "Cabinet2"}, {"PartStorageInfo", "Cabinet"}, {"StockOutInfo", "Cabinet"},
             {"DestroyInfo", "Cabinet"},      {"PackOpenInfo", "Cabinet"},      {"ReturnDrug", "Cabinet"},
-            {"SaleTemp", "Cabinet"},
+            {"SaleTemp", "Cabinet"},         {"HerbalDrawInfo", "Cabinet"},
         };
         for (const auto& tc : carry) {
             const QString s = QStringLiteral("update %1 Set %2=:Name where %2 =:Name1").arg(QLatin1String(tc[0]), QLatin1String(tc[1]));

@@ -74,6 +74,7 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
     QSqlQuery delTemp(db);
     QSqlQuery insDetail(db);
     QSqlQuery herbalRows(db);
+    QSqlQuery insDraws(db);
     QSqlQuery delHerbal(db);
     Transaction t(db);
     if (!t.begin())
@@ -171,6 +172,12 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
                                                  " left join StorageInfo S on S.AutoIndex=H.Storage_Index"
                                                  " left join StockInfo ST on ST.Stock_Index=S.Stock_Index"
                                                  " where H.Line_Index=:Line_Index order by H.Storage_Index");
+    // What the compound's line drew, per storage row, for the change table and the ledger: the
+    // line is the newest of this ticket, which is this settlement's alone.
+    const QString insDrawsSql = QStringLiteral("insert into HerbalDrawInfo (Sale_Index,TicketNo,Herbal_ID,Stock_Index,Cabinet,SaleTime,Amount,OutPrice)"
+                                               " select (select max(AutoIndex) from SaleDetail where TicketNo=:Line_Ticket),:TicketNo,:Herbal_ID,"
+                                               "S.Stock_Index,S.Cabinet,:SaleTime,H.Amount,H.OutPrice from SaleTempHerbal H"
+                                               " join StorageInfo S on S.AutoIndex=H.Storage_Index where H.Line_Index=:Line_Index");
     const QString delHerbalSql = QStringLiteral("delete from SaleTempHerbal where Line_Index=:Line_Index");
     const QString delTempSql = QStringLiteral("delete from SaleTemp where AutoIndex=:AutoIndex and Oper_ID=:Oper_ID");
     auto ready = [&error](QSqlQuery& q, const QString& sql) {
@@ -195,7 +202,7 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
         if (l.IsHerbal && !l.IsPart) {
             // Exactly the batches this line was allocated when it was taken; a line without
             // an allocation would lower no stock and is not sold.
-            if (!ready(herbalRows, herbalRowsSql) || !ready(delHerbal, delHerbalSql))
+            if (!ready(herbalRows, herbalRowsSql))
                 return fail(error);
             Bind(herbalRows, QStringLiteral(":Line_Index"), l.AutoIndex);
             if (!herbalRows.exec())
@@ -214,9 +221,6 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
                 if (d == StockTake::Short)
                     return shortOf(row);
             }
-            Bind(delHerbal, QStringLiteral(":Line_Index"), l.AutoIndex);
-            if (!delHerbal.exec())
-                return fail(Sql::errorText(delHerbal));
         } else {
             const StockTake d = (l.IsPart ? decPart : decStorage).take(l.Storage_Index, qty, &error);
             if (d == StockTake::Failed)
@@ -257,6 +261,21 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
             Bind(ins, QStringLiteral(":Customer_ID"), r.customerId);
         if (!ins.exec())
             return fail(Sql::errorText(ins));
+        if (l.IsHerbal && !l.IsPart) {
+            // The allocation becomes the record of what was drawn, and goes.
+            if (!ready(insDraws, insDrawsSql) || !ready(delHerbal, delHerbalSql))
+                return fail(error);
+            Bind(insDraws, QStringLiteral(":Line_Ticket"), res.ticket);
+            Bind(insDraws, QStringLiteral(":TicketNo"), res.ticket);
+            Bind(insDraws, QStringLiteral(":Herbal_ID"), l.Drug_ID);
+            Bind(insDraws, QStringLiteral(":SaleTime"), l.SaleTime.isValid() ? QVariant(l.SaleTime) : QVariant(QMetaType(QMetaType::QString)));
+            Bind(insDraws, QStringLiteral(":Line_Index"), l.AutoIndex);
+            if (!insDraws.exec())
+                return fail(Sql::errorText(insDraws));
+            Bind(delHerbal, QStringLiteral(":Line_Index"), l.AutoIndex);
+            if (!delHerbal.exec())
+                return fail(Sql::errorText(delHerbal));
+        }
 
         // The print line.
         TPrntDrugDetail d;
@@ -310,7 +329,7 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
     // Statements must be finished before the commit on SQLite.
     decStorage.finish();
     decPart.finish();
-    for (QSqlQuery* q : {&insSale, &insPart, &delTemp, &insDetail, &herbalRows, &delHerbal})
+    for (QSqlQuery* q : {&insSale, &insPart, &delTemp, &insDetail, &herbalRows, &insDraws, &delHerbal})
         q->finish();
 
     // What the sale emptied goes with it: exhausted storage rows of the drugs sold (each drug's

@@ -2,8 +2,8 @@
 // The sale transaction shared by the walk-in and the named-customer settlement: one writing
 // transaction that claims the ticket number, re-reads the operator's open lines, lowers the
 // stock rows they were taken from (a herbal line's: the batches allocated to it when it was
-// taken, SaleTempHerbal), stores the sale lines, records a named customer's account
-// movement and balance, and deletes the open lines. Nothing here shows a message or touches
+// taken, SaleTempHerbal, kept as what the line drew: HerbalDrawInfo), stores the sale lines,
+// records a named customer's account movement and balance, and deletes the open lines. Nothing here shows a message or touches
 // the data module: it works on the connection it is given (tests run two tills at once).
 #include "sales/PrntInfo.h"
 #include "sales/SaleSession.h"

@@ -50,7 +50,9 @@ LedgerQuery postgresLedger(const LedgerFilter& f)
         "(-SO.StockOutAmount*SO.StockOutPrice)"
         " from StockOutInfo SO join StockInfo ST on SO.Stock_Index=ST.Stock_Index join StockOutType SOT on SO.StockOutType=SOT.OutType_ID"
         " union all select S.SaleTime,cast('零售' as text),S.ProductNo,S.TicketNo,S.Drug_ID,(-S.SaleAmount),(-S.SaleAmount*S.OutPrice)"
-        " from SaleDetail S");
+        " from SaleDetail S"
+        " union all select HD.SaleTime,cast('零售' as text),ST.ProductNo,HD.TicketNo,ST.Drug_ID,(-HD.Amount),(-HD.Amount*HD.OutPrice)"
+        " from HerbalDrawInfo HD join StockInfo ST on HD.Stock_Index=ST.Stock_Index");
     q.sql = QStringLiteral("select L.RecDate,L.Action,L.ProductNo,L.Memo,D.DrugName,D.DrugSpec,D.DrugKind,D.IsRecipe,D.Manufacturer,"
                            "L.Amount,L.SumAmount from (%1) L join DrugInfo D on L.Drug_ID=D.Drug_ID")
                 .arg(parts);
@@ -90,9 +92,17 @@ LedgerQuery LedgerStatement(const LedgerFilter& f, const Dialect& dialect)
     period(sales, q.binds, f, QStringLiteral("S.SaleTime"), 3);
     narrow(sales, q.binds, f, QStringLiteral("S.Drug_ID"), QStringLiteral("S.ProductNo"), 3);
 
+    // What herbal compounds sold drew from their components' batches: sales of the components.
+    QString draws = QStringLiteral(
+        "select HD.SaleTime as RecDate,'零售' as Action,ST.ProductNo,HD.TicketNo as Memo,D.DrugName,D.DrugSpec,"
+        "D.DrugKind,D.IsRecipe,D.Manufacturer,(-HD.Amount) as Amount,(-HD.Amount*HD.OutPrice) as SumAmount"
+        " from HerbalDrawInfo HD join StockInfo ST on HD.Stock_Index=ST.Stock_Index join DrugInfo D on ST.Drug_ID=D.Drug_ID");
+    period(draws, q.binds, f, QStringLiteral("HD.SaleTime"), 4);
+    narrow(draws, q.binds, f, QStringLiteral("ST.Drug_ID"), QStringLiteral("ST.ProductNo"), 4);
+
     // A bare compound: ordered by time, SQLite reads each part's own time index in order and
     // merges the parts, so the first rows come without sorting the whole period.
-    q.sql = receipts + QStringLiteral(" union all ") + outs + QStringLiteral(" union all ") + sales;
+    q.sql = receipts + QStringLiteral(" union all ") + outs + QStringLiteral(" union all ") + sales + QStringLiteral(" union all ") + draws;
     return q;
 }
 
@@ -113,7 +123,8 @@ struct Movement {
     QString where;   // conditions, the place as %1
 };
 
-enum Kind { Now = 0, Receipt, MoveIn, MoveOut, StockOut, Destruction, Sale, Correction, PackOpen, PutBack };
+// Draw: what a herbal compound's sale drew from a component's batch, shown with the sales.
+enum Kind { Now = 0, Receipt, MoveIn, MoveOut, StockOut, Destruction, Sale, Correction, PackOpen, PutBack, Draw };
 
 // Over a longer period SQLite sums the place's sale lines drug by drug from the index in drug
 // order (one seek per drug) instead of sorting every line of the period by drug; for a month
@@ -136,7 +147,7 @@ QString movementColumns(int kind, bool after, const QString& effect, const QStri
         c[4] = effect;
         c[5] = value;
         const int at = kind == Receipt || kind == MoveIn || kind == PutBack ? 6
-                       : kind == Sale                                       ? 10
+                       : kind == Sale || kind == Draw                       ? 10
                        : kind == Correction                                 ? 12
                                                                             : 8;
         c[at] = shown;
@@ -208,6 +219,8 @@ std::vector<Movement> changeMovements(const Dialect& dialect)
          "PackOpenInfo PO join StockInfo ST on PO.Stock_Index=ST.Stock_Index", "%2PO.Cabinet=%1 and ST.Conclusion=:ok"},
         {PutBack, "ST.Drug_ID", "R.Amount", "R.Amount*ST.StockPrice", "R.Amount", "R.Amount*ST.StockPrice", "R.ReturnTime",
          "ReturnDrug R join StockInfo ST on R.Stock_Index=ST.Stock_Index", "%2R.Cabinet=%1 and ST.Conclusion=:ok"},
+        {Draw, "ST.Drug_ID", "-HD.Amount", "-HD.Amount*ST.StockPrice", "HD.Amount", "HD.Amount*HD.OutPrice", "HD.SaleTime",
+         "HerbalDrawInfo HD join StockInfo ST on HD.Stock_Index=ST.Stock_Index", "%2HD.Cabinet=%1 and ST.Conclusion=:ok"},
         {Sale, "S.Drug_ID", "-S.SaleAmount*S.SaleOnce", "-S.SaleAmount*S.SaleOnce*coalesce(S.InPrice,0)", "S.SaleAmount*S.SaleOnce",
          "S.SaleAmount*S.SaleOnce*S.OutPrice", "S.SaleTime", "SaleDetail S", "%2S.Cabinet=%1"},
         {Correction, "Inf.Drug_ID", "Inf.StockAmount", "Inf.StockAmount*Inf.StockPrice", "Inf.StockAmount",
@@ -317,7 +330,7 @@ QString walkedChangeTable(const QSqlDatabase& db, ChangePeriod& c)
     QStringList stock{sum(QStringLiteral("S.StockAmount"), nowFrom, nowWhere)};
     QStringList stockValue{sum(QStringLiteral("S.StockAmount*ST.StockPrice"), nowFrom, nowWhere)};
     QStringList opening = stock, openingValue = stockValue;
-    QStringList in, inValue, out, outValue, corrections;
+    QStringList in, inValue, out, outValue, drawn, drawnValue, corrections;
     QStringList any{exists(nowFrom, nowWhere)};
 
     for (const Movement& m : changeMovements(dialect)) {
@@ -333,10 +346,10 @@ QString walkedChangeTable(const QSqlDatabase& db, ChangePeriod& c)
         stockValue << QStringLiteral("-") + sum(m.value, m.from, after);
         opening << QStringLiteral("-") + sum(m.effect, m.from, since);
         openingValue << QStringLiteral("-") + sum(m.value, m.from, since);
-        QStringList& shown = m.kind == Correction ? corrections : isIn(m.kind) ? in : out;
+        QStringList& shown = m.kind == Correction ? corrections : isIn(m.kind) ? in : m.kind == Draw ? drawn : out;
         shown << sum(m.shown, m.from, within);
         if (m.kind != Correction)
-            (isIn(m.kind) ? inValue : outValue) << sum(m.shownValue, m.from, within);
+            (isIn(m.kind) ? inValue : m.kind == Draw ? drawnValue : outValue) << sum(m.shownValue, m.from, within);
         any << exists(m.from, since);
     }
 
@@ -386,8 +399,10 @@ QString walkedChangeTable(const QSqlDatabase& db, ChangePeriod& c)
                           "D.Manufacturer as Manufacturer,%1 as SAmount,%2 as SSumprice,%3 as STAmount,%4 as STSumprice,"
                           "%5 as OAmount,%6 as OSumprice,%7 as SalAmount,%8 as SalSumprice,%9 as BAmount,%10 as BSumPrice,%11 as Amount"
                           " from DrugInfo D where %12")
-        .arg(stock.join(QString()), stockValue.join(QString()), total(in), total(inValue), total(out), total(outValue), sold,
-             soldValue, opening.join(QString()), openingValue.join(QString()), total(corrections))
+        .arg(stock.join(QString()), stockValue.join(QString()), total(in), total(inValue), total(out), total(outValue),
+             QStringList{sold, drawn.join(QStringLiteral("+"))}.join(QStringLiteral("+")),
+             QStringList{soldValue, drawnValue.join(QStringLiteral("+"))}.join(QStringLiteral("+")), opening.join(QString()),
+             openingValue.join(QString()), total(corrections))
         .arg(any.join(QStringLiteral(" or ")));
 }
 

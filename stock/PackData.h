@@ -12,7 +12,8 @@ class Dialect;
 
 // What the ledger lists: every receipt (whatever its inspection), stock out and retail sale
 // of the days from..to, of one drug when drugId is valid, of one batch when productNo is not
-// empty. Identical lines are all listed.
+// empty; a herbal compound's sale also as what it drew from each component's batch (零售, the
+// ticket as memo, at the batch's retail price). Identical lines are all listed.
 struct LedgerFilter {
     QDate from;
     QDate to;
@@ -35,7 +36,8 @@ LedgerQuery LedgerStatement(const LedgerFilter& f, const Dialect& dialect);
 // accepted receipts into the place, moves in and customer returns put back into it (all
 // shown as in); stock outs, moves out, destructions and packs opened into parts, from the
 // place (shown as out; stock outs and destructions written before their place was kept count
-// at the batch's receiving place); retail sales from the place; corrections at the place.
+// at the batch's receiving place); retail sales from the place, with what herbal compounds
+// sold drew from the place's batches of their components; corrections at the place.
 // Stock values are at purchase prices; the movement columns at each movement's own price
 // (stock outs at their price, sales at retail). False (nothing listed) on failure.
 // The place's sales come from the engine's sums of whole months and years and the lines of the

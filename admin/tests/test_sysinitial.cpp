@@ -24,7 +24,7 @@ const char* const BusinessTables[] = {
     "YBSaleTemp", "YiBaoIDMap", "StorageLowLevel", "DeviceRecord", "DevCheckInfo", "MeasureDev", "MeasureCheck",
     "QualityQry", "TrainInfo", "RecipeLog", "RecipeLogDetail", "ReturnDrug", "QualityRecord", "SupplyerCheck",
     "Pact", "PactDrug", "CabinetChangeInfo", "Environment", "StorageCheck", "PartSaleDetail", "PartStorageInfo", "PackOpenInfo",
-    "DrugCheck", "SupplyerDetail", "StockOutInfo", "SaleTempHerbal", "SaleTemp", "SaleDetail", "InferiorStockInfo",
+    "DrugCheck", "SupplyerDetail", "StockOutInfo", "SaleTempHerbal", "SaleTemp", "SaleDetail", "HerbalDrawInfo", "InferiorStockInfo",
     "CustomerDetail", "ChangePriceLog", "StockInfoChangeLog", "StorageInfo", "StockInfo"};
 
 bool seedAll()

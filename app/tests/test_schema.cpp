@@ -19,7 +19,7 @@ const QStringList kTables = {
     "Accident", "AutoDialTime", "Cabinet", "CabinetChangeInfo", "CashActionType", "CashDetail", "ChangePriceLog",
     "Chinese", "CommunicateParam", "Customer", "CustomerDetail", "DepartInfo", "DestroyInfo", "DevCheckInfo",
     "DeviceRecord", "DrugCheck", "DrugInfo", "DrugKind", "DrugPart", "DrugType", "DrugType1", "DrugType2", "DrugUnit",
-    "Environment", "HealthCheck", "HerbCheck", "InOutInfo", "InferiorStockInfo", "KickBackDrug", "ManufactureInfo",
+    "Environment", "HealthCheck", "HerbCheck", "HerbalDrawInfo", "InOutInfo", "InferiorStockInfo", "KickBackDrug", "ManufactureInfo",
     "MeasureCheck", "MeasureDev", "MedicalHickeyInfo", "MedicamentType", "Mixture", "OperCabinet", "OperInfo", "Pact",
     "PactDrug", "PackOpenInfo", "PartSaleDetail", "PartStorageInfo", "PowerSet", "QualityQry", "QualityRecord", "RecipeLog",
     "RecipeLogDetail", "RecipeTemp", "ReportInfo", "ReturnDrug", "SaleDetail", "SaleStaTemp", "SaleSumDrug", "SaleSumPerson", "SaleTemp",

@@ -1161,7 +1161,8 @@ private Q_SLOTS:
     }
 
     // Rows at D-1 23:59:59.5, D 00:00:00, D 23:59:59.5 and D+1 00:00:00 on every sub-page:
-    // the period D..D lists and deletes exactly D's two rows.
+    // the period D..D lists and deletes exactly D's two rows; sale lines take what their herbal
+    // compounds drew along, in the period and one by one.
     void periodCleanupTakesWholeDays_data()
     {
         TestSupport::addEngineRows();
@@ -1184,6 +1185,11 @@ private Q_SLOTS:
                     : QStringLiteral("INSERT INTO %1 (%2) VALUES (:d)").arg(page.table, page.dateColumn);
                 QVERIFY(Sql::exec(c.db(), sql, {{QStringLiteral(":d"), stamps.at(i)}}));
             }
+            const bool sales = page.kind == PeriodCleanup::Kind::Sales;
+            if (sales)
+                QVERIFY(TestSupport::keepFractionsOfSeconds(c.db(), QStringLiteral("HerbalDrawInfo"), QStringLiteral("SaleTime"))
+                        && exec(c.db(), QStringLiteral("INSERT INTO HerbalDrawInfo (Sale_Index, SaleTime, Amount) SELECT AutoIndex, SaleTime, 1"
+                                                       " FROM SaleDetail UNION ALL SELECT AutoIndex, SaleTime, 2 FROM SaleDetail")));
             const auto st = PeriodCleanup::ListPeriod(c.db(), page, d, d);
             const auto listed = Sql::rows(c.db(), st.sql + QStringLiteral(" ORDER BY ") + st.order, st.binds);
             QVERIFY2(listed, qPrintable(page.table));
@@ -1196,6 +1202,15 @@ private Q_SLOTS:
             QVERIFY2(TestSupport::sumsAgreeWithLines(c.db()), qPrintable(page.table));
             QCOMPARE(scalar(c.db(), QStringLiteral("SELECT count(*) FROM ") + page.table).toInt(), 2);
             QCOMPARE(PeriodCleanup::CountPeriod(c.db(), page, d.addDays(-1), d.addDays(1)).value_or(-1), qint64(2));
+            if (sales) {
+                const QString draws = QStringLiteral("SELECT count(*) FROM HerbalDrawInfo H JOIN SaleDetail S ON S.AutoIndex = H.Sale_Index");
+                QCOMPARE(scalar(c.db(), QStringLiteral("SELECT count(*) FROM HerbalDrawInfo")).toInt(), 4);
+                QCOMPARE(scalar(c.db(), draws).toInt(), 4);
+                const QVariant line = scalar(c.db(), QStringLiteral("SELECT min(AutoIndex) FROM SaleDetail"));
+                QVERIFY(PeriodCleanup::DeleteOne(c.db(), page, line).ok);
+                QCOMPARE(scalar(c.db(), QStringLiteral("SELECT count(*) FROM HerbalDrawInfo")).toInt(), 2);
+                QCOMPARE(scalar(c.db(), draws).toInt(), 2);
+            }
         }
     }
 

@@ -298,6 +298,7 @@ private slots:
             QStringLiteral("insert into PackOpenInfo (Stock_Index, Cabinet) values ('s1', '一号柜')"),
             QStringLiteral("insert into ReturnDrug (Stock_Index, Cabinet) values ('s1', '一号柜')"),
             QStringLiteral("insert into SaleTemp (Drug_ID, Cabinet) values (1, '一号柜')"),
+            QStringLiteral("insert into HerbalDrawInfo (Stock_Index, Cabinet) values ('s1', '一号柜')"),
         };
         for (const QString& s : fill)
             QVERIFY(exec(s));
@@ -308,14 +309,14 @@ private slots:
             " + (select count(*) from CabinetChangeInfo where Cabinet2 = '%1') + (select count(*) from PartStorageInfo where Cabinet = '%1')"
             " + (select count(*) from StockOutInfo where Cabinet = '%1') + (select count(*) from DestroyInfo where Cabinet = '%1')"
             " + (select count(*) from PackOpenInfo where Cabinet = '%1') + (select count(*) from ReturnDrug where Cabinet = '%1')"
-            " + (select count(*) from SaleTemp where Cabinet = '%1')");
-        QCOMPARE(count(tally.arg(QStringLiteral("一号柜"))), 13);
+            " + (select count(*) from SaleTemp where Cabinet = '%1') + (select count(*) from HerbalDrawInfo where Cabinet = '%1')");
+        QCOMPARE(count(tally.arg(QStringLiteral("一号柜"))), 14);
 
         QCOMPARE(PlaceRename(db, id, QStringLiteral("二号柜"), QString(), std::nullopt), DataResult::Duplicate);
         QCOMPARE(PlaceRename(db, id, QStringLiteral("甲柜"), QStringLiteral("冷库"), 1), DataResult::Ok);
         QVERIFY(sumsAgreeWithLines(db)); // the sale line's sums follow the place
         QCOMPARE(count(tally.arg(QStringLiteral("一号柜"))), 0);
-        QCOMPARE(count(tally.arg(QStringLiteral("甲柜"))), 13);
+        QCOMPARE(count(tally.arg(QStringLiteral("甲柜"))), 14);
         QCOMPARE(count(QStringLiteral("select count(*) from CabinetChangeInfo where Cabinet1 = '二号柜' or Cabinet2 = '二号柜'")), 2);
         QCOMPARE(scalar(QStringLiteral("select CType from Cabinet where Name = '甲柜'")).toString(), QStringLiteral("冷库"));
         QCOMPARE(scalar(QStringLiteral("select isCabinet from Cabinet where Name = '甲柜'")).toInt(), 1);
@@ -323,7 +324,7 @@ private slots:
         // A failure on the way changes nothing at all.
         QVERIFY(failUpdatesOf(QStringLiteral("SaleTemp")));
         QCOMPARE(PlaceRename(db, id, QStringLiteral("乙柜"), QString(), std::nullopt), DataResult::Failed);
-        QCOMPARE(count(tally.arg(QStringLiteral("甲柜"))), 13);
+        QCOMPARE(count(tally.arg(QStringLiteral("甲柜"))), 14);
         QCOMPARE(count(QStringLiteral("select count(*) from Cabinet where Name = '甲柜'")), 1);
 
         // A place that holds stock or open sale lines stays; an empty one goes with its grants.

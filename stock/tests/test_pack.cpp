@@ -4,8 +4,11 @@
 #include "stock/Pack.h"
 #include "stock/Pack1.h"
 #include "stock/StockOutData.h"
+#include "sales/HerbalAllocator.h"
 #include "sales/PartOpenData.h"
 #include "sales/ReturnCheckData.h"
+#include "sales/ReturnData.h"
+#include "sales/SettleData.h"
 
 #include "Common.h"
 #include "Msg.h"
@@ -202,6 +205,8 @@ private slots:
     void openingAndPutBack();
     void destructionWithoutPlace_data() { addEngineRows(); }
     void destructionWithoutPlace();
+    void herbalCompoundDraws_data() { addEngineRows(); }
+    void herbalCompoundDraws();
     void screenRebuilds_data() { addEngineRows(); }
     void screenRebuilds();
     void ledger_data() { addEngineRows(); }
@@ -415,6 +420,78 @@ void TestPack::destructionWithoutPlace()
     QCOMPARE(figures(DM().db(), 1)->o, 1.0);
     QCOMPARE(figures(DM().db(), 2)->o, 2.0);
     QCOMPARE(scalar(QStringLiteral("select OSumprice from InOutInfo where Drug_ID=2")).toDouble(), 2.0);
+}
+
+// 100 g of 当归 and of 黄芪 received at the counter today; the compound 补气汤 (当归 2 + 黄芪 1 a
+// dose) sold in 2 doses through the till: its components' draws are the counter's sales of
+// them in the change table (every form of it) and in the ledger; the compound's line stays the
+// compound's. A return of the compound puts nothing back and changes none of it.
+void TestPack::herbalCompoundDraws()
+{
+    QVERIFY(connectFresh(currentEngine()));
+    QVERIFY(seedHistory());
+    DrugSeed compound;
+    compound.id = 7;
+    compound.name = QStringLiteral("补气汤");
+    compound.py = QStringLiteral("BQT");
+    compound.unit = QStringLiteral("付");
+    compound.herbal = 1;
+    const QString today = DbValue::dateTimeText(QDateTime(QDate::currentDate(), QTime(8, 0)));
+    QVERIFY(addDrug(5, QStringLiteral("当归"), QStringLiteral("DG")) && addDrug(6, QStringLiteral("黄芪"), QStringLiteral("HQ"))
+            && addDrug(compound) && run(QStringLiteral("insert into Mixture (Herbal_ID,Drug_ID,DrugAmount) values (7,5,2),(7,6,1)"))
+            && receipt("DG", 5, Counter, today, 100, 0.2, "合格", 1, "D1") && receipt("HQ", 6, Counter, today, 100, 0.1, "合格", 1, "H1"));
+    const int dg = row("DG", Counter, 100, 0.5);
+    const int hq = row("HQ", Counter, 100, 0.3);
+    QVERIFY(dg && hq);
+    NewHerbalLine line;
+    line.compoundId = 7;
+    line.doses = 2;
+    line.outPrice = 1.5;
+    line.operId = line.salerId = QStringLiteral("01");
+    QCOMPARE(int(AddHerbalLineToTemp(DM().db(), line).status), int(AddLineResult::Added));
+    SettleRequest walkIn;
+    walkIn.operId = QStringLiteral("01");
+    walkIn.cash = 100;
+    const SettleResult sold = SettleSale(DM().db(), walkIn);
+    QCOMPARE(int(sold.status), int(SettleStatus::Settled));
+    QCOMPARE(MovesFixture::stockOf(dg), 96.0);
+    QCOMPARE(MovesFixture::stockOf(hq), 98.0);
+
+    const QDate now = QDate::currentDate();
+    const auto checkTable = [&] {
+        QVERIFY(built(DM().db(), Counter, now, now));
+        for (const auto& [drug, sale, value, left] : {std::tuple{5, 4.0, 2.0, 96.0}, std::tuple{6, 2.0, 0.6, 98.0}}) {
+            const auto f = figures(DM().db(), drug);
+            QVERIFY(f);
+            QCOMPARE(f->b, 0.0);
+            QCOMPARE(f->st, 100.0);
+            QCOMPARE(f->sal, sale);
+            QCOMPARE(f->s, left);
+            QCOMPARE(scalar(QStringLiteral("select SalSumprice from InOutInfo where Drug_ID=%1").arg(drug)).toDouble(), value);
+        }
+        QVERIFY(!figures(DM().db(), 7)); // the compound has no stock anywhere
+        // Before the sale nothing was there yet.
+        QVERIFY(built(DM().db(), Counter, now.addDays(-1), now.addDays(-1)));
+        QCOMPARE(figures(DM().db(), 5)->s, 0.0);
+        QCOMPARE(figures(DM().db(), 5)->sal, 0.0);
+    };
+    checkTable();
+    // (The sale line's time is its day; the receipt came at eight.)
+    QCOMPARE(ledgerLines({now, now, 5, QString()}), (QStringList{QStringLiteral("%1 零售 D1 %2 -4").arg(now.toString(QStringLiteral("MM-dd")), sold.ticket),
+                                                                 QStringLiteral("%1 入库 D1 华东医药 100").arg(now.toString(QStringLiteral("MM-dd")))}));
+    QCOMPARE(ledgerLines({now, now, 6, QStringLiteral("H1")}).size(), 2);
+    QCOMPARE(ledgerLines({now, now, 7, QString()}), (QStringList{QStringLiteral("%1 零售  %2 -2").arg(now.toString(QStringLiteral("MM-dd")), sold.ticket)}));
+    const LedgerQuery ledger = LedgerStatement({now, now, 5, QString()}, DM().dialect());
+    QCOMPARE(Sql::scalar(DM().db(), QStringLiteral("select sum(SumAmount) from (%1) L").arg(ledger.sql), ledger.binds)->toDouble(), 100 * 0.2 - 4 * 0.5);
+
+    ReturnLine back;
+    back.saleIndex = scalar(QStringLiteral("select AutoIndex from SaleDetail where Drug_ID=7")).toInt();
+    back.ticketNo = sold.ticket;
+    back.drugId = 7;
+    back.quantity = 2;
+    back.price = 1.5;
+    QCOMPARE(int(ConfirmReturn(DM().db(), {back}, 0, QStringLiteral("01"), QDateTime::currentDateTime()).status), int(ReturnStatus::Returned));
+    checkTable();
 }
 
 void TestPack::ledger()
