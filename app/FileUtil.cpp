@@ -3,12 +3,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <sqlite3.h>
 
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace FileUtil {
@@ -20,14 +23,13 @@ void setError(QString* error, const QString& text)
         *error = text;
 }
 
-bool syncFile(const QString& path)
+// The permission bits of path with the owner's write; owner-only when it cannot be read.
+mode_t modeOf(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return S_IRUSR | S_IWUSR;
+    return (st.st_mode & 0777) | S_IWUSR;
 }
 
 void syncDir(const QString& dir)
@@ -39,49 +41,80 @@ void syncDir(const QString& dir)
     }
 }
 
-// A unique, not yet existing path in the folder of target.
-QString tempPathBeside(const QString& target)
-{
-    QTemporaryFile t(QFileInfo(target).absolutePath() + QStringLiteral("/.") + QFileInfo(target).fileName() + QStringLiteral(".XXXXXX"));
-    t.setAutoRemove(true);
-    if (!t.open())
-        return {};
-    return t.fileName() + QStringLiteral(".tmp");
-}
-
-bool renameOver(const QString& tmp, const QString& target, QString* error)
-{
-    if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) != 0) {
-        setError(error, QStringLiteral("rename failed: ") + target);
-        QFile::remove(tmp);
-        return false;
+// A temporary file beside target (".<name>.XXXXXX.tmp", owner-only), locked for as long as this
+// process writes it: a later run tells a leftover of a process that died from one in use. It
+// goes unless it was renamed over its target. (Where the file system allows, the file has no
+// name until its path is first asked for, so a process that dies before leaves nothing.)
+class TempBeside {
+public:
+    explicit TempBeside(const QString& target)
+        : m_file(QFileInfo(target).absolutePath() + QStringLiteral("/.") + QFileInfo(target).fileName() + QStringLiteral(".XXXXXX.tmp"))
+    {
+        m_file.setAutoRemove(true);
+        if (m_file.open() && ::flock(m_file.handle(), LOCK_EX | LOCK_NB) != 0)
+            m_file.close();
     }
-    syncDir(QFileInfo(target).absolutePath());
-    return true;
+    bool isOpen() const { return m_file.isOpen(); }
+    QString path() const { return m_file.fileName(); }
+    QFile& file() { return m_file; }
+
+    // Written to disk with the permissions of source (and the owner's write), and renamed over
+    // target; false (and the file gone) when a step fails.
+    bool renameOver(const QString& target, const QString& source, QString* error)
+    {
+        if (!m_file.flush() || ::fsync(m_file.handle()) != 0) {
+            setError(error, QStringLiteral("sync failed: ") + target);
+            return false;
+        }
+        ::fchmod(m_file.handle(), modeOf(source));
+        if (std::rename(QFile::encodeName(path()).constData(), QFile::encodeName(target).constData()) != 0) {
+            setError(error, QStringLiteral("rename failed: ") + target);
+            return false;
+        }
+        m_file.setAutoRemove(false);
+        syncDir(QFileInfo(target).absolutePath());
+        return true;
+    }
+
+private:
+    QTemporaryFile m_file;
+};
+
+// A leftover of TempBeside, or the journal SQLite kept beside it: the temporary file's path.
+QString tempOf(const QString& fileName)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.db\\.[A-Za-z0-9]{6}\\.tmp(-journal)?$"));
+    if (!pattern.match(fileName).hasMatch())
+        return {};
+    return fileName.endsWith(QLatin1String("-journal")) ? fileName.chopped(8) : fileName;
 }
 
 } // namespace
 
 bool ReplaceFile(const QString& source, const QString& target, QString* error)
 {
-    const QString tmp = tempPathBeside(target);
-    if (tmp.isEmpty()) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        setError(error, QStringLiteral("cannot read ") + source);
+        return false;
+    }
+    TempBeside tmp(target);
+    if (!tmp.isOpen()) {
         setError(error, QStringLiteral("cannot write in the folder of ") + target);
         return false;
     }
-    QFile::remove(tmp);
-    if (!QFile::copy(source, tmp)) {
+    QByteArray chunk;
+    while (!(chunk = in.read(1 << 20)).isEmpty()) {
+        if (tmp.file().write(chunk) != chunk.size()) {
+            setError(error, QStringLiteral("copy failed: ") + source);
+            return false;
+        }
+    }
+    if (in.error() != QFileDevice::NoError) {
         setError(error, QStringLiteral("copy failed: ") + source);
-        QFile::remove(tmp);
         return false;
     }
-    QFile::setPermissions(tmp, QFile::permissions(source) | QFileDevice::WriteOwner);
-    if (!syncFile(tmp)) {
-        setError(error, QStringLiteral("sync failed: ") + tmp);
-        QFile::remove(tmp);
-        return false;
-    }
-    return renameOver(tmp, target, error);
+    return tmp.renameOver(target, source, error);
 }
 
 bool CopyLiveDatabase(const QString& source, const QString& target, QString* error)
@@ -90,8 +123,8 @@ bool CopyLiveDatabase(const QString& source, const QString& target, QString* err
         setError(error, QStringLiteral("missing: ") + source);
         return false;
     }
-    const QString tmp = tempPathBeside(target);
-    if (tmp.isEmpty()) {
+    TempBeside tmp(target);
+    if (!tmp.isOpen()) {
         setError(error, QStringLiteral("cannot write in the folder of ") + target);
         return false;
     }
@@ -99,7 +132,7 @@ bool CopyLiveDatabase(const QString& source, const QString& target, QString* err
     sqlite3* dst = nullptr;
     bool ok = false;
     if (sqlite3_open_v2(QFile::encodeName(source).constData(), &src, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
-        && sqlite3_open_v2(QFile::encodeName(tmp).constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK) {
+        && sqlite3_open_v2(QFile::encodeName(tmp.path()).constData(), &dst, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
         sqlite3_busy_timeout(src, 5000);
         sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
         if (b) {
@@ -118,14 +151,8 @@ bool CopyLiveDatabase(const QString& source, const QString& target, QString* err
     }
     sqlite3_close(src);
     sqlite3_close(dst);
-    // The copy holds what the original holds (password hashes too): keep it as private.
-    if (ok)
-        QFile::setPermissions(tmp, QFile::permissions(source) | QFileDevice::WriteOwner);
-    if (!ok || !syncFile(tmp)) {
-        QFile::remove(tmp);
-        return false;
-    }
-    return renameOver(tmp, target, error);
+    // The copy holds what the original holds (password hashes too): as private as it.
+    return ok && tmp.renameOver(target, source, error);
 }
 
 bool IsValidDatabase(const QString& path, QString* error)
@@ -147,6 +174,30 @@ bool IsValidDatabase(const QString& path, QString* error)
     sqlite3_finalize(st);
     sqlite3_close(db);
     return ok;
+}
+
+int RemoveStaleTemps(const QString& folder)
+{
+    int removed = 0;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString temp = tempOf(name);
+        if (temp.isEmpty())
+            continue;
+        // A temporary file its writer still holds is in use; one nobody holds, or a journal
+        // whose file has gone, is what a process that died left behind.
+        const QString path = dir.filePath(temp);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            continue;
+        }
+        if (QFile::remove(dir.filePath(name)))
+            ++removed;
+        if (fd >= 0)
+            ::close(fd);
+    }
+    return removed;
 }
 
 } // namespace FileUtil

@@ -169,6 +169,9 @@ Result Restore(const QString& backup, const QString& database, const QString& sa
     AppLock lock;
     if (!lock.acquire(database, AppLock::Mode::Exclusive))
         return failed(Status::Locked, QStringLiteral("the database is in use"));
+    // Copies an interrupted restore, compaction or copy left half-made go first.
+    FileUtil::RemoveStaleTemps(QFileInfo(database).absolutePath());
+    FileUtil::RemoveStaleTemps(safetyFolder);
     QString error;
     // Any SQLite file, an empty one included, passes the integrity check: only a database of
     // this system may take the place of the database.
@@ -223,9 +226,13 @@ Result Compact(const QString& database, const QString& workDir, const CompactFau
 
     const QString safety = SafetyCopyPath(workDir);
     const QString output = CompactOutputPath(workDir);
-    // Leftovers of an interrupted compaction never stand in the way of the next one.
+    // Leftovers of an interrupted compaction never stand in the way of the next one, nor take
+    // the disk: its work files, and the half-made copies beside them and the database.
     QFile::remove(safety);
     QFile::remove(output);
+    QFile::remove(output + QStringLiteral("-journal"));
+    FileUtil::RemoveStaleTemps(QFileInfo(database).absolutePath());
+    FileUtil::RemoveStaleTemps(workDir);
 
     auto step = [&](CompactStep s, const std::function<bool(QString*)>& work) {
         if (fault && fault(s))

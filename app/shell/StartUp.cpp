@@ -7,6 +7,7 @@
 #include "Common.h"
 #include "Config.h"
 #include "DataModule.h"
+#include "FileUtil.h"
 #include "MainWindow.h"
 #include "Msg.h"
 #include "ScreenRegistry.h"
@@ -16,6 +17,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QPixmap>
 #include <QVariantMap>
 
@@ -133,6 +135,10 @@ Result Run(TfrmMain& w)
 
     // The maintenance program takes this lock exclusively while it replaces the file.
     bool connected = !local || databaseLock().acquire(params.sqlitePath, AppLock::Mode::Shared);
+    // Half-made copies of the database a process left when it died (a restore, an automatic
+    // copy) would otherwise stay in its folder for good.
+    if (local && connected)
+        FileUtil::RemoveStaleTemps(QFileInfo(params.sqlitePath).absolutePath());
     QString error;
     if (connected)
         connected = DM().connect(params, &error);

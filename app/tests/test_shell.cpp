@@ -349,6 +349,12 @@ private Q_SLOTS:
         makeLocalDatabase();
         setStoreInFile(StartUp::LocalDatabasePath(), QStringLiteral("康宁大药房"), QStringLiteral("1"));
         QFile::copy(qEnvironmentVariable("KELVARO_SOURCE_DIR") + QStringLiteral("/data/Image.jpg"), WorkPath(QStringLiteral("Image.jpg")));
+        // What a copy of the database killed half-way left beside it goes at the start.
+        const QStringList leftovers{WorkPath(QStringLiteral("DB/.AutoSaveDB.db.Q7x2Lm.tmp")), WorkPath(QStringLiteral("DB/.AutoSaveDB.db.Q7x2Lm.tmp-journal"))};
+        for (const QString& f : leftovers) {
+            QFile file(f);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray(4096, 'x')) == 4096);
+        }
         QStringList registered;
         StartUp::SetDataSourceRegistrar([&](const QString& path, const QString& dsn) {
             registered << path << dsn;
@@ -357,6 +363,8 @@ private Q_SLOTS:
 
         QCOMPARE(runStartUp(), StartUp::Result::Connected);
         QVERIFY(rec->records.empty());
+        for (const QString& f : leftovers)
+            QVERIFY2(!QFile::exists(f), qPrintable(f));
         QCOMPARE(registered, (QStringList{StartUp::LocalDatabasePath(), QStringLiteral("DrugDB")}));
         QCOMPARE(DM().params().sqlitePath, StartUp::LocalDatabasePath());
         QVERIFY(!IsSQLServer);

@@ -40,8 +40,11 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
+#include <QProcess>
 
 #include <atomic>
+#include <csignal>
+#include <sys/file.h>
 #include <thread>
 
 using namespace TestSupport;
@@ -697,6 +700,80 @@ private Q_SLOTS:
         QCOMPARE(scalar(c.db(), QStringLiteral("SELECT DrugName FROM DrugInfo WHERE Drug_ID=1")).toString(), QStringLiteral("恢复前"));
     }
 
+    // A restore killed while it keeps the safety copy, and the main program's automatic copy
+    // killed half-way, leave half-made copies (each with its journal) in the safety folder and
+    // beside the database; the next restore removes them, and keeps a copy another process is
+    // still writing there, and files that are none of these.
+    void interruptedRestoresLeaveNothingBehind()
+    {
+        const QString folder = newFolder(QStringLiteral("DB"));
+        const QString database = QDir(folder).filePath(QStringLiteral("DrugDB.db"));
+        const QString safety = newFolder(QStringLiteral("safety"));
+        const QString backup = QDir(newFolder(QStringLiteral("bk"))).filePath(QStringLiteral("b.db"));
+        // Large enough that each copy takes a while.
+        for (const QString& path : {database, backup}) {
+            QVERIFY(QFile::copy(freshDatabase(Engine::SQLite).sqlitePath, path));
+            ConnectionParams big;
+            big.sqlitePath = path;
+            Conn c(big);
+            QVERIFY(exec(c.db(), QStringLiteral("CREATE TABLE Filler (b BLOB)")));
+            QVERIFY(exec(c.db(), QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<3000)"
+                                                " INSERT INTO Filler SELECT randomblob(20000) FROM n")));
+        }
+        const auto halfMade = [](const QString& dir) {
+            return QDir(dir).entryList({QStringLiteral(".*.db.*.tmp"), QStringLiteral(".*.db.*.tmp-journal")}, QDir::Files | QDir::Hidden);
+        };
+        // A step in a process of its own, killed once a journal named `journal` shows in `watched`.
+        const auto killed = [&](const QStringList& step, const QString& watched, const QString& journal = QStringLiteral(".*.tmp-journal")) {
+            for (int attempt = 0; attempt < 10; ++attempt) {
+                QProcess child;
+                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                env.insert(QStringLiteral("KELVARO_TEST_CHILD"), step.join(QLatin1Char('|')));
+                child.setProcessEnvironment(env);
+                child.start(QCoreApplication::applicationFilePath(), {});
+                if (!child.waitForStarted())
+                    return false;
+                while (!child.waitForFinished(0)) {
+                    const QStringList made = QDir(watched).entryList({journal}, QDir::Files | QDir::Hidden);
+                    if (!made.isEmpty() && QFileInfo(QDir(watched).filePath(made.first())).size() > 0) {
+                        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+                        child.waitForFinished();
+                        return true;
+                    }
+                    QThread::usleep(100);
+                }
+            }
+            return false;
+        };
+        QVERIFY(killed({QStringLiteral("restore"), backup, database, safety}, safety));
+        QVERIFY(killed({QStringLiteral("copy"), database, QDir(folder).filePath(QStringLiteral("AutoSaveDB.db"))}, folder));
+        QCOMPARE(halfMade(safety).size(), 2);
+        QCOMPARE(halfMade(folder).size(), 2);
+        // Another process making a copy beside the database holds its file.
+        QFile live(QDir(folder).filePath(QStringLiteral(".AutoSaveDB.db.a1b2c3.tmp")));
+        QVERIFY(live.open(QIODevice::WriteOnly));
+        QCOMPARE(::flock(live.handle(), LOCK_EX | LOCK_NB), 0);
+        const QStringList unrelated = {QStringLiteral(".notes.a1b2c3.tmp"), QStringLiteral("DrugDB.db.a1b2c3.tmp")};
+        for (const QString& name : unrelated)
+            QVERIFY(QFile(QDir(folder).filePath(name)).open(QIODevice::WriteOnly));
+
+        QVERIFY(DatabaseFile::Restore(backup, database, safety).ok());
+        QCOMPARE(halfMade(folder), QStringList{QStringLiteral(".AutoSaveDB.db.a1b2c3.tmp")});
+        QVERIFY(halfMade(safety).isEmpty());
+        for (const QString& name : unrelated)
+            QVERIFY2(QFile::exists(QDir(folder).filePath(name)), qPrintable(name));
+        QCOMPARE(fileHash(database), fileHash(backup));
+        // Once its writer has gone, the next compaction takes it; a compaction killed while it
+        // writes the compacted file leaves nothing to the next one either.
+        live.close();
+        const QString work = newFolder(QStringLiteral("work"));
+        QVERIFY(killed({QStringLiteral("compact"), database, work}, work, QStringLiteral("temp.db-journal")));
+        QVERIFY(!QDir(work).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        QVERIFY(DatabaseFile::Compact(database, work).ok());
+        QVERIFY(halfMade(folder).isEmpty());
+        QCOMPARE(QDir(work).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
     // An older database wrote two receipt lines with one key in the same second. A key that
     // nothing else names takes the next free key; one that a stock row names cannot be
     // told apart, so its later row is refused: the user stops (nothing changes) or goes on
@@ -1314,5 +1391,20 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestMaintenance)
+int main(int argc, char** argv)
+{
+    // A step for a test to kill half-way: a restore (backup, database, safety folder), a copy
+    // of the database in use (source, target) or a compaction (database, work folder).
+    const QStringList step = qEnvironmentVariable("KELVARO_TEST_CHILD").split(QLatin1Char('|'));
+    if (step.size() == 4 && step[0] == QLatin1String("restore"))
+        return DatabaseFile::Restore(step[1], step[2], step[3]).ok() ? 0 : 1;
+    if (step.size() == 3 && step[0] == QLatin1String("copy"))
+        return FileUtil::CopyLiveDatabase(step[1], step[2]) ? 0 : 1;
+    if (step.size() == 3 && step[0] == QLatin1String("compact"))
+        return DatabaseFile::Compact(step[1], step[2]).ok() ? 0 : 1;
+    QTEST_MAIN_SETUP()
+    TestMaintenance test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_maintenance.moc"
