@@ -70,6 +70,10 @@ void benchPeriod(const QSqlDatabase& db, const QString& label, const SaleStaFilt
         step(QStringLiteral("statistics by %1").arg(QLatin1String(name)), 5, target,
              [&] { return firstRows(db, BuildSaleStatistics(db, f, mode)); });
     }
+    // A list walked by drug has its totals summed on a connection of their own (a print waits for them).
+    if (BuildSaleStatistics(db, f, SaleStaMode::ByDrug).totalsApart)
+        step(QStringLiteral("statistics by drug, totals (beside the window)"), 3, 3000,
+             [&] { return ReadStatisticsTotals(db, f, SaleStaMode::ByDrug).has_value(); });
     step(QStringLiteral("sale lines, first rows"), 5, target, [&] { return firstRows(db, ListSaleDetail(db, f)); });
     step(QStringLiteral("sale detail totals and count"), 5, target, [&] { return ShowDetailTotals(db, f).has_value(); });
     SaleStaFilter drug = f;

@@ -1,5 +1,6 @@
 #include "sales/SaleSta.h"
 
+#include "app/Background.h"
 #include "app/Common.h"
 #include "app/DataModule.h"
 #include "app/Msg.h"
@@ -294,15 +295,77 @@ void Tfrm_SaleSta::runStatistics()
 {
     const SaleStaFilter f = filterOf(0);
     const SaleStaQuery q = BuildSaleStatistics(DM().db(), f, mode());
+    // A result still on its way belongs to the last list.
+    ++m_totals.serial;
+    m_totals.running = false;
     if (!grdSta->setQuery(q.sql, q.binds, q.order))
         return;
     if (!q.wholeSql.isEmpty())
         grdSta->setWholeQuery(q.wholeSql, q.wholeBinds);
-    const SaleStaTotals t = ShowStatisticsTotals(grdSta->isEmpty() ? QSqlRecord() : grdSta->listModel()->rowRecord(0), f.allSales);
+    if (!q.totalsApart) {
+        showStatisticsTotals(ShowStatisticsTotals(grdSta->isEmpty() ? QSqlRecord() : grdSta->listModel()->rowRecord(0), f.allSales));
+        return;
+    }
+    // The totals of a walked list are every row's: summed on a connection of their own while the
+    // first rows show, the fields empty meanwhile.
+    m_totals = {f, mode(), true, m_totals.serial};
+    for (QLineEdit* e : {edtTSum1, edtTSale1, edtTProfit1, edtTD1})
+        e->clear();
+    const int serial = m_totals.serial;
+    const SaleStaMode m = mode();
+    RunOnOwnConnection(
+        this,
+        [f, m](const QSqlDatabase& db, QString* error) {
+            Sql::Error err;
+            const auto t = ReadStatisticsTotals(db, f, m, &err);
+            if (!t) {
+                *error = err.text;
+                return QVariant();
+            }
+            return QVariant(QVariantList{t->amount, t->sale, t->profit ? QVariant(*t->profit) : QVariant(), t->discount, t->count});
+        },
+        [this, serial](const QVariant& result, const QString& error) {
+            if (serial != m_totals.serial)
+                return;
+            m_totals.running = false;
+            const QVariantList v = result.toList();
+            if (!error.isEmpty() || v.size() != 5) {
+                qWarning("database error: %s", qPrintable(error));
+                DM().reportError();
+                return;
+            }
+            SaleStaTotals t;
+            t.amount = v[0].toDouble();
+            t.sale = v[1].toDouble();
+            if (v[2].isValid())
+                t.profit = v[2].toDouble();
+            t.discount = v[3].toDouble();
+            t.count = v[4].toLongLong();
+            showStatisticsTotals(t);
+        });
+}
+
+void Tfrm_SaleSta::showStatisticsTotals(const SaleStaTotals& t)
+{
     edtTSum1->setText(total(t.amount));
     edtTSale1->setText(total(t.sale));
     edtTProfit1->setText(t.profit && !m_maskProfit ? total(*t.profit) : QStringLiteral("*"));
     edtTD1->setText(total(t.discount));
+}
+
+void Tfrm_SaleSta::statisticsTotalsIn()
+{
+    if (!m_totals.running)
+        return;
+    Sql::Error err;
+    const auto t = ReadStatisticsTotals(DM().db(), m_totals.filter, m_totals.mode, &err);
+    if (!t) {
+        DM().reportError(err);
+        return;
+    }
+    m_totals.running = false;
+    ++m_totals.serial; // the sum still running is no longer wanted
+    showStatisticsTotals(*t);
 }
 
 void Tfrm_SaleSta::runDetail()
@@ -439,6 +502,7 @@ Rpt::ReportDef Tfrm_SaleSta::customerReport() const
 
 void Tfrm_SaleSta::printStatistics()
 {
+    statisticsTotalsIn();
     PreviewList(statisticsReport(), *grdSta, this);
 }
 

@@ -147,8 +147,19 @@ private:
     SearchEdit* drugCode(int page) const;
     QLineEdit* drugName(int page) const;
     SaleStaPrintHead printHead(int page) const;
+    void showStatisticsTotals(const SaleStaTotals& t);
+    // The statistics' totals in their fields, summed here first when their own sum is still on its way.
+    void statisticsTotalsIn();
 
     QVariant m_drug;
+    // The statistics' totals summed beside the list (a list walked by drug): the filter and mode
+    // they are of, whether they are on their way, and the run they belong to.
+    struct LateTotals {
+        SaleStaFilter filter;
+        SaleStaMode mode = SaleStaMode::ByDrug;
+        bool running = false;
+        int serial = 0;
+    } m_totals;
     bool m_maskProfit = false;
     bool m_pickersEnabled = true;
 };

@@ -9,34 +9,43 @@
 namespace {
 
 // Where a statement's lines come from: whole packs, or opened-pack parts in packs. The drug
-// dictionary is joined only where the statement shows or filters by its columns: a drug with
-// sale lines is never deleted, so the join drops no line and the sums skip a lookup per line.
+// dictionary is joined only where the statement shows or filters by its columns. The dictionary
+// keeps a drug with sale lines, but an older database, a restore or an import may hold lines of a
+// drug it no longer has: a list of lines shows them with the drug's names empty (every line's
+// figures are in the day sums), while a list by drug has no row for them (keptLines false).
+// An opened-pack line counts only while its split setting exists (its packs come from it).
 struct SaleSource {
     enum Tables { WholeLines, PartLines, BothMerged } tables;
-    QString from(bool withDrug) const
+    QString from(bool withDrug, bool keptLines = false) const
     {
+        const QString drug = keptLines ? QStringLiteral(" left join DrugInfo D") : QStringLiteral(" join DrugInfo D");
         switch (tables) {
         case WholeLines:
-            return withDrug ? QStringLiteral(" from SaleDetail S join DrugInfo D on D.Drug_ID=S.Drug_ID")
+            return withDrug ? QStringLiteral(" from SaleDetail S") + drug + QStringLiteral(" on D.Drug_ID=S.Drug_ID")
                             : QStringLiteral(" from SaleDetail S");
         case PartLines:
-            return withDrug ? QStringLiteral(" from PartSaleDetail S join DrugPart P on P.Part_ID=S.Part_ID join DrugInfo D on D.Drug_ID=P.Drug_ID")
-                            : QStringLiteral(" from PartSaleDetail S join DrugPart P on P.Part_ID=S.Part_ID");
+            return QStringLiteral(" from PartSaleDetail S join DrugPart P on P.Part_ID=S.Part_ID")
+                   + (withDrug ? drug + QStringLiteral(" on D.Drug_ID=P.Drug_ID") : QString());
         case BothMerged:
             break;
         }
         // Both tables read bare under one name: the period and the line's own filters reach each
         // table as its own conditions, so PostgreSQL merges them in time order from their time
         // indexes (with a join inside a part it sorted the whole period before the first row).
-        // The drug is always joined (the list shows its names): an opened-pack line whose split
-        // setting is gone drops out, as in the part table's own join.
+        // The drug is always joined (the list shows its names); the caller drops the opened-pack
+        // lines whose split setting is gone (mergedPartsKept).
         static const QString columns = QStringLiteral("S.AutoIndex,S.SaleTime,S.TicketNo,S.ProductNo,S.SaleAmount,S.SaleOnce,S.InPrice,S.OutPrice,"
                                                       "S.OutPrice1,S.Customer_ID,S.Oper_ID,S.Sale_ID");
         return QStringLiteral(" from (select %1,S.Drug_ID,cast(null as integer) as Part_ID from SaleDetail S union all"
                               " select %1,cast(null as integer),S.Part_ID from PartSaleDetail S) S"
                               " left join DrugPart P on P.Part_ID=S.Part_ID")
                    .arg(columns)
-               + QStringLiteral(" join DrugInfo D on D.Drug_ID=coalesce(P.Drug_ID,S.Drug_ID)");
+               + drug + QStringLiteral(" on D.Drug_ID=coalesce(P.Drug_ID,S.Drug_ID)");
+    }
+    // The merged lines' condition that keeps an opened-pack line only with its split setting.
+    QString mergedPartsKept() const
+    {
+        return tables == BothMerged ? QStringLiteral(" and (S.Part_ID is null or P.Part_ID is not null)") : QString();
     }
     QString drug() const
     {
@@ -328,20 +337,13 @@ PieceConditions pieceConditions(const std::vector<Summaries::Piece>& pieces, Sql
 
 // By drug over a long period: the dictionary walked in name order, each drug's figures added up
 // from its own lines and month and year sums (index look-ups of that drug), so that the list's
-// first rows come without every drug of the period grouped and sorted by name first. The totals
-// are one pass over the period's lines and sums; they count the lines of a drug missing from the
-// dictionary too (the dictionary keeps a drug with sale lines, so only an older database has
-// them), which have no row of their own.
+// first rows come without every drug of the period grouped and sorted by name first. Its rows
+// carry no totals: those of every row take the grouping the walk avoids (ReadStatisticsTotals).
 QString drugWalk(const QSqlDatabase& db, const SaleStaFilter& f, const std::vector<Summaries::Piece>& pieces, Sql::Binds& b)
 {
     const PieceConditions where = pieceConditions(pieces, b);
     Conds filter(b);
     drugColumnConditions(filter, f);
-    // The drugs the filters leave (none: every drug).
-    const auto ofDrugs = [&filter](const QString& drug) {
-        return filter.text().isEmpty() ? QString()
-                                       : QStringLiteral(" and %1 in (select D.Drug_ID from DrugInfo D where 1=1%2)").arg(drug, filter.text());
-    };
     // One figure of a drug (or part): its lines' sum and its sums' one.
     const auto figure = [&](const SaleSource& src, const QString& item, const QString& lineExpr, const QString& column) {
         QStringList parts;
@@ -355,29 +357,6 @@ QString drugWalk(const QSqlDatabase& db, const SaleStaFilter& f, const std::vect
                          .arg(item, where.sums);
         return parts.join(QLatin1Char('+'));
     };
-    // The period's rows for the totals of the drugs the filters leave: lines and sums, parts in packs.
-    QStringList all;
-    if (!filter.text().isEmpty() && !where.lines.isEmpty()) {
-        all << QStringLiteral("select S.SaleOnce*S.SaleAmount as A,%1 as V,%2 as P,%3 as Dc,1 as N from SaleDetail S where (%4)")
-                       .arg(SaleSumExpr, ProfitExpr, DiscountSumExpr, where.lines)
-                   + ofDrugs(QStringLiteral("S.Drug_ID"));
-        all << QStringLiteral("select S.SaleOnce*S.SaleAmount/nullif(P.PartAmount,0) as A,%1 as V,%2 as P,%3 as Dc,1 as N from PartSaleDetail S"
-                              " join DrugPart P on P.Part_ID=S.Part_ID where (%4)")
-                       .arg(SaleSumExpr, ProfitExpr, DiscountSumExpr, where.lines)
-                   + ofDrugs(QStringLiteral("P.Drug_ID"));
-    }
-    if (!filter.text().isEmpty() && !where.sums.isEmpty()) {
-        all << QStringLiteral("select Y.Qty as A,Y.SaleSum as V,Y.Profit as P,Y.Discount as Dc,Y.Lines as N from SaleSumDrug Y where Y.IsPart=0 and (%1)").arg(where.sums)
-                   + ofDrugs(QStringLiteral("Y.Item"));
-        all << QStringLiteral("select Y.Qty/nullif(P.PartAmount,0) as A,Y.SaleSum as V,Y.Profit as P,Y.Discount as Dc,Y.Lines as N from SaleSumDrug Y"
-                              " join DrugPart P on P.Part_ID=Y.Item where Y.IsPart=1 and (%1)")
-                       .arg(where.sums)
-                   + ofDrugs(QStringLiteral("P.Drug_ID"));
-    }
-    QString totals = QStringLiteral("(select StaAmount from T) as StaAmount,(select StaSale from T) as StaSale,");
-    if (f.allSales)
-        totals += QStringLiteral("(select StaProfit from T) as StaProfit,");
-    totals += QStringLiteral("(select StaDiscount from T) as StaDiscount,(select StaRows from T) as StaRows");
     QStringList arms;
     for (const SaleSource* src : {&Whole, &Parts}) {
         const bool part = src == &Parts;
@@ -387,12 +366,12 @@ QString drugWalk(const QSqlDatabase& db, const SaleStaFilter& f, const std::vect
                        + QStringLiteral(" as AmountSum1,") + figure(*src, item, SaleSumExpr, QStringLiteral("SaleSum")) + QStringLiteral(" as SaleSum1,");
         if (f.allSales)
             cols += figure(*src, item, ProfitExpr, QStringLiteral("Profit")) + QStringLiteral(" as Profit1,");
-        cols += figure(*src, item, DiscountSumExpr, QStringLiteral("Discount")) + QStringLiteral(" as DiscountSum,");
+        cols += figure(*src, item, DiscountSumExpr, QStringLiteral("Discount")) + QStringLiteral(" as DiscountSum");
         arms << QStringLiteral("select D.Drug_ID as Drug_ID,D.DrugName as DrugName1,D.DrugSpec as DrugSpec1,%1 as Unit1,"
                                "D.Manufacturer as Manufacturer1,D.PassNo as PassNo,")
                         .arg(part ? Dialect::of(db).concat({QStringLiteral("coalesce(D.DrugUnit,'')"), QStringLiteral("'(拆零)'")})
                                   : QStringLiteral("D.DrugUnit"))
-                    + cols + totals + QStringLiteral(" from DrugInfo D")
+                    + cols + QStringLiteral(" from DrugInfo D")
                     // The dictionary stays the outer loop (SQLite keeps a cross join's order), so the
                     // parts' rows come in name order too and merge with the packs' without a sort.
                     // PostgreSQL reorders joins by its estimates: the parts are looked up from each
@@ -408,18 +387,7 @@ QString drugWalk(const QSqlDatabase& db, const SaleStaFilter& f, const std::vect
     if (Dialect::of(db).isPostgres())
         for (QString& arm : arms)
             arm = QStringLiteral("select * from (%1 order by DrugName1,Drug_ID) W").arg(arm);
-    // Without drug filters the totals are every person's: the day sums per person and the lines of
-    // parts of days, a few rows a day.
-    const QString totalRows =
-        filter.text().isEmpty()
-            ? QStringLiteral("select X.AmountSum as A,X.SaleSum as V,X.Profit as P,X.DiscountSum as Dc,X.Lines as N from (%1) X")
-                  .arg(personPieceRows(piecesOf(db, f, Summaries::Grain::Days, SaleLineTables), f, QStringLiteral("Sale_ID"),
-                                       QStringLiteral("Sale_ID"), false, b))
-            : all.join(QStringLiteral(" union all "));
-    return QStringLiteral("with T as (select sum(X.A) as StaAmount,sum(X.V) as StaSale,sum(X.P) as StaProfit,sum(X.Dc) as StaDiscount,"
-                          "sum(X.N) as StaRows from (%1) X) ")
-               .arg(totalRows)
-           + arms.join(QStringLiteral(" union all "));
+    return arms.join(QStringLiteral(" union all "));
 }
 
 // A list by drug of this many lines a drug or more walks the dictionary in name order; fewer sell
@@ -434,8 +402,9 @@ namespace {
 // materialised on both engines) and the totals T are one pass over them, joined to every row:
 // the grouping runs once for list and totals alike, and window sums over the whole list cost
 // more than that pass. pieces: the period's pieces by drug from the sums (none: the lines).
+// totalsOnly: the one row of T alone.
 QString groupedStatistics(const QSqlDatabase& db, const SaleStaFilter& f, SaleStaMode mode, const std::vector<Summaries::Piece>* pieces,
-                          Sql::Binds& b)
+                          Sql::Binds& b, bool totalsOnly = false)
 {
     QString cols = QStringLiteral("X.AmountSum as AmountSum1,X.SaleSum as SaleSum1,");
     QString totals = QStringLiteral("sum(L.AmountSum1) as StaAmount,sum(L.SaleSum1) as StaSale,");
@@ -485,8 +454,17 @@ QString groupedStatistics(const QSqlDatabase& db, const SaleStaFilter& f, SaleSt
                + QStringLiteral(" from (select X.Oper_ID as Oper_ID,") + sums + QStringLiteral(" from (") + arms
                + QStringLiteral(") X group by X.Oper_ID) X left join OperInfo O on O.Oper_ID=X.Oper_ID");
     }
+    if (totalsOnly)
+        return QStringLiteral("with L as (") + rows + QStringLiteral(") select ") + totals + QStringLiteral(" from L");
     return QStringLiteral("with L as (") + rows + QStringLiteral("),T as (select ") + totals
            + QStringLiteral(" from L) select L.*,T.* from T cross join L");
+}
+
+// Whether the statistics are grouped from the lines alone (with filters the sums hold no
+// figures for), else from the pieces of the period by drug.
+bool groupedFromLines(const SaleStaFilter& f, SaleStaMode mode)
+{
+    return mode != SaleStaMode::ByDrug || filtersByPerson(f) || f.drugId.isValid();
 }
 
 } // namespace
@@ -495,15 +473,17 @@ SaleStaQuery BuildSaleStatistics(const QSqlDatabase& db, const SaleStaFilter& f,
 {
     SaleStaQuery q;
     q.order = mode == SaleStaMode::ByDrug ? QStringLiteral("DrugName1,Drug_ID") : QStringLiteral("Oper_ID");
-    if (mode != SaleStaMode::ByDrug || filtersByPerson(f) || f.drugId.isValid()) {
+    if (groupedFromLines(f, mode)) {
         q.sql = groupedStatistics(db, f, mode, nullptr, q.binds);
         return q;
     }
     const auto pieces = piecesOf(db, f, Summaries::Grain::MonthsAndYears, SaleLineTables);
     if (Summaries::LinesPerDrug(db, pieces, false) >= WalkLinesPerDrug) {
-        // The first rows by walking the dictionary; every row (a sort by a title, a print) grouped.
+        // The first rows by walking the dictionary; every row (a sort by a title, a print) and
+        // the totals grouped.
         q.sql = drugWalk(db, f, pieces, q.binds);
         q.wholeSql = groupedStatistics(db, f, mode, &pieces, q.wholeBinds);
+        q.totalsApart = true;
     } else {
         q.sql = groupedStatistics(db, f, mode, &pieces, q.binds);
     }
@@ -516,6 +496,22 @@ std::optional<std::vector<QSqlRecord>> ListSaleStatistics(const QSqlDatabase& db
     const SaleStaQuery q = BuildSaleStatistics(db, f, mode);
     const bool whole = !q.wholeSql.isEmpty();
     return Sql::rows(db, (whole ? q.wholeSql : q.sql) + QStringLiteral(" order by ") + q.order, whole ? q.wholeBinds : q.binds, err);
+}
+
+std::optional<SaleStaTotals> ReadStatisticsTotals(const QSqlDatabase& db, const SaleStaFilter& f, SaleStaMode mode, Sql::Error* err)
+{
+    Sql::Binds b;
+    QString sql;
+    if (groupedFromLines(f, mode)) {
+        sql = groupedStatistics(db, f, mode, nullptr, b, true);
+    } else {
+        const auto pieces = piecesOf(db, f, Summaries::Grain::MonthsAndYears, SaleLineTables);
+        sql = groupedStatistics(db, f, mode, &pieces, b, true);
+    }
+    const auto row = Sql::firstRow(db, sql, b, err);
+    if (!row)
+        return std::nullopt;
+    return ShowStatisticsTotals(*row, f.allSales);
 }
 
 SaleStaTotals ShowStatisticsTotals(const QSqlRecord& anyRow, bool withProfit)
@@ -548,10 +544,10 @@ QString detailArm(const SaleSource& src, const SaleStaFilter& f, Sql::Binds& b)
                             "D.PassNo as PassNo,D.DrugKind as DrugKind,D.DrugUnit as DrugUnit,O.OperName as OperName,"
                             "coalesce(C.Name,'') as CustomerName,S.SaleOnce*%1 as AmountSum,%2 as DisSum")
                  .arg(qty, DiscountExpr)
-           + src.from(true)
+           + src.from(true, true)
            + QStringLiteral(" left join OperInfo O on O.Oper_ID=S.Sale_ID left join Customer C on C.Customer_ID=S.Customer_ID"
                             " where 1=1")
-           + saleConditions(src, f, QStringLiteral("S.Oper_ID"), b);
+           + src.mergedPartsKept() + saleConditions(src, f, QStringLiteral("S.Oper_ID"), b);
 }
 
 // The sums of the same lines without the columns only shown (operator and customer joins

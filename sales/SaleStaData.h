@@ -7,10 +7,12 @@
 // totals and its print always cover the same rows. Periods are half-open (from the first day's
 // start to the day after the last). Sums over a period without filters on people (by drug) or
 // on drugs (by person) add the whole days, months and years the engine keeps summed
-// (app/Summaries.h) to the lines of the days at its edges: the figures are the lines' own. The statistics carry their totals in the
-// list's own rows (one grouping for both); the other totals are sums over the list's lines. The per-drug and per-person sums are plain GROUP BY statements (no scratch table):
-// they give the same rows a filled scratch table would, and two workstations cannot disturb
-// each other's figures.
+// (app/Summaries.h) to the lines of the days at its edges: the figures are the lines' own. The
+// statistics carry their totals in the list's own rows (one grouping for both), or give them
+// apart where the first rows come by another plan; the other totals are sums over the list's
+// lines. Every total is that of the rows listed. The per-drug and per-person sums are plain
+// GROUP BY statements (no scratch table): they give the same rows a filled scratch table would,
+// and two workstations cannot disturb each other's figures.
 #include "app/Sql.h"
 
 #include <QDate>
@@ -56,13 +58,16 @@ struct SaleStaQuery {
     QString order;
     QString wholeSql;
     Sql::Binds wholeBinds;
+    // The statistics' first rows carry no totals (ReadStatisticsTotals gives them).
+    bool totalsApart = false;
 };
 
 // ---- page "销售统计" ----
 // By drug: Drug_ID, DrugName1, DrugSpec1, Unit1 (the pack's unit, marked "(拆零)" on the row of
 // opened-pack parts), Manufacturer1, PassNo, AmountSum1 (packs x doses, parts in packs),
 // SaleSum1, Profit1 (A2 only), DiscountSum; a drug sold whole and in parts gives two rows. By person: Oper_ID, SaleMan1 (the name, else the number), the same sums.
-// Every row also carries the list's totals (see ShowStatisticsTotals).
+// Every row also carries the list's totals (see ShowStatisticsTotals), but for a list by drug whose
+// first rows come by walking the dictionary (totalsApart), whose whole statement carries them.
 SaleStaQuery BuildSaleStatistics(const QSqlDatabase& db, const SaleStaFilter& f, SaleStaMode mode);
 // The list's rows in its first order.
 std::optional<std::vector<QSqlRecord>> ListSaleStatistics(const QSqlDatabase& db, const SaleStaFilter& f, SaleStaMode mode,
@@ -80,9 +85,15 @@ struct SaleStaTotals {
 // StaAmount, StaSale, StaProfit with A2, StaDiscount and StaRows); an empty record is an
 // empty list. withProfit: the list was built with A2.
 SaleStaTotals ShowStatisticsTotals(const QSqlRecord& anyRow, bool withProfit);
+// The same totals by themselves: the sums of exactly the rows the list shows and prints, whatever
+// statement gives its first rows (a list walked by drug groups them all for this).
+std::optional<SaleStaTotals> ReadStatisticsTotals(const QSqlDatabase& db, const SaleStaFilter& f, SaleStaMode mode,
+                                                  Sql::Error* err = nullptr);
 
 // ---- page "销售明细" ----
-// Every line of both tables in the period (customer and operator LEFT JOINed): AutoIndex,
+// Every line of both tables in the period (customer and operator LEFT JOINed; a line of a drug
+// the dictionary no longer has with its names empty; an opened-pack line while its split
+// setting exists, as the totals count them): AutoIndex,
 // SaleTime, TicketNo, SaleAmount (parts in packs), SaleOnce, OutPrice, ProductNo, SaleSum,
 // DrugName, DrugSpec, IsRecipe, Manufacturer, PassNo, DrugKind, DrugUnit, OperName,
 // CustomerName; with A2 also InPrice1, cPrice, InSum and SaleProfit, without it SaleProfit

@@ -84,6 +84,8 @@ private slots:
     void filteredStatisticsOfALongPeriodEqualTheDay();
     void detailTotalsCountTheListedLines_data();
     void detailTotalsCountTheListedLines();
+    void totalsAreTheRowsWithADrugGone_data() { addEngineRows(); }
+    void totalsAreTheRowsWithADrugGone();
     void withoutTheRightOnlyOwnLinesAndNoProfit_data() { addEngineRows(); }
     void withoutTheRightOnlyOwnLinesAndNoProfit();
     void customerAccounts_data() { addEngineRows(); }
@@ -255,6 +257,51 @@ void TestSaleStaData::detailTotalsCountTheListedLines()
     }
     QCOMPARE(QString::number(sale, 'f', 2), QString::number(t->sale, 'f', 2));
     QCOMPARE(QString::number(amount, 'f', 2), QString::number(t->amount, 'f', 2));
+}
+
+// A line of a drug the dictionary no longer has: every statistics list's totals, however its
+// first rows come, are the sums of its rows (by drug the drug has no row), and the sale lines'
+// totals count exactly the lines listed (that one with it), for a day and over half a year.
+void TestSaleStaData::totalsAreTheRowsWithADrugGone()
+{
+    QVERIFY(SaleStaFixture::line(false, "2026-03-10 11:00:00", 9, 5, 1, 1, 2, 2, QVariant(), "01", "01"));
+    for (const int days : {0, 100}) {
+        SaleStaFilter f = dayFilter();
+        f.from = f.from.addDays(-days);
+        f.to = f.to.addDays(days);
+        for (const SaleStaMode mode : {SaleStaMode::ByDrug, SaleStaMode::BySaler, SaleStaMode::ByCashier}) {
+            const SaleStaQuery q = BuildSaleStatistics(DM().db(), f, mode);
+            const auto first = Sql::rows(DM().db(), q.sql + QStringLiteral(" order by ") + q.order, q.binds);
+            const auto all = ListSaleStatistics(DM().db(), f, mode);
+            QVERIFY(first && all && !all->empty());
+            SaleStaTotals rows;
+            rows.profit = 0;
+            for (const QSqlRecord& r : *all) {
+                rows.amount += r.value(QStringLiteral("AmountSum1")).toDouble();
+                rows.sale += r.value(QStringLiteral("SaleSum1")).toDouble();
+                *rows.profit += r.value(QStringLiteral("Profit1")).toDouble();
+                rows.discount += r.value(QStringLiteral("DiscountSum")).toDouble();
+                rows.count += r.value(QStringLiteral("Lines")).toLongLong();
+            }
+            const auto shown = q.totalsApart ? ReadStatisticsTotals(DM().db(), f, mode) : ShowStatisticsTotals(first->front(), true);
+            const QString what = QStringLiteral("%1 days, mode %2").arg(days).arg(int(mode));
+            QVERIFY2(shown, qPrintable(what));
+            QCOMPARE(totalsText(*shown), totalsText(rows));
+            QCOMPARE(rows.sale, (days == 0 ? 52.0 : 52.0 + 56 + 7) + (mode == SaleStaMode::ByDrug ? 0 : 10));
+            // The walked list is the grouped one, row by row.
+            QCOMPARE(first->size(), all->size());
+        }
+        const auto t = ShowDetailTotals(DM().db(), f);
+        const SaleStaQuery q = ListSaleDetail(DM().db(), f);
+        const auto lines = Sql::rows(DM().db(), q.sql + QStringLiteral(" order by ") + q.order, q.binds);
+        QVERIFY(t && lines);
+        double sale = 0;
+        for (const QSqlRecord& r : *lines)
+            sale += r.value(QStringLiteral("SaleSum")).toDouble();
+        QCOMPARE(qint64(lines->size()), t->count);
+        QCOMPARE(QString::number(sale, 'f', 2), QString::number(t->sale, 'f', 2));
+        QCOMPARE(t->count, days == 0 ? 7 : 9);
+    }
 }
 
 void TestSaleStaData::withoutTheRightOnlyOwnLinesAndNoProfit()

@@ -69,6 +69,7 @@ private slots:
     void cleanup();
 
     void ownerSeesEverySaleWithProfit();
+    void totalsAreTheListedRows();
     void sortingTogglesAndKeepsTheFilter();
     void rowCarriesOverToTheLines();
     void cashierSeesOnlyOwnSalesWithoutProfit();
@@ -105,7 +106,8 @@ void TestSaleStaScreen::ownerSeesEverySaleWithProfit()
     onDay(frm->DateTimePicker1, frm->DateTimePicker2);
     frm->btnQuery1->click();
     QCOMPARE(frm->grdSta->rowCountAll(), 3);
-    QCOMPARE(frm->edtTSum1->text(), QStringLiteral("6.75"));
+    // (A list walked by drug has its totals summed beside it.)
+    QTRY_COMPARE(frm->edtTSum1->text(), QStringLiteral("6.75"));
     QCOMPARE(frm->edtTSale1->text(), QStringLiteral("52.00"));
     QCOMPARE(frm->edtTProfit1->text(), QStringLiteral("20.50"));
     QCOMPARE(frm->edtTD1->text(), QStringLiteral("7.20"));
@@ -131,6 +133,54 @@ void TestSaleStaScreen::ownerSeesEverySaleWithProfit()
     QVERIFY(text.contains(QStringLiteral("商品销售明细汇总表")));
     QVERIFY(text.contains(QStringLiteral("进货额总计：25.00")));
     QVERIFY(hasTitle(text, QStringLiteral("进货价")));
+}
+
+// A line of a drug the dictionary no longer has (kept from before it went): each list's shown
+// totals are the sums of the rows it lists and prints, for a day and over half a year (the
+// statistics then walk the dictionary for their first rows), by drug and by salesperson, and
+// on the sale lines' page.
+void TestSaleStaScreen::totalsAreTheListedRows()
+{
+    QVERIFY(SaleStaFixture::line(false, "2026-03-10 11:00:00", 9, 5, 1, 1, 2, 2, QVariant(), "01", "01"));
+    frm->show();
+    const auto sum = [](QueryList* list, const char* field) {
+        double s = 0;
+        for (int i = 0; i < list->rowCountAll(); ++i)
+            s += list->valueAt(i, QLatin1String(field)).toDouble();
+        return QString::asprintf("%.2f", s);
+    };
+    for (const int days : {0, 100}) {
+        frm->DateTimePicker1->setDate(SaleStaFixture::Day.addDays(-days));
+        frm->DateTimePicker2->setDate(SaleStaFixture::Day.addDays(days));
+        for (QRadioButton* mode : {frm->rbDrug, frm->rbSaler}) {
+            mode->click();
+            frm->btnQuery1->click();
+            const QString what = QStringLiteral("%1 days, %2").arg(days).arg(mode->text());
+            QTRY_VERIFY2(!frm->edtTSale1->text().isEmpty(), qPrintable(what));
+            // By drug the drug gone from the dictionary has no row, and so nothing in the totals;
+            // by salesperson its line counts.
+            const double sold = days == 0 ? 52 : 52 + 56 + 7; // the two lines beside the day
+            QCOMPARE(frm->edtTSale1->text(), QString::asprintf("%.2f", mode == frm->rbDrug ? sold : sold + 10));
+            QCOMPARE(frm->edtTSum1->text(), sum(frm->grdSta, "AmountSum1"));
+            QCOMPARE(frm->edtTSale1->text(), sum(frm->grdSta, "SaleSum1"));
+            QCOMPARE(frm->edtTProfit1->text(), sum(frm->grdSta, "Profit1"));
+            QCOMPARE(frm->edtTD1->text(), sum(frm->grdSta, "DiscountSum"));
+            const QString text = printed([&] { frm->btnPrint1->click(); });
+            if (havePdfToText())
+                QVERIFY2(text.contains(QStringLiteral("销售额总计：") + frm->edtTSale1->text()), qPrintable(what));
+            QCOMPARE(frm->grdSta->rowCountAll(), mode == frm->rbDrug ? 3 : 4);
+        }
+        // Every line is listed, the drug's names empty where the dictionary has none.
+        frm->DateTimePicker3->setDate(SaleStaFixture::Day.addDays(-days));
+        frm->DateTimePicker4->setDate(SaleStaFixture::Day.addDays(days));
+        frm->btnQuery2->click();
+        const int lines = frm->grdDetail->rowCountAll();
+        QCOMPARE(lines, days == 0 ? 7 : 9);
+        QCOMPARE(frm->lblCount->text(), QStringLiteral("共有%1笔销售明细").arg(lines));
+        QCOMPARE(frm->edtTSale2->text(), sum(frm->grdDetail, "SaleSum"));
+        QCOMPARE(frm->edtTSum2->text(), sum(frm->grdDetail, "AmountSum"));
+        QVERIFY(column(frm->grdDetail, QStringLiteral("DrugName")).contains(QString()));
+    }
 }
 
 void TestSaleStaScreen::sortingTogglesAndKeepsTheFilter()
@@ -195,7 +245,7 @@ void TestSaleStaScreen::cashierSeesOnlyOwnSalesWithoutProfit()
     frm->cbOper1->setCurrentIndex(0);
     frm->btnQuery1->click();
     QCOMPARE(frm->grdSta->rowCountAll(), 1);
-    QCOMPARE(frm->edtTSale1->text(), QStringLiteral("6.00"));
+    QTRY_COMPARE(frm->edtTSale1->text(), QStringLiteral("6.00"));
     QCOMPARE(frm->edtTProfit1->text(), QStringLiteral("*"));
     frm->btnQuery2->click();
     QCOMPARE(frm->lblCount->text(), QStringLiteral("共有3笔销售明细"));
