@@ -1,8 +1,9 @@
 // Compounds, split settings, opened packs and member movements of the benchmark database:
 // every herbal dictionary entry (about 1,000) becomes a compound of 5 to 15 ordinary drugs,
 // split settings are topped up to 5,000, 20,000 opened-pack rows lie beside the storage rows
-// of split drugs, opened-pack sale lines are topped up to 200,000 over the last year, and the
-// customer movements to 500,000 (the member upgrade reads them).
+// of split drugs, opened-pack sale lines are topped up to 200,000 over the last year, what the
+// compounds sold drew from their components' batches at the counters to 100,000 rows over the
+// last year, and the customer movements to 500,000 (the member upgrade reads them).
 #include "BenchGen.h"
 
 #include <QDate>
@@ -15,6 +16,7 @@ namespace {
 constexpr qint64 SplitSettings = 5000;
 constexpr qint64 OpenedPackRows = 20000;
 constexpr qint64 PartSaleLines = 200000;
+constexpr qint64 HerbalDraws = 100000;
 constexpr qint64 CustomerMovements = 500000;
 
 bool fillCompounds(const QSqlDatabase& db, QRandomGenerator& rng)
@@ -49,9 +51,10 @@ bool fillCompounds(const QSqlDatabase& db, QRandomGenerator& rng)
 }
 
 // Adds rows to a table up to target, spread over the last year's opening hours: insertFor
-// gives the INSERT ... SELECT (without FROM) over the series column i and the moment of row i.
+// gives the INSERT ... SELECT (without FROM) over the series column i and the moment of row i;
+// join, what the series is joined to.
 bool topUpYear(const QSqlDatabase& db, const QString& table, qint64 target, const QString& secondsSpread,
-               const std::function<QString(const QString& moment)>& insertFor)
+               const std::function<QString(const QString& moment)>& insertFor, const QString& join = QString())
 {
     const qint64 have = BenchGen::count(db, QStringLiteral("select count(*) from ") + table);
     if (have >= target)
@@ -59,7 +62,7 @@ bool topUpYear(const QSqlDatabase& db, const QString& table, qint64 target, cons
     const qint64 add = target - have;
     const QString moment = BenchGen::momentExpr(db, QDate::currentDate().addDays(-365), QStringLiteral("(i * 365 / %1)").arg(add),
                                                 QStringLiteral("(28800 + %1 % 50400)").arg(secondsSpread));
-    return BenchGen::runSql(db, insertFor(moment) + QStringLiteral(" from ") + BenchGen::series(db, 0, add - 1), qPrintable(table));
+    return BenchGen::runSql(db, insertFor(moment) + QStringLiteral(" from ") + BenchGen::series(db, 0, add - 1) + join, qPrintable(table));
 }
 
 bool fillHerbal(const QSqlDatabase& db, const BenchSizes&, QRandomGenerator& rng)
@@ -94,6 +97,12 @@ bool fillHerbal(const QSqlDatabase& db, const BenchSizes&, QRandomGenerator& rng
     }
     // Opened-pack sale lines over the year's opening hours, in tickets of their own.
     const qint64 parts = BenchGen::count(db, QStringLiteral("select max(Part_ID) from DrugPart"));
+    // Draws of the year from the counters' storage rows of the components, 1 to 3 each.
+    const QString drawn = QStringLiteral("(select G.Stock_Index, G.Cabinet, G.OutPrice, row_number() over (order by G.AutoIndex) - 1 as N"
+                                         " from StorageInfo G join StockInfo S on S.Stock_Index=G.Stock_Index"
+                                         " where G.Cabinet like '柜台%' and S.Drug_ID in (select Drug_ID from Mixture))");
+    const qint64 batches = BenchGen::count(db, QStringLiteral("select count(*) from ") + drawn + QStringLiteral(" B"));
+    const qint64 compounds = BenchGen::count(db, QStringLiteral("select min(Herbal_ID) from Mixture"));
     // Customer movements of the year (purchases and top-ups), amounts 0 to 6,000.
     const qint64 customers = BenchGen::count(db, QStringLiteral("select max(Customer_ID) from Customer"));
     return (parts == 0
@@ -105,6 +114,17 @@ bool fillHerbal(const QSqlDatabase& db, const BenchSizes&, QRandomGenerator& rng
                        .arg(BenchGen::clockKeyExpr(db, moment), moment)
                        .arg(parts);
                }))
+           && (batches == 0
+               || topUpYear(
+                   db, QStringLiteral("HerbalDrawInfo"), HerbalDraws, QStringLiteral("(i * 41)"),
+                   [&](const QString& moment) {
+                       return QStringLiteral("insert into HerbalDrawInfo (TicketNo,Herbal_ID,Stock_Index,Cabinet,SaleTime,Amount,OutPrice) "
+                                             "select %1, %2, B.Stock_Index, B.Cabinet, %3, 1 + i % 3, B.OutPrice")
+                           .arg(BenchGen::clockKeyExpr(db, moment))
+                           .arg(compounds)
+                           .arg(moment);
+                   },
+                   QStringLiteral(" join %1 B on B.N = (i * 7919) % %2").arg(drawn).arg(batches)))
            && (customers == 0
                || topUpYear(db, QStringLiteral("CustomerDetail"), CustomerMovements, QStringLiteral("(i * 53)"), [&](const QString& moment) {
                       return QStringLiteral("insert into CustomerDetail (SaleDate,Customer_ID,AmountTotal,Discount,Cash,ActionMemo,Oper_ID) "
@@ -115,6 +135,6 @@ bool fillHerbal(const QSqlDatabase& db, const BenchSizes&, QRandomGenerator& rng
 }
 
 // Tops up only: rows the sales area wrote are kept.
-const BenchGen::Registrar herbalArea({QStringLiteral("herbal"), 42, fillHerbal, 2});
+const BenchGen::Registrar herbalArea({QStringLiteral("herbal"), 42, fillHerbal, 3});
 
 } // namespace
