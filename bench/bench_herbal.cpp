@@ -212,7 +212,8 @@ void benchCompounds(const QSqlDatabase& db)
         for (const auto& [row, amount] : before)
             ok = ok && Sql::exec(db, QStringLiteral("update StorageInfo set StockAmount=:a where AutoIndex=:r"),
                                  {{QStringLiteral(":a"), amount}, {QStringLiteral(":r"), row}});
-        ok = ok && Sql::exec(db, QStringLiteral("delete from SaleDetail where TicketNo=:t"), {{QStringLiteral(":t"), res.ticket}});
+        ok = ok && Sql::exec(db, QStringLiteral("delete from SaleDetail where TicketNo=:t"), {{QStringLiteral(":t"), res.ticket}})
+             && Sql::exec(db, QStringLiteral("delete from HerbalDrawInfo where TicketNo=:t"), {{QStringLiteral(":t"), res.ticket}});
     }
     BenchGen::printFigure(QStringLiteral("settling 20 lines with 5 compounds (mean)"), ok && settled ? total / settled : -1, 60);
 }

@@ -18,8 +18,8 @@ CREATE TABLE HerbalDrawInfo (
   OutPrice @REAL
 );
 -- The change table by place and time (holding what its sums read beside the batch), and drug
--- by drug through the batch; the ledger and the clean-up by time; a sale line's own draws.
+-- by drug through the batch; the ledger and the clean-up by time. (A sale line's own draws are
+-- looked for only when the clean-up deletes that one line: every index is a write per draw.)
 CREATE INDEX ix_HerbalDrawInfo_Cabinet_SaleTime ON HerbalDrawInfo (Cabinet, SaleTime, Stock_Index, Amount, OutPrice);
 CREATE INDEX ix_HerbalDrawInfo_Stock_Index ON HerbalDrawInfo (Stock_Index);
 CREATE INDEX ix_HerbalDrawInfo_SaleTime ON HerbalDrawInfo (SaleTime);
-CREATE INDEX ix_HerbalDrawInfo_Sale_Index ON HerbalDrawInfo (Sale_Index);
