@@ -68,37 +68,37 @@ LedgerQuery LedgerStatement(const LedgerFilter& f, const Dialect& dialect)
     if (dialect.isPostgres())
         return postgresLedger(f);
     LedgerQuery q;
+    // One part with the period and filters on its own columns, numbered for its bound names.
+    int n = 0;
+    const auto part = [&](QString sql, const char* time, const char* drug, const char* batch) {
+        period(sql, q.binds, f, QLatin1String(time), ++n);
+        narrow(sql, q.binds, f, QLatin1String(drug), QLatin1String(batch), n);
+        return sql;
+    };
     // Receipts with and without supplier in one part: a supplier whose row is gone leaves an
     // empty memo instead of hiding the receipt.
-    QString receipts = QStringLiteral(
+    const QString receipts = part(QStringLiteral(
         "select S.StockDate as RecDate,'入库' as Action,S.ProductNo,coalesce(SP.Name,'') as Memo,D.DrugName,D.DrugSpec,"
         "D.DrugKind,D.IsRecipe,D.Manufacturer,S.StockAmount as Amount,S.StockAmount*S.StockPrice as SumAmount"
-        " from StockInfo S join DrugInfo D on S.Drug_ID=D.Drug_ID left join SupplyerInfo SP on S.Supplyer_ID=SP.Supplyer_ID");
-    period(receipts, q.binds, f, QStringLiteral("S.StockDate"), 1);
-    narrow(receipts, q.binds, f, QStringLiteral("S.Drug_ID"), QStringLiteral("S.ProductNo"), 1);
-
-    QString outs = QStringLiteral(
+        " from StockInfo S join DrugInfo D on S.Drug_ID=D.Drug_ID left join SupplyerInfo SP on S.Supplyer_ID=SP.Supplyer_ID"),
+        "S.StockDate", "S.Drug_ID", "S.ProductNo");
+    const QString outs = part(QStringLiteral(
         "select SO.StockOutDate as RecDate,SOT.Name as Action,ST.ProductNo,SO.ActionMemo as Memo,D.DrugName,D.DrugSpec,"
         "D.DrugKind,D.IsRecipe,D.Manufacturer,(-SO.StockOutAmount) as Amount,(-SO.StockOutAmount*SO.StockOutPrice) as SumAmount"
         " from StockOutInfo SO join StockInfo ST on SO.Stock_Index=ST.Stock_Index join DrugInfo D on ST.Drug_ID=D.Drug_ID"
-        " join StockOutType SOT on SO.StockOutType=SOT.OutType_ID");
-    period(outs, q.binds, f, QStringLiteral("SO.StockOutDate"), 2);
-    narrow(outs, q.binds, f, QStringLiteral("ST.Drug_ID"), QStringLiteral("ST.ProductNo"), 2);
-
-    QString sales = QStringLiteral(
+        " join StockOutType SOT on SO.StockOutType=SOT.OutType_ID"),
+        "SO.StockOutDate", "ST.Drug_ID", "ST.ProductNo");
+    const QString sales = part(QStringLiteral(
         "select S.SaleTime as RecDate,'零售' as Action,S.ProductNo,S.TicketNo as Memo,D.DrugName,D.DrugSpec,"
         "D.DrugKind,D.IsRecipe,D.Manufacturer,(-S.SaleAmount) as Amount,(-S.SaleAmount*S.OutPrice) as SumAmount"
-        " from SaleDetail S join DrugInfo D on S.Drug_ID=D.Drug_ID");
-    period(sales, q.binds, f, QStringLiteral("S.SaleTime"), 3);
-    narrow(sales, q.binds, f, QStringLiteral("S.Drug_ID"), QStringLiteral("S.ProductNo"), 3);
-
+        " from SaleDetail S join DrugInfo D on S.Drug_ID=D.Drug_ID"),
+        "S.SaleTime", "S.Drug_ID", "S.ProductNo");
     // What herbal compounds sold drew from their components' batches: sales of the components.
-    QString draws = QStringLiteral(
+    const QString draws = part(QStringLiteral(
         "select HD.SaleTime as RecDate,'零售' as Action,ST.ProductNo,HD.TicketNo as Memo,D.DrugName,D.DrugSpec,"
         "D.DrugKind,D.IsRecipe,D.Manufacturer,(-HD.Amount) as Amount,(-HD.Amount*HD.OutPrice) as SumAmount"
-        " from HerbalDrawInfo HD join StockInfo ST on HD.Stock_Index=ST.Stock_Index join DrugInfo D on ST.Drug_ID=D.Drug_ID");
-    period(draws, q.binds, f, QStringLiteral("HD.SaleTime"), 4);
-    narrow(draws, q.binds, f, QStringLiteral("ST.Drug_ID"), QStringLiteral("ST.ProductNo"), 4);
+        " from HerbalDrawInfo HD join StockInfo ST on HD.Stock_Index=ST.Stock_Index join DrugInfo D on ST.Drug_ID=D.Drug_ID"),
+        "HD.SaleTime", "ST.Drug_ID", "ST.ProductNo");
 
     // A bare compound: ordered by time, SQLite reads each part's own time index in order and
     // merges the parts, so the first rows come without sorting the whole period.

@@ -430,15 +430,9 @@ void TestPack::herbalCompoundDraws()
 {
     QVERIFY(connectFresh(currentEngine()));
     QVERIFY(seedHistory());
-    DrugSeed compound;
-    compound.id = 7;
-    compound.name = QStringLiteral("补气汤");
-    compound.py = QStringLiteral("BQT");
-    compound.unit = QStringLiteral("付");
-    compound.herbal = 1;
     const QString today = DbValue::dateTimeText(QDateTime(QDate::currentDate(), QTime(8, 0)));
     QVERIFY(addDrug(5, QStringLiteral("当归"), QStringLiteral("DG")) && addDrug(6, QStringLiteral("黄芪"), QStringLiteral("HQ"))
-            && addDrug(compound) && run(QStringLiteral("insert into Mixture (Herbal_ID,Drug_ID,DrugAmount) values (7,5,2),(7,6,1)"))
+            && addCompound(7, QStringLiteral("补气汤"), QStringLiteral("BQT"), {{5, 2}, {6, 1}})
             && receipt("DG", 5, Counter, today, 100, 0.2, "合格", 1, "D1") && receipt("HQ", 6, Counter, today, 100, 0.1, "合格", 1, "H1"));
     const int dg = row("DG", Counter, 100, 0.5);
     const int hq = row("HQ", Counter, 100, 0.3);

@@ -431,6 +431,22 @@ bool addDrug(int id, const QString& name, const QString& py, const QString& barc
     return addDrug(d);
 }
 
+bool addCompound(int id, const QString& name, const QString& py, const std::vector<std::pair<int, double>>& components)
+{
+    DrugSeed d;
+    d.id = id;
+    d.name = name;
+    d.py = py;
+    d.unit = QStringLiteral("付");
+    d.herbal = 1;
+    bool ok = addDrug(d);
+    for (const auto& [drug, amount] : components)
+        ok = ok
+             && Sql::exec(DM().db(), QStringLiteral("insert into Mixture (Herbal_ID,Drug_ID,DrugAmount) values (:h,:d,:a)"),
+                          {{QStringLiteral(":h"), id}, {QStringLiteral(":d"), drug}, {QStringLiteral(":a"), amount}});
+    return ok;
+}
+
 bool addDrugPart(int partId, int drugId, const QString& name, const QString& spec, double packAmount, const QString& unit)
 {
     return insertRow(QStringLiteral("DrugPart"), {{QStringLiteral("Part_ID"), partId},

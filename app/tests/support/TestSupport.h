@@ -97,6 +97,8 @@ struct DrugSeed {
 bool addDrug(const DrugSeed& d);
 bool addDrug(int id, const QString& name, const QString& py, const QString& barcode = QString(),
              const QString& py2 = QString(), const QString& wubi = QString(), int herbal = 0);
+// A herbal compound (unit 付) of drugs with their amounts per dose (Mixture).
+bool addCompound(int id, const QString& name, const QString& py, const std::vector<std::pair<int, double>>& components);
 // An opened-pack part of a drug (DrugPart).
 bool addDrugPart(int partId, int drugId, const QString& name, const QString& spec, double packAmount, const QString& unit);
 
