@@ -10,8 +10,9 @@ KELVARO_BUILD_TYPE=${KELVARO_BUILD_TYPE:-Release} "$top/scripts/build.sh"
 build=${KELVARO_BUILD_DIR:-$top/build}
 
 pgbin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
-pgdir=$(mktemp -d /tmp/kelvaro-pg.XXXXXX)
-port=$(( 20000 + RANDOM % 20000 ))
+# On a shared machine KELVARO_TEST_PGPORT and TMPDIR keep the server on a port and in a folder of one's own.
+pgdir=$(mktemp -d "${TMPDIR:-/tmp}/kelvaro-pg.XXXXXX")
+port=${KELVARO_TEST_PGPORT:-$(( 20000 + RANDOM % 20000 ))}
 runas=()
 if [ "$(id -u)" -eq 0 ]; then
   # PostgreSQL refuses to run as root: the cluster belongs to the postgres account.
