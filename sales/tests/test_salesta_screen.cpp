@@ -156,7 +156,9 @@ void TestSaleStaScreen::totalsAreTheListedRows()
             mode->click();
             frm->btnQuery1->click();
             const QString what = QStringLiteral("%1 days, %2").arg(days).arg(mode->text());
-            QTRY_VERIFY2(!frm->edtTSale1->text().isEmpty(), qPrintable(what));
+            // Printed at once: totals summed beside the list are summed for the print first.
+            const QString text = printed([&] { frm->btnPrint1->click(); });
+            QVERIFY2(!frm->edtTSale1->text().isEmpty(), qPrintable(what));
             // By drug the drug gone from the dictionary has no row, and so nothing in the totals;
             // by salesperson its line counts.
             const double sold = days == 0 ? 52 : 52 + 56 + 7; // the two lines beside the day
@@ -165,7 +167,6 @@ void TestSaleStaScreen::totalsAreTheListedRows()
             QCOMPARE(frm->edtTSale1->text(), sum(frm->grdSta, "SaleSum1"));
             QCOMPARE(frm->edtTProfit1->text(), sum(frm->grdSta, "Profit1"));
             QCOMPARE(frm->edtTD1->text(), sum(frm->grdSta, "DiscountSum"));
-            const QString text = printed([&] { frm->btnPrint1->click(); });
             if (havePdfToText())
                 QVERIFY2(text.contains(QStringLiteral("销售额总计：") + frm->edtTSale1->text()), qPrintable(what));
             QCOMPARE(frm->grdSta->rowCountAll(), mode == frm->rbDrug ? 3 : 4);
