@@ -18,6 +18,8 @@
 #include "sales/SettlementHandler.h"
 
 #include <QCoreApplication>
+#include <QSqlQuery>
+#include <QTimer>
 #include <QVariant>
 
 namespace {
@@ -34,6 +36,49 @@ QWidget* saleScreen()
         InstallRecipePage(form);
     }
     return form;
+}
+
+// The pass over exhausted stock rows after every login. At a store's size it reads every
+// exhausted row (those of sold-out drugs stay), so it runs on a connection of its own while the
+// main window answers; a row refilled meanwhile is kept, as the delete tests its amount again.
+// It is housekeeping and waits its turn: on SQLite a writer that waits for another connection's
+// read to end bars every new read of the file meanwhile, so with the usual wait the user's first
+// statement after login waited as long (up to the whole busy timeout, behind a long read
+// elsewhere). It waits a moment only, and when the file is still being read it gives up without
+// a word, having changed nothing, and tries again later.
+constexpr int ClearBusyWaitMs = 200;
+constexpr int ClearTries = 4;
+constexpr int ClearRetryMs = 20000;
+
+void clearExhaustedStock(int tried)
+{
+    RunOnOwnConnection(
+        QCoreApplication::instance(),
+        [](const QSqlDatabase& db, QString* error) {
+            if (!Dialect::of(db).isPostgres())
+                QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(ClearBusyWaitMs));
+            Sql::Error err;
+            if (DeleteEmptyStorageRows(db, &err))
+                return QVariant();
+            *error = err.text;
+            return QVariant(err.isBusy());
+        },
+        [tried](const QVariant& busy, const QString& error) {
+            if (error.isEmpty())
+                return;
+            if (busy.toBool()) {
+                // Not again on another connection (a database chosen since, or one opened anew).
+                const quint64 generation = DM().generation();
+                if (tried + 1 < ClearTries)
+                    QTimer::singleShot(ClearRetryMs, QCoreApplication::instance(), [tried, generation] {
+                        if (DM().generation() == generation && DM().connected())
+                            clearExhaustedStock(tried + 1);
+                    });
+                return;
+            }
+            qWarning("database error: %s", qPrintable(error));
+            DM().reportError();
+        });
 }
 
 } // namespace
@@ -73,25 +118,11 @@ void register_sales_screens()
         OpenCustomerDisplayFromIni();
         return QVariant();
     });
-    // Ctrl+W / Ctrl+Q / Ctrl+E routed by the main window while the sale screen is shown.
-    // After every login. At a store's size it reads every exhausted row (those of sold-out drugs
-    // stay), so it runs on a connection of its own while the main window answers; a row refilled
-    // meanwhile is kept, as the delete tests its amount again.
     reg.setHook(QStringLiteral("ClearExhaustedStock"), [](const QVariant&) {
-        RunOnOwnConnection(
-            QCoreApplication::instance(),
-            [](const QSqlDatabase& db, QString* error) {
-                DeleteEmptyStorageRows(db, error);
-                return QVariant();
-            },
-            [](const QVariant&, const QString& error) {
-                if (error.isEmpty())
-                    return;
-                qWarning("database error: %s", qPrintable(error));
-                DM().reportError();
-            });
+        clearExhaustedStock(0);
         return QVariant();
     });
+    // Ctrl+W / Ctrl+Q / Ctrl+E routed by the main window while the sale screen is shown.
     reg.setHook(QStringLiteral("SaleCtrlKey"), [](const QVariant& key) {
         frmSale()->ctrlKey(key.toInt());
         return QVariant();

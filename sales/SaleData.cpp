@@ -555,13 +555,14 @@ bool DeleteSaleLine(const QSqlDatabase& db, int autoIndex, const QString& operId
     return true;
 }
 
-bool DeleteEmptyStorageRows(const QSqlDatabase& db, QString* error)
+bool DeleteEmptyStorageRows(const QSqlDatabase& db, Sql::Error* error)
 {
     if (!RemoveExhaustedStorage(db, ExhaustedRows::NotPositive, error))
         return false;
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("delete from PartStorageInfo where ") + Money::sqlExhausted(QStringLiteral("StockAmount")))) {
-        Sql::setError(error, q);
+        if (error)
+            *error = Sql::errorOf(q);
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 // search, the stock test against open lines, the member price, the insert of a line, the
 // operator's open lines and total, the removal of a line and of exhausted stock rows.
 // Nothing here shows a message: callers report failures.
+#include "app/SqlError.h"
 #include "sales/SaleTypes.h"
 
 #include <QSqlDatabase>
@@ -146,7 +147,7 @@ bool DeleteSaleLine(const QSqlDatabase& db, int autoIndex, const QString& operId
 
 // The pass at login: storage rows at or below 0 of drugs still in stock elsewhere, and
 // opened-pack rows at or below 0, whatever left them (a settlement clears its own).
-bool DeleteEmptyStorageRows(const QSqlDatabase& db, QString* error = nullptr);
+bool DeleteEmptyStorageRows(const QSqlDatabase& db, Sql::Error* error = nullptr);
 // A settlement's opened-pack rows that it used up.
 bool DeleteEmptyPartStorageRows(const QSqlDatabase& db, const QList<int>& rows, QString* error = nullptr);
 

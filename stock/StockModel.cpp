@@ -211,7 +211,7 @@ QString exhaustedCondition(ExhaustedRows mode, const QString& column)
 
 } // namespace
 
-bool RemoveExhaustedStorage(const QSqlDatabase& db, ExhaustedRows mode, QString* error)
+bool RemoveExhaustedStorage(const QSqlDatabase& db, ExhaustedRows mode, Sql::Error* error)
 {
     const auto cond = [mode](const QString& column) { return exhaustedCondition(mode, column); };
     // A storage row's Drug_ID is its receipt line's (kept by triggers), so a drug's stock is
@@ -238,7 +238,8 @@ bool RemoveExhaustedStorage(const QSqlDatabase& db, ExhaustedRows mode, QString*
     }
     QSqlQuery q(db);
     if (!q.exec(sql)) {
-        Sql::setError(error, q);
+        if (error)
+            *error = Sql::errorOf(q);
         return false;
     }
     return true;

@@ -5,6 +5,8 @@
 // Tables: StockInfo (one row per receipt line, key Stock_Index), StorageInfo (stock of a
 // receipt line at one place), SupplyerDetail (supplier account movements) and the balance
 // columns SupplyerInfo.Receive (the supplier owes the store) / Pay (the store owes the supplier).
+#include "app/SqlError.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -153,7 +155,7 @@ enum class ExhaustedRows {
 // stock above 0: the last exhausted row of a drug stays, so the drug keeps appearing in stock
 // lists with zero stock. One set-based statement over every drug: the pass at login, which
 // catches rows that other stock changes (or older versions of the program) left behind.
-bool RemoveExhaustedStorage(const QSqlDatabase& db, ExhaustedRows mode, QString* error = nullptr);
+bool RemoveExhaustedStorage(const QSqlDatabase& db, ExhaustedRows mode, Sql::Error* error = nullptr);
 // The same for the given drugs only: a sale or receipt clears what it changed, inside its own
 // transaction, at a cost that does not grow with the store's history.
 bool RemoveExhaustedStorageOf(const QSqlDatabase& db, ExhaustedRows mode, QList<int> drugIds,

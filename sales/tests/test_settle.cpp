@@ -793,6 +793,34 @@ void TestSettle::settlementClearsWhatItEmptied()
     // The pass at login takes row 9 (its drug has stock in row 3), on a connection of its own
     // while the window goes on.
     register_sales_screens();
+    if (currentEngine() == Engine::SQLite) {
+        // While another connection reads the file (a report elsewhere), the pass may not hold
+        // the file against the user's statements: they answer at once, and the pass gives up
+        // without a message, having changed nothing (it tries again later).
+        Msg::Recorder rec;
+        {
+            QString error;
+            QVERIFY2(OpenConnection(QStringLiteral("reader"), DM().params(), &error), qPrintable(error));
+            QSqlQuery reading(QSqlDatabase::database(QStringLiteral("reader"), false));
+            QVERIFY(reading.exec(QStringLiteral("select AutoIndex from StorageInfo")) && reading.next());
+            ScreenRegistry::instance().callHook(QStringLiteral("ClearExhaustedStock"));
+            QElapsedTimer t;
+            t.start();
+            qint64 longest = 0;
+            while (t.elapsed() < 1500) {
+                QElapsedTimer one;
+                one.start();
+                QCOMPARE(count(QStringLiteral("select count(*) from StorageInfo")), 6);
+                longest = std::max(longest, one.elapsed());
+                QTest::qWait(20);
+            }
+            QVERIFY2(longest < 1000, qPrintable(QStringLiteral("a read waited %1 ms").arg(longest)));
+        }
+        QSqlDatabase::database(QStringLiteral("reader"), false).close();
+        QSqlDatabase::removeDatabase(QStringLiteral("reader"));
+        QCOMPARE(rec.texts(), QStringList());
+        QCOMPARE(rows(), QStringLiteral("2:0,3:3,5:96,7:0,8:20,9:0"));
+    }
     ScreenRegistry::instance().callHook(QStringLiteral("ClearExhaustedStock"));
     QTRY_COMPARE(rows(), QStringLiteral("2:0,3:3,5:96,7:0,8:20"));
 }

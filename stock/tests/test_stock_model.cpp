@@ -372,9 +372,10 @@ void TestStockModel::exhaustedRowCleanup()
     for (const auto& c : cases) {
         QVERIFY2(seedRows(), c.name);
         QString error;
+        Sql::Error err;
         const bool ok = c.drugs ? RemoveExhaustedStorageOf(DM().db(), c.mode, *c.drugs, &error)
-                                : RemoveExhaustedStorage(DM().db(), c.mode, &error);
-        QVERIFY2(ok, qPrintable(QLatin1String(c.name) + QLatin1String(": ") + error));
+                                : RemoveExhaustedStorage(DM().db(), c.mode, &err);
+        QVERIFY2(ok, qPrintable(QLatin1String(c.name) + QLatin1String(": ") + error + err.text));
         QVERIFY2(keys() == QLatin1String(c.left), qPrintable(QLatin1String(c.name) + QLatin1String(": ") + keys()));
     }
     // A receipt line corrected to another drug takes its storage rows along: K3, drug 2's only
