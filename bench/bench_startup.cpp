@@ -1,5 +1,7 @@
 // Start-up and login as the program runs them, each in a process of its own (seven starts per
-// engine): from the program's start to the login dialog, and from the login's Enter to the main
+// engine): from exec of the program itself to its login window mapped and drawn on the X server
+// of $DISPLAY (the bench watches the server: a window mapped, then the first drawing into it),
+// with the CPU the program took by then; from the program's start to the login dialog, and from the login's Enter to the main
 // window answering again: the longest time the GUI thread handled no event from the Enter until
 // the login's work is done (the password check and the clean-up run beside it), with the time
 // until the operator is logged in and until the alarm window shows (its counts on their own
@@ -29,6 +31,18 @@
 #include <QTimer>
 
 #include <cstdio>
+
+#ifdef KELVARO_BENCH_X11
+#include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
+#include <csignal>
+#include <ctime>
+#include <spawn.h>
+#include <sys/select.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char** environ;
+#endif
 
 namespace {
 
@@ -153,6 +167,115 @@ int child(Engine e, const QString& dir)
     return 0;
 }
 
+
+#ifdef KELVARO_BENCH_X11
+double monotonicMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// User and system CPU a process has taken so far (fields 14 and 15 of /proc/PID/stat).
+double cpuMsOf(pid_t pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = f.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return (fields.at(11).toDouble() + fields.at(12).toDouble()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+struct XStart {
+    double mapped = -1; // the login window mapped
+    double drawn = -1;  // its first drawing after that
+    double cpu = -1;    // the program's CPU time by then
+};
+
+// One start of the program itself (no bench code in it) on the X server: from just before exec
+// until the login window is mapped and drawn into. Every top-level window created gets a damage
+// record when it is created, so the first drawing cannot come before the watch; the login is the
+// window mapped under its caption. The program is ended once it is drawn.
+XStart startOnX(const QString& program, const QString& dir, const QProcessEnvironment& env)
+{
+    XStart r;
+    // One connection for every start: an X server whose last client leaves resets itself (it
+    // compiles its keymap again), which a desktop's server never does.
+    static Display* const d = XOpenDisplay(nullptr);
+    int damageEvent = 0, damageError = 0;
+    if (!d || !XDamageQueryExtension(d, &damageEvent, &damageError))
+        return r;
+    const Window root = DefaultRootWindow(d);
+    XSelectInput(d, root, SubstructureNotifyMask);
+    XSync(d, False);
+    const Atom nameAtom = XInternAtom(d, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    const QByteArray caption = QStringLiteral("登录。。。").toUtf8();
+
+    std::vector<QByteArray> envText;
+    for (const QString& kv : env.toStringList())
+        envText.push_back(kv.toLocal8Bit());
+    std::vector<char*> envp;
+    for (QByteArray& kv : envText)
+        envp.push_back(kv.data());
+    envp.push_back(nullptr);
+    QByteArray path = QFile::encodeName(program);
+    char* argv[] = {path.data(), nullptr};
+    const QByteArray folder = QFile::encodeName(dir);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
+    pid_t pid = 0;
+    const double t0 = monotonicMs();
+    const int spawned = posix_spawn(&pid, path.constData(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return r;
+    Window login = 0;
+    const int fd = ConnectionNumber(d);
+    while (r.drawn < 0 && monotonicMs() - t0 < 60000) {
+        if (!XPending(d)) {
+            fd_set s;
+            FD_ZERO(&s);
+            FD_SET(fd, &s);
+            timeval tv{0, 100000};
+            select(fd + 1, &s, nullptr, nullptr, &tv);
+            continue;
+        }
+        XEvent e;
+        XNextEvent(d, &e);
+        const double at = monotonicMs() - t0;
+        if (e.type == CreateNotify) {
+            XDamageCreate(d, e.xcreatewindow.window, XDamageReportNonEmpty);
+        } else if (e.type == MapNotify && !login) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long n = 0, after = 0;
+            unsigned char* prop = nullptr;
+            XGetWindowProperty(d, e.xmap.window, nameAtom, 0, 256, False, utf8, &type, &format, &n, &after, &prop);
+            if (prop && QByteArray(reinterpret_cast<const char*>(prop), int(n)) == caption) {
+                login = e.xmap.window;
+                r.mapped = at;
+            }
+            if (prop)
+                XFree(prop);
+        } else if (e.type == damageEvent + XDamageNotify && login
+                   && reinterpret_cast<const XDamageNotifyEvent*>(&e)->drawable == login) {
+            r.drawn = at;
+            r.cpu = cpuMsOf(pid);
+        }
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    XSelectInput(d, root, NoEventMask);
+    XSync(d, True);
+    return r;
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -202,6 +325,30 @@ int main(int argc, char** argv)
             loggedIn.push_back(f[6].toDouble());
         }
         std::printf("== Start-up and login on %s (%d starts)\n", qPrintable(turn.name), 7);
+#ifdef KELVARO_BENCH_X11
+        // The program itself on the X server of $DISPLAY, from exec.
+        const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../orvalin");
+        if (qEnvironmentVariableIsEmpty("DISPLAY") || !QFile::exists(program)) {
+            std::printf("start-up from exec to the login window drawn: no X server in $DISPLAY or no %s\n", qPrintable(program));
+        } else {
+            std::vector<double> mapped, drawn, cpu;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            env.insert(QStringLiteral("ODBCINI"), dir.path() + QStringLiteral("/odbc.ini"));
+            env.insert(QStringLiteral("ODBCSYSINI"), dir.path());
+            for (int i = 0; i < 7; ++i) {
+                const XStart x = startOnX(program, dir.path(), env);
+                mapped.push_back(x.mapped);
+                drawn.push_back(x.drawn);
+                cpu.push_back(x.cpu);
+            }
+            printBeside(QStringLiteral("start-up from exec to the login window drawn (X server)"), spreadOfTimes(drawn),
+                        spreadOfTimes(startEngine), 500);
+            const Spread m = spreadOfTimes(mapped), c = spreadOfTimes(cpu);
+            std::printf("    mapped: median %.1f ms, p90 %.1f ms; the program's CPU by then: median %.0f ms, p90 %.0f ms\n", m.median, m.p90,
+                        c.median, c.p90);
+        }
+#endif
         printBeside(QStringLiteral("start-up to the login dialog"), spreadOfTimes(login), spreadOfTimes(startEngine), 300);
         printBeside(QStringLiteral("login's Enter: the longest the window did not answer"), spreadOfTimes(answer),
                     spreadOfTimes(loginEngine), 100);

@@ -14,6 +14,8 @@ PKGS=(
   postgresql postgresql-client
   libbenchmark-dev
   xvfb xauth qt6-translations-l10n
+  # bench_startup watches the X server for the login window (Xlib, the Damage extension).
+  libx11-dev libxdamage-dev
 )
 missing=()
 for p in "${PKGS[@]}"; do

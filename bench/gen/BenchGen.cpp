@@ -12,6 +12,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
 #include <QUrl>
 
 #include <cstdio>
@@ -388,10 +389,21 @@ QSqlDatabase EngineRun::db() const
     return via == Via::DataModule ? DM().db() : QSqlDatabase::database(connection);
 }
 
+void printMachineLoad()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    const QList<QByteArray> load = f.open(QIODevice::ReadOnly) ? f.readAll().split(' ') : QList<QByteArray>();
+    if (load.size() >= 3)
+        std::printf("-- machine load (1, 5, 15 minutes): %s %s %s on %d processors\n", load.at(0).constData(), load.at(1).constData(),
+                    load.at(2).constData(), QThread::idealThreadCount());
+    std::fflush(stdout);
+}
+
 int forEachEngine(const BenchSizes& sizes, const EngineLoop& loop, const std::function<bool(const EngineRun&)>& body)
 {
     NameLocalZoneFile(); // as the program does at its start
     for (Engine e : engines()) {
+        printMachineLoad();
         const EngineRun run{e, engineName(e), loop.prefix + engineName(e), loop.via};
         QString err;
         if (!open(run.connection, e, sizes, &err)) {

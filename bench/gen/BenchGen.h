@@ -93,6 +93,9 @@ struct EngineLoop {
 // on each engine in turn, connects as `loop` says and runs `body`, then disconnects DM(). A database
 // that cannot be opened or connected is printed with the engine's name and gives 1, as does a body
 // or `prepare` returning false; 0 when every engine ran.
+// Prints the machine's load averages and processors (forEachEngine does before each engine's
+// turn), so that figures of runs on a shared machine can be compared.
+void printMachineLoad();
 int forEachEngine(const BenchSizes& sizes, const EngineLoop& loop, const std::function<bool(const EngineRun&)>& body);
 
 // Helpers for the areas' set-based statements (a few million rows in one statement).

@@ -1,8 +1,10 @@
 // Sales area of the benchmark database: the sales of the years before today (2,000,000 lines in
 // one year by default, as many each year over ten at the decade scale), about three lines to a
-// ticket, 08:00 to 22:00 over five operators and two counters; one
-// ticket in five to a named customer with its account movement), opened-pack parts and their
-// sale lines. Written set-based: one statement per table, a few seconds per million lines.
+// ticket, 08:00 to 22:00 over five operators and two counters; one line in seven sold at a
+// discount; one ticket in five to a named customer with its account movement (a customer
+// buys in two months of three, and one in ten takes half on account), opened-pack parts and
+// their sale lines. The balances area then sets every customer's and supplier's balance to the
+// sum of its movements. Written set-based: one statement per table, a few seconds per million lines.
 #include "BenchGen.h"
 
 #include <QDate>
@@ -33,10 +35,14 @@ struct Shape {
         return QStringLiteral("(28800 + (%1 % %2) * %3)").arg(ticket()).arg(ticketsPerDay).arg(std::max<qint64>(1, OpenSeconds / ticketsPerDay));
     }
     QString oper() const { return QStringLiteral("'0' || (1 + (%1 % 5))").arg(ticket()); }
-    // One ticket in five is a named customer's.
+    // One ticket in five is a named customer's; a customer buys in two months of three (30-day
+    // months counted from the first day), so some months hold none of a customer's tickets.
     QString customer() const
     {
-        return QStringLiteral("CASE WHEN %1 % 5 = 0 THEN 1 + ((%1 * 31) % %2) END").arg(ticket()).arg(customers);
+        return QStringLiteral("CASE WHEN %1 % 5 = 0 AND (%3 / 30 + (%1 * 31) % %2) % 3 <> 0 THEN 1 + ((%1 * 31) % %2) END")
+            .arg(ticket())
+            .arg(customers)
+            .arg(day());
     }
     QString drug() const { return QStringLiteral("(1 + ((i * 7919) % %1))").arg(drugs); }
 };
@@ -75,7 +81,9 @@ bool fillSales(const QSqlDatabase& db, const BenchSizes& s, QRandomGenerator&)
     const QString from = BenchGen::series(db, have, sh.lines - 1);
     const QString common = QStringLiteral("%1, %2, 'P' || (i % 100000), 1 + (i % 3), 1, ").arg(ticketNo, moment);
     const QString price = QStringLiteral("(1 + (%1 % 200) * 0.5)").arg(sh.drug());
-    const QString rest = QStringLiteral("%1, round(%1 * 1.3, 2), round(%1 * 1.3, 2), %2, %3, %4, 100")
+    // One line in seven sold at nine tenths of its price.
+    const QString rest = QStringLiteral("%1, round(%1 * 1.3, 2), CASE WHEN i % 7 = 3 THEN round(%1 * 1.3 * 0.9, 2) ELSE round(%1 * 1.3, 2) END, "
+                                        "%2, %3, %4, CASE WHEN i % 7 = 3 THEN 90 ELSE 100 END")
                              .arg(price, sh.oper(), sh.customer(), sh.oper());
     const QString place = QStringLiteral(", CASE WHEN i % 2 = 0 THEN '柜台1' ELSE '柜台2' END");
     if (!BenchGen::runSql(db, QStringLiteral("insert into SaleDetail (TicketNo,SaleTime,ProductNo,SaleAmount,SaleOnce,Drug_ID,InPrice,OutPrice,"
@@ -91,17 +99,19 @@ bool fillSales(const QSqlDatabase& db, const BenchSizes& s, QRandomGenerator&)
                                   + QStringLiteral(" where i % %1 = 0").arg(PartEvery),
                           "part sale lines"))
         return false;
-    // The named customers' account movements: one per new ticket, paid in cash.
+    // The named customers' account movements: one per new ticket, paid in cash, except that one
+    // customer in ten pays half and owes the rest.
     const qint64 firstTicket = have / LinesPerTicket;
     const QDateTime first(sh.firstDay.addDays(firstTicket / sh.ticketsPerDay),
                           QTime(0, 0).addSecs(static_cast<int>(28800 + (firstTicket % sh.ticketsPerDay) * std::max<qint64>(1, OpenSeconds / sh.ticketsPerDay))));
     return BenchGen::runSql(
         db,
         QStringLiteral("insert into CustomerDetail (SaleDate,Customer_ID,AmountTotal,Discount,Cash,ActionMemo,Oper_ID) "
-                       "select min(SaleTime), min(Customer_ID), %2, 100, %2, "
+                       "select min(SaleTime), min(Customer_ID), %2, 100, CASE WHEN min(Customer_ID) % 10 = 0 THEN %3 ELSE %2 END, "
                        "'零售', min(Oper_ID) from SaleDetail where Customer_ID is not null and TicketNo >= '%1' and TicketNo < '8' group by TicketNo")
             .arg(have == 0 ? QString() : first.toString(QStringLiteral("yyyyMMddHHmmss")),
-                 Dialect::of(db).round(QStringLiteral("sum(SaleAmount * OutPrice)"), 2)),
+                 Dialect::of(db).round(QStringLiteral("sum(SaleAmount * OutPrice1)"), 2),
+                 Dialect::of(db).round(QStringLiteral("sum(SaleAmount * OutPrice1) / 2"), 2)),
         "customer movements");
 }
 
@@ -142,7 +152,25 @@ bool clearReturns(const QSqlDatabase& db)
            && BenchGen::runSql(db, QStringLiteral("delete from SaleDetail where TicketNo >= '9'"), "returned sale lines");
 }
 
-const BenchGen::Registrar salesArea({QStringLiteral("sales"), 40, fillSales, 1, clearSales});
+// Balances as the movements leave them: a customer's receivable less payable is what its
+// tickets left unpaid, a supplier's is what was paid less what was received from it.
+bool fillBalances(const QSqlDatabase& db, const BenchSizes&, QRandomGenerator&)
+{
+    const auto balances = [&db](const QString& table, const QString& key, const QString& movements, const QString& net) {
+        const Dialect d = Dialect::of(db);
+        const QString sum = QStringLiteral("coalesce((select sum(%1) from %2 m where m.%3=%4.%3), 0)").arg(net, movements, key, table);
+        return BenchGen::runSql(db,
+                                QStringLiteral("update %1 set Receive=case when %2 >= 0 then %3 else 0 end, Pay=case when %2 < 0 then %4 else 0 end")
+                                    .arg(table, sum, d.round(sum, 2), d.round(QStringLiteral("-") + sum, 2)),
+                                "balances");
+    };
+    return balances(QStringLiteral("Customer"), QStringLiteral("Customer_ID"), QStringLiteral("CustomerDetail"), QStringLiteral("AmountTotal - Cash"))
+           && balances(QStringLiteral("SupplyerInfo"), QStringLiteral("Supplyer_ID"), QStringLiteral("SupplyerDetail"),
+                       QStringLiteral("Cash - AmountTotal"));
+}
+
+const BenchGen::Registrar salesArea({QStringLiteral("sales"), 40, fillSales, 2, clearSales});
+const BenchGen::Registrar balancesArea({QStringLiteral("balances"), 48, fillBalances, 1});
 const BenchGen::Registrar returnsArea({QStringLiteral("returns"), 45, fillReturns, 2, clearReturns});
 
 } // namespace

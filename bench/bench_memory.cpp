@@ -1,0 +1,96 @@
+// The program's memory on its heaviest screens, opened as the program opens them on the data
+// module's connection: the stock query (its three lists and the three pages' totals, each
+// summed on a connection of its own). For each: the resident memory before, the peak while it
+// opened and its totals came in, and after, against the program's bound of 300 MB; beside it
+// the time until the totals were in.
+#include "BenchGen.h"
+#include "EngineTime.h"
+#include "stock/StorageQuery.h"
+
+#include "app/Common.h"
+#include "app/Fonts.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+#include <cstdio>
+
+namespace {
+
+// A figure of /proc/self/status in MB ("VmRSS", "VmHWM").
+double statusMb(const char* field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
+// Starts a new peak at the present resident size.
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+int threads()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// Opens a screen through `open` and runs the event loop until the threads it started for its
+// totals have ended (at most two minutes); prints the memory figures and the time they took.
+void screenMemory(const QString& what, const std::function<void()>& open)
+{
+    const int before = threads();
+    resetPeak();
+    const double rss = statusMb("VmRSS");
+    QElapsedTimer t;
+    t.start();
+    open();
+    QCoreApplication::processEvents();
+    while (t.elapsed() < 120000 && threads() > before) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+    QCoreApplication::processEvents();
+    const double ms = t.nsecsElapsed() / 1e6;
+    const double peak = statusMb("VmHWM");
+    std::printf("%-60s peak %6.0f MB (before %.0f, after %.0f) (target 300 MB) %s; totals in after %.0f ms\n", qPrintable(what), peak, rss,
+                statusMb("VmRSS"), peak <= 300 ? "ok" : "OVER", ms);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    app.setFont(ProgramFont());
+    BenchSizes sizes;
+    return BenchGen::forEachEngine(sizes, {BenchGen::Via::DataModule}, [&](const BenchGen::EngineRun& turn) {
+        std::printf("== The program's memory on %s\n", qPrintable(turn.name));
+        CurrentOperator.clear();
+        CurrentOperator.Oper_ID = QStringLiteral("01");
+        CurrentOperator.OperName = QStringLiteral("店主");
+        CurrentOperator.OperLevel = true;
+        CurrentOperator.A.fill(true);
+        std::printf("%-60s %6.0f MB\n", "connected, no screen open", statusMb("VmRSS"));
+        screenMemory(QStringLiteral("库存查询 opened (three lists and their totals)"), [] { frmStorageQuery()->show(); });
+        screenMemory(QStringLiteral("库存查询 opened again"), [] {
+            frmStorageQuery()->hide();
+            frmStorageQuery()->show();
+        });
+        delete frmStorageQuery();
+        return true;
+    });
+}
