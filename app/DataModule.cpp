@@ -302,12 +302,29 @@ QString SqlitePageCachePragma()
 
 namespace {
 
+// The bound of all SQLite memory of the process (page caches and sorts of every connection
+// together), set by every connection the data module opens.
+QString SqliteMemoryBoundPragma()
+{
+    // Each connection may cache 160 MB and sort as much again in memory, and a screen opens
+    // several (the stock query sums its three pages on a connection each): together they took
+    // the program past 600 MB at ten years' size. Near this bound every connection's cache
+    // reuses its own pages instead of growing, and sorts go on in temporary files, so one
+    // connection alone still keeps its whole cache.
+    return QStringLiteral("PRAGMA soft_heap_limit=%1").arg(176LL << 20);
+}
+
+} // namespace
+
+namespace {
+
 // Session settings and the connection's private scratch tables.
 bool SetUpSession(const QSqlDatabase& db, Engine engine, QString* error)
 {
     QSqlQuery q(db);
     if (engine == Engine::SQLite) {
         q.exec(SqlitePageCachePragma());
+        q.exec(SqliteMemoryBoundPragma());
         // The journal stays a rollback journal (client mode may open the file on a shared folder),
         // but its file is kept between transactions with its header cleared: creating and
         // deleting it gave every commit a file to allocate blocks for and a delete (a settlement's
