@@ -59,11 +59,11 @@ QString drugColumns()
 }
 
 // Drugs with a minimum above 0 whose accepted stock total is at most that minimum: one
-// indexed sum per such drug.
+// indexed sum per such drug, of its storage rows alone (each carries its batch's drug and
+// conclusion, kept by triggers: through the batches it took twice as long).
 const char* const LowStockDrugs =
     " from DrugInfo D where D.LowLevel>0 and coalesce((select sum(S.StockAmount)"
-    " from StockInfo ST join StorageInfo S on S.Stock_Index=ST.Stock_Index"
-    " where ST.Drug_ID=D.Drug_ID and ST.Conclusion='合格'),0)<=D.LowLevel";
+    " from StorageInfo S where S.Drug_ID=D.Drug_ID and S.Conclusion='合格'),0)<=D.LowLevel";
 
 } // namespace
 
@@ -184,19 +184,19 @@ StockStatement StockDetailStatement(const StockFilter& f)
     s.order = QStringLiteral("DrugName,AutoIndex");
     // The totals need neither the supplier nor a sorted read. The list shows every batch, the
     // money sums only accepted stock (batches awaiting inspection or rejected cannot be sold).
-    // Without conditions on the drug the storage rows carry their batch's drug and price (kept by
-    // triggers; a batch's drug is never removed from the dictionary), so only the batch's
-    // conclusion is looked up and no drug row is visited.
-    const QString accepted = QStringLiteral("ST.Conclusion='合格'");
+    // Without conditions on the drug the storage rows carry their batch's drug, price and
+    // conclusion (kept by triggers; a batch's drug is never removed from the dictionary), so
+    // neither a batch nor a drug row is visited.
+    const bool rowsAlone = drugConditions(f, true).parts.isEmpty();
+    const QString accepted = rowsAlone ? QStringLiteral("S.Conclusion='合格'") : QStringLiteral("ST.Conclusion='合格'");
     const auto acceptedSum = [&accepted](const QString& value) {
         return QStringLiteral("sum(case when ") + accepted + QStringLiteral(" then ") + value + QStringLiteral(" else 0 end)");
     };
     const QString sums = QStringLiteral(",") + acceptedSum(QStringLiteral("S.OutPrice*S.StockAmount")) + QStringLiteral(",sum(case when ")
                          + accepted + QStringLiteral(" then 0 else 1 end)");
-    if (drugConditions(f, true).parts.isEmpty()) {
+    if (rowsAlone) {
         s.summarySql = QStringLiteral("select count(*),") + (f.owner ? acceptedSum(QStringLiteral("S.StockPrice*S.StockAmount")) : QStringLiteral("0.0"))
-                       + sums + QStringLiteral(" from StorageInfo S join StockInfo ST on ST.Stock_Index=S.Stock_Index where S.Drug_ID is not null")
-                       + c.sql();
+                       + sums + QStringLiteral(" from StorageInfo S where S.Drug_ID is not null") + c.sql();
         return s;
     }
     s.summarySql = QStringLiteral("select count(*),") + (f.owner ? acceptedSum(QStringLiteral("ST.StockPrice*S.StockAmount")) : QStringLiteral("0.0"))

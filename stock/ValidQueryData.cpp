@@ -8,12 +8,13 @@ const char* const ValidFrom =
     " join DrugInfo d on d.Drug_ID=sin.Drug_ID"
     " left join SupplyerInfo sup on sup.Supplyer_ID=sin.Supplyer_ID"
     " where sto.StockAmount>0 and sin.ValidTime>=:stime and sin.ValidTime<=:etime";
-// The same rows for a count: the supplier (a left join) changes no count.
+// The same rows for a count, from the storage rows alone: each carries its batch's drug and
+// expiry month (kept by triggers; a row without a batch has neither), a batch's drug is never
+// removed from the dictionary, and the supplier (a left join) changes no count. Joined to the
+// batches and drugs, a decade's 800,000 expired rows took seconds to count.
 const char* const ValidCountFrom =
     " from StorageInfo sto"
-    " join StockInfo sin on sin.Stock_Index=sto.Stock_Index"
-    " join DrugInfo d on d.Drug_ID=sin.Drug_ID"
-    " where sto.StockAmount>0 and sin.ValidTime>=:stime and sin.ValidTime<=:etime";
+    " where sto.StockAmount>0 and sto.ValidTime>=:stime and sto.ValidTime<=:etime and sto.Drug_ID is not null";
 
 Sql::Binds monthBinds(const QString& firstMonth, const QString& lastMonth)
 {

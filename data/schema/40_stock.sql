@@ -32,8 +32,9 @@ CREATE INDEX ix_StockInfo_Oper_ID ON StockInfo (Oper_ID);
 
 -- Stock of one receipt line at one storage place. IsActive 0 = frozen by storage care.
 -- Every writer sets IsActive 1: rows copied from an older database without the column stay sellable.
--- Drug_ID and StockPrice copy the receipt line's (kept by the triggers in 70_storage_batch.sql,
--- never written by the program), so the price list finds a drug's rows with their margin in one index.
+-- Drug_ID, StockPrice, Conclusion and ValidTime copy the receipt line's (kept by the triggers in
+-- 70_storage_batch.sql, never written by the program), so the price list finds a drug's rows with
+-- their margin in one index, and the stock totals and expiry counts read the storage rows alone.
 CREATE TABLE StorageInfo (
   AutoIndex @AUTO,
   Stock_Index @TEXT,
@@ -47,7 +48,9 @@ CREATE TABLE StorageInfo (
   PFPrice @REAL,
   IsActive @INT DEFAULT 1,
   Drug_ID @INT,
-  StockPrice @REAL
+  StockPrice @REAL,
+  Conclusion @TEXT,
+  ValidTime @TEXT
 );
 -- Every sale and receipt changes StockAmount, and each index that holds it is more pages the
 -- commit writes for every line (the commit's time grows with the pages it writes): a batch's

@@ -514,8 +514,9 @@ void TestStockMoves::priceListFirstRowsAsWholeList()
     QCOMPARE(firstKeys(0, PriceOrder::MarginDesc, QString()).size(), 8);
 }
 
-// The price list sorts by the purchase price copied onto each storage row: every way a row or
-// its batch is written leaves the copy equal to the batch's drug and price.
+// The price list sorts by the purchase price copied onto each storage row, and the stock totals
+// and expiry counts read the copied conclusion and expiry month: every way a row or its batch
+// is written leaves the copy equal to the batch's drug, price, conclusion and month.
 void TestStockMoves::storageRowsFollowTheirBatch()
 {
     QVERIFY(connectFresh(currentEngine()));
@@ -523,9 +524,12 @@ void TestStockMoves::storageRowsFollowTheirBatch()
     const auto differing = [] {
         return scalar(QStringLiteral("select count(*) from StorageInfo Sto left join StockInfo Sin on Sin.Stock_Index=Sto.Stock_Index"
                                      " where coalesce(Sto.Drug_ID,-1)<>coalesce(Sin.Drug_ID,-1)"
-                                     " or coalesce(Sto.StockPrice,-1)<>coalesce(Sin.StockPrice,-1)"))
+                                     " or coalesce(Sto.StockPrice,-1)<>coalesce(Sin.StockPrice,-1)"
+                                     " or coalesce(Sto.Conclusion,'-')<>coalesce(Sin.Conclusion,'-')"
+                                     " or coalesce(Sto.ValidTime,'-')<>coalesce(Sin.ValidTime,'-')"))
             .toInt();
     };
+    QCOMPARE(differing(), 0);
     const QString late = QStringLiteral("20080301100000009");
     const int a = row(B1, Store, 1, 4);         // batch first (receiving, moves)
     const int b = row(late, Store, 1, 4);       // storage row first (an upgrade copies tables in turn)
@@ -533,10 +537,14 @@ void TestStockMoves::storageRowsFollowTheirBatch()
     QVERIFY(batch(late, 2, 3.5));
     QCOMPARE(differing(), 0);
     QCOMPARE(scalar(QStringLiteral("select StockPrice from StorageInfo where AutoIndex=%1").arg(b)).toDouble(), 3.5);
-    // Receipt correction: the purchase price; a batch entered for the wrong drug.
+    // Receipt correction: the purchase price; a batch entered for the wrong drug; the expiry
+    // month. Inspection: the conclusion.
     QVERIFY(exec(QStringLiteral("update StockInfo set StockPrice=3.9 where Stock_Index='%1'").arg(B1)));
     QVERIFY(exec(QStringLiteral("update StockInfo set Drug_ID=1 where Stock_Index='%1'").arg(late)));
+    QVERIFY(exec(QStringLiteral("update StockInfo set ValidTime='203001' where Stock_Index='%1'").arg(B1)));
+    QVERIFY(exec(QStringLiteral("update StockInfo set Conclusion='不合格' where Stock_Index='%1'").arg(late)));
     QCOMPARE(differing(), 0);
+    QCOMPARE(scalar(QStringLiteral("select Conclusion from StorageInfo where AutoIndex=%1").arg(b)).toString(), QStringLiteral("不合格"));
     // The margin order follows: 4-3.9 < 4-3.5.
     QCOMPARE(firstKeys(0, PriceOrder::MarginDesc, QString()), (QList<int>{b, a}));
     // A row put on another batch.
