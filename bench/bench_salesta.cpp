@@ -143,6 +143,29 @@ int main(int argc, char** argv)
         benchPeriod(db, QStringLiteral("one day"), days(lastDay, lastDay), 100);
         benchPeriod(db, QStringLiteral("a month"), days(today.addDays(-30), today), 100);
         benchPeriod(db, QStringLiteral("a year"), days(today.addDays(-366), today), 500);
+        // A period from inside one month to inside the next, nine years back where the sales go
+        // back that far: every later movement lies after it.
+        const QDate firstDay = DbValue::toDateTime(scalar(db, QStringLiteral("select min(SaleTime) from SaleDetail where TicketNo<'8'"))).date();
+        const QDate back = today.addYears(-9);
+        if (firstDay.isValid() && firstDay < back.addDays(-40))
+            benchPeriod(db, QStringLiteral("mid-month to mid-month nine years back"), days(back.addDays(-35), back.addDays(-8)), 100);
+        // The first open after start: a connection of its own with nothing in its cache, the
+        // statistics by drug of the last 30 days once.
+        {
+            const QString name = QStringLiteral("first_open");
+            QString error;
+            double ms = -1;
+            if (OpenConnection(name, BenchGen::params(turn.engine), &error)) {
+                const QSqlDatabase fresh = QSqlDatabase::database(name, false);
+                QElapsedTimer t;
+                t.start();
+                if (firstRows(fresh, BuildSaleStatistics(fresh, days(today.addDays(-30), today), SaleStaMode::ByDrug)))
+                    ms = t.nsecsElapsed() / 1e6;
+                QSqlDatabase::database(name, false).close();
+            }
+            QSqlDatabase::removeDatabase(name);
+            BenchGen::printFigure(QStringLiteral("statistics by drug, a month, first open on a new connection"), ms, 100);
+        }
         // Every row of the year's statistics, as a print reads them.
         for (const auto& [mode, name] : {std::pair{SaleStaMode::ByDrug, "drug"}, std::pair{SaleStaMode::BySaler, "salesperson"}}) {
             bool ok = true;

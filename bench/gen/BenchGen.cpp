@@ -399,6 +399,18 @@ void printMachineLoad()
     std::fflush(stdout);
 }
 
+void printPeakMemory()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) {
+            std::printf("-- the process's peak memory so far: %.0f MB\n", line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0);
+            std::fflush(stdout);
+        }
+}
+
 int forEachEngine(const BenchSizes& sizes, const EngineLoop& loop, const std::function<bool(const EngineRun&)>& body)
 {
     NameLocalZoneFile(); // as the program does at its start
@@ -422,6 +434,7 @@ int forEachEngine(const BenchSizes& sizes, const EngineLoop& loop, const std::fu
             return 1;
         }
         const bool ok = body(run);
+        printPeakMemory();
         if (dataModule)
             DM().disconnect();
         if (!ok)

@@ -96,6 +96,8 @@ struct EngineLoop {
 // Prints the machine's load averages and processors (forEachEngine does before each engine's
 // turn), so that figures of runs on a shared machine can be compared.
 void printMachineLoad();
+// Prints the process's peak resident memory (forEachEngine does after each engine's turn).
+void printPeakMemory();
 int forEachEngine(const BenchSizes& sizes, const EngineLoop& loop, const std::function<bool(const EngineRun&)>& body);
 
 // Helpers for the areas' set-based statements (a few million rows in one statement).
