@@ -35,6 +35,24 @@ bool firstRows(const QSqlDatabase& db, const QString& sql, const Sql::Binds& bin
     return true;
 }
 
+// One run of a step on a connection of its own opened just before, as a sum beside the window
+// runs (its page cache empty; the system's file cache as the machine has it).
+void firstOnNewConnection(const QSqlDatabase& db, const QString& what, double targetMs, const std::function<bool(const QSqlDatabase&)>& step)
+{
+    const QString name = QStringLiteral("first_run");
+    QString error;
+    double ms = -1;
+    if (OpenConnection(name, BenchGen::params(Dialect::of(db).engine()), &error)) {
+        QElapsedTimer t;
+        t.start();
+        if (step(QSqlDatabase::database(name, false)))
+            ms = t.nsecsElapsed() / 1e6;
+        QSqlDatabase::database(name, false).close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    BenchGen::printFigure(what, ms, targetMs);
+}
+
 void benchStock(const QSqlDatabase& db)
 {
     StockFilter f;
@@ -42,7 +60,10 @@ void benchStock(const QSqlDatabase& db)
     const StockStatement totals = StockTotalsStatement(f);
     stepBeside(db, QStringLiteral("stock totals by drug, first rows"), 7, 100,
                [&] { return firstRows(db, totals.sql, totals.binds, totals.order, StockTotalsPageRows); }, StockTotalsPageRows);
-    // The screen sums them on a connection of its own and shows them when in.
+    // The screen sums them on a connection of its own and shows them when in: first as that
+    // connection does, with nothing in its cache, then warm.
+    firstOnNewConnection(db, QStringLiteral("stock totals by drug, count and money totals, on a new connection"), 1000,
+                         [&](const QSqlDatabase& fresh) { return SummariseStock(fresh, totals).has_value(); });
     stepBeside(db, QStringLiteral("stock totals by drug, count and money totals (beside the window)"), 5, 500,
                [&] { return SummariseStock(db, totals).has_value(); });
     StockFilter low = f;
@@ -73,8 +94,12 @@ void benchExpiry(const QSqlDatabase& db)
         stepBeside(db, QLatin1String(what), 7, 200, [&] { return firstRows(db, q.sql, q.binds, q.order); });
     }
     // The alarm after login: three counts (off the GUI thread in the program; the time the
-    // window waits for them).
+    // window waits for them), first on a new connection as the alarm runs them, then warm.
     int near = 0, expired = 0, low = 0;
+    firstOnNewConnection(db, QStringLiteral("start-up alarms, three counts, on a new connection"), 1000, [&](const QSqlDatabase& fresh) {
+        return ValidQueryCount(fresh, w.nearFrom, w.nearTo).has_value() && ValidQueryCount(fresh, w.expiredFrom, w.expiredTo).has_value()
+               && LowStockDrugCount(fresh).has_value();
+    });
     stepBeside(db, QStringLiteral("start-up alarms, three counts"), 7, 500, [&] {
         near = ValidQueryCount(db, w.nearFrom, w.nearTo).value_or(-1);
         expired = ValidQueryCount(db, w.expiredFrom, w.expiredTo).value_or(-1);

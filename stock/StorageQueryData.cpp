@@ -145,11 +145,27 @@ StockStatement StockTotalsStatement(const StockFilter& f)
     if (oneDrug)
         return s;
     s.summarySql = QStringLiteral("select count(*),sum(InputSum),sum(SaleSum) from (") + s.sql + QStringLiteral(") SQ");
+    Sql::Binds summaryBinds;
+    if (!f.belowMinimum && drug.parts.isEmpty()) {
+        // Without conditions on the drug, the count and money totals come from the storage rows
+        // alone, each carrying its batch's drug, price and conclusion (kept by triggers; a batch's
+        // drug is never removed from the dictionary), grouped in one sort ("+0": through the drug
+        // index SQLite read the rows in drug order, one look-up each). Through the batches a
+        // connection with nothing in its cache looked up every batch: four times as long.
+        s.summarySql = QStringLiteral("select count(*),sum(InputSum),sum(SaleSum) from (select sum(S.StockAmount) as Amount,")
+                       + (f.owner ? QStringLiteral("sum(S.StockAmount*S.StockPrice)") : QStringLiteral("0.0"))
+                       + QStringLiteral(" as InputSum,sum(S.OutPrice*S.StockAmount) as SaleSum from StorageInfo S"
+                                        " where S.Conclusion='合格' and S.Drug_ID is not null")
+                       + rows.sql() + QStringLiteral(" group by S.Drug_ID+0) T where T.Amount<=:smax and T.Amount>=:smin");
+        summaryBinds = rows.binds;
+        summaryBinds.emplace_back(QStringLiteral(":smax"), f.maximum);
+        summaryBinds.emplace_back(QStringLiteral(":smin"), f.minimum);
+    }
     s.wholeSql = s.sql;
     s.wholeBinds = s.binds;
     s.binds.clear();
     s.sql = totalsWalk(f, drug, s.binds);
-    s.summaryBinds = s.wholeBinds;
+    s.summaryBinds = summaryBinds.empty() ? s.wholeBinds : summaryBinds;
     return s;
 }
 
