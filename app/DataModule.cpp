@@ -340,13 +340,28 @@ bool SetUpSession(const QSqlDatabase& db, Engine engine, QString* error)
         for (const QString& setting : PostgresPlannerSettings())
             q.exec(setting);
     }
-    // Scratch tables private to this connection (both engines look in the temporary schema first).
+    // Scratch tables private to this connection (both engines look in the temporary schema first),
+    // in one transaction: on PostgreSQL each statement alone was a commit that waited for the log
+    // to reach the disk (5 to 40 ms each, at every start and for every connection of a sum).
+    QSqlDatabase session = db;
+    if (!session.transaction()) {
+        if (error)
+            *error = session.lastError().text();
+        return false;
+    }
     for (const QString& stmt : Schema::scratchTableStatements(engine)) {
         if (!q.exec(stmt)) {
             if (error)
                 *error = q.lastError().text();
+            q.finish();
+            session.rollback();
             return false;
         }
+    }
+    if (!session.commit()) {
+        if (error)
+            *error = session.lastError().text();
+        return false;
     }
     return true;
 }
