@@ -41,9 +41,18 @@ void resetPeak()
         f.write("5");
 }
 
+// Threads of the sums beside the window (RunOnOwnConnection names them as QThread does; the
+// thread pool's idle threads, which stay 30 s, are named otherwise).
 int threads()
 {
-    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    int n = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& t : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(t + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "QThread")
+            ++n;
+    }
+    return n;
 }
 
 // Opens a screen through `open` and runs the event loop until the threads it started for its
