@@ -8,13 +8,16 @@ const char* const ValidFrom =
     " join DrugInfo d on d.Drug_ID=sin.Drug_ID"
     " left join SupplyerInfo sup on sup.Supplyer_ID=sin.Supplyer_ID"
     " where sto.StockAmount>0 and sin.ValidTime>=:stime and sin.ValidTime<=:etime";
-// The same rows for a count, from the storage rows alone: each carries its batch's drug and
-// expiry month (kept by triggers; a row without a batch has neither), a batch's drug is never
-// removed from the dictionary, and the supplier (a left join) changes no count. Joined to the
-// batches and drugs, a decade's 800,000 expired rows took seconds to count.
-const char* const ValidCountFrom =
-    " from StorageInfo sto"
-    " where sto.StockAmount>0 and sto.ValidTime>=:stime and sto.ValidTime<=:etime and sto.Drug_ID is not null";
+// The same rows counted from the storage rows alone: each carries its batch's drug and expiry
+// month (kept by triggers; a row without a batch has neither), a batch's drug is never removed
+// from the dictionary, and the supplier (a left join) changes no count. The rows of the months
+// less those without stock (StockAmount>0 not true: at or below 0, or none), each count read
+// from an index alone (data/schema/84_alarm_index.sql; the second spells its index's condition).
+// Joined to the batches and drugs, a decade's 800,000 expired rows took seconds to count.
+const char* const ValidCount =
+    "select (select count(*) from StorageInfo where ValidTime>=:stime and ValidTime<=:etime and Drug_ID is not null)"
+    "-(select count(*) from StorageInfo where (StockAmount>0) IS NOT TRUE"
+    " and ValidTime>=:stime2 and ValidTime<=:etime2 and Drug_ID is not null)";
 
 Sql::Binds monthBinds(const QString& firstMonth, const QString& lastMonth)
 {
@@ -61,8 +64,10 @@ std::optional<std::vector<QSqlRecord>> RunValidQuery(const QSqlDatabase& db, con
 std::optional<int> ValidQueryCount(const QSqlDatabase& db, const QString& firstMonth, const QString& lastMonth,
                                    Sql::Error* err)
 {
-    const auto n = Sql::scalar(db, QStringLiteral("select count(*)") + QLatin1String(ValidCountFrom),
-                               monthBinds(firstMonth, lastMonth), err);
+    Sql::Binds binds = monthBinds(firstMonth, lastMonth);
+    binds.emplace_back(QStringLiteral(":stime2"), firstMonth);
+    binds.emplace_back(QStringLiteral(":etime2"), lastMonth);
+    const auto n = Sql::scalar(db, QString::fromLatin1(ValidCount), binds, err);
     if (!n)
         return std::nullopt;
     return n->toInt();

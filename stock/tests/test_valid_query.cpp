@@ -139,6 +139,9 @@ void TestValidQuery::statement()
     QVERIFY(row(QStringLiteral("20080301100000104"), Store, 7, 4));
     QVERIFY(row(QStringLiteral("20080301100000105"), Store, 0, 4));  // no stock
     QVERIFY(row(QStringLiteral("20080301100000105"), Counter, -1, 4)); // below zero
+    // A row without an amount, and one whose batch is gone: neither listed nor counted.
+    QVERIFY(exec(QStringLiteral("insert into StorageInfo (Stock_Index,Cabinet,OutPrice,IsActive) values ('20080301100000105','药库',4,1)")));
+    QVERIFY(exec(QStringLiteral("insert into StorageInfo (Stock_Index,Cabinet,StockAmount,OutPrice,IsActive) values ('20080301100000199','药库',3,4,1)")));
     // The supplier row goes away (when the schema lets it): the batch stays listed.
     const bool supplierGone = Sql::exec(DM().db(), QStringLiteral("delete from SupplyerInfo where Supplyer_ID=3"));
 
