@@ -129,8 +129,13 @@ bool makeOlder(const QSqlDatabase& db)
         pg ? QStringList{QStringLiteral("DROP TRIGGER tr_StorageInfo_Batch ON StorageInfo"), QStringLiteral("DROP TRIGGER tr_StockInfo_Storage ON StockInfo")}
            : QStringList{QStringLiteral("DROP TRIGGER tr_StorageInfo_Batch"), QStringLiteral("DROP TRIGGER tr_StorageInfo_Batch_Key"),
                          QStringLiteral("DROP TRIGGER tr_StockInfo_Storage"), QStringLiteral("DROP TRIGGER tr_StockInfo_Storage_Change")};
-    // Nor the storage row's copy of its batch's drug and purchase price.
-    sql = copyGone + QStringList{QStringLiteral("DROP INDEX ix_StorageInfo_Drug_ID_Margin"), QStringLiteral("ALTER TABLE StorageInfo DROP COLUMN Drug_ID"), QStringLiteral("ALTER TABLE StorageInfo DROP COLUMN StockPrice")} + sql;
+    // Nor the storage row's copy of its batch's drug, purchase price, conclusion and expiry month.
+    sql = copyGone
+          + QStringList{QStringLiteral("DROP INDEX ix_StorageInfo_Drug_ID_Margin"), QStringLiteral("DROP INDEX ix_StorageInfo_ValidTime"),
+                        QStringLiteral("DROP INDEX ix_StorageInfo_NoStock_Valid"), QStringLiteral("ALTER TABLE StorageInfo DROP COLUMN Drug_ID"),
+                        QStringLiteral("ALTER TABLE StorageInfo DROP COLUMN StockPrice"), QStringLiteral("ALTER TABLE StorageInfo DROP COLUMN Conclusion"),
+                        QStringLiteral("ALTER TABLE StorageInfo DROP COLUMN ValidTime")}
+          + sql;
     for (const QString& s : sql) {
         if (!exec(db, s))
             return false;
