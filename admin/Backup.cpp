@@ -75,7 +75,7 @@ TFrm_Backup::TFrm_Backup(QWidget* parent)
                          {QStringLiteral("DrugName"), QStringLiteral("药名"), 140, ColFmt::Text, QStringLiteral("D.DrugName")},
                          {QStringLiteral("DrugSpec"), QStringLiteral("规格"), 90, ColFmt::Text, QStringLiteral("D.DrugSpec")},
                          {QStringLiteral("SaleAmount"), QStringLiteral("数量"), 60, ColFmt::Money, QStringLiteral("S.SaleAmount")},
-                         {QStringLiteral("SaleOnce"), QStringLiteral("付数"), 50, ColFmt::Text, QStringLiteral("S.SaleOnce")},
+                         {QStringLiteral("Doses"), QStringLiteral("付数"), 50, QStringLiteral("0.##"), QStringLiteral("Doses")},
                          {QStringLiteral("OutPrice"), QStringLiteral("零售价"), 70, ColFmt::Money, QStringLiteral("S.OutPrice")},
                          {QStringLiteral("OTC"), QStringLiteral("OTC"), 40, ColFmt::Tick, QStringLiteral("D.IsRecipe")},
                          {QStringLiteral("SaleMan"), QStringLiteral("销售人"), 80, ColFmt::Text, QStringLiteral("O.OperName")},

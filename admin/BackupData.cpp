@@ -3,6 +3,7 @@
 #include "app/DataModule.h"
 #include "app/RowCopy.h"
 #include "app/TableFile.h"
+#include "sales/SaleTypes.h"
 
 #include <QSqlError>
 #include <QSqlField>
@@ -31,7 +32,9 @@ QString BackupListSql()
 {
     return QStringLiteral(
         "select S.SaleTime as SaleTime, S.Drug_ID as Drug_ID, D.DrugName as DrugName, D.DrugSpec as DrugSpec, "
-        "S.SaleAmount as SaleAmount, S.SaleOnce as SaleOnce, S.OutPrice as OutPrice, S.InPrice as InPrice, "
+        "S.SaleAmount as SaleAmount, S.SaleOnce as SaleOnce, ")
+           + SaleDosesSql(QStringLiteral("S"), QStringLiteral("D"))
+           + QStringLiteral(" as Doses, S.OutPrice as OutPrice, S.InPrice as InPrice, "
         "case when D.IsRecipe=0 then 1 else 0 end as OTC, D.PassNo as PassNo, "
         "O.OperName as SaleMan, C.Name as Customer "
         "from SaleDetail S left join DrugInfo D on D.Drug_ID=S.Drug_ID "

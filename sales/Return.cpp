@@ -144,7 +144,7 @@ void TfrmReturn::buildUi()
                            {QStringLiteral("DrugSpec"), QStringLiteral("规格"), 100},
                            {QStringLiteral("IsRecipe"), QStringLiteral("OTC"), 40, ColFmt::TickInverse},
                            {QStringLiteral("SaleAmount"), QStringLiteral("数量"), 60, ColFmt::Money, QStringLiteral("S.SaleAmount")},
-                           {QStringLiteral("SaleOnce"), QStringLiteral("付数"), 40, ColFmt::Text, QStringLiteral("S.SaleOnce")},
+                           {QStringLiteral("Doses"), QStringLiteral("付数"), 40, QStringLiteral("0.##"), QStringLiteral("Doses")},
                            {QStringLiteral("OutPrice"), QStringLiteral("单价"), 60, ColFmt::Money, QStringLiteral("S.OutPrice")},
                            {QStringLiteral("Discount"), QStringLiteral("折扣"), 50, ColFmt::Money, QStringLiteral("S.Discount")},
                            {QStringLiteral("SaleSum"), QStringLiteral("金额"), 70, ColFmt::Money},

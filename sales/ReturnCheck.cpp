@@ -94,7 +94,7 @@ void Tfrm_ReturnCheck::buildUi()
                            {QStringLiteral("DrugSpec"), QStringLiteral("规格"), 90},
                            {QStringLiteral("DrugUnit"), QStringLiteral("单位"), 50},
                            {QStringLiteral("Manufacturer"), QStringLiteral("生产厂商"), 120},
-                           {QStringLiteral("inPrice"), QStringLiteral("进价"), 70, ColFmt::Price4, QStringLiteral("R.inPrice")},
+                           {QStringLiteral("inPrice"), QStringLiteral("进价"), 70, ColFmt::Money, QStringLiteral("R.inPrice")},
                            {QStringLiteral("Amount"), QStringLiteral("数量"), 60, ColFmt::Text, QStringLiteral("R.Amount")}});
     middle->addWidget(wwDBGrid1, 1);
 
@@ -139,8 +139,8 @@ void Tfrm_ReturnCheck::buildUi()
                            {QStringLiteral("Name"), QStringLiteral("供应商"), 120},
                            {QStringLiteral("Cabinet"), QStringLiteral("存放仓库"), 80},
                            {QStringLiteral("StockPrice"), QStringLiteral("进价"), 70, ColFmt::Money},
-                           {QStringLiteral("OutPrice"), QStringLiteral("零售价"), 70, QStringLiteral("# 0.00"), QStringLiteral("S.OutPrice")},
-                           {QStringLiteral("StockAmount"), QStringLiteral("库存量"), 70, QStringLiteral("# 0.00"), QStringLiteral("S.StockAmount")},
+                           {QStringLiteral("OutPrice"), QStringLiteral("零售价"), 70, ColFmt::Money, QStringLiteral("S.OutPrice")},
+                           {QStringLiteral("StockAmount"), QStringLiteral("库存量"), 70, ColFmt::Money, QStringLiteral("S.StockAmount")},
                            {QStringLiteral("StockDate"), QStringLiteral("入库日期"), 90, ColFmt::Date}});
     bp->addWidget(wwDBGrid2);
     p1->addWidget(Panel1, 1);
@@ -168,10 +168,10 @@ void Tfrm_ReturnCheck::buildUi()
                            {QStringLiteral("DrugSpec"), QStringLiteral("规格"), 90},
                            {QStringLiteral("DrugUnit"), QStringLiteral("单位"), 50},
                            {QStringLiteral("Amount"), QStringLiteral("数量"), 60, ColFmt::Money, QStringLiteral("R.Amount")},
-                           {QStringLiteral("inPrice"), QStringLiteral("进价"), 70, ColFmt::Price4, QStringLiteral("R.inPrice")},
-                           {QStringLiteral("ReturnPrice"), QStringLiteral("退货价格"), 70, ColFmt::Price4, QStringLiteral("R.ReturnPrice")},
-                           {QStringLiteral("cPrice"), QStringLiteral("差价"), 70, ColFmt::Price4},
-                           {QStringLiteral("RSum"), QStringLiteral("退货金额"), 80, ColFmt::Price4},
+                           {QStringLiteral("inPrice"), QStringLiteral("进价"), 70, ColFmt::Money, QStringLiteral("R.inPrice")},
+                           {QStringLiteral("ReturnPrice"), QStringLiteral("退货价格"), 70, ColFmt::Money, QStringLiteral("R.ReturnPrice")},
+                           {QStringLiteral("cPrice"), QStringLiteral("差价"), 70, ColFmt::Money},
+                           {QStringLiteral("RSum"), QStringLiteral("退货金额"), 80, ColFmt::Money},
                            {QStringLiteral("Conclusion"), QStringLiteral("处理方式"), 70, ColFmt::Text, QStringLiteral("R.Conclusion")},
                            {QStringLiteral("OperName"), QStringLiteral("操作员"), 70}});
     wwDBGrid3->setReportErrors(false);
@@ -300,8 +300,8 @@ void Tfrm_ReturnCheck::wwDBGrid1MouseDown(int row)
     edtUnit->setText(r.value(QStringLiteral("DrugUnit")).toString());
     edtSpec->setText(r.value(QStringLiteral("DrugSpec")).toString());
     edtReturnTime->setText(FormatDateTime(QStringLiteral("yyyy-mm-dd"), DbValue::toDateTime(r.value(QStringLiteral("ReturnTime")))));
-    edtAmount->setText(QString::asprintf("%6.2f", r.value(QStringLiteral("Amount")).toDouble()));
-    edtInPrice->setText(QString::asprintf("%6.2f", r.value(QStringLiteral("inPrice")).toDouble()));
+    edtAmount->setText(Money::text(r.value(QStringLiteral("Amount")).toDouble()));
+    edtInPrice->setText(Money::text(r.value(QStringLiteral("inPrice")).toDouble()));
     edtManufacturer->setText(r.value(QStringLiteral("Manufacturer")).toString());
     // Each supplier once, by name, carrying its number; "未知" (no number) when there is none.
     CBSupplyer->clear();
@@ -400,7 +400,7 @@ void Tfrm_ReturnCheck::BtnOkClick()
             return;
         }
         in.storageRow = chosenStorageRow();
-        const QString question = Format(QStringLiteral("确定要将药品退回到: 药品名:%s  供应商:%s  进价: %6.2f 售价: %6.2f  这批药品中吗?"),
+        const QString question = Format(QStringLiteral("确定要将药品退回到: 药品名:%s  供应商:%s  进价: %.2f 售价: %.2f  这批药品中吗?"),
                                         {m_storage.value(QStringLiteral("DrugName")).toString(),
                                          m_storage.value(QStringLiteral("Name")).toString(),
                                          m_storage.value(QStringLiteral("StockPrice")).toDouble(),

@@ -2,6 +2,7 @@
 
 #include "app/DataModule.h"
 #include "app/Money.h"
+#include "sales/SaleTypes.h"
 #include "sales/SettleData.h"
 
 #include <QSqlQuery>
@@ -13,7 +14,9 @@ ReturnableSearch ReturnableLinesQuery(const Dialect& dialect, const QString& tic
     ReturnableSearch s;
     // Return rows have a negative quantity; returned lines carry "9" before their ticket.
     s.sql = QStringLiteral("select D.Drug_ID,D.DrugName,D.DrugSpec,D.IsRecipe,D.Manufacturer,D.DrugUnit,S.AutoIndex,"
-                           "S.TicketNo,S.SaleTime,S.SaleAmount,S.SaleOnce,S.OutPrice,S.ProductNo,"
+                           "S.TicketNo,S.SaleTime,S.SaleAmount,S.SaleOnce,")
+        + SaleDosesSql(QStringLiteral("S"), QStringLiteral("D"))
+        + QStringLiteral(" as Doses,S.OutPrice,S.ProductNo,"
                            "S.SaleAmount*S.SaleOnce as TotalAmount,S.InPrice,S.Discount,S.Customer_ID,"
                            "(S.SaleAmount*S.SaleOnce*S.OutPrice*S.Discount/100) as SaleSum,O.OperName"
                            " from SaleDetail S join DrugInfo D on S.Drug_ID=D.Drug_ID"

@@ -11,7 +11,8 @@ class QCheckBox;
 class QPushButton;
 class QTableView;
 
-// What the "付数" column shows for a line: the doses of a herbal compound, else SaleOnce.
+// What the "付数" column shows for a line: the doses of a herbal compound, else SaleOnce (the
+// stored lines' lists read the same through SaleDosesSql).
 QString SaleLineDoses(const SaleLine& l);
 
 // The ten standard columns of the open-line grids over SaleSession::lines().

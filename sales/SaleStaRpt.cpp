@@ -162,10 +162,10 @@ Rpt::ReportDef ReturnCheckReportDef(const ReturnCheckPrintTotals& t)
     def.column(QStringLiteral("单 位"), QStringLiteral("DrugUnit"), 10);
     def.column(QStringLiteral("规    格"), QStringLiteral("DrugSpec"), 20);
     def.column(QStringLiteral("数  量"), QStringLiteral("Amount"), 12).fmt(Money2).right();
-    def.column(QStringLiteral("进   价"), QStringLiteral("InPrice"), 15).fmt(Price4).right();
-    def.column(QStringLiteral("退货价格"), QStringLiteral("ReturnPrice"), 15).fmt(Price4).right();
-    def.column(QStringLiteral("差 额"), QStringLiteral("cPrice"), 15).fmt(Price4).right();
-    def.column(QStringLiteral("退货金额"), QStringLiteral("RSum"), 16).fmt(Price4).right();
+    def.column(QStringLiteral("进   价"), QStringLiteral("InPrice"), 15).fmt(Money2).right();
+    def.column(QStringLiteral("退货价格"), QStringLiteral("ReturnPrice"), 15).fmt(Money2).right();
+    def.column(QStringLiteral("差 额"), QStringLiteral("cPrice"), 15).fmt(Money2).right();
+    def.column(QStringLiteral("退货金额"), QStringLiteral("RSum"), 16).fmt(Money2).right();
     def.column(QStringLiteral("处理方式"), QStringLiteral("Conclusion"), 16);
     def.column(QStringLiteral("操 作 员"), QStringLiteral("OperName"), 14);
     def.landscape();

@@ -3,6 +3,14 @@
 #include <QDateTime>
 #include <QString>
 
+// What a list's "付数" shows for a stored sale line (alias s) of a drug (alias d): a herbal
+// compound's line holds its doses as the quantity, one per dose; any other line its SaleOnce.
+// The open lines show the same (SaleLineDoses).
+inline QString SaleDosesSql(const QString& s, const QString& d)
+{
+    return QStringLiteral("case when %2.IsHerbal=1 then %1.SaleAmount*%1.SaleOnce else %1.SaleOnce end").arg(s, d);
+}
+
 // One entry of the salesperson lists: the rows of OperInfo in table order.
 struct TSalerInfo {
     QString OperName;

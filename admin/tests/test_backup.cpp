@@ -231,6 +231,25 @@ void TestBackup::screen()
     seen.sort();
     QCOMPARE(seen, QStringList({QStringLiteral("//1"), QStringLiteral("/张三/1"), QStringLiteral("王药师//1"),
                                 QStringLiteral("王药师/张三/1")}));
+    // 付数: a compound's line holds its doses as the quantity (3 doses: 付数 3), any other line
+    // its SaleOnce.
+    QVERIFY(exec(QStringLiteral("insert into DrugInfo (Drug_ID,DrugName,IsChecked,IsHerbal) values (9,'当归补血汤',1,1)")));
+    QVERIFY(exec(QStringLiteral("insert into SaleDetail (AutoIndex,TicketNo,SaleTime,Drug_ID,SaleAmount,SaleOnce,Oper_ID) "
+                                "values (9,'20260314120000','2026-03-14 12:00:00',9,3,1,'01')")));
+    screen.DBGrid1->refresh();
+    QCOMPARE(screen.DBGrid1->rowCountAll(), 5);
+    QStringList doses;
+    int dosesColumn = 0;
+    while (screen.DBGrid1->model()->headerData(dosesColumn, Qt::Horizontal).toString() != QStringLiteral("付数"))
+        ++dosesColumn;
+    for (int i = 0; i < 5; ++i)
+        doses << screen.DBGrid1->valueAt(i, QStringLiteral("Drug_ID")).toString() + QLatin1Char(':')
+                     + screen.DBGrid1->model()->index(i, dosesColumn).data().toString();
+    doses.sort();
+    QCOMPARE(doses, (QStringList{QStringLiteral("1:1"), QStringLiteral("1:1"), QStringLiteral("1:1"), QStringLiteral("1:1"),
+                                 QStringLiteral("9:3")}));
+    QVERIFY(exec(QStringLiteral("delete from SaleDetail where AutoIndex=9")));
+    screen.DBGrid1->refresh();
 
     screen.btnBackup->click();
     QCOMPARE(rec.texts(), QStringList{QStringLiteral("请选择备份文件名!")});

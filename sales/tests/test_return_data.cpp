@@ -212,6 +212,17 @@ void TestReturnData::searchFindsWhatCanBeReturned()
     QCOMPARE(search(QStringLiteral("2024"), 7), QList<int>{});
     // The return row itself is never offered.
     QCOMPARE(search(QStringLiteral("20240315153000")), QList<int>{});
+
+    // 付数: a compound's line holds its doses as the quantity; any other line its SaleOnce.
+    QVERIFY(exec(QStringLiteral("insert into DrugInfo (Drug_ID,DrugName,IsChecked,IsHerbal) values (9,'当归补血汤',1,1)")));
+    QVERIFY(exec(QStringLiteral("insert into SaleDetail (AutoIndex,TicketNo,SaleTime,Drug_ID,SaleAmount,SaleOnce,InPrice,OutPrice,"
+                                "Oper_ID,Sale_ID,Discount) values (9,'20240312080000','2024-03-12 00:00:00',9,3,1,1.5,6.5,'01','01',100)")));
+    for (const auto& [ticket, want] : {std::pair{QStringLiteral("20240312"), 3.0}, std::pair{QStringLiteral("20240313"), 1.0}}) {
+        const ReturnableSearch d = ReturnableLinesQuery(DM().dialect(), ticket, 0);
+        const auto rows = Sql::rows(DM().db(), d.sql, d.binds);
+        QVERIFY(rows && rows->size() == 1);
+        QCOMPARE(rows->front().value(QStringLiteral("Doses")).toDouble(), want);
+    }
 }
 
 void TestReturnData::eachRowKeepsItsOwnPrice()

@@ -67,6 +67,7 @@ private slots:
     void cleanup();
 
     void cashierTakesBackPartOfATicket();
+    void foundLinesShowDoses();
     void returnTakenMeanwhileKeepsTheList();
     void inspectorSettlesEachReturn();
     void queryTotalsAndPrint();
@@ -197,6 +198,23 @@ void TestReturnScreens::cashierTakesBackPartOfATicket()
 }
 
 // Another till returned the line after it was listed here: nothing is written, the list stays.
+// A compound sold by 3 doses shows 付数 3 beside its quantity, as the till showed it.
+void TestReturnScreens::foundLinesShowDoses()
+{
+    QVERIFY(exec(QStringLiteral("insert into DrugInfo (Drug_ID,DrugName,IsChecked,IsHerbal) values (9,'当归补血汤',1,1)")));
+    QVERIFY(exec(QStringLiteral("insert into SaleDetail (AutoIndex,TicketNo,SaleTime,Drug_ID,SaleAmount,SaleOnce,InPrice,OutPrice,"
+                                "Oper_ID,Sale_ID,Discount) values (9,'20240312080000','2024-03-12 00:00:00',9,3,1,1.5,6.5,'01','01',100)")));
+    Msg::Recorder rec;
+    TfrmReturn* f = frmReturn();
+    f->show();
+    setAndEnter(f->edtNo, QStringLiteral("20240312"));
+    QCOMPARE(f->wwDBGrid1->rowCountAll(), 1);
+    QCOMPARE(shownText(f->wwDBGrid1->model(), 0, QStringLiteral("数量")), QStringLiteral("3.00"));
+    QCOMPARE(shownText(f->wwDBGrid1->model(), 0, QStringLiteral("付数")), QStringLiteral("3"));
+    setAndEnter(f->edtNo, QStringLiteral("20240313"));
+    QCOMPARE(shownText(f->wwDBGrid1->model(), 0, QStringLiteral("付数")), QStringLiteral("1"));
+}
+
 void TestReturnScreens::returnTakenMeanwhileKeepsTheList()
 {
     Msg::Recorder rec;
@@ -236,7 +254,11 @@ void TestReturnScreens::inspectorSettlesEachReturn()
     // Back into stock on a batch taken from the grid.
     clickRow(f->wwDBGrid1, rowOf(f->wwDBGrid1, QStringLiteral("AutoIndex"), toStock));
     QCOMPARE(f->chosenReturn(), toStock);
-    QCOMPARE(f->edtAmount->text(), QStringLiteral("  2.00"));
+    // Quantities and prices read as money, without leading blanks.
+    QCOMPARE(f->edtAmount->text(), QStringLiteral("2.00"));
+    QCOMPARE(f->edtInPrice->text(), QStringLiteral("3.50"));
+    QCOMPARE(shownText(f->wwDBGrid1->model(), rowOf(f->wwDBGrid1, QStringLiteral("AutoIndex"), toStock), QStringLiteral("进价")),
+             QStringLiteral("3.50"));
     QCOMPARE(f->CBSupplyer->currentText(), QStringLiteral("华康医药"));
     f->BtnOk->click();
     QCOMPARE(rec.last(), QStringLiteral("请选择验收人"));
@@ -250,6 +272,10 @@ void TestReturnScreens::inspectorSettlesEachReturn()
     // Purchase prices read as money, without a leading zero.
     QCOMPARE(shownText(f->wwDBGrid2->model(), rowOf(f->wwDBGrid2, QStringLiteral("AutoIndex"), 1), QStringLiteral("进价")),
              QStringLiteral("3.50"));
+    QCOMPARE(shownText(f->wwDBGrid2->model(), rowOf(f->wwDBGrid2, QStringLiteral("AutoIndex"), 1), QStringLiteral("零售价")),
+             QStringLiteral("10.00"));
+    QCOMPARE(shownText(f->wwDBGrid2->model(), rowOf(f->wwDBGrid2, QStringLiteral("AutoIndex"), 1), QStringLiteral("库存量")),
+             QStringLiteral("5.00"));
     f->BtnOk->click();
     QCOMPARE(rec.last(), QStringLiteral("请选择退入哪批药品!"));
     clickRow(f->wwDBGrid2, rowOf(f->wwDBGrid2, QStringLiteral("AutoIndex"), 1));
@@ -258,7 +284,7 @@ void TestReturnScreens::inspectorSettlesEachReturn()
     f->BtnOk->click();
     QCOMPARE(rec.records.size(), size_t(1));
     QCOMPARE(rec.records[0].text,
-             QStringLiteral("确定要将药品退回到: 药品名:阿莫西林胶囊  供应商:华康医药  进价:   3.50 售价:  10.00  这批药品中吗?"));
+             QStringLiteral("确定要将药品退回到: 药品名:阿莫西林胶囊  供应商:华康医药  进价: 3.50 售价: 10.00  这批药品中吗?"));
     QCOMPARE(num(QStringLiteral("select StockAmount from StorageInfo where AutoIndex=1")), 7.0);
     QCOMPARE(scalar(QStringLiteral("select Oper_ID from ReturnDrug where AutoIndex=%1").arg(toStock)).toString(), QStringLiteral("02"));
     QCOMPARE(f->wwDBGrid1->rowCountAll(), 3);
@@ -332,6 +358,11 @@ void TestReturnScreens::queryTotalsAndPrint()
     QCOMPARE(f->edtReturnSum->text(), QStringLiteral("27.50")); // 2 x 10 + 1.5 x 5
     QCOMPARE(f->edtInSum->text(), QStringLiteral("10.00"));     // 2 x 3.5 + 1.5 x 2
     QCOMPARE(f->edtCSum->text(), QStringLiteral("17.50"));
+    // Prices read as money on the list and on the sheet.
+    const int first = rowOf(f->wwDBGrid3, QStringLiteral("Drug_ID"), 1);
+    for (const auto& [title, text] : {std::pair{"进价", "3.50"}, std::pair{"退货价格", "10.00"}, std::pair{"差价", "6.50"},
+                                      std::pair{"退货金额", "20.00"}})
+        QCOMPARE(shownText(f->wwDBGrid3->model(), first, QString::fromUtf8(title)), QString::fromUtf8(text));
 
     const auto report = f->report();
     QVERIFY(report);
@@ -345,8 +376,10 @@ void TestReturnScreens::queryTotalsAndPrint()
     p.start(pdfToText, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     QVERIFY(p.waitForFinished(20000));
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
-    for (const char* expected : {"退货验收单", "数量: 2.00", "进货金额: 10.00", "退货金额: 27.50", "差额: 17.50", "阿莫西林胶囊", "维生素C片"})
+    for (const char* expected : {"退货验收单", "数量: 2.00", "进货金额: 10.00", "退货金额: 27.50", "差额: 17.50", "阿莫西林胶囊", "维生素C片",
+                                 "3.50", "6.50"})
         QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+    QVERIFY2(!text.contains(QStringLiteral("3.5000")), qPrintable(text));
 
     // The preview goes through the modal helper (the recorder rejects it without showing it).
     f->btn_Print->click();
