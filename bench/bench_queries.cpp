@@ -103,7 +103,7 @@ void benchExpiry(const QSqlDatabase& db)
     stepBeside(db, QStringLiteral("start-up alarms, three counts"), 7, 500, [&] {
         near = ValidQueryCount(db, w.nearFrom, w.nearTo).value_or(-1);
         expired = ValidQueryCount(db, w.expiredFrom, w.expiredTo).value_or(-1);
-        low = LowStockDrugCount(db).value_or(-1);
+        low = LowStockRowCount(db).value_or(-1);
         return near >= 0 && expired >= 0 && low >= 0;
     });
     std::printf("    (%d near, %d expired, %d low)\n", near, expired, low);

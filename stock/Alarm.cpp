@@ -96,7 +96,7 @@ void Tfrm_Alarm::showAlarm()
         this,
         [w](const QSqlDatabase& db, QString*) {
             Sql::Error low, expired, near;
-            const auto counts = std::array{LowStockDrugCount(db, &low), ValidQueryCount(db, w.expiredFrom, w.expiredTo, &expired),
+            const auto counts = std::array{LowStockRowCount(db, &low), ValidQueryCount(db, w.expiredFrom, w.expiredTo, &expired),
                                            ValidQueryCount(db, w.nearFrom, w.nearTo, &near)};
             QVariantList out;
             for (size_t i = 0; i < counts.size(); ++i)

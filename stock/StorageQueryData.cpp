@@ -291,9 +291,10 @@ StockStatement LowStockStatement()
     return s;
 }
 
-std::optional<int> LowStockDrugCount(const QSqlDatabase& db, Sql::Error* err)
+std::optional<int> LowStockRowCount(const QSqlDatabase& db, Sql::Error* err)
 {
-    const auto n = Sql::scalar(db, QStringLiteral("select count(*)") + QString::fromUtf8(LowStockDrugs), {}, err);
+    const StockStatement s = LowStockStatement();
+    const auto n = Sql::scalar(db, QStringLiteral("select count(*) from (") + s.sql + QStringLiteral(") Q"), s.binds, err);
     if (!n)
         return std::nullopt;
     return n->toInt();

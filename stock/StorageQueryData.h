@@ -87,5 +87,5 @@ std::optional<StockSummary> SummariseStock(const QSqlDatabase& db, const StockSt
 // DrugName, DrugSpec, DrugUnit, Manufacturer, DrugType, Name, ProductNo, LowLevel, StockAmount,
 // StockPrice, OutPrice, Cabinet.
 StockStatement LowStockStatement();
-// How many drugs that list names.
-std::optional<int> LowStockDrugCount(const QSqlDatabase& db, Sql::Error* err = nullptr);
+// How many lines that list shows (the alarm window's count).
+std::optional<int> LowStockRowCount(const QSqlDatabase& db, Sql::Error* err = nullptr);

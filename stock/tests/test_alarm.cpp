@@ -104,7 +104,8 @@ void TestAlarm::lowStockList()
                      + QLatin1Char(' ') + QString::number(r.value(QStringLiteral("StockAmount")).toDouble());
     QCOMPARE(lines, (QStringList{QStringLiteral("布洛芬  0"), QStringLiteral("阿莫西林 L1 3"), QStringLiteral("阿莫西林 L2 1")}));
     QCOMPARE(rows->at(1).value(QStringLiteral("Name")).toString(), QStringLiteral("华东医药"));
-    QCOMPARE(LowStockDrugCount(DM().db()), std::optional<int>(2));
+    // The alarm window counts the lines the list shows, not the drugs.
+    QCOMPARE(LowStockRowCount(DM().db()), std::optional<int>(3));
 }
 
 void TestAlarm::afterLogin()
@@ -125,7 +126,7 @@ void TestAlarm::afterLogin()
     QVERIFY(!alarm->isModal());
     QCOMPARE(alarm->edt_SX->text(), QStringLiteral("2"));
     QCOMPARE(alarm->edt_JX->text(), QStringLiteral("1"));
-    QCOMPARE(alarm->edt_Storage->text(), QStringLiteral("2"));
+    QCOMPARE(alarm->edt_Storage->text(), QStringLiteral("3"));
     QVERIFY(!alarm->CB->isChecked());
 
     // The box: ticked, the window stays away after the next login.
