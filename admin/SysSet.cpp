@@ -257,9 +257,10 @@ void TFrm_SysSet::FormShow()
     Edt_memo2->setText(ini.storeMemo1());
     Edt_memo3->setText(ini.storeMemo2());
 
-    // The port start-up opens; "null" (no display) has no item and stays unless a port is chosen.
+    // The port start-up opens, as an index: none or an empty value is 0, "无". "null" and a
+    // device path have no item and stay unless a port is chosen.
     m_storedCom = ini.displayCom();
-    selectStored(CBB_Com, m_storedCom);
+    selectStored(CBB_Com, m_storedCom.trimmed().isEmpty() ? QStringLiteral("0") : m_storedCom);
     showDisplayUsed();
     CBB_Rate->setCurrentText(QString::number(ini.displayRate()));
     Edt_UserLocation->setText(ini.userLocation());

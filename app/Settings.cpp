@@ -126,9 +126,10 @@ void Settings::setChargeMode(bool on) { m_ini->write(ConfigSec, KEY("ChargeMode"
 // [Alarm]
 
 // [Display]
-QString Settings::displayCom() const { return m_ini->read(DisplaySec, KEY("Com"), QStringLiteral("1")); }
+// A missing port reads as 0, "无", as the settings dialog reads it: no display.
+QString Settings::displayCom() const { return m_ini->read(DisplaySec, KEY("Com"), QStringLiteral("0")); }
 bool Settings::displayOff() const { return m_ini->read(DisplaySec, KEY("Com")) == QLatin1String("null"); }
-int Settings::displayPort() const { return m_ini->readInt(DisplaySec, KEY("Com"), 1); }
+int Settings::displayPort() const { return m_ini->readInt(DisplaySec, KEY("Com"), 0); }
 int Settings::displayRate() const { return m_ini->readInt(DisplaySec, KEY("Rate"), 2400); }
 QString Settings::displayLamp(const QString& lamp) const { return m_ini->read(DisplaySec, lamp); }
 void Settings::setDisplayCom(const QString& v) { m_ini->write(DisplaySec, KEY("Com"), v); }

@@ -77,9 +77,9 @@ public:
     // [Alarm]
 
     // [Display]: the customer display.
-    QString displayCom() const;    // Com as stored; "1" when missing, "null" for no display
+    QString displayCom() const;    // Com as stored; "0" (no display) when missing
     bool displayOff() const;       // Com == "null"
-    int displayPort() const;       // Com as a number, default 1
+    int displayPort() const;       // Com as a number, default 0
     int displayRate() const;       // Rate, default 2400
     // Lamp code sent before a value: lamp is "Price", "Sum", "Charge" or "Back".
     QString displayLamp(const QString& lamp) const;

@@ -58,16 +58,14 @@ int DisplayBaudForCode(int code)
 QString DisplayDevicePath(const QString& comValue)
 {
     const QString v = comValue.trimmed();
-    if (v == QLatin1String("null"))
-        return {};
     if (v.contains(QLatin1Char('/')))
         return v;
+    // Read as the settings dialog reads it: a number, 0 ("无") when empty or not a number
+    // ("null" among them); 0 is no display.
     bool ok = false;
-    int n = v.toInt(&ok);
-    if (!ok)
-        n = 1; // an empty or unreadable port number reads as the default port
-    if (n <= 0)
-        return {}; // the settings dialog's "无"
+    const int n = v.toInt(&ok);
+    if (!ok || n <= 0)
+        return {};
     return QStringLiteral("/dev/ttyS%1").arg(n - 1);
 }
 

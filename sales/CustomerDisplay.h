@@ -14,24 +14,24 @@ int DisplaySpeedCode(int rate);
 int DisplayBaudForCode(int code);
 
 // The device of a port value of [Display] Com: a port number n is the n-th serial port
-// (/dev/ttyS<n-1>); any other text is a device path; an empty value is port 1, as start-up
-// reads it. Empty for "null" and 0 (no display): the one rule of start-up, the till and the
-// settings dialog.
+// (/dev/ttyS<n-1>); a text with "/" is a device path. Empty (no display) for 0, the settings
+// dialog's "无", and for whatever that dialog reads as 0: no value, an empty one, "null" or
+// any other text. The one rule of start-up, the till and the settings dialog.
 QString DisplayDevicePath(const QString& comValue);
 
 // Opens the display on a port number (n -> /dev/ttyS<n-1>) or device path at a rate.
 // The port stays stored even when opening fails; sends then go nowhere. Returns whether
 // the port opened.
 bool OpenCustomerDisplay(const QString& port, int rate);
-// The start-up call: unless [Display] Com is "null" (or 0, the settings dialog's "无"),
-// opens port [Display] Com (default 1) at [Display] Rate (default 2400).
+// The start-up call: opens the port [Display] Com names (none when missing, 0 or "null") at
+// [Display] Rate (default 2400).
 void OpenCustomerDisplayFromIni();
 // Sends one text with a lamp code to the stored port; always 0.
 int ShowOnCustomerDisplay(const QString& lamp, const QString& text);
-// What every caller does: unless [Display] Com is "null" or 0, send the text with the lamp
-// code of [Display] <lampKey> ("Price", "Sum", "Charge", "Back").
+// What every caller does: when [Display] Com names a port, send the text with the lamp code of
+// [Display] <lampKey> ("Price", "Sum", "Charge", "Back").
 void SendToCustomerDisplay(const QString& lampKey, const QString& text);
-// True when [Display] Com names a display (not "null", not 0).
+// True when [Display] Com names a display (DisplayDevicePath).
 bool CustomerDisplayConfigured();
 // Closes the stored port (tests; the program keeps it open until it ends).
 void CloseCustomerDisplay();

@@ -200,24 +200,37 @@ void TestSysSet::failedWriteIsReported()
 
 void TestSysSet::displayBoxFollowsThePort_data()
 {
-    QTest::addColumn<QString>("com");
+    QTest::addColumn<QString>("com"); // a null text: no Com key at all
     QTest::addColumn<bool>("shown");
-    QTest::newRow("null: none") << "null" << false;
-    QTest::newRow("0 (无): none") << "0" << false;
-    QTest::newRow("COM2") << "2" << true;
-    QTest::newRow("a device path") << "/dev/ttyUSB0" << true;
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("no port (a new install): 无") << QString() << false << 0 << "0";
+    QTest::newRow("an empty port: 无") << "" << false << 0 << "0";
+    QTest::newRow("null: none, kept") << "null" << false << -1 << "null";
+    QTest::newRow("0 (无): none") << "0" << false << 0 << "0";
+    QTest::newRow("COM2") << "2" << true << 2 << "2";
+    QTest::newRow("a device path, kept") << "/dev/ttyUSB0" << true << -1 << "/dev/ttyUSB0";
 }
 
-// "启用顾客显示屏" says what start-up and the till make of the port: 无 and "null" are none.
+// "启用顾客显示屏" says what start-up and the till make of the port: no port, 无 and "null" are
+// none. A save keeps what the list cannot show and writes what it shows.
 void TestSysSet::displayBoxFollowsThePort()
 {
     QFETCH(QString, com);
     QFETCH(bool, shown);
-    setIni(QStringLiteral("Display"), QStringLiteral("Com"), com);
+    QFETCH(int, item);
+    QFETCH(QString, saved);
+    if (com.isNull())
+        writeDrugIni(QString::fromUtf8(FullIni).remove(QStringLiteral("Com=null\n")));
+    else
+        setIni(QStringLiteral("Display"), QStringLiteral("Com"), com);
     Msg::Recorder rec;
     TFrm_SysSet dlg;
     dlg.show();
     QCOMPARE(dlg.CB_Display->isChecked(), shown);
+    QCOMPARE(dlg.CBB_Com->currentIndex(), item);
+    dlg.BtnApply->click();
+    QCOMPARE(key("Display", "Com"), saved);
     // Choosing a port or 无 turns it with the choice.
     dlg.CBB_Com->setCurrentIndex(3);
     QVERIFY(dlg.CB_Display->isChecked());

@@ -720,8 +720,8 @@ private Q_SLOTS:
             QVERIFY(!s.uniteSalerOper());
             QVERIFY(!s.uniteSalerOperOff());
             QVERIFY(!s.displayOff());
-            QCOMPARE(s.displayCom(), QStringLiteral("1"));
-            QCOMPARE(s.displayPort(), 1);
+            QCOMPARE(s.displayCom(), QStringLiteral("0")); // no port: no display
+            QCOMPARE(s.displayPort(), 0);
             QCOMPARE(s.displayRate(), 2400);
             QCOMPARE(s.pos58Connection(), QStringLiteral("LPT1"));
             QCOMPARE(s.validTimeDays(), std::optional<int>(Settings::DefaultValidTimeDays));
@@ -743,7 +743,7 @@ private Q_SLOTS:
             QVERIFY(s.chainClient()); // any non-zero number is true
             QCOMPARE(s.receiptMode(), QStringLiteral("InVoice"));
             QVERIFY(s.displayOff());
-            QCOMPARE(s.displayPort(), 1);
+            QCOMPARE(s.displayPort(), 0);
             QCOMPARE(s.displayRate(), 9600);
             QCOMPARE(s.displayLamp(QStringLiteral("Sum")), QStringLiteral("S"));
             QCOMPARE(s.invoice(Settings::Invoice::DrugIDl), QStringLiteral("7"));

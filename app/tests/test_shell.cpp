@@ -381,10 +381,11 @@ private Q_SLOTS:
         QVERIFY(hookArgs(QStringLiteral("LockMasterDataEditing")).isEmpty());
         QVERIFY(w->clientPanel()->hasPicture());
         QVERIFY(!LoginShown);
-        // The display opens on port 1 at 2400 baud; the site is empty, so both items hide.
+        // The display's opening is asked for port 0 (no port: none, as the settings dialog reads
+        // it) at 2400 baud; the site is empty, so both items hide.
         const QList<QVariant> display = hookArgs(QStringLiteral("OpenCustomerDisplay"));
         QCOMPARE(display.size(), 1);
-        QCOMPARE(display[0].toMap().value(QStringLiteral("port")).toInt(), 1);
+        QCOMPARE(display[0].toMap().value(QStringLiteral("port")).toInt(), 0);
         QCOMPARE(display[0].toMap().value(QStringLiteral("rate")).toInt(), 2400);
         QCOMPARE(CurLocation, QString());
         QVERIFY(!w->item(QStringLiteral("N31"))->isVisible());
@@ -413,7 +414,7 @@ private Q_SLOTS:
             << true << QVariant(true) << 3 << 9600 << QStringLiteral("Velmark") << true << QStringList();
         QTest::newRow("other site hides the two quality items")
             << (switches + "[UserLocation]\nLocation=Talvick\n") << QStringLiteral("0")
-            << true << QVariant(true) << 1 << 2400 << QStringLiteral("Talvick") << false << QStringList();
+            << true << QVariant(true) << 0 << 2400 << QStringLiteral("Talvick") << false << QStringList();
         QTest::newRow("no display: site not read, items stay")
             << (switches + "[display]\ncom=null\n[UserLocation]\nLocation=Talvick\n") << QString()
             << false << QVariant(true) << 0 << 0 << QString() << true << QStringList();

@@ -115,7 +115,8 @@ private Q_SLOTS:
         QTest::newRow("port 4") << QStringLiteral("4") << QStringLiteral("/dev/ttyS3");
         QTest::newRow("null: no display") << QStringLiteral("null") << QString();
         QTest::newRow("0 (settings: none): no display") << QStringLiteral("0") << QString();
-        QTest::newRow("empty: port 1, as start-up opens it") << QString() << QStringLiteral("/dev/ttyS0");
+        QTest::newRow("empty: no display, as the settings dialog reads it") << QString() << QString();
+        QTest::newRow("not a number: no display") << QStringLiteral("COM1") << QString();
         QTest::newRow("device path") << QStringLiteral("/dev/ttyUSB0") << QStringLiteral("/dev/ttyUSB0");
     }
     void displayPorts()
@@ -125,16 +126,17 @@ private Q_SLOTS:
         QCOMPARE(DisplayDevicePath(com), device);
     }
 
-    // Without a Display section the display is port 1 at 2400 baud; "null" and 0 mean none.
+    // No port means no display, as the settings dialog shows it ("无"): no Display section, no
+    // Com, an empty one, 0 or "null". A port number is opened.
     void displayConfiguration()
     {
-        writeDrugIni(QString());
+        writeDrugIni(QStringLiteral("[Display]\nCom=2\n"));
         QVERIFY(CustomerDisplayConfigured());
         OpenCustomerDisplayFromIni();
-        QCOMPARE(CustomerDisplayDevice(), QStringLiteral("/dev/ttyS0"));
+        QCOMPARE(CustomerDisplayDevice(), QStringLiteral("/dev/ttyS1"));
         CloseCustomerDisplay();
-        for (const char* none : {"null", "0"}) {
-            writeDrugIni(QStringLiteral("[Display]\nCom=%1\n").arg(QLatin1String(none)));
+        for (const char* none : {"", "[Display]\nRate=9600\n", "[Display]\nCom=\n", "[Display]\nCom=null\n", "[Display]\nCom=0\n"}) {
+            writeDrugIni(QString::fromUtf8(none));
             QVERIFY(!CustomerDisplayConfigured());
             OpenCustomerDisplayFromIni();
             QVERIFY(!CustomerDisplayIsOpen());
