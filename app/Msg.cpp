@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFocusEvent>
+#include <QGridLayout>
 #include <QPointer>
+#include <QSpacerItem>
 
 #include <vector>
 
@@ -73,10 +75,24 @@ QMessageBox::StandardButton show(Kind kind, const QString& text, const QString& 
         }
         return (buttons & QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
     }
-    QMessageBox box(iconOf(kind), caption, text, buttons, QApplication::activeWindow());
+    const std::unique_ptr<QMessageBox> box = makeBox(kind, text, caption, buttons, QApplication::activeWindow());
     if (defaultButton != QMessageBox::NoButton)
-        box.setDefaultButton(defaultButton);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+        box->setDefaultButton(defaultButton);
+    return static_cast<QMessageBox::StandardButton>(box->exec());
+}
+
+std::unique_ptr<QMessageBox> makeBox(Kind kind, const QString& text, const QString& caption, QMessageBox::StandardButtons buttons,
+                                     QWidget* parent)
+{
+    auto box = std::make_unique<QMessageBox>(iconOf(kind), caption, text, buttons, parent);
+    // A short text makes a narrow box, whose title bar (beside the window manager's icon and
+    // buttons) shows only "…" of the caption: the box is at least as wide as its caption
+    // needs there. The box sizes itself from its layout, so the width goes in as a spacer.
+    const int titleBarExtras = 180;
+    const int least = std::max(240, box->fontMetrics().horizontalAdvance(caption) + titleBarExtras);
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(new QSpacerItem(least, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1, grid->columnCount());
+    return box;
 }
 
 void error(const QString& text, const QString& caption)

@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QDialog;
@@ -28,6 +29,10 @@ bool askYesNo(const QString& text, const QString& caption = QStringLiteral("ÊèêÁ
 QMessageBox::StandardButton show(Kind kind, const QString& text, const QString& caption,
                                  QMessageBox::StandardButtons buttons,
                                  QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+// The box show() runs (its icon, caption, text and buttons; wide enough for its caption).
+std::unique_ptr<QMessageBox> makeBox(Kind kind, const QString& text, const QString& caption, QMessageBox::StandardButtons buttons,
+                                     QWidget* parent = nullptr);
 
 // Runs a modal dialog (exec) unless a test has installed a handler.
 int execModal(QDialog* dialog);

@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "app/ui/EnterChain.h"
+#include "app/ui/ReadableTexts.h"
 #include "app/ui/ScreenBase.h"
 
 #include "Common.h"
@@ -98,8 +99,10 @@ void FitWindowToScreen(QWidget* w)
         return;
     }
     const QSize room = (avail - frame).size();
-    QSize size = w->size().expandedTo(w->sizeHint()).boundedTo(room).expandedTo(w->minimumSizeHint());
-    size = size.expandedTo(w->minimumSize()).boundedTo(w->maximumSize());
+    // A minimum larger than the screen is a fault of the window's layout (the layout check
+    // finds it); the window still stays on the screen.
+    QSize size = w->size().expandedTo(w->sizeHint()).expandedTo(w->minimumSizeHint());
+    size = size.expandedTo(w->minimumSize()).boundedTo(w->maximumSize()).boundedTo(room);
     if (size != w->size())
         w->resize(size);
     QRect r = w->frameGeometry();
@@ -134,6 +137,12 @@ TfrmMain::TfrmMain(QWidget* parent)
     setWindowTitle(QStringLiteral("Kelvaro"));
     LoginShown = true;
     InstallEnterPressesButtons();
+    Ui::InstallReadableTexts();
+    // The window's own minimum, set here, keeps its layout from raising it to what a screen
+    // asks: a screen taller than the desktop would push the window (and its status bar) past
+    // the bottom for the rest of the run. Such a screen is squeezed instead, and the layout
+    // check reports it.
+    setMinimumSize(640, 480);
 
     Panel1 = new TClientPanel;
     auto* panelLayout = new QGridLayout(Panel1);

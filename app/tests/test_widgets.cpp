@@ -8,17 +8,23 @@
 #include "NamePicker.h"
 #include "OperatorCombo.h"
 #include "QueryList.h"
+#include "ReadableTexts.h"
 #include "ScreenBase.h"
 #include "SearchEdit.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTabWidget>
+#include <QTableView>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -444,6 +450,109 @@ private slots:
         QCOMPARE(list.rowCountAll(), 3000);
         QCOMPARE(WriteFromOtherConnection(p), QString());
         DM().disconnect();
+    }
+
+    // A read-only field too narrow for what the program put in shows its start, and the whole
+    // text as its tip; a field the user types into keeps its cursor where typing left it.
+    void readOnlyFieldsShowTheirStart()
+    {
+        Ui::InstallReadableTexts();
+        QWidget w;
+        auto* lay = new QVBoxLayout(&w);
+        auto* shown = new QLineEdit;
+        shown->setReadOnly(true);
+        auto* typed = new QLineEdit;
+        auto* ownTip = new QLineEdit;
+        ownTip->setReadOnly(true);
+        ownTip->setToolTip(QStringLiteral("文件的完整路径"));
+        for (QLineEdit* e : {shown, typed, ownTip}) {
+            e->setFixedWidth(80);
+            lay->addWidget(e);
+        }
+        const QString name = QStringLiteral("复方甘草酸苷注射液（进口分装）");
+        shown->setText(name); // before the window shows, as screens fill fields on showing
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(shown->cursorPosition(), 0);
+        shown->setText(name + QStringLiteral("注"));
+        QCOMPARE(shown->cursorPosition(), 0);
+        typed->setText(name);
+        QCOMPARE(typed->cursorPosition(), int(typed->text().size()));
+
+        auto tipOf = [](QLineEdit* e) {
+            QToolTip::hideText();
+            for (int i = 0; i < 50 && QToolTip::isVisible(); ++i)
+                QTest::qWait(20);
+            QHelpEvent tip(QEvent::ToolTip, QPoint(5, 5), e->mapToGlobal(QPoint(5, 5)));
+            QCoreApplication::sendEvent(e, &tip);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        QTRY_COMPARE(tipOf(shown), name + QStringLiteral("注"));
+        shown->setText(QStringLiteral("当归"));
+        QCOMPARE(tipOf(shown), QString()); // shown whole: no tip
+        ownTip->setText(name);
+        QTRY_COMPARE(tipOf(ownTip), QStringLiteral("文件的完整路径"));
+        QToolTip::hideText();
+    }
+
+    // A list never cuts a figure; the width it has to spare goes to cut texts, names first;
+    // the widths the screen gave stay its own.
+    void listColumnsKeepFiguresWhole()
+    {
+        Ui::InstallReadableTexts();
+        QTableView list;
+        QStandardItemModel model(2, 4);
+        model.setHorizontalHeaderLabels({QStringLiteral("规格"), QStringLiteral("药品名称"), QStringLiteral("库存量"), QStringLiteral("单位")});
+        const QStringList row0{QStringLiteral("0.2285g(7:1)*12片"), QStringLiteral("复方甘草酸苷注射液（进口分装）"), QStringLiteral("1000.00"),
+                               QStringLiteral("克")};
+        const QStringList row1{QStringLiteral("片"), QStringLiteral("当归"), QStringLiteral("12.50"), QStringLiteral("克")};
+        for (int c = 0; c < 4; ++c) {
+            model.setItem(0, c, new QStandardItem(row0[c]));
+            model.setItem(1, c, new QStandardItem(row1[c]));
+        }
+        list.setModel(&model);
+        for (int c = 0; c < 4; ++c)
+            list.setColumnWidth(c, 40);
+        auto need = [&](int row, int column) { return Ui::cellWidthNeeded(&list, model.index(row, column)); };
+        auto widths = [&] {
+            Ui::fitColumnsNow(&list);
+            return QList<int>{list.columnWidth(0), list.columnWidth(1), list.columnWidth(2), list.columnWidth(3)};
+        };
+
+        list.resize(200, 200);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        const int frame = list.width() - list.viewport()->width();
+        // No width to spare: only the figure widens.
+        list.resize(frame + 40 * 3 + need(0, 2), 200);
+        QCOMPARE(widths(), (QList<int>{40, 40, need(0, 2), 40}));
+        // Enough for the name and a little: the name takes it before the specification left of it.
+        list.resize(frame + 40 * 2 + need(0, 1) + need(0, 2) + 10, 200);
+        QCOMPARE(widths(), (QList<int>{50, need(0, 1), need(0, 2), 40}));
+        // Room for everything: every text whole, the rest of the list left empty.
+        list.resize(1000, 200);
+        QCOMPARE(widths(), (QList<int>{need(0, 0), need(0, 1), need(0, 2), 40}));
+        for (int c = 0; c < 4; ++c)
+            QCOMPARE(Ui::declaredColumnWidth(&list, c), 40);
+        // A width the screen sets is its own again; the figure still shows whole.
+        list.setColumnWidth(2, 30);
+        QCOMPARE(Ui::declaredColumnWidth(&list, 2), 30);
+        QCOMPARE(widths().at(2), need(0, 2));
+    }
+
+    // A message box is wide enough for its caption beside a window manager's title buttons,
+    // even for a short text.
+    void messageBoxShowsItsCaption()
+    {
+        const auto box = Msg::makeBox(Msg::Kind::Error, QStringLiteral("库存不够"), QStringLiteral("错误"), QMessageBox::Ok);
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        QVERIFY2(box->width() >= box->fontMetrics().horizontalAdvance(QStringLiteral("错误")) + 180, qPrintable(QString::number(box->width())));
+        const QString long_ = QStringLiteral("系统设置已经更改的提示框标题");
+        const auto wide = Msg::makeBox(Msg::Kind::Info, QStringLiteral("好"), long_, QMessageBox::Ok);
+        wide->show();
+        QVERIFY(QTest::qWaitForWindowExposed(wide.get()));
+        QVERIFY(wide->width() >= wide->fontMetrics().horizontalAdvance(long_) + 180);
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "Common.h"
 #include "DataModule.h"
+#include "ReadableTexts.h"
 #include "Sql.h"
 #include "UiHelpers.h"
 
@@ -21,6 +22,7 @@ QueryList::QueryList(QWidget* parent)
     : QTableView(parent)
     , m_model(new ListQueryModel(this))
 {
+    Ui::InstallReadableTexts();
     setModel(m_model);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -1,6 +1,7 @@
 #include "ScreenBase.h"
 
 #include "EnterChain.h"
+#include "ReadableTexts.h"
 
 #include <QShowEvent>
 #include <QTabWidget>
@@ -25,6 +26,7 @@ ScreenBase::ScreenBase(QWidget* parent)
 {
     // Enter on a focused button presses it on every screen.
     InstallEnterPressesButtons();
+    Ui::InstallReadableTexts();
 }
 
 void ScreenBase::showEvent(QShowEvent* e)
