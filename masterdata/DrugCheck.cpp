@@ -151,8 +151,15 @@ TFrm_DrugCheck::TFrm_DrugCheck(QWidget* parent)
     };
     int i = 0;
     for (const auto& [label, w] : fields) {
-        g->addWidget(label, i / 4, (i % 4) * 2);
-        g->addWidget(w, i / 4, (i % 4) * 2 + 1);
+        if (w == cbImport) {
+            // The long question spans the name's column too, so that it does not widen the
+            // labels' column of every row (the dialog fits a 1024-pixel screen).
+            g->addWidget(label, i / 4, (i % 4) * 2, 1, 3);
+            g->addWidget(w, i / 4, (i % 4) * 2 + 3);
+        } else {
+            g->addWidget(label, i / 4, (i % 4) * 2);
+            g->addWidget(w, i / 4, (i % 4) * 2 + 1);
+        }
         ++i;
     }
     int row = (i + 3) / 4;

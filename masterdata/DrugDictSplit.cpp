@@ -10,6 +10,7 @@
 #include "app/ui/Named.h"
 #include "app/ui/QueryList.h"
 #include "app/ui/SearchEdit.h"
+#include "app/ui/UiHelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -49,6 +50,7 @@ TDrugDictSplitPage::TDrugDictSplitPage(QWidget* parent)
     g->addWidget(edtPY3, 0, 1);
     label("通用名", 0, 2);
     edtName3 = readOnly(named(new QLineEdit(grp), "edtName3"));
+    Ui::fitChars(edtName3, Ui::NameChars);
     g->addWidget(edtName3, 0, 3);
     label("规  格", 0, 4);
     edtSpec3 = readOnly(named(new QLineEdit(grp), "edtSpec3"));

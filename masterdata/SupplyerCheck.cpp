@@ -180,6 +180,8 @@ Tfrm_SupplyerCheck::Tfrm_SupplyerCheck(QWidget* parent)
         auto* m = named(new QPlainTextEdit(grp), name);
         m->setTabChangesFocus(true);
         m->setMaximumHeight(60);
+        // Two lines at the least: the dialog fits a 768-pixel screen inside a window frame.
+        m->setMinimumHeight(m->fontMetrics().lineSpacing() * 2 + 2 * m->frameWidth() + 8);
         return m;
     };
     memoApply = memo("memoApply");

@@ -7,6 +7,7 @@
 #include "app/ui/EnterChain.h"
 #include "app/ui/QueryList.h"
 #include "app/ui/RegisterPage.h"
+#include "app/ui/UiHelpers.h"
 
 #include <QDateEdit>
 #include <QGroupBox>
@@ -82,12 +83,15 @@ Tfrm_DrugDestroy::Tfrm_DrugDestroy(QWidget* parent)
     spec.showLockedButtons = true;
     spec.captions.modify = QString();
     spec.loadChosenRow = false;
-    spec.fieldsPerRow = 4;
+    // Three a row, the drug's name above its maker: both whole on a 1024-pixel screen.
+    spec.fieldsPerRow = 3;
+    Ui::fitChars(edt_DrugName, Ui::NameChars);
+    Ui::fitChars(edt_Mft, Ui::MakerChars);
     spec.fields = {shownField(QStringLiteral("DrugNo"), QStringLiteral("药品编码"), edt_DrugNo),
                    shownField(QStringLiteral("DrugName"), QStringLiteral("药品名称"), edt_DrugName),
-                   shownField(QStringLiteral("Manufacturer"), QStringLiteral("生产企业"), edt_Mft),
                    shownField(QStringLiteral("DrugSpec"), QStringLiteral("规    格"), edt_DrugSpec),
                    shownField(QStringLiteral("ProductNo"), QStringLiteral("批    号"), edt_ProductNo),
+                   shownField(QStringLiteral("Manufacturer"), QStringLiteral("生产企业"), edt_Mft),
                    {QStringLiteral("Amount"), QStringLiteral("数    量"), FieldKind::Quantity, {}, {}, QString::fromUtf8(BadInputText), edt_Amount,
                     true, DrugGroup},
                    shownField(QStringLiteral("Sum"), QStringLiteral("金    额"), edt_Sum),
@@ -97,7 +101,7 @@ Tfrm_DrugDestroy::Tfrm_DrugDestroy(QWidget* parent)
                    textField(QStringLiteral("Mode"), QStringLiteral("处理方式"), edt_Mode, DestroyGroup),
                    textField(QStringLiteral("Qopinion"), QStringLiteral("质 管 部 意见"), edt_Qopinion, DestroyGroup),
                    textField(QStringLiteral("Copinion"), QStringLiteral("财 务 部 意见"), edt_Copinion, DestroyGroup),
-                   textField(QStringLiteral("Mopinion"), QStringLiteral("企业负责 人意见"), edt_Mopinion, DestroyGroup),
+                   textField(QStringLiteral("Mopinion"), QStringLiteral("企业负责人意见"), edt_Mopinion, DestroyGroup),
                    textField(QStringLiteral("FrmMan"), QStringLiteral("经 手 人"), edt_FrmMan, DestroyGroup),
                    textField(QStringLiteral("SupperMan"), QStringLiteral("现场监督人"), edt_SupperMan, DestroyGroup)};
     spec.listColumns = {{QStringLiteral("DTime"), QStringLiteral("销毁时间"), 90, ColFmt::Date},

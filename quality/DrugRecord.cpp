@@ -142,7 +142,7 @@ TFrm_DrugRecord::TFrm_DrugRecord(QWidget* parent)
               {QStringLiteral("单  位"), Edt_DrugUnit},
               {QStringLiteral("种    类"), Edt_DrugKind},
               {QStringLiteral("剂  型"), Edt_MedicamentType}},
-             2);
+             1); // one a row: the name's width, not twice it, beside the lists
     wwDBGrid = new QueryList;
     wwDBGrid->setObjectName(QStringLiteral("wwDBGrid"));
     auto* top = new QHBoxLayout;
@@ -191,18 +191,19 @@ TFrm_DrugRecord::TFrm_DrugRecord(QWidget* parent)
     Ui::fitText(EdtPassNo, Ui::approvalNumberSample());
     Ui::fitChars(EdtManufacturer, Ui::MakerChars);
     auto* batchInfo = new QGroupBox(QStringLiteral("药品信息"));
+    // Three a row, the name and the maker in one column: the page fits a 1024-pixel screen.
     addPairs(new QGridLayout(batchInfo),
              {{QStringLiteral("拼音编码"), EdtPYCode},
               {QStringLiteral("通用名"), EdtDrugName},
-              {QStringLiteral("剂  型"), EdtMedicamentType},
-              {QStringLiteral("质量标准版本号"), EdtQuality},
-              {QStringLiteral("有效期"), EdtValidTime},
-              {QStringLiteral("标  签"), EdtBiaoQian},
               {QStringLiteral("规  格"), EdtDrugSpec},
+              {QStringLiteral("剂  型"), EdtMedicamentType},
               {QStringLiteral("生产厂家"), EdtManufacturer},
               {QStringLiteral("批准文号"), EdtPassNo},
-              {QStringLiteral("生产批号"), EdtProductNo}},
-             4);
+              {QStringLiteral("有效期"), EdtValidTime},
+              {QStringLiteral("标  签"), EdtBiaoQian},
+              {QStringLiteral("生产批号"), EdtProductNo},
+              {QStringLiteral("质量标准版本号"), EdtQuality}},
+             3);
     EdtRecordNo = readOnlyEdit();
     CB_QualityCheck = verdictBox();
     CB_LabelInfo = verdictBox();

@@ -119,9 +119,11 @@ Tfrm_KickBackDrug::Tfrm_KickBackDrug(QWidget* parent)
                 shown(QStringLiteral("PYcode"), QStringLiteral("药品编码"), edt_PYcode),
                 shown(QStringLiteral("DrugName"), QStringLiteral("药品名称"), edt_DrugName),
                 shown(QStringLiteral("DrugSpec"), QStringLiteral("规    格"), edt_DrugSpec),
-                shown(QStringLiteral("Manufacturer"), QStringLiteral("生产企业"), edt_Manufacturer),
                 shown(QStringLiteral("PassNo"), QStringLiteral("批准文号"), edt_PassNo),
                 text(QStringLiteral("ProductNo"), QStringLiteral("生产批号"), edt_ProductNo, DrugGroup),
+                // Below the drug's name: the two longest texts share a column, so that the
+                // page fits a 1024-pixel screen.
+                shown(QStringLiteral("Manufacturer"), QStringLiteral("生产企业"), edt_Manufacturer),
                 text(QStringLiteral("Vtime"), QStringLiteral("有 效 期"), edt_Vtime, DrugGroup),
                 text(QStringLiteral("BuyTime"), QStringLiteral("购买时间"), edt_BuyTime, DrugGroup),
                 text(QStringLiteral("TakeTime"), QStringLiteral("服用时间"), edt_TakeTime, DrugGroup),
@@ -132,6 +134,7 @@ Tfrm_KickBackDrug::Tfrm_KickBackDrug(QWidget* parent)
                 text(QStringLiteral("Symptom"), QStringLiteral("自述症状"), edt_Symptom, OtherGroup),
                 text(QStringLiteral("Result"), QStringLiteral("处理方法"), edt_Result, OtherGroup)};
     a.fieldsPerRow = 5;
+    a.groupFieldsPerRow = {{DrugGroup, 4}};
     a.listColumns = {{QStringLiteral("Name"), QStringLiteral("用户名字"), 70},     {QStringLiteral("Sex"), QStringLiteral("性别"), 40},
                      {QStringLiteral("Age"), QStringLiteral("年龄"), 40},          {QStringLiteral("Address"), QStringLiteral("地址"), 120},
                      {QStringLiteral("Tel"), QStringLiteral("电话"), 90},          {QStringLiteral("DrugName"), QStringLiteral("药品名称"), 120},

@@ -7,6 +7,7 @@
 #include "app/ui/EnterChain.h"
 #include "app/ui/QueryList.h"
 #include "app/ui/RegisterPage.h"
+#include "app/ui/UiHelpers.h"
 
 #include <QDateEdit>
 #include <QKeyEvent>
@@ -102,7 +103,10 @@ TFrm_Refuse::TFrm_Refuse(QWidget* parent)
                    field("Depart", "质量管理部门意见", Edt_Depart, CheckGroup),
                    field("CheckDate2", "日    期", DTP_CheckDate2, CheckGroup),
                    field("CheckMan2", "质管员签字", Edt_CheckMan2, CheckGroup)};
-    spec.fieldsPerRow = 4;
+    // Three a row: the drug's name and its maker whole on a 1024-pixel screen.
+    spec.fieldsPerRow = 3;
+    Ui::fitChars(Edt_DrugName, Ui::NameChars);
+    Ui::fitChars(Edt_Manu, Ui::MakerChars);
     spec.listColumns = {{QStringLiteral("DrugName"), QStringLiteral("药品名称"), 120},
                         {QStringLiteral("DrugSpec"), QStringLiteral("规格"), 80},
                         {QStringLiteral("Amount"), QStringLiteral("数量"), 60},

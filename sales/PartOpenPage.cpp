@@ -7,6 +7,7 @@
 #include "app/Settings.h"
 #include "app/Sql.h"
 #include "app/ui/QueryList.h"
+#include "app/ui/UiHelpers.h"
 #include "sales/ChargeFields.h"
 #include "sales/SalePartPage.h"
 
@@ -42,8 +43,11 @@ TSalePackOpenPage::TSalePackOpenPage(SaleSession* session, QWidget* parent)
     edtAmount3 = edit("edtAmount3", "拆零数量", 1, 0, false);
     EdtUnit3 = edit("EdtUnit3", "拆零前单位", 1, 2, true);
     edtPrice3 = edit("edtPrice3", "拆零前单价", 1, 4, true);
-    edtPartName = edit("edtPartName", "拆零品名", 2, 0, true);
-    EdtPartSpec = edit("EdtPartSpec", "拆零规格", 2, 2, true);
+    // The part's name under the drug's: both whole in one column on a 1024-pixel screen.
+    EdtPartSpec = edit("EdtPartSpec", "拆零规格", 2, 0, true);
+    edtPartName = edit("edtPartName", "拆零品名", 2, 2, true);
+    Ui::fitChars(edtName3, Ui::NameChars);
+    Ui::fitChars(edtPartName, Ui::NameChars);
     // The parts follow from the packs: never typed.
     edtAmount4 = edit("edtAmount4", "拆零后数量", 2, 4, true);
     EdtUnit4 = edit("EdtUnit4", "拆零单位", 3, 0, true);

@@ -6,6 +6,7 @@
 #include "app/Msg.h"
 #include "app/ui/EnterChain.h"
 #include "app/ui/QueryList.h"
+#include "app/ui/UiHelpers.h"
 #include "sales/RecipeData.h"
 #include "sales/SaleHerbalPage.h"
 #include "sales/SaleOrdinaryPage.h"
@@ -87,6 +88,8 @@ TSaleRecipePage::TSaleRecipePage(SaleSession* session, QWidget* parent)
     edt_RProductNo = SaleReadOnlyEdit(lineBox, "edt_RProductNo");
     edt_RValid = SaleReadOnlyEdit(lineBox, "edt_RValid");
     edt_RAmount = edit(lineBox, "edt_RAmount");
+    Ui::fitChars(edt_RDrugName, Ui::NameChars);
+    Ui::fitChars(edt_RManu, Ui::MakerChars);
     auto* lg = new QGridLayout(lineBox);
     const std::pair<const char*, QWidget*> lineFields[] = {
         {"通 用 名", edt_RDrugName}, {"规    格", edt_RSpec},       {"单    位", edt_RUnit},  {"剂    型", edt_RMed},

@@ -77,6 +77,8 @@ void TfrmReturn::buildUi()
     edtNo = named(new QLineEdit(entry), "edtNo");
     CBCustomer = named(new QComboBox(entry), "CBCustomer");
     addField(g, 0, 0, QStringLiteral("小票NO(日期)"), edtNo);
+    // A whole ticket number ("yyyymmddhhnnss") shows whole.
+    Ui::fitText(edtNo, QStringLiteral("20260302120000"));
     addField(g, 0, 1, QStringLiteral("客户"), CBCustomer);
 
     auto* chosen = new QGroupBox(entry);
@@ -87,12 +89,17 @@ void TfrmReturn::buildUi()
     edtPrice = readOnlyEdit(chosen);
     edtSum = readOnlyEdit(chosen);
     edtDiscount = readOnlyEdit(chosen);
+    // The name and the specification a line each, across the group: whole beside the return
+    // list on a 1024-pixel screen.
     addField(cg, 0, 0, QStringLiteral("通 用 名"), edtDrugName);
-    addField(cg, 0, 1, QStringLiteral("药品规格"), edtDrugSpec);
-    addField(cg, 1, 0, QStringLiteral("数量"), edtAmount);
-    addField(cg, 1, 1, QStringLiteral("单价"), edtPrice);
-    addField(cg, 2, 0, QStringLiteral("金额"), edtSum);
-    addField(cg, 2, 1, QStringLiteral("折扣"), edtDiscount);
+    cg->addWidget(edtDrugName, 0, 1, 1, 3);
+    addField(cg, 1, 0, QStringLiteral("药品规格"), edtDrugSpec);
+    cg->addWidget(edtDrugSpec, 1, 1, 1, 3);
+    Ui::fitChars(edtDrugName, Ui::NameChars);
+    addField(cg, 2, 0, QStringLiteral("数量"), edtAmount);
+    addField(cg, 2, 1, QStringLiteral("单价"), edtPrice);
+    addField(cg, 3, 0, QStringLiteral("金额"), edtSum);
+    addField(cg, 3, 1, QStringLiteral("折扣"), edtDiscount);
     g->addWidget(chosen, 1, 0, 1, 4);
 
     edtReturnPrice = named(new QLineEdit(entry), "edtReturnPrice");

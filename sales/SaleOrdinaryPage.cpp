@@ -415,7 +415,8 @@ void TSaleOrdinaryPage::saveGridLayout()
         if (logical < 0 || logical >= static_cast<int>(cols.size()) || h->isSectionHidden(logical))
             continue;
         const ListColumn& c = cols[static_cast<size_t>(logical)];
-        layout.push_back({c.field, qMax(1, (h->sectionSize(logical) - 8 + cw / 2) / cw), c.title});
+        // The widths the cashier set, not those the list widened for its figures or names.
+        layout.push_back({c.field, qMax(1, (Ui::declaredColumnWidth(wwDBGrid1, logical) - 8 + cw / 2) / cw), c.title});
     }
     SaveGridLayout(GridLayoutFile(), LayoutSection, layout);
 }

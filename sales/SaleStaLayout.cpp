@@ -85,6 +85,9 @@ QueryPage queryPage(QWidget* parent)
     p.v = new QVBoxLayout(p.page);
     p.box = new QGroupBox(QStringLiteral("查询条件："), p.page);
     p.g = new QGridLayout(p.box);
+    // Labels close to their fields: four fields a row, the drug's name whole, on a 1024-pixel
+    // screen.
+    p.g->setHorizontalSpacing(4);
     p.v->addWidget(p.box);
     return p;
 }
@@ -145,6 +148,7 @@ void Tfrm_SaleSta::buildUi()
             });
             n = named(new QLineEdit(p.box), name);
             n->setReadOnly(true);
+            Ui::fitChars(n, Ui::NameChars);
             addField(p.g, 0, 2, QStringLiteral("拼音代码"), c);
             addField(p.g, 0, 3, QStringLiteral("通 用 名"), n);
         }

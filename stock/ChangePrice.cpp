@@ -11,6 +11,7 @@
 #include "app/ui/QueryList.h"
 #include "app/ui/QueryScreen.h"
 #include "app/ui/SearchEdit.h"
+#include "app/ui/UiHelpers.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -72,6 +73,7 @@ QWidget* Tfrm_ChangePrice::buildPricePage()
     auto* g = new QGridLayout(group);
     edtPY = named(new SearchEdit(group), "edtPY");
     edtName = named(readOnlyEdit(group), "edtName");
+    Ui::fitChars(edtName, Ui::NameChars);
     edtSpec = named(readOnlyEdit(group), "edtSpec");
     edtAmount = named(readOnlyEdit(group), "edtAmount");
     edtInprice = named(readOnlyEdit(group), "edtInprice");
@@ -208,6 +210,7 @@ QWidget* Tfrm_ChangePrice::buildLogPage()
     // The common drug search fills this list; its titles do not sort it.
     wwDBGrid2->horizontalHeader()->setSectionsClickable(false);
     edtName1 = named(readOnlyEdit(group), "edtName1");
+    Ui::fitChars(edtName1, Ui::NameChars);
     DateTimePicker1 = named(dateEdit(group), "DateTimePicker1");
     DateTimePicker2 = named(dateEdit(group), "DateTimePicker2");
     CbbOperator = named(new OperatorCombo(group), "CbbOperator");

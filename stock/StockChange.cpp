@@ -6,6 +6,7 @@
 #include "app/ui/EnterChain.h"
 #include "app/ui/Named.h"
 #include "app/ui/QueryScreen.h"
+#include "app/ui/UiHelpers.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -36,6 +37,8 @@ TfrmStockChange::TfrmStockChange(QWidget* parent)
     Edt_S = named(readOnlyEdit(group), "Edt_S");
     edt_Unit = named(readOnlyEdit(group), "edt_Unit");
     edt_Factery = named(readOnlyEdit(group), "edt_Factery");
+    Ui::fitChars(edit_DrugName, Ui::NameChars);
+    Ui::fitChars(edt_Factery, Ui::MakerChars);
     edt_Number = named(readOnlyEdit(group), "edt_Number");
     edt_Inprice = named(new QLineEdit(group), "edt_Inprice");
     DTP_ValidTime = named(dateEdit(group), "DTP_ValidTime");
@@ -50,8 +53,9 @@ TfrmStockChange::TfrmStockChange(QWidget* parent)
     addField(g, 0, 1, QStringLiteral("通 用 名"), edit_DrugName);
     addField(g, 0, 2, QStringLiteral("规    格"), Edt_S);
     addField(g, 0, 3, QStringLiteral("单    位"), edt_Unit);
-    addField(g, 1, 0, QStringLiteral("生产厂商"), edt_Factery);
-    addField(g, 1, 1, QStringLiteral("数    量"), edt_Number);
+    // The maker under the drug's name: the two long texts share a column (1024-pixel screens).
+    addField(g, 1, 0, QStringLiteral("数    量"), edt_Number);
+    addField(g, 1, 1, QStringLiteral("生产厂商"), edt_Factery);
     addField(g, 1, 2, QStringLiteral("进    价"), edt_Inprice);
     addField(g, 1, 3, QStringLiteral("有效期至"), DTP_ValidTime);
     addField(g, 2, 0, QStringLiteral("生产批号"), Edt_ProductNo);

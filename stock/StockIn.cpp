@@ -101,7 +101,6 @@ TStockInGrid::TStockInGrid(QWidget* parent)
     setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::InternalMove);
     setDropIndicatorShown(true);
-    setRowCount(1);
 }
 
 void TStockInGrid::dropEvent(QDropEvent* e)
@@ -173,9 +172,12 @@ void TfrmStockIn::buildUi()
     Ui::fitChars(edtName, Ui::NameChars);
     Ui::fitText(edtPassNo, Ui::approvalNumberSample());
     Ui::fitChars(edtSCQY, Ui::MakerChars);
+    // Four boxes a row, the maker under the drug's name (the two long texts share a column):
+    // every box keeps room for what it holds on a 1024-pixel screen. The entry rows read in
+    // the order Enter walks them.
     addField(g, 1, 0, QStringLiteral("剂    型"), edtJX);
-    addField(g, 1, 1, QStringLiteral("批准文号"), edtPassNo);
-    addField(g, 1, 2, QStringLiteral("生产企业"), edtSCQY);
+    addField(g, 1, 1, QStringLiteral("生产企业"), edtSCQY);
+    addField(g, 1, 2, QStringLiteral("批准文号"), edtPassNo);
     DTP_StockDate = dateEdit(group);
     ProduceDate = dateEdit(group);
     edtSCPH = new QLineEdit(group);
@@ -185,17 +187,17 @@ void TfrmStockIn::buildUi()
     addField(g, 2, 1, QStringLiteral("生产日期"), ProduceDate);
     addField(g, 2, 2, QStringLiteral("批    号"), edtSCPH);
     addField(g, 2, 3, QStringLiteral("入库单号"), edtStockNo);
-    addField(g, 2, 4, QStringLiteral("发 票 号"), edtTicketNo);
     DTPValidTime = dateEdit(group);
     edtStockAmount = new QLineEdit(group);
     edtStockPrice = new QLineEdit(group);
     edtSumAmount = readOnlyEdit(group);
     edt_Book = new QLineEdit(group);
-    addField(g, 3, 0, QStringLiteral("有效期至"), DTPValidTime);
-    addField(g, 3, 1, QStringLiteral("进 货 量"), edtStockAmount);
-    addField(g, 3, 2, QStringLiteral("进    价"), edtStockPrice);
-    addField(g, 3, 3, QStringLiteral("入库金额"), edtSumAmount);
-    addField(g, 3, 4, QStringLiteral("口岸报告书"), edt_Book, &lblBook);
+    addField(g, 3, 0, QStringLiteral("发 票 号"), edtTicketNo);
+    addField(g, 3, 1, QStringLiteral("有效期至"), DTPValidTime);
+    addField(g, 3, 2, QStringLiteral("进 货 量"), edtStockAmount);
+    addField(g, 3, 3, QStringLiteral("进    价"), edtStockPrice);
+    addField(g, 1, 3, QStringLiteral("入库金额"), edtSumAmount);
+    addField(g, 4, 0, QStringLiteral("口岸报告书"), edt_Book, &lblBook);
     gv->addLayout(g);
 
     row5 = new QWidget(group);
@@ -212,10 +214,11 @@ void TfrmStockIn::buildUi()
     addField(g5, 0, 3, QStringLiteral("包装情况"), CBBZ);
     addField(g5, 0, 4, QStringLiteral("结    论"), CBConclusion);
     gv->addWidget(row5);
-    // Five boxes a row share the width evenly, whatever kind of box each one is.
-    for (QGridLayout* grid : {g, g5})
-        for (int c = 0; c < 5; ++c)
-            grid->setColumnStretch(c * 2 + 1, 1);
+    // The boxes of a row share the width evenly, whatever kind of box each one is.
+    for (int c = 0; c < 4; ++c)
+        g->setColumnStretch(c * 2 + 1, 1);
+    for (int c = 0; c < 5; ++c)
+        g5->setColumnStretch(c * 2 + 1, 1);
 
     row6 = new QWidget(group);
     auto* g6 = new QGridLayout(row6);

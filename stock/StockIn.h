@@ -30,7 +30,7 @@ class TStockInGrid : public QTableWidget {
 public:
     explicit TStockInGrid(QWidget* parent = nullptr);
     // Number of line rows (the empty last row excluded).
-    int lineRows() const { return qMax(0, rowCount() - 1); }
+    int lineRows() const { return rowCount(); }
 
 signals:
     void moveRequested(int from, int to);

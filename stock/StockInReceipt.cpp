@@ -53,7 +53,7 @@ void TfrmStockIn::RebuildGrid()
 {
     m_rebuilding = true;
     wwStringGrid->clearContents();
-    wwStringGrid->setRowCount(static_cast<int>(m_draft.count()) + 1);
+    wwStringGrid->setRowCount(static_cast<int>(m_draft.count()));
     for (int r = 0; r < m_draft.count(); ++r) {
         const TStockInInfo& l = m_draft.at(r);
         const QString cells[] = {QString(),

@@ -5,6 +5,7 @@
 #include "app/ui/NamePicker.h"
 #include "app/ui/Named.h"
 #include "app/ui/QueryScreen.h"
+#include "app/ui/UiHelpers.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -35,6 +36,7 @@ TfrmStockOutQuery::TfrmStockOutQuery(QWidget* parent)
     DateTimePicker2 = named(dateEdit(group), "DateTimePicker2");
     Picker = makeDrugPicker(this);
     edtName = named(readOnlyEdit(group), "edtName");
+    Ui::fitChars(edtName, Ui::NameChars);
     CBType = named(new QComboBox(group), "CBType");
     cbbDrugType = named(new QComboBox(group), "cbbDrugType");
     cbDrugType1 = named(new QComboBox(group), "cbDrugType1");

@@ -7,6 +7,7 @@
 #include "app/ui/Named.h"
 #include "app/ui/QueryList.h"
 #include "app/ui/SearchEdit.h"
+#include "app/ui/UiHelpers.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -111,6 +112,7 @@ StockPlanPanel::StockPlanPanel(QueryList* totals, QWidget* parent)
     Picker->setEmptyMessage(QStringLiteral("药品字典中无该项药,请先添加!"));
     Picker->setMaximumHeight(140);
     Edt_Name = named(readOnlyEdit(this), "Edt_Name");
+    Ui::fitChars(Edt_Name, Ui::NameChars);
     Edt_Spec = named(readOnlyEdit(this), "Edt_Spec");
     DTP_ValidTime = named(dateEdit(this), "DTP_ValidTime");
     DTP_Plantime = named(dateEdit(this), "DTP_Plantime");

@@ -5,6 +5,7 @@
 #include "app/ui/NamePicker.h"
 #include "app/ui/Named.h"
 #include "app/ui/QueryScreen.h"
+#include "app/ui/UiHelpers.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -63,7 +64,7 @@ void addTo(QHBoxLayout* bar, const QString& label, QWidget* w)
 QComboBox* makeBox(QWidget* parent, const char* name)
 {
     auto* box = named(new QComboBox(parent), name);
-    box->setMinimumWidth(100);
+    box->setMinimumWidth(80);
     return box;
 }
 
@@ -156,12 +157,16 @@ QWidget* TfrmStockQuery::buildLinesPage()
 {
     auto* page = new QWidget(PageControl1);
     auto* v = new QVBoxLayout(page);
+    v->setContentsMargins(4, 4, 4, 4);
     auto* group = new QGroupBox(page);
     auto* g = new QGridLayout(group);
+    // Labels close to their fields: four a row with the drug's name whole on a 1024-pixel screen.
+    g->setHorizontalSpacing(4);
     DateTimePicker1 = dateTimeEdit(group, "DateTimePicker1");
     DateTimePicker2 = dateTimeEdit(group, "DateTimePicker2");
     Picker = makeDrugPicker(page);
     edtName = named(readOnlyEdit(group), "edtName");
+    Ui::fitChars(edtName, Ui::NameChars);
     edtSupplyer = named(new NamePicker(NamePicker::suppliers(), group), "edtSupplyer");
     cbbDrugType = makeBox(group, "cbbDrugType");
     cbDrugType1 = makeBox(group, "cbDrugType1");
@@ -183,8 +188,12 @@ QWidget* TfrmStockQuery::buildLinesPage()
     addField(g, 2, 0, QStringLiteral("药品国别"), CB_Nation);
     addField(g, 2, 1, QStringLiteral("入库单号"), edt_StockNo);
     addField(g, 2, 2, QStringLiteral("发 票 号"), edt_TicketNo);
-    g->addWidget(cb_Spec, 2, 6);
-    g->addWidget(BitQry1, 2, 7);
+    // Under the drug's name and its label: the box does not widen the labels' column.
+    auto* end = new QHBoxLayout;
+    end->addWidget(cb_Spec);
+    end->addStretch(1);
+    end->addWidget(BitQry1);
+    g->addLayout(end, 2, 6, 1, 2);
     v->addWidget(group);
     Query1 = named(new QueryScreen(page), "Query1");
     Query1->filters()->hide();

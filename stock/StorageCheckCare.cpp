@@ -12,6 +12,7 @@
 #include "app/ui/QueryList.h"
 #include "app/ui/QueryScreen.h"
 #include "app/ui/SearchEdit.h"
+#include "app/ui/UiHelpers.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -108,9 +109,11 @@ void Tfrm_StorageCheck::buildCarePage(QWidget* page)
     auto* g = new QGridLayout(group);
     edtPY = named(new SearchEdit(group), "edtPY");
     edtName = named(readOnlyEdit(group), "edtName");
+    Ui::fitChars(edtName, Ui::NameChars);
     edtSpec = named(readOnlyEdit(group), "edtSpec");
     edtUnit = named(readOnlyEdit(group), "edtUnit");
     edtManufacturer = named(readOnlyEdit(group), "edtManufacturer");
+    Ui::fitChars(edtManufacturer, Ui::MakerChars);
     edtProductNo = named(readOnlyEdit(group), "edtProductNo");
     edtValidTime = named(readOnlyEdit(group), "edtValidTime");
     edtAmount = named(new QLineEdit(group), "edtAmount");
@@ -131,8 +134,9 @@ void Tfrm_StorageCheck::buildCarePage(QWidget* page)
     addField(g, 0, 1, QStringLiteral("通 用 名"), edtName);
     addField(g, 0, 2, QStringLiteral("规    格"), edtSpec);
     addField(g, 0, 3, QStringLiteral("单    位"), edtUnit);
-    addField(g, 1, 0, QStringLiteral("生产企业"), edtManufacturer);
-    addField(g, 1, 1, QStringLiteral("生产批号"), edtProductNo);
+    // The maker under the drug's name: the two long texts share a column (1024-pixel screens).
+    addField(g, 1, 0, QStringLiteral("生产批号"), edtProductNo);
+    addField(g, 1, 1, QStringLiteral("生产企业"), edtManufacturer);
     addField(g, 1, 2, QStringLiteral("有效期至"), edtValidTime);
     addField(g, 1, 3, QStringLiteral("数量"), edtAmount);
     addField(g, 2, 0, QStringLiteral("货柜"), EdtCabinet);
@@ -219,6 +223,7 @@ void Tfrm_StorageCheck::buildQueryPage(QWidget* page)
     wwDBGrid4 = named(Drugs->list, "wwDBGrid4");
     Drugs->setEmptyMessage(QStringLiteral("药品字典中无该项药,请先添加!"));
     EdtName1 = named(readOnlyEdit(page), "EdtName1");
+    Ui::fitChars(EdtName1, Ui::NameChars);
     CB_OTC = named(new QComboBox(page), "CB_OTC");
     CB_OTC->addItems({QStringLiteral("所有药品"), QStringLiteral("处方药"), QStringLiteral("非处方药")});
     CBBQuality = named(new QComboBox(page), "CBBQuality");

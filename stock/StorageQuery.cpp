@@ -174,8 +174,13 @@ QWidget* TfrmStorageQuery::buildTotalsPage()
 {
     auto* page = new QWidget(PageControl1);
     auto* v = new QVBoxLayout(page);
+    // Tight margins and rows: on a 768-pixel desktop, inside a window frame, the page holds
+    // the conditions, the totals, the plan and the drug list at their least.
+    v->setContentsMargins(4, 4, 4, 4);
+    v->setSpacing(4);
     auto* group = new QGroupBox(QStringLiteral("查询条件"), page);
     auto* g = new QGridLayout(group);
+    g->setVerticalSpacing(3);
     RB1 = named(new QRadioButton(QStringLiteral("按设置值查"), group), "RB1");
     RB2 = named(new QRadioButton(QStringLiteral("按库存下限查询"), group), "RB2");
     RB1->setChecked(true);

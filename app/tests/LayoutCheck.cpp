@@ -1,5 +1,7 @@
 #include "LayoutCheck.h"
 
+#include "ColumnFit.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
@@ -41,6 +43,10 @@
 namespace LayoutCheck {
 
 namespace {
+
+// Room a window manager's frame takes (title bar and borders): offscreen and without a window
+// manager a window has none, on a shop's desktop it has.
+constexpr QSize FrameRoom(8, 32);
 
 QString shortText(QString t)
 {
@@ -186,11 +192,6 @@ void checkColumns(const QWidget* w, QStringList& out)
     }
 }
 
-// A list's name column: the first shown whose title names a name ("药品通用名", "名称", "姓名").
-bool namesAName(const QString& title)
-{
-    return title.contains(QChar(u'名')) && !title.contains(QStringLiteral("签名")) && !title.contains(QStringLiteral("排名"));
-}
 
 int rowHeight(const QAbstractItemView* v)
 {
@@ -199,6 +200,62 @@ int rowHeight(const QAbstractItemView* v)
         return rows ? t->rowHeight(0) : t->verticalHeader()->defaultSectionSize();
     const int h = rows ? v->sizeHintForRow(0) : -1;
     return h > 0 ? h : v->fontMetrics().height() + 4;
+}
+
+// A list never cuts a figure, and cuts no text while it has width to spare.
+void checkCells(const QAbstractItemView* v, const QHeaderView* h, QStringList& out)
+{
+    const QAbstractItemModel* m = v->model();
+    int used = 0;
+    for (int i = 0; i < h->count(); ++i)
+        if (!h->isSectionHidden(i))
+            used += h->sectionSize(i);
+    const int spare = v->viewport()->width() - used;
+    const int first = std::max(0, v->indexAt(QPoint(1, 1)).row());
+    for (int i = 0; i < h->count(); ++i) {
+        if (h->isSectionHidden(i) || h->sectionSize(i) == 0)
+            continue;
+        const QString title = m->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+        for (int r = first; r < std::min(m->rowCount(), first + 30); ++r) {
+            const QModelIndex idx = m->index(r, i);
+            const QString text = idx.data(Qt::DisplayRole).toString();
+            auto* table = qobject_cast<const QTableView*>(v);
+            const int need = table ? Ui::cellWidthNeeded(table, idx) : v->sizeHintForIndex(idx).width();
+            if (text.isEmpty() || need <= h->sectionSize(i))
+                continue;
+            if (Ui::isFigure(text))
+                out << QStringLiteral("%1: column \"%2\" cuts the figure \"%3\" (%4 px, it needs %5 px)")
+                           .arg(controlName(v), shortText(title), shortText(text)).arg(h->sectionSize(i)).arg(need);
+            else if (spare > 8)
+                out << QStringLiteral("%1: column \"%2\" cuts \"%3\" while %4 px of the list stay empty")
+                           .arg(controlName(v), shortText(title), shortText(text)).arg(spare);
+            else
+                continue;
+            break;
+        }
+    }
+}
+
+// A list shows its amounts (quantities, prices, sums) where its columns up to them can fit at
+// their least: all of them, else the first; and all its columns where they all fit so.
+void checkAmountsInView(const QAbstractItemView* v, const QHeaderView* h, QStringList& out)
+{
+    auto* list = qobject_cast<const QTableView*>(v);
+    if (!list)
+        return;
+    const std::vector<Ui::ColumnShape> shapes = Ui::columnShapes(list);
+    const int shown = v->viewport()->width();
+    const int end = Ui::columnsToShow(shapes, shown);
+    for (int i = 0; i <= end; ++i) {
+        const Ui::ColumnShape& c = shapes[size_t(i)];
+        const int right = h->sectionPosition(c.logical) + h->sectionSize(c.logical);
+        if (right > shown)
+            out << QStringLiteral("%1: column \"%2\"%3 ends at %4 px, the list shows %5 px")
+                       .arg(controlName(v), shortText(v->model()->headerData(c.logical, Qt::Horizontal, Qt::DisplayRole).toString()),
+                            c.amounts ? QStringLiteral(" of amounts") : QString())
+                       .arg(right)
+                       .arg(shown);
+    }
 }
 
 // A list shows at least three rows, and the columns a user reads or types into first (the
@@ -219,6 +276,8 @@ void checkList(const QWidget* w, QStringList& out)
         h = t->header();
     if (!h || !h->model())
         return;
+    checkCells(v, h, out);
+    checkAmountsInView(v, h, out);
     const QAbstractItemModel* m = v->model();
     const bool editable = v->editTriggers() != QAbstractItemView::NoEditTriggers && m->rowCount() > 0;
     const int margin = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
@@ -232,9 +291,9 @@ void checkList(const QWidget* w, QStringList& out)
         QString why;
         if (editable && (m->flags(m->index(0, i)) & Qt::ItemIsEditable))
             why = QStringLiteral("that takes typing");
-        else if (!nameSeen && namesAName(title))
+        else if (!nameSeen && Ui::titlesAName(title))
             why = QStringLiteral("with the name");
-        nameSeen = nameSeen || namesAName(title);
+        nameSeen = nameSeen || Ui::titlesAName(title);
         if (why.isEmpty())
             continue;
         // In view: the column whole, or at least as much of it as its title needs.
@@ -246,14 +305,15 @@ void checkList(const QWidget* w, QStringList& out)
     }
 }
 
-// What a read-only field shows at its longest in daily use, by what its label names; empty
-// when the label names nothing known (the field's own text is then checked).
+// What a read-only field shows at its longest in daily use, by what its label names (names of
+// drugs and makers as long as a shop's real ones); empty when the label names nothing known
+// (the field's own text is then checked).
 QString sampleText(const QString& label)
 {
     static const std::pair<const char16_t*, const char16_t*> samples[] = {
-        {u"批准文号", u"国药准字H20003263"}, {u"批号", u"20240301"}, {u"姓名", u"欧阳晓明"}, {u"生产", u"华北制药股份有限公司"},
-        {u"厂", u"华北制药股份有限公司"}, {u"供", u"国药控股北京有限公司"}, {u"名", u"复方氨酚烷胺胶囊"},
-        {u"规", u"0.25g*24粒"}};
+        {u"批准文号", u"国药准字H20003263"}, {u"批号", u"20240301"}, {u"姓名", u"欧阳晓明"}, {u"生产", MakerSample},
+        {u"厂", MakerSample}, {u"供", u"国药控股北京华鸿有限公司"}, {u"票", u"20260302120000"}, {u"名", DrugNameSample},
+        {u"规", u"20ml:40mg*10支"}};
     QString l = label;
     l.remove(QLatin1Char(' ')).remove(QChar(0x3000));
     for (const auto& [key, text] : samples)
@@ -291,10 +351,14 @@ const QLabel* labelOf(const QWidget* field)
 void checkReadOnlyField(const QWidget* w, QStringList& out)
 {
     auto* e = qobject_cast<const QLineEdit*>(w);
-    if (!e || !e->isReadOnly() || e->echoMode() != QLineEdit::Normal)
+    if (!e || e->echoMode() != QLineEdit::Normal)
         return;
     const QLabel* label = labelOf(e);
-    QString text = e->text();
+    // A field typed into is judged only where it takes a ticket number, which is typed whole.
+    const bool ticket = label && label->text().contains(QStringLiteral("小票"));
+    if (!e->isReadOnly() && !ticket)
+        return;
+    QString text = e->isReadOnly() ? e->text() : QString();
     if (label) {
         const QString sample = sampleText(label->text());
         if (e->fontMetrics().horizontalAdvance(sample) > e->fontMetrics().horizontalAdvance(text))
@@ -308,8 +372,14 @@ void checkReadOnlyField(const QWidget* w, QStringList& out)
     const int have = e->width() - 2 * frame - tm.left() - tm.right() - 4;
     const int need = e->fontMetrics().horizontalAdvance(text);
     if (need > have)
-        out << QStringLiteral("%1: read-only field shows %2 px, \"%3\" needs %4 px")
-                   .arg(controlName(w)).arg(have).arg(shortText(text)).arg(need);
+        out << QStringLiteral("%1: %2 field shows %3 px, \"%4\" needs %5 px")
+                   .arg(controlName(w), e->isReadOnly() ? QStringLiteral("read-only") : QStringLiteral("ticket"))
+                   .arg(have)
+                   .arg(shortText(text))
+                   .arg(need);
+    // What does not fit shows its start, never its end.
+    if (e->isReadOnly() && !e->hasFocus() && e->cursorPosition() != 0 && e->fontMetrics().horizontalAdvance(e->text()) > have)
+        out << QStringLiteral("%1: read-only field shows the end of \"%2\", not its start").arg(controlName(w), shortText(e->text()));
 }
 
 // A date, time or number box many times wider than its content, whose width its format fixes:
@@ -534,6 +604,19 @@ QString windowFault(QWidget* window)
     if (!screen)
         return QString();
     const QRect avail = screen->availableGeometry();
+    // A minimum the screen cannot hold with a frame around it: the window would be pushed past
+    // the screen's edge where a window manager draws its frame.
+    const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
+    const QSize room = avail.size() - FrameRoom;
+    if (least.width() > room.width() || least.height() > room.height())
+        return QStringLiteral("%1: its minimum %2x%3 is more than the %4x%5 a screen of %6x%7 leaves inside a window frame")
+            .arg(controlName(window))
+            .arg(least.width())
+            .arg(least.height())
+            .arg(room.width())
+            .arg(room.height())
+            .arg(avail.width())
+            .arg(avail.height());
     if (avail.contains(window->frameGeometry()))
         return QString();
     return QStringLiteral("%1: window %2 does not fit the screen's %3x%4 (its minimum is %5x%6)")

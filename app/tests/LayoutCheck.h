@@ -13,6 +13,11 @@ class QWidget;
 
 namespace LayoutCheck {
 
+// A drug's and a maker's name as long as a shop's real ones: what a read-only field of their
+// kind must show whole.
+inline constexpr char16_t DrugNameSample[] = u"复方甘草酸苷注射液（进口分装）";
+inline constexpr char16_t MakerSample[] = u"日本某株式会社（中国）分装有限公司";
+
 // The faults of the visible controls under root (root included), each line naming the
 // control (object name, else class and text) and what is wrong.
 QStringList faults(QWidget* root);

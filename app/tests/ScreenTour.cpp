@@ -1,11 +1,14 @@
 #include "ScreenTour.h"
 
 #include "Common.h"
+#include "DataModule.h"
+#include "LayoutCheck.h"
 #include "Login.h"
 #include "MainWindow.h"
 #include "MenuTable.h"
 #include "Msg.h"
 #include "ScreenRegistry.h"
+#include "Sql.h"
 #include "TestSupport.h"
 
 #include <QAction>
@@ -20,7 +23,9 @@ namespace ScreenTour {
 
 namespace {
 
-// The screens' lists get a few rows each.
+// The screens' lists get a few rows each, with names, specifications and figures as long as a
+// shop's real ones: an imported injection with a long name and maker, a herb stocked in grams
+// (1000.00 in stock), a compound sold by the dose.
 bool seed()
 {
     const QString owner = QStringLiteral("01");
@@ -28,11 +33,29 @@ bool seed()
         || !addPlace(QStringLiteral("前台货柜"), false, QStringLiteral("常温库")) || !addPlace(QStringLiteral("药库"), true, QStringLiteral("常温库"))
         || !authorise(owner, QStringLiteral("前台货柜")) || !authorise(owner, QStringLiteral("药库")))
         return false;
-    const char* names[] = {"阿莫西林胶囊", "复方甘草片", "板蓝根颗粒"};
+    struct Drug {
+        const char16_t* name;
+        const char* spec;
+        const char* unit;
+        const char16_t* maker;
+        double stock;
+        int lowLevel;
+    };
+    const Drug drugs[] = {
+        {LayoutCheck::DrugNameSample, "20ml:40mg*10支", "盒", LayoutCheck::MakerSample, 20, 50},
+        {u"左氧氟沙星氯化钠注射液", "100ml:0.2g(以左氧氟沙星计)", "瓶", u"扬子江药业集团有限公司", 21, 0},
+        {u"当归", "片", "克", u"安徽亳州中药饮片厂有限公司", 1000, 0},
+    };
     for (int i = 0; i < 3; ++i) {
+        const Drug& g = drugs[i];
         DrugSeed d;
         d.id = i + 1;
-        d.name = QString::fromUtf8(names[i]);
+        d.name = QString::fromUtf16(g.name);
+        d.spec = QString::fromUtf8(g.spec);
+        d.unit = QString::fromUtf8(g.unit);
+        d.maker = QString::fromUtf16(g.maker);
+        d.lowLevel = g.lowLevel;
+        d.passNo = QStringLiteral("国药准字H2003026%1").arg(i + 1);
         d.py = QStringLiteral("YP%1").arg(i + 1);
         d.barcode = QStringLiteral("69000000000%1").arg(i + 1);
         if (!addDrug(d))
@@ -46,7 +69,8 @@ bool seed()
         b.operId = owner;
         b.stockDate = QStringLiteral("2026-03-01 10:00:00");
         b.cabinet = QStringLiteral("药库");
-        if (!addBatch(b) || !addStorage(batch, QStringLiteral("前台货柜"), 20 + i, retail(9.5 + i)))
+        b.productNo = QStringLiteral("A2025120%1").arg(i + 1);
+        if (!addBatch(b) || !addStorage(batch, QStringLiteral("前台货柜"), g.stock, retail(9.5 + i)))
             return false;
         SaleSeed s;
         s.ticket = QStringLiteral("2026030212000%1").arg(i);
@@ -62,25 +86,42 @@ bool seed()
             return false;
     }
     // Drug 1 is sold in parts too (an opened pack lies at the counter); compound 4 is made of
-    // drug 3, its barcode starting with "1" as the other codes a walk types do.
+    // drug 3, its barcode starting with "1" as the other codes a walk types do; 3 doses of it
+    // were sold on a ticket of its own.
     DrugSeed compound;
     compound.id = 4;
-    compound.name = QStringLiteral("银翘散");
+    compound.name = QStringLiteral("当归补血汤");
     compound.py = QStringLiteral("YQS");
     compound.barcode = QStringLiteral("100004");
     compound.herbal = 1;
-    if (!addDrugPart(1, 1, QStringLiteral("阿莫西林胶囊(粒)"), QStringLiteral("0.25g"), 24, QStringLiteral("粒"))
+    compound.unit = QStringLiteral("付");
+    SaleSeed doses;
+    doses.ticket = QStringLiteral("20260302120009");
+    doses.saleTime = QStringLiteral("2026-03-02 12:00:09");
+    doses.drugId = 4;
+    doses.amount = 3;
+    doses.inPrice = 1.5;
+    doses.price = doses.price1 = 6.5;
+    doses.operId = doses.salerId = owner;
+    if (!addDrugPart(1, 1, QString::fromUtf16(LayoutCheck::DrugNameSample) + QStringLiteral("(支)"), QStringLiteral("20ml:40mg"), 10,
+                     QStringLiteral("支"))
         || addPartStorage(QStringLiteral("20260301100000001"), QStringLiteral("前台货柜"), 12, 0.1, 0.5) == 0 || !addDrug(compound)
-        || !exec(QStringLiteral("insert into Mixture (Herbal_ID,Drug_ID,DrugAmount) values (4,3,1)")))
+        || !exec(QStringLiteral("insert into Mixture (Herbal_ID,Drug_ID,DrugAmount) values (4,3,10)")) || !addSale(doses)
+        || !exec(QStringLiteral("update SaleDetail set SaleOnce=1")))
         return false;
-    // A purchase plan line, an open sale line.
-    if (!exec(QStringLiteral("insert into StockPlan (Drug_ID,DrugName,DrugSpec,DrugUnit,Manufacturer,PassNo,MedicamentType,StockPrice,"
-                             "SupplyerName,StockAmount) values (1,'阿莫西林胶囊','0.25g*24粒','盒','华北制药股份有限公司','国药准字H20003263',"
-                             "'胶囊剂',2.5,'华北医药公司.0571',10)"))
-        || !addOpenLine(owner, 1, 1, 2, 9.5))
+    // A purchase plan line, an open sale line, a return awaiting its inspection.
+    if (!Sql::exec(DM().db(),
+                   QStringLiteral("insert into StockPlan (Drug_ID,DrugName,DrugSpec,DrugUnit,Manufacturer,PassNo,MedicamentType,StockPrice,"
+                                  "SupplyerName,StockAmount) values (1,:name,'20ml:40mg*10支','盒',:maker,'国药准字H20030261',"
+                                  "'注射剂',2.5,'国药控股北京华鸿有限公司',10)"),
+                   {{QStringLiteral(":name"), QString::fromUtf16(LayoutCheck::DrugNameSample)},
+                    {QStringLiteral(":maker"), QString::fromUtf16(LayoutCheck::MakerSample)}})
+        || !addOpenLine(owner, 1, 1, 2, 9.5)
+        || !exec(QStringLiteral("insert into ReturnDrug (Drug_ID,inPrice,Amount,ReturnTime,ReturnPrice,Discount,Stock_Index,Cabinet) "
+                                "values (1,2.55,1,'2026-03-02 12:00:00',9.5,100,'20260301100000001','前台货柜')")))
         return false;
     return addCustomer(1, QStringLiteral("王五"), QStringLiteral("1001"), 1, 1) && addCustomer(2, QStringLiteral("赵六"), QStringLiteral("1002"), 0, 0)
-           && addSupplier({1, QStringLiteral("华北医药公司"), QStringLiteral("HBYY"), {}, {}, {}})
+           && addSupplier({1, QStringLiteral("国药控股北京华鸿有限公司"), QStringLiteral("HBYY"), {}, {}, {}})
            && addSupplier({2, QStringLiteral("康宁制药"), QStringLiteral("KNZY"), {}, {}, {}});
 }
 
@@ -202,6 +243,16 @@ QString visitScreen(const QString& name, Msg::Recorder& rec, const Visit& visit)
         main->item(QString::fromLatin1(row->name))->trigger();
         rec.modalHandler = nullptr;
         return ran ? QString() : name + QStringLiteral(" did not open");
+    }
+    // Embedded in the main window by the screen that offers it (the alarm window's list).
+    if (name == QLatin1String("Tfrm_StorageAlarm")) {
+        main->CloseEmbeddedForms();
+        if (!main->EmbedScreen(name, QStringLiteral("_库存下限报警")))
+            return name + QStringLiteral(" did not embed");
+        settle();
+        eachPage(w, name, [&](const QString& where) { visit(where, w, main); });
+        main->CloseEmbeddedForms();
+        return QString();
     }
     // Opened from another screen: as a window of its own.
     w->show();

@@ -37,6 +37,9 @@ const QStringList KnownStops = {
     // The supplier's Enter path ends in 经营范围 and 负责人, where Enter does nothing: the
     // licence's validity and the drug licence are reached by Tab or the mouse.
     QStringLiteral("TfrmBaseInfo|edtLBusiscope"),
+    // A sale line is in the return list once: Enter in 退货数量 for a line taken again adds
+    // nothing (the walk takes the first line twice).
+    QStringLiteral("TfrmReturn|edtReturnAmount"),
 };
 
 // The longest path walked: a path that has neither stopped nor acted by then is not a stall.

@@ -15,6 +15,7 @@
 #include "Msg.h"
 #include "ScreenRegistry.h"
 #include "TestSupport.h"
+#include "UiHelpers.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -53,6 +54,14 @@ const QStringList KnownFaults = {
 
 // Screens' parts shown only after a choice: the screen and the check box or button that shows them.
 const std::pair<const char*, const char*> ShownByChoice[] = {{"TfrmStorageQuery", "CB_Plan"}};
+
+// Lists that fill once a code is typed (the till's search lists): screen, field, what is typed.
+struct TypedFirst {
+    const char* screen;
+    const char* field;
+    const char* text;
+};
+const TypedFirst Typed[] = {{"TfrmSale", "edtPY", "YP"}, {"TfrmSale", "edtPY1", "Y"}, {"TfrmSale", "edtPY2", "YP"}, {"TfrmSale", "edtPY3", "YP"}};
 
 // Columns a user of a list reads first, which must show whole without scrolling: screen, list,
 // column titles.
@@ -157,12 +166,27 @@ public:
         row->addWidget(date);
         row->addStretch(1);
         lay->addLayout(row, 5, 0, 1, 2);
+        // A stock list: a long name, a figure, amounts.
+        stock = new QTableView;
+        stock->setObjectName(QStringLiteral("gridStock"));
+        auto* stockModel = new QStandardItemModel(2, 4, stock);
+        stockModel->setHorizontalHeaderLabels({QStringLiteral("药品名称"), QStringLiteral("规格"), QStringLiteral("库存量"), QStringLiteral("零售价")});
+        for (int r = 0; r < 2; ++r) {
+            stockModel->setItem(r, 0, new QStandardItem(QString::fromUtf16(LayoutCheck::DrugNameSample)));
+            stockModel->setItem(r, 1, new QStandardItem(QStringLiteral("片")));
+            stockModel->setItem(r, 2, new QStandardItem(QStringLiteral("1000.00")));
+            stockModel->setItem(r, 3, new QStandardItem(QStringLiteral("12.50")));
+        }
+        stock->setModel(stockModel);
+        stock->setColumnWidth(0, 240);
+        lay->addWidget(stock, 6, 0, 1, 2);
+        Ui::fitChars(name, Ui::NameChars);
         if (!broken)
             return;
         // A character no font draws.
         auto* sign = new QLabel(QStringLiteral("温度") + QChar(0x0378), this);
         sign->setObjectName(QStringLiteral("lblSign"));
-        lay->addWidget(sign, 6, 0);
+        lay->addWidget(sign, 7, 0);
         // The name and the typed quantity pushed past the right edge, three rows cut to one,
         // the name field too narrow for a name, the date stretched over the line.
         lines->horizontalHeader()->moveSection(0, 7);
@@ -171,6 +195,7 @@ public:
             lines->setColumnWidth(c, 160);
         lines->setFixedHeight(lines->horizontalHeader()->sizeHint().height() + 30);
         name->setFixedWidth(60);
+        name->setText(QString::fromUtf16(LayoutCheck::DrugNameSample));
         row->setStretch(row->count() - 1, 0);
         row->setStretch(3, 1);
         tabs->setFixedWidth(150);
@@ -186,6 +211,19 @@ public:
         m_cover = cover;
         m_field = edit;
     }
+
+    // Cuts the stock list's name beside empty room and its figure, and pushes its amounts past
+    // the right edge, once the list no longer widens its columns itself.
+    void breakStockList()
+    {
+        delete stock->findChild<QObject*>(QStringLiteral("qt_kelvaro_columnFit"));
+        stock->setColumnWidth(0, 60);
+        stock->setColumnWidth(2, 30);
+        stock->setColumnWidth(1, stock->viewport()->width());
+    }
+    void cutNameBesideRoom() { stock->setColumnWidth(1, 40); }
+
+    QTableView* stock = nullptr;
 
 protected:
     // The hand-placed label follows the field it covers.
@@ -235,6 +273,15 @@ private:
     void checkWindow(const QString& where, QWidget* root, QWidget* window)
     {
         settle();
+        for (const TypedFirst& t : Typed)
+            if (where.section(QLatin1Char(' '), 0, 0) == QLatin1String(t.screen))
+                if (auto* field = root->findChild<QLineEdit*>(QLatin1String(t.field)); field && field->isVisible() && field->text().isEmpty()) {
+                    QTest::keyClicks(field, QLatin1String(t.text));
+                    settle();
+                }
+        if (const QByteArray shots = qgetenv("LAYOUT_SHOTS"); !shots.isEmpty())
+            window->grab().save(QString::fromLocal8Bit(shots) + QLatin1Char('/') + sizeText() + QLatin1Char('_')
+                                + QString(where).replace(QLatin1Char(' '), QLatin1Char('_')).replace(QLatin1Char('/'), QLatin1Char('-')) + QStringLiteral(".png"));
         record(where, LayoutCheck::faults(root));
         record(where, LayoutCheck::glyphFaults(root));
         record(where, columnsOutOfView(where.section(QLatin1Char(' '), 0, 0), root, m_readFirstSeen));
@@ -305,8 +352,26 @@ private Q_SLOTS:
         QVERIFY(anyLine(lines, QStringLiteral("gridLines: shows"), QStringLiteral("fewer than 3")));
         QVERIFY(anyLine(lines, QStringLiteral("gridLines: column \"数量\" that takes typing starts at"), QString()));
         QVERIFY(anyLine(lines, QStringLiteral("gridLines: column \"药品通用名\" with the name starts at"), QString()));
-        QVERIFY(anyLine(lines, QStringLiteral("edtName: read-only field shows"), QStringLiteral("复方氨酚烷胺胶囊")));
+        QVERIFY(anyLine(lines, QStringLiteral("edtName: read-only field shows"), QString::fromUtf16(LayoutCheck::DrugNameSample)));
         QVERIFY(anyLine(lines, QStringLiteral("dtpEnd: "), QStringLiteral("px wide for content of")));
+        QVERIFY(!anyLine(lines, QStringLiteral("gridStock: "), QString()));
+        // A read-only field that shows the end of its text.
+        auto* name = broken.findChild<QLineEdit*>(QStringLiteral("edtName"));
+        name->setCursorPosition(int(name->text().size()));
+        name->clearFocus();
+        QVERIFY(anyLine(LayoutCheck::faults(&broken), QStringLiteral("edtName: read-only field shows the end of"), QString()));
+        // A list that cuts a figure, and its amounts past its right edge; a name cut while the
+        // list has room to spare.
+        broken.breakStockList();
+        settle();
+        const QStringList listLines = LayoutCheck::faults(&broken);
+        for (const QString& l : listLines)
+            qInfo("%s", qPrintable(l));
+        QVERIFY(anyLine(listLines, QStringLiteral("gridStock: column \"库存量\" cuts the figure \"1000.00\""), QString()));
+        QVERIFY(anyLine(listLines, QStringLiteral("gridStock: column \"零售价\" of amounts ends at"), QString()));
+        broken.cutNameBesideRoom();
+        settle();
+        QVERIFY(anyLine(LayoutCheck::faults(&broken), QStringLiteral("gridStock: column \"药品名称\" cuts"), QStringLiteral("stay empty")));
         const QStringList glyphs = LayoutCheck::glyphFaults(&broken);
         QVERIFY2(glyphs.size() == 1 && glyphs.first().startsWith(QStringLiteral("lblSign: ")), qPrintable(glyphs.join(QLatin1Char('\n'))));
         QCOMPARE(LayoutCheck::glyphFaults(&clean), QStringList());
@@ -349,6 +414,13 @@ private Q_SLOTS:
         top.show();
         settle();
         QCOMPARE(top.frameGeometry(), avail);
+
+        // A window whose minimum leaves no room for a window manager's frame on this screen.
+        QWidget tall;
+        tall.setMinimumHeight(avail.height() - 10);
+        tall.show();
+        settle();
+        QVERIFY(LayoutCheck::windowFault(&tall).contains(QStringLiteral("its minimum")));
     }
 
     void everyScreen_data() { ScreenTour::addScreenRows(); }

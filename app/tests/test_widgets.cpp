@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -538,6 +539,71 @@ private slots:
         list.setColumnWidth(2, 30);
         QCOMPARE(Ui::declaredColumnWidth(&list, 2), 30);
         QCOMPARE(widths().at(2), need(0, 2));
+    }
+
+    // Amounts past the right edge come into view: the columns before them give up width, texts
+    // other than names before names, none below its title; a column the user dragged keeps its
+    // width; a list that cannot show its amounts so keeps its widths.
+    void listBringsItsAmountsIntoView()
+    {
+        Ui::InstallReadableTexts();
+        QTableView list;
+        QStandardItemModel model(1, 5);
+        model.setHorizontalHeaderLabels({QStringLiteral("药品名称"), QStringLiteral("生产企业"), QStringLiteral("规格"),
+                                         QStringLiteral("库存量"), QStringLiteral("零售价")});
+        const QStringList row{QStringLiteral("复方甘草酸苷注射液（进口分装）"), QStringLiteral("日本某株式会社（中国）分装有限公司"),
+                              QStringLiteral("20ml:40mg*10支"), QStringLiteral("20.00"), QStringLiteral("9.50")};
+        for (int c = 0; c < 5; ++c)
+            model.setItem(0, c, new QStandardItem(row[c]));
+        list.setModel(&model);
+        // The texts narrower than they need, the figures wider.
+        const int declared[] = {120, 140, 90, 70, 70};
+        for (int c = 0; c < 5; ++c)
+            list.setColumnWidth(c, declared[c]);
+        list.resize(400, 200);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        const int frame = list.width() - list.viewport()->width();
+        auto fitAt = [&](int viewport) {
+            list.resize(frame + viewport, 200);
+            Ui::fitColumnsNow(&list);
+            QList<int> w;
+            for (int c = 0; c < 5; ++c)
+                w << list.columnWidth(c);
+            return w;
+        };
+
+        auto title = [&](int c) { return ColumnTitleWidth(list.horizontalHeader(), model.headerData(c, Qt::Horizontal).toString()); };
+        const int figures = std::max(title(3), Ui::cellWidthNeeded(&list, model.index(0, 3)))
+                            + std::max(title(4), Ui::cellWidthNeeded(&list, model.index(0, 4)));
+        // Short of room: first the figures' unused width, then the maker and the
+        // specification give, the name keeps its own.
+        const int shortOf = 120 + 140 + 90 + figures - 30;
+        QList<int> w = fitAt(shortOf);
+        QCOMPARE(w[0], 120);
+        QVERIFY(w[1] < 140 || w[2] < 90);
+        QCOMPARE(w[3] + w[4], figures);
+        QCOMPARE(w[0] + w[1] + w[2] + w[3] + w[4], shortOf);
+        // Much shorter: the name gives too, nothing below its title.
+        w = fitAt(figures + 200);
+        QVERIFY(w[0] < 120);
+        for (int c = 0; c < 3; ++c)
+            QVERIFY(w[c] >= title(c));
+        QVERIFY(w[0] + w[1] + w[2] + w[3] + w[4] <= figures + 200);
+        // Too short even so: the screen's widths stay.
+        QCOMPARE(fitAt(100), (QList<int>{120, 140, 90, 70, 70}));
+
+        // The user drags the maker wider: it keeps that width; the others give instead.
+        QWidget* titles = list.horizontalHeader()->viewport();
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), titles->mapToGlobal(QPointF(1, 1)), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(titles, &press);
+        list.horizontalHeader()->resizeSection(1, 150);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), titles->mapToGlobal(QPointF(1, 1)), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(titles, &release);
+        w = fitAt(shortOf);
+        QCOMPARE(w[1], 150);
+        QCOMPARE(w[0] + w[1] + w[2] + w[3] + w[4], shortOf);
+        QCOMPARE(Ui::declaredColumnWidth(&list, 1), 150);
     }
 
     // A message box is wide enough for its caption beside a window manager's title buttons,

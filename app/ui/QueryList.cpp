@@ -41,11 +41,6 @@ QueryList::QueryList(QWidget* parent)
             [this](const QModelIndex& cur, const QModelIndex&) { emit currentRowChanged(cur.isValid() ? cur.row() : -1); });
 }
 
-int ColumnTitleWidth(const QHeaderView* header, const QString& title)
-{
-    return header->fontMetrics().size(0, title).width() + 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-}
-
 int ListHeightForRows(const QTableView* list, int rows)
 {
     const QHeaderView* titles = list->horizontalHeader();

@@ -13,6 +13,7 @@
 // engines, and only a window of them is held (StreamModel); statement()/binds() give the rows
 // to a print.
 // Failures are reported through DM().reportError unless setReportErrors(false).
+#include "ColumnFit.h"
 #include "ListQueryModel.h"
 
 #include <QPointer>
@@ -22,8 +23,6 @@
 
 class QHeaderView;
 
-// The width a list column needs to show its whole title in this header.
-int ColumnTitleWidth(const QHeaderView* header, const QString& title);
 // The height a list needs to show its titles and n rows under a horizontal scroll bar.
 int ListHeightForRows(const QTableView* list, int rows);
 

@@ -105,8 +105,11 @@ RegisterPage::RegisterPage(const RegisterSpec& spec, QWidget* parent)
                 buttonRow->addWidget(w, keepsItsWidth(w) ? 0 : 1);
             }
     } else {
-        const int perRow = std::max(1, m_spec.fieldsPerRow);
         for (const auto& [group, cells] : groups) {
+            int perRow = std::max(1, m_spec.fieldsPerRow);
+            for (const auto& [title, n] : m_spec.groupFieldsPerRow)
+                if (title == group)
+                    perRow = std::max(1, n);
             auto* grid = new QGridLayout;
             // Labels sit close to their fields; dense forms keep their fields' widths on a small screen.
             grid->setHorizontalSpacing(4);

@@ -112,8 +112,9 @@ struct RegisterSpec {
     bool escResets = false;
     // Insert-only registers show 修改/删除 disabled instead of hiding them.
     bool showLockedButtons = false;
-    // Fields per row of each grid.
+    // Fields per row of each grid, and of the groups (by title) whose grids differ.
     int fieldsPerRow = 3;
+    std::vector<std::pair<QString, int>> groupFieldsPerRow = {};
     // A row chosen in the list fills the fields (off: choosing only picks the row for the
     // buttons, e.g. a history list under an entry that is taken from another list).
     bool loadChosenRow = true;

@@ -39,8 +39,8 @@ inline void forwardKey(QWidget* to, QKeyEvent* e)
 
 // What a read-only field must show whole when it holds a drug's name, a maker's name or an
 // approval number (such a field's text is set by the program: a cut end goes unnoticed).
-inline constexpr int NameChars = 9;
-inline constexpr int MakerChars = 10;
+inline constexpr int NameChars = 15;
+inline constexpr int MakerChars = 17;
 inline QString approvalNumberSample()
 {
     return QStringLiteral("国药准字H20003263");

@@ -226,7 +226,7 @@ void TestStockForms::receiptFromTheScreen()
     f.CBCabinet->setCurrentIndex(f.CBCabinet->findText(QStringLiteral("药库")));
     f.BtnOkClick();
     QCOMPARE(f.pendingLines().size(), 2);
-    QCOMPARE(f.wwStringGrid->rowCount(), 3);
+    QCOMPARE(f.wwStringGrid->rowCount(), 2); // the lines, no empty row
     QCOMPARE(f.edtCount->text(), QStringLiteral("2"));
 
     // With direct inspection a line without a place cannot be committed; deleting it helps.
@@ -276,7 +276,7 @@ void TestStockForms::receiptFromTheScreen()
     QVERIFY(f.pendingLines().isEmpty());
     QVERIFY(f.EdtS->isEnabled());
     QVERIFY(f.EdtS->text().isEmpty());
-    QCOMPARE(f.wwStringGrid->rowCount(), 1);
+    QCOMPARE(f.wwStringGrid->rowCount(), 0);
 
     QSqlQuery q(DM().db());
     QVERIFY(q.exec(QStringLiteral("select ST.Stock_Index,ST.Drug_ID,ST.Conclusion,S.Cabinet,S.StockAmount,S.OutPrice,S.OutPrice1,S.IsActive,ST.ValidTime"
