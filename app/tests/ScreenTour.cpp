@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 
 #include <QAction>
+#include <QDate>
 #include <QApplication>
 #include <QDialog>
 #include <QTabWidget>
@@ -29,6 +30,9 @@ namespace {
 bool seed()
 {
     const QString owner = QStringLiteral("01");
+    // Sold today: the lists that show a recent period by default (the ledger, the statistics)
+    // have rows.
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     if (!addOperator(owner, QStringLiteral("张三")) || !addOperator(QStringLiteral("02"), QStringLiteral("李四"))
         || !addPlace(QStringLiteral("前台货柜"), false, QStringLiteral("常温库")) || !addPlace(QStringLiteral("药库"), true, QStringLiteral("常温库"))
         || !authorise(owner, QStringLiteral("前台货柜")) || !authorise(owner, QStringLiteral("药库")))
@@ -74,7 +78,7 @@ bool seed()
             return false;
         SaleSeed s;
         s.ticket = QStringLiteral("2026030212000%1").arg(i);
-        s.saleTime = QStringLiteral("2026-03-02 12:00:0%1").arg(i);
+        s.saleTime = today + QStringLiteral(" 12:00:0%1").arg(i);
         s.drugId = i + 1;
         s.amount = 2;
         s.inPrice = 2.5;
@@ -97,7 +101,7 @@ bool seed()
     compound.unit = QStringLiteral("付");
     SaleSeed doses;
     doses.ticket = QStringLiteral("20260302120009");
-    doses.saleTime = QStringLiteral("2026-03-02 12:00:09");
+    doses.saleTime = today + QStringLiteral(" 12:00:09");
     doses.drugId = 4;
     doses.amount = 3;
     doses.inPrice = 1.5;
