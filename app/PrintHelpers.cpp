@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QPageSize>
 #include <QPrinter>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <cstdio>
@@ -685,4 +686,14 @@ QString DisplayText(const QVariant& value, const QString& format)
         return value.toString();
     const QDateTime dt = DbValue::toDateTime(value);
     return dt.isValid() ? FormatDateTime(format, dt) : value.toString();
+}
+
+bool IsFigureText(const QString& text)
+{
+    // Numbers (signs, separators, a percent), dates and times, and codes of Latin letters and
+    // digits with at least one digit.
+    static const QRegularExpression figure(QStringLiteral("^[-+]?[0-9A-Za-z.,:/%_-]*[0-9][0-9A-Za-z.,:/%_-]*$"));
+    static const QRegularExpression dateTime(QStringLiteral("^\\d{4}-\\d{1,2}-\\d{1,2}[ T]\\d{1,2}:\\d{2}(:\\d{2})?$"));
+    const QString t = text.trimmed();
+    return !t.isEmpty() && (figure.match(t).hasMatch() || dateTime.match(t).hasMatch());
 }

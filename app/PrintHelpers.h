@@ -87,5 +87,8 @@ QString FormatDateTime(const QString& format, const QDateTime& value);
 // hold one); any other value is shown as it is. Without a format a date-time shows as
 // "yyyy-MM-dd", with its time when that is not midnight.
 QString DisplayText(const QVariant& value, const QString& format = QString());
+// A text that reads whole or not at all, in lists and prints alike: a number, a date or time,
+// or a code of digits and Latin letters (a batch or ticket number).
+bool IsFigureText(const QString& text);
 // True for a format of FormatFloat (one with a digit placeholder).
 bool IsNumberFormat(const QString& format);

@@ -112,6 +112,8 @@ private:
     int columnByName(const QString& name) const;
 
     void measureTable();
+    // Widens the columns whose figures would break, taking the width from columns of texts.
+    void keepFiguresWhole();
     double headerHeight() const;
     double columnHeaderHeight() const;
     double lineBandHeight() const { return m_body->line + 2 * m_pad; }

@@ -6,7 +6,19 @@
 
 namespace Rpt::detail {
 
-// Breaks a text into lines that fit width: at blanks where it can, anywhere where it must.
+namespace {
+
+// A character of a figure (a number, a pack count, a date, a code): a line breaks before or
+// after a run of them, not inside it ("甘草酸苷" / "*10支", never "甘草酸苷*1" / "0支").
+bool figureChar(QChar c)
+{
+    return c.unicode() < 128 && (c.isLetterOrNumber() || QStringView(u".,:*/%+-_").contains(c));
+}
+
+} // namespace
+
+// Breaks a text into lines that fit width: at blanks where it can, else between characters,
+// never inside a figure that fits a line by itself.
 // With blanksOnly, pieces between blanks stay whole unless one alone is too wide.
 QStringList breakText(const QString& text, double width, const QFontMetricsF& fm, bool wrap, bool blanksOnly)
 {
@@ -41,11 +53,22 @@ QStringList breakText(const QString& text, double width, const QFontMetricsF& fm
                 return;
             }
             qsizetype n = cut(rest);
-            // Prefer the last blank inside the head.
+            // Prefer the last blank inside the head; else keep a figure cut in two whole on
+            // the next line, when the head keeps something.
             if (n < rest.size()) {
                 const qsizetype sp = rest.left(n + 1).lastIndexOf(QLatin1Char(' '));
-                if (sp > 0)
+                if (sp > 0) {
                     n = sp;
+                } else if (figureChar(rest.at(n - 1)) && figureChar(rest.at(n))) {
+                    qsizetype start = n - 1;
+                    while (start > 0 && figureChar(rest.at(start - 1)))
+                        --start;
+                    qsizetype end = n;
+                    while (end < rest.size() && figureChar(rest.at(end)))
+                        ++end;
+                    if (start > 0 && fm.horizontalAdvance(rest.mid(start, end - start)) <= width)
+                        n = start;
+                }
             }
             out << rest.left(n);
             rest = rest.mid(n);
@@ -156,21 +179,66 @@ void Engine::measureTable()
         scale = m_width / totalMm;
     m_tableWidth = totalMm * scale;
     m_tableLeft = (m_width - m_tableWidth) / 2;
-    double x = m_tableLeft;
     for (int ci : m_cols) {
         const Column& c = m_def.columns[static_cast<size_t>(ci)];
-        m_colX.push_back(x);
         m_colW.push_back(c.width * scale);
-        x += c.width * scale;
         const int f = c.value ? -1 : m_data.columnIndex(c.field);
         if (f < 0 && !c.value && !c.field.isEmpty() && !m_data.columns().isEmpty())
             qWarning("report column %s: no field %s in the data", qPrintable(c.title), qPrintable(c.field));
         m_colField.push_back(f);
+    }
+    keepFiguresWhole();
+    double x = m_tableLeft;
+    for (size_t i = 0; i < m_cols.size(); ++i) {
+        const Column& c = m_def.columns[static_cast<size_t>(m_cols[i])];
+        m_colX.push_back(x);
+        x += m_colW[i];
         // Stacked labels, each wrapped to the column when it is wider.
         QStringList title;
         for (const QString& line : c.title.split(QLatin1Char('\n')))
-            title << breakText(line, qMax(1.0, c.width * scale - 2 * m_pad), m_head->fm, true, false);
+            title << breakText(line, qMax(1.0, m_colW[i] - 2 * m_pad), m_head->fm, true, false);
         m_colTitles.push_back(title);
+    }
+}
+
+void Engine::keepFiguresWhole()
+{
+    // The widest figure of each column (dates, numbers, codes), and what the columns of texts,
+    // which wrap, can give: down to two characters.
+    const size_t n = m_cols.size();
+    std::vector<double> need(n, 0);
+    std::vector<bool> texts(n, false);
+    for (size_t i = 0; i < n; ++i) {
+        const Column& c = m_def.columns[static_cast<size_t>(m_cols[i])];
+        for (int r = 0; r < m_data.rowCount(); ++r) {
+            const QString t = cellText(c, static_cast<int>(i), r);
+            if (t.isEmpty())
+                continue;
+            if (!IsFigureText(t) || t.contains(QLatin1Char('\n')))
+                texts[i] = true;
+            else
+                need[i] = std::max(need[i], m_body->fm.horizontalAdvance(t) + 2 * m_pad + 1);
+        }
+    }
+    double wanted = 0;
+    double spare = 0;
+    const double least = m_body->fm.horizontalAdvance(QStringLiteral("药药")) + 2 * m_pad;
+    for (size_t i = 0; i < n; ++i) {
+        if (!texts[i])
+            wanted += std::max(0.0, need[i] - m_colW[i]);
+        else if (m_def.columns[static_cast<size_t>(m_cols[i])].wrap)
+            spare += std::max(0.0, m_colW[i] - least);
+    }
+    if (wanted <= 0 || spare <= 0)
+        return;
+    // The texts give in proportion to what they can; the figures take what they need of it.
+    const double share = std::min(1.0, wanted / spare);
+    const double given = std::min(wanted, spare);
+    for (size_t i = 0; i < n; ++i) {
+        if (!texts[i])
+            m_colW[i] = std::max(m_colW[i], m_colW[i] + (need[i] - m_colW[i]) * given / wanted);
+        else if (m_def.columns[static_cast<size_t>(m_cols[i])].wrap)
+            m_colW[i] -= std::max(0.0, m_colW[i] - least) * share;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "Msg.h"
 #include "PrintHelpers.h"
 #include "Report.h"
+#include "ReportEngine.h"
 #include "ReportPreview.h"
 #include "TestSupport.h"
 
@@ -323,6 +324,34 @@ private Q_SLOTS:
         QVERIFY2(at >= 0 && at + 2 < lines.size(), qPrintable(lines.join(QLatin1Char('\n'))));
         QVERIFY(lines.at(at + 1).contains(QRegularExpression(QStringLiteral("^") + b + QStringLiteral("\\s+北京同仁堂$"))));
         QCOMPARE(lines.at(at + 2), c);
+    }
+
+    // Figures never break: a date in a narrow column takes width from the texts, which wrap;
+    // a wrapped specification keeps its pack count whole.
+    void figuresStayWhole()
+    {
+        Rpt::ReportDef def;
+        def.column(QStringLiteral("药品名称"), QStringLiteral("DrugName"), 40);
+        def.column(QStringLiteral("规格"), QStringLiteral("DrugSpec"), 15);
+        def.column(QStringLiteral("入库时间"), QStringLiteral("StockDate"), 10).fmt(QStringLiteral("yyyy-mm-dd"));
+        def.column(QStringLiteral("数量"), QStringLiteral("Amount"), 8).fmt(QStringLiteral("#0.00")).right();
+        Rpt::DataSet ds({QStringLiteral("DrugName"), QStringLiteral("DrugSpec"), QStringLiteral("StockDate"), QStringLiteral("Amount")});
+        ds.addRow({QStringLiteral("复方甘草酸苷注射液（进口分装）"), QStringLiteral("复方甘草酸苷*10支"), QStringLiteral("2026-12-01 10:00:00"),
+                   1000.0});
+        const QString path = file(QStringLiteral("figures.pdf"));
+        QVERIFY(Rpt::Report(def, ds).exportPdf(path));
+        const QString text = pdfText(path);
+        for (const char* whole : {"2026-12-01", "1000.00", "10支"})
+            QVERIFY2(text.contains(QString::fromUtf8(whole)), qPrintable(text));
+        QVERIFY2(!text.contains(QRegularExpression(QStringLiteral("\\*1\\s*$"), QRegularExpression::MultilineOption)), qPrintable(text));
+
+        // The line breaking itself: the head keeps what fits before the figure.
+        QFont f;
+        f.setPixelSize(20);
+        const QFontMetricsF fm(f);
+        const QStringList lines = Rpt::detail::breakText(QStringLiteral("复方甘草酸苷*10支"), fm.horizontalAdvance(QStringLiteral("复方甘草酸苷*1")), fm,
+                                                          true, false);
+        QCOMPARE(lines, (QStringList{QStringLiteral("复方甘草酸苷"), QStringLiteral("*10支")}));
     }
 
     void emptyReportPrintsOnePage()

@@ -1,5 +1,7 @@
 #include "ColumnFit.h"
 
+#include "PrintHelpers.h"
+
 #include <QAbstractItemModel>
 #include <QHash>
 #include <QHeaderView>
@@ -374,12 +376,7 @@ int columnsToShow(const std::vector<ColumnShape>& shapes, int listWidth)
 
 bool isFigure(const QString& text)
 {
-    // Numbers (signs, separators, a percent), dates and times, and codes of Latin letters and
-    // digits with at least one digit.
-    static const QRegularExpression figure(QStringLiteral("^[-+]?[0-9A-Za-z.,:/%_-]*[0-9][0-9A-Za-z.,:/%_-]*$"));
-    static const QRegularExpression dateTime(QStringLiteral("^\\d{4}-\\d{1,2}-\\d{1,2}[ T]\\d{1,2}:\\d{2}(:\\d{2})?$"));
-    const QString t = text.trimmed();
-    return !t.isEmpty() && (figure.match(t).hasMatch() || dateTime.match(t).hasMatch());
+    return IsFigureText(text);
 }
 
 bool isNumber(const QString& text)
