@@ -71,6 +71,9 @@ Tfrm_DBConfig::Tfrm_DBConfig(QWidget* parent)
     auto* top = new QVBoxLayout(this);
     top->addLayout(path);
     top->addLayout(buttons);
+    // As large as its two rows, no more: a window manager cannot open it taller, with an empty
+    // strip under the buttons.
+    top->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(BtnSelect, &QPushButton::clicked, this, &Tfrm_DBConfig::BtnSelectClick);
     connect(BitBtn1, &QPushButton::clicked, this, &Tfrm_DBConfig::BitBtn1Click);

@@ -609,10 +609,8 @@ void TfrmOperManage::formShow()
     DTPCheckTime->setDate(QDate::currentDate());
     DTPStart->setDate(QDate::currentDate().addDays(-30));
     DTPEnd->setDate(QDate::currentDate());
-    if (CbbOperator->count() > 0) {
-        const QSignalBlocker block(CbbOperator); // preselected, its particulars not shown
-        CbbOperator->setCurrentIndex(0);
-    }
+    // Both entry pages start with no one chosen: a record is written for the person the user
+    // picks, never for whoever comes first in the list.
     PageControl1->setCurrentIndex(0);
 
     TrainPage->resetForm();

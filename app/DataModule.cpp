@@ -374,7 +374,7 @@ bool OpenConnection(const QString& name, const ConnectionParams& p, QString* err
     if (p.engine == Engine::SQLite && !QFile::exists(p.sqlitePath)) {
         // QSQLITE would create an empty file: the database is delivered built.
         if (error)
-            *error = QStringLiteral("database file missing: ") + p.sqlitePath;
+            *error = QStringLiteral("数据库文件不存在：") + p.sqlitePath;
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
         return false;

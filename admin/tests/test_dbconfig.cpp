@@ -130,6 +130,8 @@ void TestDBConfig::switchesToAnotherDatabase()
         QCOMPARE(rec.records.size(), size_t(1));
         QCOMPARE(rec.records.front().kind, Msg::Kind::Error);
         QVERIFY2(rec.last().startsWith(QStringLiteral("数据库联接失败!")) && rec.last().size() > 9, qPrintable(rec.last()));
+        if (path != junk) // said in the program's words, not the engine's
+            QCOMPARE(rec.last(), QStringLiteral("数据库联接失败!数据库文件不存在：") + path);
         QCOMPARE(storeName(), QStringLiteral("总店"));
         QCOMPARE(StartUp::ClientDatabasePath(), m_a);
         QCOMPARE(CurrentOperator.Oper_ID, QStringLiteral("01"));

@@ -276,7 +276,9 @@ private slots:
 
         RegisterPage* page = f->HealthPage;
         QCOMPARE(page->list->rowCountAll(), 4);
-        f->CbbOperator->setCurrentIndex(-1);
+        // Nobody is chosen when the screen shows, on either entry page.
+        QCOMPARE(f->CbbOperator->currentIndex(), -1);
+        QCOMPARE(f->CB_Oper->currentIndex(), -1);
         page->addClick();
         QCOMPARE(rec.last(), QStringLiteral("请选择员工！"));
         QVERIFY(f->CbbOperator->setCurrentOperId(QStringLiteral("02")));
