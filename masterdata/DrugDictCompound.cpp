@@ -114,6 +114,8 @@ TDrugDictCompoundPage::TDrugDictCompoundPage(QWidget* parent)
         buttons->addWidget(b);
     buttons->addStretch();
     g->addLayout(buttons, 3, 2, 1, 4);
+    // The rows stay together at the top when the group is taller than they are.
+    g->setRowStretch(4, 1);
 
     dbgHerbal = named(new QueryList(this), "dbgHerbal");
     dbgHerbal->setColumns({col("DrugName", "通用名", 140), col("DrugSpec", "规格", 90), col("DrugUnit", "单位", 40),
@@ -156,11 +158,15 @@ TDrugDictCompoundPage::TDrugDictCompoundPage(QWidget* parent)
     lstComponents->setSelectionBehavior(QAbstractItemView::SelectRows);
     lstComponents->setSelectionMode(QAbstractItemView::SingleSelection);
     lstComponents->verticalHeader()->hide();
-    // The list under the entry, the panel's width wide: the name takes what the amount and the
-    // unit leave.
-    lstComponents->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    lstComponents->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    lstComponents->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    // The list under the entry, the panel's width wide: the amount and the unit keep room for
+    // what they hold ("1000.00", a unit of a few characters), the name takes the rest.
+    QHeaderView* titles = lstComponents->horizontalHeader();
+    titles->setSectionResizeMode(0, QHeaderView::Stretch);
+    titles->setSectionResizeMode(1, QHeaderView::Fixed);
+    titles->setSectionResizeMode(2, QHeaderView::Fixed);
+    const QFontMetrics fm = lstComponents->fontMetrics();
+    lstComponents->setColumnWidth(1, std::max(fm.horizontalAdvance(QStringLiteral("10000.00")) + 16, ColumnTitleWidth(titles, QStringLiteral("数量"))));
+    lstComponents->setColumnWidth(2, std::max(fm.horizontalAdvance(QStringLiteral("药药药")) + 16, ColumnTitleWidth(titles, QStringLiteral("单位"))));
     pg->addWidget(lstComponents, 4, 0, 1, 3);
 
     auto* top = new QHBoxLayout;

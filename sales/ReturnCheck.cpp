@@ -47,6 +47,13 @@ QDateEdit* datePicker(QWidget* parent, const char* name)
     return d;
 }
 
+void keepPlaceWhenHidden(QWidget* w)
+{
+    QSizePolicy p = w->sizePolicy();
+    p.setRetainSizeWhenHidden(true);
+    w->setSizePolicy(p);
+}
+
 QString totalText(double v)
 {
     return QString::asprintf("%4.2f", v);
@@ -88,7 +95,10 @@ void Tfrm_ReturnCheck::buildUi()
     qh->addStretch();
     p1->addWidget(query);
 
+    // The returns and, under them, the batches to put one back on; the detail beside both, as
+    // high as they are together (the page fits a 768-pixel screen with the batches shown).
     auto* middle = new QHBoxLayout;
+    auto* lists = new QVBoxLayout;
     wwDBGrid1 = named(new QueryList(page1), "wwDBGrid1");
     wwDBGrid1->setColumns({{QStringLiteral("DrugName"), QStringLiteral("药品名称"), 140},
                            {QStringLiteral("DrugSpec"), QStringLiteral("规格"), 90},
@@ -96,7 +106,8 @@ void Tfrm_ReturnCheck::buildUi()
                            {QStringLiteral("Manufacturer"), QStringLiteral("生产厂商"), 120},
                            {QStringLiteral("inPrice"), QStringLiteral("进价"), 70, ColFmt::Money, QStringLiteral("R.inPrice")},
                            {QStringLiteral("Amount"), QStringLiteral("数量"), 60, ColFmt::Text, QStringLiteral("R.Amount")}});
-    middle->addWidget(wwDBGrid1, 1);
+    lists->addWidget(wwDBGrid1, 1);
+    middle->addLayout(lists, 1);
 
     auto* info = new QGroupBox(QStringLiteral("药品信息："), page1);
     auto* g = new QGridLayout(info);
@@ -126,12 +137,20 @@ void Tfrm_ReturnCheck::buildUi()
     lbl_Rprice = addField(g, row++, 0, QStringLiteral("退货单价"), edt_Rprice);
     lbl_RSum = addField(g, row++, 0, QStringLiteral("退货金额"), edt_RSum);
     g->addWidget(BtnOk, row, 1);
+    // The parts a conclusion or an outcome shows keep their place while hidden: choosing one
+    // does not move the rest of the form under the user's pointer.
+    for (QWidget* w : {static_cast<QWidget*>(lbl_Rprice), static_cast<QWidget*>(edt_Rprice), static_cast<QWidget*>(lbl_RSum),
+                       static_cast<QWidget*>(edt_RSum)})
+        keepPlaceWhenHidden(w);
     middle->addWidget(info);
     p1->addLayout(middle, 1);
 
     Panel1 = named(new QWidget(page1), "Panel1");
     auto* bp = new QVBoxLayout(Panel1);
-    bp->addWidget(new QLabel(QStringLiteral("仓库中有以下药品和要退回的药品相对应,请选择退入哪批药品(单击该行药品即可):"), Panel1));
+    bp->setContentsMargins(0, 0, 0, 0);
+    auto* hint = new QLabel(QStringLiteral("仓库中有以下药品和要退回的药品相对应,请选择退入哪批药品(单击该行药品即可):"), Panel1);
+    hint->setWordWrap(true);
+    bp->addWidget(hint);
     wwDBGrid2 = named(new QueryList(Panel1), "wwDBGrid2");
     wwDBGrid2->setColumns({{QStringLiteral("DrugName"), QStringLiteral("药品名称"), 140},
                            {QStringLiteral("DrugSpec"), QStringLiteral("规格"), 90},
@@ -143,7 +162,8 @@ void Tfrm_ReturnCheck::buildUi()
                            {QStringLiteral("StockAmount"), QStringLiteral("库存量"), 70, ColFmt::Money, QStringLiteral("S.StockAmount")},
                            {QStringLiteral("StockDate"), QStringLiteral("入库日期"), 90, ColFmt::Date}});
     bp->addWidget(wwDBGrid2);
-    p1->addWidget(Panel1, 1);
+    keepPlaceWhenHidden(Panel1);
+    lists->addWidget(Panel1, 1);
     PageControl1->addTab(page1, QStringLiteral("退货验收"));
 
     // ---- 退货验收查询 ----

@@ -122,7 +122,8 @@ bool seed()
                     {QStringLiteral(":maker"), QString::fromUtf16(LayoutCheck::MakerSample)}})
         || !addOpenLine(owner, 1, 1, 2, 9.5)
         || !exec(QStringLiteral("insert into ReturnDrug (Drug_ID,inPrice,Amount,ReturnTime,ReturnPrice,Discount,Stock_Index,Cabinet) "
-                                "values (1,2.55,1,'2026-03-02 12:00:00',9.5,100,'20260301100000001','前台货柜')")))
+                                "values (1,2.55,1,'%1 12:00:00',9.5,100,'20260301100000001','前台货柜')")
+                     .arg(today)))
         return false;
     return addCustomer(1, QStringLiteral("王五"), QStringLiteral("1001"), 1, 1) && addCustomer(2, QStringLiteral("赵六"), QStringLiteral("1002"), 0, 0)
            && addSupplier({1, QStringLiteral("国药控股北京华鸿有限公司"), QStringLiteral("HBYY"), {}, {}, {}})

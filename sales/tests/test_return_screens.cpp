@@ -263,8 +263,17 @@ void TestReturnScreens::inspectorSettlesEachReturn()
     f->BtnOk->click();
     QCOMPARE(rec.last(), QStringLiteral("请选择验收人"));
     f->CB_Oper->setCurrentIndex(1);
+    // Showing the batches moves nothing else on the page.
+    const auto settled = [f] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        return QList<QRect>{f->wwDBGrid1->geometry(), f->BtnOk->geometry(), f->CBManageMode->geometry()};
+    };
+    f->CBConclusion->setCurrentIndex(1);
+    f->CBConclusionChange();
+    const QList<QRect> before = settled();
     f->CBConclusion->setCurrentIndex(0);
     f->CBConclusionChange();
+    QCOMPARE(settled(), before);
     QVERIFY(!f->Panel1->isHidden());
     QCOMPARE(f->CBManageMode->count(), 1);
     QCOMPARE(f->CBManageMode->currentText(), QStringLiteral("退药入库"));
