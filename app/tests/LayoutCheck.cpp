@@ -202,7 +202,7 @@ int rowHeight(const QAbstractItemView* v)
     return h > 0 ? h : v->fontMetrics().height() + 4;
 }
 
-// A list never cuts a figure, and cuts no text while it has width to spare.
+// A list never cuts a figure in view, and cuts no text while it has width to spare.
 void checkCells(const QAbstractItemView* v, const QHeaderView* h, QStringList& out)
 {
     const QAbstractItemModel* m = v->model();
@@ -212,11 +212,13 @@ void checkCells(const QAbstractItemView* v, const QHeaderView* h, QStringList& o
             used += h->sectionSize(i);
     const int spare = v->viewport()->width() - used;
     const int first = std::max(0, v->indexAt(QPoint(1, 1)).row());
+    const int lastInView = v->indexAt(QPoint(1, v->viewport()->height() - 1)).row();
+    const int end = lastInView < 0 ? m->rowCount() : lastInView + 1;
     for (int i = 0; i < h->count(); ++i) {
         if (h->isSectionHidden(i) || h->sectionSize(i) == 0)
             continue;
         const QString title = m->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
-        for (int r = first; r < std::min(m->rowCount(), first + 30); ++r) {
+        for (int r = first; r < std::min(end, first + 30); ++r) {
             const QModelIndex idx = m->index(r, i);
             const QString text = idx.data(Qt::DisplayRole).toString();
             auto* table = qobject_cast<const QTableView*>(v);

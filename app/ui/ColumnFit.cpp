@@ -20,8 +20,11 @@
 
 namespace {
 
-// Rows of a list measured for a fit: a screenful and a little more from the top row in view.
+// Rows of a list measured for a fit: those in view and a few more (at most this many). A till
+// list is fitted after every keystroke: a dozen rows of a 27-column list measure in about
+// 1.6 ms, 48 rows in about 4 ms.
 constexpr int SampleRows = 48;
+constexpr int RowsBeyondView = 3;
 // What a text column keeps when it gives up width for the amounts: its title, and at least
 // this many (Chinese) characters of its texts.
 constexpr int LeastChars = 3;
@@ -320,7 +323,9 @@ std::vector<ColumnShape> columnShapes(const QTableView* list)
         return out;
     const QHeaderView* h = list->horizontalHeader();
     const int first = std::max(0, list->rowAt(0));
-    const int last = std::min(m->rowCount(), first + SampleRows);
+    const int rowHeight = std::max(1, list->verticalHeader()->defaultSectionSize());
+    const int inView = list->viewport()->height() / rowHeight + RowsBeyondView;
+    const int last = std::min(m->rowCount(), first + std::min(SampleRows, inView));
     const int someChars = list->fontMetrics().horizontalAdvance(QString(LeastChars, QChar(0x836F))) + 8;
     for (int v = 0; v < h->count(); ++v) {
         const int logical = h->logicalIndex(v);
