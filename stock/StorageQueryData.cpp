@@ -293,8 +293,15 @@ StockStatement LowStockStatement()
 
 std::optional<int> LowStockRowCount(const QSqlDatabase& db, Sql::Error* err)
 {
-    const StockStatement s = LowStockStatement();
-    const auto n = Sql::scalar(db, QStringLiteral("select count(*) from (") + s.sql + QStringLiteral(") Q"), s.binds, err);
+    // The list's lines without building them: each drug below its minimum shows its accepted
+    // storage rows with stock, or one line when it has none. (Counting the list itself read
+    // four times as long at a store's size.)
+    const auto n = Sql::scalar(db,
+                               QStringLiteral("select coalesce(sum(case when n>0 then n else 1 end),0) from (select (select count(*)"
+                                              " from StockInfo ST join StorageInfo S on S.Stock_Index=ST.Stock_Index"
+                                              " where ST.Drug_ID=D.Drug_ID and ST.Conclusion='合格' and S.StockAmount>0) as n")
+                                   + QString::fromUtf8(LowStockDrugs) + QStringLiteral(") Q"),
+                               {}, err);
     if (!n)
         return std::nullopt;
     return n->toInt();
