@@ -63,7 +63,14 @@ void Tfrm_CabinetChange::buildUi()
     top->addWidget(PageControl1);
 
     m_chain = new EnterChain(this);
-    m_chain->link(edtAmount1, [this]() -> QWidget* { return CheckMoveAmount() ? CB_Cabinet1 : nullptr; });
+    // Enter in the amount before anything is typed waits for the amount: a row taken with a
+    // click has put the focus here, and an Enter right after it means "take this row", not an
+    // amount to refuse. ("调整" still refuses an empty amount.)
+    m_chain->link(edtAmount1, [this]() -> QWidget* {
+        if (edtAmount1->text().trimmed().isEmpty())
+            return nullptr;
+        return CheckMoveAmount() ? CB_Cabinet1 : nullptr;
+    });
     m_chain->add({CB_Cabinet1, BitBtn1});
     m_chain->add({edt_RealAmount, edt_Memo, BtnOK});
 }

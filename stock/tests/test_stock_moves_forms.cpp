@@ -193,6 +193,9 @@ void TestStockMovesForms::moveAndCorrectScreen()
     f.TakeMoveRow();
     QCOMPARE(f.edt_Cabinet->text(), Store);
     QCOMPARE(f.edtAmount->text(), QStringLiteral("10.00"));
+    // The amount not typed yet: Enter waits for it, with no message.
+    QTest::keyClick(f.edtAmount1, Qt::Key_Return);
+    QVERIFY(rec.records.empty());
     f.edtAmount1->setText(QStringLiteral("11"));
     f.BitBtn1Click();
     QCOMPARE(rec.last(), QStringLiteral("输入值大于当前的库存量!"));
