@@ -2,9 +2,11 @@
 // Finds what a user would see as a broken layout in a shown window: controls outside their
 // window or parent, sibling controls on top of each other, label, button and box titles cut,
 // list columns narrower than their titles, lists showing fewer than three rows or hiding their
-// name column or the columns that take typing past the right edge, read-only fields too narrow
-// for what they show, and date, time or number boxes stretched to several times their content.
-// One line of text per fault. Also finds characters a control's font draws as nothing.
+// name column or the columns that take typing past the right edge, lists cutting a figure (or a
+// text while they have room) or leaving their amounts out of view, read-only fields too narrow
+// for what they show (or showing the end of a text), windows whose minimum leaves no room for a
+// window manager's frame, and date, time or number boxes stretched to several times their
+// content. One line of text per fault. Also finds characters a control's font draws as nothing.
 #include <QFont>
 #include <QString>
 #include <QStringList>

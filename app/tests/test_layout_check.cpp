@@ -1,9 +1,11 @@
 // Every registered screen, every page of it, opened the way the menus open it, logged in with
-// every right on a small database, with the window at one screen size (an argument such as
-// 1024x768; 1280x800 when none): no control outside its window, no two controls on top of each
-// other, no cut label, button or column title, no list too short for three rows or hiding its
-// name or typed columns, no read-only field too narrow for its text, no date box stretched, no
-// character its font draws as nothing. A screen registered later is checked with no change here.
+// every right on a small database of a shop's names and figures, with the window at one screen
+// size (an argument such as 1024x768; 1280x800 when none): no control outside its window, no two
+// controls on top of each other, no cut label, button or column title, no list too short for
+// three rows or hiding its name, typed columns or amounts, no figure cut, no read-only field too
+// narrow for its text or a real name of its kind, no window too large for the screen inside a
+// frame, no date box stretched, no character its font draws as nothing. A screen registered
+// later is checked with no change here.
 // The checker itself is proved on a screen broken on purpose.
 #include "LayoutCheck.h"
 #include "ScreenTour.h"
