@@ -98,7 +98,7 @@ void benchExpiry(const QSqlDatabase& db)
     int near = 0, expired = 0, low = 0;
     firstOnNewConnection(db, QStringLiteral("start-up alarms, three counts, on a new connection"), 1000, [&](const QSqlDatabase& fresh) {
         return ValidQueryCount(fresh, w.nearFrom, w.nearTo).has_value() && ValidQueryCount(fresh, w.expiredFrom, w.expiredTo).has_value()
-               && LowStockDrugCount(fresh).has_value();
+               && LowStockRowCount(fresh).has_value();
     });
     stepBeside(db, QStringLiteral("start-up alarms, three counts"), 7, 500, [&] {
         near = ValidQueryCount(db, w.nearFrom, w.nearTo).value_or(-1);
