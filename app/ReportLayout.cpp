@@ -208,12 +208,19 @@ void Engine::keepFiguresWhole()
     const size_t n = m_cols.size();
     std::vector<double> need(n, 0);
     std::vector<bool> texts(n, false);
+    // A column wrapped at a set number of bytes keeps room for its widest line: its lines are
+    // the rule, the width only shows them.
+    const double twoChars = m_body->fm.horizontalAdvance(QStringLiteral("药药")) + 2 * m_pad;
+    std::vector<double> least(n, twoChars);
     for (size_t i = 0; i < n; ++i) {
         const Column& c = m_def.columns[static_cast<size_t>(m_cols[i])];
         for (int r = 0; r < m_data.rowCount(); ++r) {
             const QString t = cellText(c, static_cast<int>(i), r);
             if (t.isEmpty())
                 continue;
+            if (c.wrapBytes > 0)
+                for (const QString& line : t.split(QLatin1Char('\n')))
+                    least[i] = std::max(least[i], m_body->fm.horizontalAdvance(line) + 2 * m_pad + 1);
             if (!IsFigureText(t) || t.contains(QLatin1Char('\n')))
                 texts[i] = true;
             else
@@ -222,12 +229,11 @@ void Engine::keepFiguresWhole()
     }
     double wanted = 0;
     double spare = 0;
-    const double least = m_body->fm.horizontalAdvance(QStringLiteral("药药")) + 2 * m_pad;
     for (size_t i = 0; i < n; ++i) {
         if (!texts[i])
             wanted += std::max(0.0, need[i] - m_colW[i]);
         else if (m_def.columns[static_cast<size_t>(m_cols[i])].wrap)
-            spare += std::max(0.0, m_colW[i] - least);
+            spare += std::max(0.0, m_colW[i] - least[i]);
     }
     if (wanted <= 0 || spare <= 0)
         return;
@@ -238,7 +244,7 @@ void Engine::keepFiguresWhole()
         if (!texts[i])
             m_colW[i] = std::max(m_colW[i], m_colW[i] + (need[i] - m_colW[i]) * given / wanted);
         else if (m_def.columns[static_cast<size_t>(m_cols[i])].wrap)
-            m_colW[i] -= std::max(0.0, m_colW[i] - least) * share;
+            m_colW[i] -= std::max(0.0, m_colW[i] - least[i]) * share;
     }
 }
 
