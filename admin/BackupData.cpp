@@ -1,6 +1,8 @@
 #include "BackupData.h"
 
+#include "app/ClockKey.h"
 #include "app/DataModule.h"
+#include "app/LockKeys.h"
 #include "app/RowCopy.h"
 #include "app/TableFile.h"
 #include "sales/SaleTypes.h"
@@ -147,8 +149,10 @@ SaleLinesRestore RestoreSaleLines(const QSqlDatabase& db, const QString& path)
     };
 
     Transaction tx(db);
-    if (!tx.begin()) {
-        r.error = tx.lastError();
+    // Between two sales: the sums of the restored lines are written in bulk, in no fixed order.
+    Sql::Error held;
+    if (!tx.begin() || !ClockKey::hold(db, LockKey::SaleTicket, &held)) {
+        r.error = tx.active() ? held.text : tx.lastError();
         return r;
     }
     QSqlQuery full(db);

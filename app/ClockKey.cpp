@@ -22,11 +22,16 @@ std::optional<QDateTime> parse(const QString& key)
     return m;
 }
 
+bool hold(const QSqlDatabase& db, qint64 lock, Sql::Error* err)
+{
+    return !Dialect::of(db).isPostgres() || Sql::exec(db, QStringLiteral("select pg_advisory_xact_lock(%1)").arg(lock), {}, err);
+}
+
 std::optional<QDateTime> claim(const QSqlDatabase& db, const QDateTime& now, const std::vector<Source>& sources,
                                qint64 lock, Sql::Error* err)
 {
     const Dialect d = Dialect::of(db);
-    if (d.isPostgres() && !Sql::exec(db, QStringLiteral("select pg_advisory_xact_lock(%1)").arg(lock), {}, err))
+    if (!hold(db, lock, err))
         return std::nullopt;
     const QDateTime start(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
     const QString from = text(start);

@@ -27,6 +27,11 @@ struct Source {
     QString lead = {};
 };
 
+// Inside the caller's open transaction: on PostgreSQL waits for the transaction-scoped
+// advisory lock `lock` and holds it to the transaction's end (SQLite's writing transactions
+// are serial already: nothing to do there).
+bool hold(const QSqlDatabase& db, qint64 lock, Sql::Error* err = nullptr);
+
 // Inside the caller's open writing transaction: the moment to use. On PostgreSQL it first
 // takes the transaction-scoped advisory lock `lock`. Nothing on failure.
 std::optional<QDateTime> claim(const QSqlDatabase& db, const QDateTime& now, const std::vector<Source>& sources,

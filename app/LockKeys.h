@@ -4,7 +4,12 @@
 #include <QtGlobal>
 
 namespace LockKey {
-// Claims of sale tickets ("yyyymmddhhnnss" shared by all lines of a sale and the returns).
+// Claims of sale tickets ("yyyymmddhhnnss" shared by all lines of a sale and the returns):
+// settlements and returns hold it to their commit, so they run one at a time. Every other
+// writer of many storage rows, sale lines or their sums (a place renamed, a split setting, a
+// receipt correction's prices, clean-ups, rebuilds, restores) takes it too, before any row:
+// it then runs between two sales, so it can neither deadlock with one nor miss one's lines.
+// The sums' triggers take it as well (data/schema/80_summaries.sql spells the number).
 inline constexpr qint64 SaleTicket = 0x4B5449434B; // "KTICK"
 // Claims of receipt-line keys (the receipt's second plus the line number).
 inline constexpr qint64 ReceiptKey = 0x4B52454354; // "KRECT"

@@ -97,10 +97,14 @@ Result CopyRows(const QSqlDatabase& db, const QString& table, TableFile::Reader&
         targets.append({i, rec.fieldName(f), static_cast<QMetaType::Type>(rec.field(f).metaType().id())});
     }
 
+    // The table's rows go in together: in a transaction of their own, or in a savepoint of the
+    // caller's (an import of every table at once).
     Transaction tx(db);
-    if (!tx.begin()) {
+    Savepoint part(db);
+    const bool nested = InTransaction(db);
+    if (!(nested ? part.begin() : tx.begin())) {
         r.ok = false;
-        r.error = tx.lastError();
+        r.error = nested ? part.lastError() : tx.lastError();
         return r;
     }
 
@@ -257,9 +261,9 @@ Result CopyRows(const QSqlDatabase& db, const QString& table, TableFile::Reader&
         r.copied = 0;
         return r;
     }
-    if (!tx.commit()) {
+    if (!(nested ? part.release() : tx.commit())) {
         r.ok = false;
-        r.error = tx.lastError();
+        r.error = nested ? part.lastError() : tx.lastError();
         r.copied = 0;
         return r;
     }

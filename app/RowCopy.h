@@ -8,7 +8,8 @@
 // row without any value to insert, is skipped and counted; the other rows go on. All rows of
 // one table are copied in one transaction; on PostgreSQL each row has a savepoint of its
 // own, so a refused row does not abort the rest, and the table's serial sequences are set
-// past the imported keys.
+// past the imported keys. Inside a transaction the caller opened, the table's rows go in a
+// savepoint of it.
 #include "TableFile.h"
 
 #include <QMap>

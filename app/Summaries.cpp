@@ -1,5 +1,8 @@
 #include "Summaries.h"
 
+#include "ClockKey.h"
+#include "LockKeys.h"
+
 #include <QStringList>
 
 namespace Summaries {
@@ -179,6 +182,16 @@ QString truncated(const Dialect& d, const char* unit, const QString& column)
     return QStringLiteral("substr(%1,1,4)||'-01-01 00:00:00'").arg(column);
 }
 
+bool hold(const QSqlDatabase& db, QString* error)
+{
+    Sql::Error err;
+    if (ClockKey::hold(db, LockKey::SaleTicket, &err))
+        return true;
+    if (error)
+        *error = err.text;
+    return false;
+}
+
 } // namespace
 
 bool Rebuild(const QSqlDatabase& db, const std::optional<QDate>& from, const std::optional<QDate>& to, QString* error)
@@ -240,6 +253,10 @@ bool Rebuild(const QSqlDatabase& db, const std::optional<QDate>& from, const std
             *error = own.lastError();
         return false;
     }
+    // Between two sales: a sale committed between the delete and the inserts below would be
+    // counted twice, or refused its new row.
+    if (!hold(db, error))
+        return false;
     int first = from && to ? std::min(from->year(), to->year()) : 0;
     int last = from && to ? std::max(from->year(), to->year()) : -1;
     if (all) {
@@ -291,6 +308,8 @@ bool BulkChange::begin(QString* error)
             *error = QStringLiteral("a bulk change of the lines needs a transaction");
         return false;
     }
+    if (!hold(m_db, error))
+        return false;
     Sql::Error err;
     if (!Sql::exec(m_db, QStringLiteral("insert into SumBulk (Active) values (1)"), {}, &err)) {
         if (error)
@@ -311,30 +330,6 @@ bool BulkChange::finish(const std::optional<QDate>& from, const std::optional<QD
         return false;
     }
     return true;
-}
-
-CopyIn::CopyIn(const QSqlDatabase& db) : m_db(db)
-{
-    m_open = Sql::exec(m_db, QStringLiteral("insert into SumBulk (Active) values (1)"));
-}
-
-CopyIn::~CopyIn()
-{
-    finish();
-}
-
-bool CopyIn::finish(QString* error)
-{
-    if (!m_open)
-        return true;
-    Transaction tx(m_db);
-    BulkChange bulk(m_db);
-    const bool ok = tx.begin() && Sql::exec(m_db, QStringLiteral("delete from SumBulk")) && bulk.begin(error)
-                    && bulk.finish(std::nullopt, std::nullopt, error) && tx.commit();
-    if (!ok && error && error->isEmpty())
-        *error = tx.lastError();
-    m_open = !ok;
-    return ok;
 }
 
 const QStringList& Tables()

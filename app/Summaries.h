@@ -75,12 +75,15 @@ QString Within(const QString& column, const Piece& piece, Sql::Binds& binds);
 int SpanOf(const Piece& piece);
 
 // Builds the sums again from the lines, for the whole years that hold from..to (every year when
-// both are missing). Runs inside the caller's transaction when one is open.
+// both are missing). Runs inside the caller's transaction when one is open, between two sales
+// (as BulkChange::begin).
 bool Rebuild(const QSqlDatabase& db, const std::optional<QDate>& from, const std::optional<QDate>& to, QString* error = nullptr);
 
 // A bulk change of the lines (a period's clean-up, initialisation, a copy of every row): inside
 // the caller's transaction the triggers leave the sums alone until finish() rebuilds the years
-// that were touched. Nothing of it outlives the transaction: a rollback undoes it.
+// that were touched. Nothing of it outlives the transaction: a rollback undoes it. begin()
+// first waits for the sale in progress and keeps the next ones waiting until the transaction
+// ends (a sale between the rebuild's delete and its inserts would be counted twice or refused).
 class BulkChange {
 public:
     explicit BulkChange(const QSqlDatabase& db) : m_db(db) {}
@@ -90,23 +93,6 @@ public:
 
 private:
     QSqlDatabase m_db;
-};
-
-// A copy of every row into a database that no one else uses yet (an upgrade's new database),
-// in transactions of its own: from construction on, the triggers leave the sums alone (the mark
-// is committed), and finish() (at the latest the end of the guard) builds them from the copied
-// lines and lifts the mark.
-class CopyIn {
-public:
-    explicit CopyIn(const QSqlDatabase& db);
-    ~CopyIn();
-    CopyIn(const CopyIn&) = delete;
-    CopyIn& operator=(const CopyIn&) = delete;
-    bool finish(QString* error = nullptr);
-
-private:
-    QSqlDatabase m_db;
-    bool m_open = false;
 };
 
 // The tables of the sums: derived from the lines, never copied between databases.

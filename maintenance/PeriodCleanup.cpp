@@ -1,6 +1,8 @@
 #include "PeriodCleanup.h"
 
+#include "ClockKey.h"
 #include "DataModule.h"
+#include "LockKeys.h"
 #include "Money.h"
 #include "Summaries.h"
 
@@ -142,6 +144,12 @@ DeleteResult inTransaction(const QSqlDatabase& db, Work work)
         r.ok = false;
         r.error.kind = Sql::Error::Other;
         r.error.text = tx.lastError();
+        return r;
+    }
+    // Between two sales, as every writer of many stock rows or sale lines: the tills wait for the
+    // clean-up and it for them, and neither fails.
+    if (!ClockKey::hold(db, LockKey::SaleTicket, &r.error)) {
+        r.ok = false;
         return r;
     }
     r = work();

@@ -280,13 +280,12 @@ void PromotePage::BitBtn2Click()
     const QSqlDatabase target = QSqlDatabase::database(QString::fromLatin1(DBSQLServerName), false);
     Upgrade::ImportResult r;
     QString refusedFolder;
-    bool corrected = false;
     bool toldFailure = false;
-    QString error;
     {
         PageHost::Busy busy(m_main);
         Upgrade::ImportOptions o;
         o.stopOnTableError = false;
+        o.serverCorrections = true;
         // The server database takes the rows table by table: refused rows are kept at once.
         o.refusedFolder = QDir(m_main.BackUpPath.isEmpty() ? WorkDir() : m_main.BackUpPath)
                               .filePath(QStringLiteral("升级拒绝的行") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
@@ -301,15 +300,15 @@ void PromotePage::BitBtn2Click()
         };
         refusedFolder = o.refusedFolder;
         r = Upgrade::TempToPromote(target, work, progress(), o);
-        if (r.ok) {
+        if (r.ok)
             LCurrentTable->setText(QStringLiteral("OK"));
-            corrected = Upgrade::ApplyServerCorrections(target, &error);
-        }
         resetProgress();
     }
     if (!r.ok) {
-        // A failed table was reported as it failed; a work file found missing or unreadable
-        // before any row was written is reported here. The work files stay for a new attempt.
+        // A failed table was reported as it failed; a work file found missing or unreadable, or
+        // a target that holds rows already, before any row was written, is reported here; so
+        // is a failure at the end (the sums, the corrections). Nothing was kept, and the work
+        // files stay for a new attempt.
         LCurrentTable->clear();
         if (!toldFailure)
             Msg::error(tableFailureText(r.table, r.error));
@@ -318,11 +317,7 @@ void PromotePage::BitBtn2Click()
     showCounts(r.copied, r.refused, r.refusedFiles.isEmpty() ? QString() : refusedFolder, QString());
     if (!r.refusals.isEmpty())
         Msg::info(QStringLiteral("以下数据行无法写入新数据库：\n") + Upgrade::RefusalsText(r.refusals));
-    if (!corrected) {
-        LCurrentTable->clear();
-        Msg::error(QString::fromUtf8(UpgradeFailedText) + QLatin1Char('\n') + error);
-        return;
-    }
+    QString error;
     if (!Upgrade::ClearTempData(work, &error))
         Msg::error(error);
     LCurrentTable->clear();

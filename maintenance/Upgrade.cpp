@@ -1,8 +1,10 @@
 #include "Upgrade.h"
 
 #include "AppLock.h"
+#include "ClockKey.h"
 #include "DatabaseFile.h"
 #include "FileUtil.h"
+#include "LockKeys.h"
 #include "Password.h"
 #include "RowCopy.h"
 #include "Schema.h"
@@ -244,6 +246,22 @@ bool moveFiles(const QString& from, const QString& to, QString* error)
     return true;
 }
 
+// The tables of the export that already hold rows in the target, in copying order; those the
+// empty database delivers with rows (replaced by key) do not count, nor a table the target
+// lacks (its copy reports it).
+QStringList tablesWithRows(const QSqlDatabase& target, const QStringList& exported)
+{
+    QStringList out;
+    for (const QString& table : PromoteTables()) {
+        if (!exported.contains(table, Qt::CaseInsensitive) || !ReplaceKey(table).isEmpty())
+            continue;
+        QSqlQuery q(target);
+        if (q.exec(QStringLiteral("select 1 from %1").arg(table) + Dialect::of(target).limit(1)) && q.next())
+            out << table;
+    }
+    return out;
+}
+
 } // namespace
 
 QString ManifestPath(const QString& workFolder)
@@ -449,9 +467,21 @@ ImportResult TempToPromote(const QSqlDatabase& target, const QString& workFolder
         if (check.table().compare(table, Qt::CaseInsensitive) != 0)
             return failed(table, QStringLiteral("备份文件不是该表的数据: ") + file + QStringLiteral(" (") + check.table() + QLatin1Char(')'));
     }
+    // A target that already holds rows (an earlier import) would get every row without a key
+    // of its own a second time.
+    const QStringList filled = tablesWithRows(target, *exported);
+    if (!filled.isEmpty())
+        return failed({}, QStringLiteral("目标数据库中已有数据（%1），不能再导入：请导入到新建的空数据库中。")
+                                          .arg(filled.join(QStringLiteral("、"))));
     say(progress, QStringLiteral("正在升级数据库"));
-    // The lines are copied as they are and summed once at the end.
-    Summaries::CopyIn sums(target);
+    // One transaction: an import cut off anywhere (stopped, killed, its server gone) leaves the
+    // target as empty as it was, and nothing of it outlives it. The lines are copied as they
+    // are and summed once at the end, inside it.
+    Transaction tx(target);
+    Summaries::BulkChange sums(target);
+    QString sumsError;
+    if (!tx.begin() || !sums.begin(&sumsError))
+        return failed({}, tx.active() ? sumsError : tx.lastError());
     for (const QString& table : PromoteTables()) {
         if (!exported->contains(table, Qt::CaseInsensitive))
             continue; // the older database did not have this table
@@ -526,9 +556,15 @@ ImportResult TempToPromote(const QSqlDatabase& target, const QString& workFolder
             r.refusedFiles << WorkFile(options.refusedFolder, table);
         ++r.tables;
     }
-    QString sumsError;
-    if (!sums.finish(&sumsError) && r.ok)
-        return failed({}, sumsError);
+    // A table that could not be written was reported; nothing is kept, so that the next
+    // attempt finds the target empty.
+    if (!r.ok)
+        return r;
+    QString error;
+    if ((options.serverCorrections && !ApplyServerCorrections(target, &error)) || !sums.finish(std::nullopt, std::nullopt, &error))
+        return failed({}, error);
+    if (!tx.commit())
+        return failed({}, tx.lastError());
     say(progress, QString());
     return r;
 }
@@ -561,9 +597,16 @@ bool ApplyServerCorrections(const QSqlDatabase& target, QString* error)
         return false;
     };
     Transaction tx(target);
-    if (!tx.begin()) {
+    if (!InTransaction(target) && !tx.begin()) {
         if (error)
             *error = tx.lastError();
+        return false;
+    }
+    // Between two sales: the sale lines and stock rows change in bulk.
+    Sql::Error held;
+    if (!::ClockKey::hold(target, LockKey::SaleTicket, &held)) {
+        if (error)
+            *error = held.text;
         return false;
     }
     QSqlQuery q(target);
@@ -585,7 +628,7 @@ bool ApplyServerCorrections(const QSqlDatabase& target, QString* error)
     // With no storage place at all there is nowhere to move stock to: it keeps its place.
     if (!q.exec(QStringLiteral("update Cabinet set isCabinet=1 where isCabinet is null")))
         return failed(q);
-    if (!tx.commit()) {
+    if (tx.active() && !tx.commit()) {
         if (error)
             *error = tx.lastError();
         return false;

@@ -70,6 +70,8 @@ struct ImportOptions {
     // When set: refused rows are kept in table files "<folder>/<Table>.dat" (with a column
     // RefusedReason that a later import drops), so they can be imported again.
     QString refusedFolder;
+    // The corrections of a server database (ApplyServerCorrections), in the import's transaction.
+    bool serverCorrections = false;
 };
 
 struct ImportResult {
@@ -84,10 +86,14 @@ struct ImportResult {
     int tables = 0;
 };
 
-// Inserts the rows of every table the export wrote into the target. Nothing is inserted when
-// the export's list is missing or when a work file of a listed table is missing or unreadable
-// (its name in table, the file and the reason in error; tableFailed is not called for it). A duplicate clock key (receipt line, contract, prescription) that no other row
-// names is given the next free key instead of being refused.
+// Inserts the rows of every table the export wrote into the target, in one transaction with
+// the sums of the copied lines: a table that cannot be written, or an import cut off, leaves
+// the target as it was. Nothing is inserted when the export's list is missing, when a work
+// file of a listed table is missing or unreadable (its name in table, the file and the reason
+// in error; tableFailed is not called for it), or when the target already holds rows of the
+// tables to copy (their names in error). A duplicate clock key (receipt
+// line, contract, prescription) that no other row names is given the next free key instead
+// of being refused.
 ImportResult TempToPromote(const QSqlDatabase& target, const QString& workFolder, const Progress& progress = {},
                            const ImportOptions& options = {});
 
@@ -96,7 +102,8 @@ bool ClearTempData(const QString& workFolder, QString* error = nullptr);
 
 // The corrections the main program expects of a server database after an import: sale lines
 // without salesperson take their cashier, stock of storage places that no longer exist moves
-// to the first place, places without a kind become store rooms. One transaction.
+// to the first place, places without a kind become store rooms. One transaction (the
+// caller's, when one is open).
 bool ApplyServerCorrections(const QSqlDatabase& target, QString* error = nullptr);
 
 // Creates the work folder when missing; false when it cannot be made.

@@ -1,8 +1,10 @@
 #include "BaseInfoData.h"
 #include "MasterdataUtil.h"
 
+#include "app/ClockKey.h"
 #include "app/Common.h"
 #include "app/DataModule.h"
+#include "app/LockKeys.h"
 #include "app/Money.h"
 #include "app/PinyinCodes.h"
 #include "app/Sql.h"
@@ -477,7 +479,8 @@ DataResult PlaceRename(const QSqlDatabase& db, const QVariant& id, const QString
     if (!id.isValid() || name.isEmpty())
         return DataResult::Failed;
     Transaction t(db);
-    if (!t.begin())
+    // Between two sales: the place's stock rows, sale lines and sums all change at once.
+    if (!t.begin() || !ClockKey::hold(db, LockKey::SaleTicket))
         return DataResult::Failed;
     // The old name as the database holds it now, not as a list showed it earlier.
     const auto read = textByKey(db, QStringLiteral("select Name from Cabinet where Cabinet_ID = :id"), id);

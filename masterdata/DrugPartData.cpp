@@ -1,6 +1,8 @@
 #include "DrugPartData.h"
 
+#include "app/ClockKey.h"
 #include "app/DataModule.h"
+#include "app/LockKeys.h"
 #include "app/Sql.h"
 
 namespace {
@@ -12,6 +14,13 @@ Sql::Binds splitBinds(int drugId, const SplitFields& f, double amount)
             {QStringLiteral(":PartSpec"), f.PartSpec.isNull() ? QStringLiteral("") : f.PartSpec},
             {QStringLiteral(":PartAmount"), amount},
             {QStringLiteral(":DrugUnit"), f.DrugUnit.isNull() ? QStringLiteral("") : f.DrugUnit}};
+}
+
+// A split setting counts its part's sold lines in packs in the day sums per person, which its
+// change rebuilds from the lines: it waits for the sale in progress, and the next waits for it.
+bool beginBetweenSales(const QSqlDatabase& db, Transaction& t)
+{
+    return t.begin() && ClockKey::hold(db, LockKey::SaleTicket);
 }
 
 } // namespace
@@ -34,6 +43,9 @@ DataResult SplitAdd(const QSqlDatabase& db, int drugId, const SplitFields& f)
 {
     if (CheckSplit(f, drugId))
         return DataResult::Failed;
+    Transaction t(db);
+    if (!beginBetweenSales(db, t))
+        return DataResult::Failed;
     const auto exists = Sql::hasRow(db, QStringLiteral("select 1 from DrugPart where Drug_ID=:Drug_ID"), {{QStringLiteral(":Drug_ID"), drugId}});
     if (!exists)
         return DataResult::Failed;
@@ -46,18 +58,21 @@ DataResult SplitAdd(const QSqlDatabase& db, int drugId, const SplitFields& f)
                                   "values(:Drug_ID,:PartName,:PartSpec,:PartAmount,:DrugUnit)"),
                    splitBinds(drugId, f, *ParseNumber(f.PartAmount)), &err))
         return err.isUnique() ? DataResult::Duplicate : DataResult::Failed;
-    return DataResult::Ok;
+    return t.commit() ? DataResult::Ok : DataResult::Failed;
 }
 
 DataResult SplitModify(const QSqlDatabase& db, int drugId, const SplitFields& f)
 {
     if (CheckSplit(f, drugId))
         return DataResult::Failed;
+    Transaction t(db);
+    if (!beginBetweenSales(db, t))
+        return DataResult::Failed;
     const auto n = Sql::execCount(db,
                                   QStringLiteral("update DrugPart set PartName=:PartName,PartSpec=:PartSpec, "
                                                  "PartAmount=:PartAmount,DrugUnit=:DrugUnit where Drug_ID=:Drug_ID"),
                                   splitBinds(drugId, f, *ParseNumber(f.PartAmount)));
-    return n && *n == 1 ? DataResult::Ok : DataResult::Failed;
+    return n && *n == 1 && t.commit() ? DataResult::Ok : DataResult::Failed;
 }
 
 DataResult SplitDelete(const QSqlDatabase& db, int drugId)
@@ -65,7 +80,7 @@ DataResult SplitDelete(const QSqlDatabase& db, int drugId)
     if (drugId <= 0)
         return DataResult::Failed;
     Transaction t(db);
-    if (!t.begin())
+    if (!beginBetweenSales(db, t))
         return DataResult::Failed;
     const auto used = Sql::hasRow(
         db,

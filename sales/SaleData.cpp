@@ -1,5 +1,6 @@
 #include "sales/SaleData.h"
 
+#include "app/ClockKey.h"
 #include "app/DataModule.h"
 #include "app/DrugSearch.h"
 #include "app/LockKeys.h"
@@ -447,7 +448,7 @@ std::optional<std::vector<SaleLine>> LoadSaleLines(const QSqlDatabase& db, const
                   + partCase.arg(QStringLiteral("DrugUnit"), QStringLiteral("DrugUnit"), QStringLiteral("DrugUnit"))
                   + QStringLiteral(",D.IsSpecial,S.Storage_Index,S.SaleAmount,S.SaleOnce,S.InPrice,S.OutPrice,S.SaleTime,"
                                    "S.ProductNo,S.Manufacturer,S.Sale_ID,(S.SaleAmount*S.SaleOnce*S.OutPrice) as SaleSum,"
-                                   "O.OperName as SaleMan,S.Cabinet,S.OutPrice1");
+                                   "O.OperName as SaleMan,coalesce(SG.Cabinet,S.Cabinet) as Cabinet,S.OutPrice1");
     if (deliveryNote)
         sql += QStringLiteral(",D.PassNo,ST.ValidTime");
     // A till's open lines are few, but PostgreSQL guesses their number from the table's pages,
@@ -456,14 +457,17 @@ std::optional<std::vector<SaleLine>> LoadSaleLines(const QSqlDatabase& db, const
     sql += Dialect::of(db).isPostgres()
                ? QStringLiteral(" from SaleTemp S left join lateral (select * from DrugInfo D where D.Drug_ID=S.Drug_ID offset 0) D on true")
                : QStringLiteral(" from SaleTemp S left join DrugInfo D on D.Drug_ID=S.Drug_ID");
+    // A whole-pack line's place is its storage row's as it is now: a place renamed after the
+    // line was taken (the rename carries the open lines, but not one a till was adding at that
+    // moment) is sold under its new name.
     sql += QStringLiteral(" left join OperInfo O on O.Oper_ID=S.Sale_ID"
                           " left join DrugPart P on S.IsPart=1 and P.Part_ID=("
-                          "select min(P2.Part_ID) from DrugPart P2 where P2.Drug_ID=S.Drug_ID)");
+                          "select min(P2.Part_ID) from DrugPart P2 where P2.Drug_ID=S.Drug_ID)"
+                          " left join StorageInfo SG on S.IsPart=0 and coalesce(D.IsHerbal,0)=0 and SG.AutoIndex=S.Storage_Index");
     if (deliveryNote)
         // The batch of a whole-pack line is its storage row's, of an opened-pack line its
         // opened pack's; a herbal line has none.
-        sql += QStringLiteral(" left join StorageInfo SG on S.IsPart=0 and coalesce(D.IsHerbal,0)=0 and SG.AutoIndex=S.Storage_Index"
-                              " left join PartStorageInfo PS on S.IsPart=1 and PS.AutoIndex=S.Storage_Index"
+        sql += QStringLiteral(" left join PartStorageInfo PS on S.IsPart=1 and PS.AutoIndex=S.Storage_Index"
                               " left join StockInfo ST on ST.Stock_Index=coalesce(SG.Stock_Index,PS.Stock_Index)");
     sql += QStringLiteral(" where S.Oper_ID=:Oper_ID order by S.AutoIndex");
 
@@ -557,12 +561,30 @@ bool DeleteSaleLine(const QSqlDatabase& db, int autoIndex, const QString& operId
 
 bool DeleteEmptyStorageRows(const QSqlDatabase& db, Sql::Error* error)
 {
-    if (!RemoveExhaustedStorage(db, ExhaustedRows::NotPositive, error))
+    // Between two sales: a settlement removes the exhausted rows of its drugs too, and two
+    // deletes of the same rows in different orders could deadlock.
+    Transaction t(db);
+    if (!t.begin()) {
+        if (error) {
+            error->kind = t.busy() ? Sql::Error::Busy : Sql::Error::Other;
+            error->text = t.lastError();
+        }
+        return false;
+    }
+    if (!ClockKey::hold(db, LockKey::SaleTicket, error) || !RemoveExhaustedStorage(db, ExhaustedRows::NotPositive, error))
         return false;
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("delete from PartStorageInfo where ") + Money::sqlExhausted(QStringLiteral("StockAmount")))) {
         if (error)
             *error = Sql::errorOf(q);
+        return false;
+    }
+    q.finish();
+    if (!t.commit()) {
+        if (error) {
+            error->kind = t.busy() ? Sql::Error::Busy : Sql::Error::Other;
+            error->text = t.lastError();
+        }
         return false;
     }
     return true;

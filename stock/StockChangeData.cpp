@@ -1,5 +1,7 @@
 #include "StockChangeData.h"
 
+#include "app/ClockKey.h"
+#include "app/LockKeys.h"
 #include "app/Money.h"
 
 #include <cmath>
@@ -57,7 +59,8 @@ CorrectionResult CorrectReceiptLine(const QSqlDatabase& db, const ReceiptCorrect
     if (!price)
         return CorrectionResult::BadPrice;
     Transaction t(db);
-    if (!t.begin())
+    // Between two sales: the batch's sale lines are repriced, and their sums with them.
+    if (!t.begin() || !ClockKey::hold(db, LockKey::SaleTicket, err))
         return CorrectionResult::Failed;
     const QString key = QStringLiteral(":index");
     const auto old = Sql::firstRow(db,

@@ -64,7 +64,8 @@ CREATE TABLE CustomerSum (
 
 -- SQLite: each line trigger hands the line's raw values with a sign (+1 written, -1 taken back)
 -- to one INSTEAD OF trigger of an empty view, which adds them to every sum. PartAmount is the
--- part's split (NULL when the line's part has no setting: it then counts by drug only).
+-- part's split: NULL when the line's part has no setting (it then counts by drug only), 0 when
+-- the setting has no amount (the line counts, with no packs).
 @SQLITE CREATE VIEW SaleSumFeed AS SELECT 0 AS Sign, '' AS SaleTime, 0 AS IsPart, 0 AS Item, '' AS Cabinet, '' AS Sale_ID, '' AS Oper_ID, 0.0 AS PartAmount, 0 AS SaleOnce, 0.0 AS SaleAmount, 0.0 AS InPrice, 0.0 AS OutPrice, 0.0 AS OutPrice1 WHERE 0;
 @SQLITE CREATE TRIGGER tr_SaleSumFeed INSTEAD OF INSERT ON SaleSumFeed BEGIN
   INSERT INTO SaleSumDrug (Span,SumStart,IsPart,Item,Cabinet,Lines,Qty,SaleSum,CostSum,Profit,Discount)
@@ -101,14 +102,14 @@ CREATE TABLE CustomerSum (
   ; INSERT INTO SaleSumFeed SELECT 1, NEW.SaleTime, 0, coalesce(NEW.Drug_ID,0), coalesce(NEW.Cabinet,''), coalesce(NEW.Sale_ID,''), coalesce(NEW.Oper_ID,''), 1, NEW.SaleOnce, NEW.SaleAmount, NEW.InPrice, NEW.OutPrice, NEW.OutPrice1 WHERE NEW.SaleTime IS NOT NULL
 ; END;
 @SQLITE CREATE TRIGGER tr_PartSaleDetail_SumIn AFTER INSERT ON PartSaleDetail WHEN NEW.SaleTime IS NOT NULL AND NOT EXISTS (SELECT 1 FROM SumBulk) BEGIN
-  INSERT INTO SaleSumFeed VALUES (1, NEW.SaleTime, 1, coalesce(NEW.Part_ID,0), '', coalesce(NEW.Sale_ID,''), coalesce(NEW.Oper_ID,''), (SELECT PartAmount FROM DrugPart WHERE Part_ID=NEW.Part_ID), NEW.SaleOnce, NEW.SaleAmount, NEW.InPrice, NEW.OutPrice, NEW.OutPrice1)
+  INSERT INTO SaleSumFeed VALUES (1, NEW.SaleTime, 1, coalesce(NEW.Part_ID,0), '', coalesce(NEW.Sale_ID,''), coalesce(NEW.Oper_ID,''), (SELECT coalesce(PartAmount,0) FROM DrugPart WHERE Part_ID=NEW.Part_ID), NEW.SaleOnce, NEW.SaleAmount, NEW.InPrice, NEW.OutPrice, NEW.OutPrice1)
 ; END;
 @SQLITE CREATE TRIGGER tr_PartSaleDetail_SumOut AFTER DELETE ON PartSaleDetail WHEN OLD.SaleTime IS NOT NULL AND NOT EXISTS (SELECT 1 FROM SumBulk) BEGIN
-  INSERT INTO SaleSumFeed VALUES (-1, OLD.SaleTime, 1, coalesce(OLD.Part_ID,0), '', coalesce(OLD.Sale_ID,''), coalesce(OLD.Oper_ID,''), (SELECT PartAmount FROM DrugPart WHERE Part_ID=OLD.Part_ID), OLD.SaleOnce, OLD.SaleAmount, OLD.InPrice, OLD.OutPrice, OLD.OutPrice1)
+  INSERT INTO SaleSumFeed VALUES (-1, OLD.SaleTime, 1, coalesce(OLD.Part_ID,0), '', coalesce(OLD.Sale_ID,''), coalesce(OLD.Oper_ID,''), (SELECT coalesce(PartAmount,0) FROM DrugPart WHERE Part_ID=OLD.Part_ID), OLD.SaleOnce, OLD.SaleAmount, OLD.InPrice, OLD.OutPrice, OLD.OutPrice1)
 ; END;
 @SQLITE CREATE TRIGGER tr_PartSaleDetail_SumChange AFTER UPDATE OF SaleTime, Part_ID, SaleAmount, SaleOnce, InPrice, OutPrice, OutPrice1, Oper_ID, Sale_ID ON PartSaleDetail WHEN NOT EXISTS (SELECT 1 FROM SumBulk) BEGIN
-  INSERT INTO SaleSumFeed SELECT -1, OLD.SaleTime, 1, coalesce(OLD.Part_ID,0), '', coalesce(OLD.Sale_ID,''), coalesce(OLD.Oper_ID,''), (SELECT PartAmount FROM DrugPart WHERE Part_ID=OLD.Part_ID), OLD.SaleOnce, OLD.SaleAmount, OLD.InPrice, OLD.OutPrice, OLD.OutPrice1 WHERE OLD.SaleTime IS NOT NULL
-  ; INSERT INTO SaleSumFeed SELECT 1, NEW.SaleTime, 1, coalesce(NEW.Part_ID,0), '', coalesce(NEW.Sale_ID,''), coalesce(NEW.Oper_ID,''), (SELECT PartAmount FROM DrugPart WHERE Part_ID=NEW.Part_ID), NEW.SaleOnce, NEW.SaleAmount, NEW.InPrice, NEW.OutPrice, NEW.OutPrice1 WHERE NEW.SaleTime IS NOT NULL
+  INSERT INTO SaleSumFeed SELECT -1, OLD.SaleTime, 1, coalesce(OLD.Part_ID,0), '', coalesce(OLD.Sale_ID,''), coalesce(OLD.Oper_ID,''), (SELECT coalesce(PartAmount,0) FROM DrugPart WHERE Part_ID=OLD.Part_ID), OLD.SaleOnce, OLD.SaleAmount, OLD.InPrice, OLD.OutPrice, OLD.OutPrice1 WHERE OLD.SaleTime IS NOT NULL
+  ; INSERT INTO SaleSumFeed SELECT 1, NEW.SaleTime, 1, coalesce(NEW.Part_ID,0), '', coalesce(NEW.Sale_ID,''), coalesce(NEW.Oper_ID,''), (SELECT coalesce(PartAmount,0) FROM DrugPart WHERE Part_ID=NEW.Part_ID), NEW.SaleOnce, NEW.SaleAmount, NEW.InPrice, NEW.OutPrice, NEW.OutPrice1 WHERE NEW.SaleTime IS NOT NULL
 ; END;
 -- A split setting added, changed or removed changes how its part's lines count in packs per
 -- person (and whether they count there at all): its lines are taken back at the old setting and
@@ -157,7 +158,11 @@ CREATE TABLE CustomerSum (
   ; INSERT INTO CustomerSumFeed SELECT 1, NEW.SaleDate, coalesce(NEW.Customer_ID,-1), coalesce(NEW.Oper_ID,''), NEW.AmountTotal, NEW.Discount, NEW.Cash WHERE NEW.SaleDate IS NOT NULL
 ; END;
 
--- PostgreSQL: the same in functions, a line's values added with a sign by sale_sum_add.
+-- PostgreSQL: the same in functions, a line's values added with a sign by sale_sum_add. Each
+-- trigger first takes the settlements' lock (LockKey::SaleTicket in app/LockKeys.h): a sale holds
+-- it already, and so does every writer that builds sums again from the lines (a split setting,
+-- a place renamed, a rebuild), so that none of them misses or counts twice a line another
+-- connection is writing.
 @PG CREATE OR REPLACE FUNCTION sale_sum_add(a_sgn integer, a_t timestamp, a_part integer, a_item integer, a_place text, a_saler text, a_oper text, a_partamount double precision, a_once double precision, a_amount double precision, a_inprice double precision, a_outprice double precision, a_outprice1 double precision) RETURNS void LANGUAGE plpgsql AS $$
 DECLARE q double precision := coalesce(a_once*a_amount, 0)
   ; d double precision := CASE WHEN a_outprice1=a_outprice THEN 0.0 ELSE coalesce((coalesce(a_outprice1,a_outprice)-a_outprice)*a_once*a_amount, 0) END
@@ -186,6 +191,7 @@ $$;
 BEGIN
   IF EXISTS (SELECT 1 FROM SumBulk) THEN RETURN NULL
   ; END IF
+  ; PERFORM pg_advisory_xact_lock(323536634699)
   ; IF TG_OP <> 'INSERT' AND OLD.SaleTime IS NOT NULL THEN
     PERFORM sale_sum_add(-1, OLD.SaleTime, 0, coalesce(OLD.Drug_ID,0), coalesce(OLD.Cabinet,''), coalesce(OLD.Sale_ID,''), coalesce(OLD.Oper_ID,''), 1, OLD.SaleOnce, OLD.SaleAmount, OLD.InPrice, OLD.OutPrice, OLD.OutPrice1)
   ; END IF
@@ -200,11 +206,12 @@ $$;
 BEGIN
   IF EXISTS (SELECT 1 FROM SumBulk) THEN RETURN NULL
   ; END IF
+  ; PERFORM pg_advisory_xact_lock(323536634699)
   ; IF TG_OP <> 'INSERT' AND OLD.SaleTime IS NOT NULL THEN
-    PERFORM sale_sum_add(-1, OLD.SaleTime, 1, coalesce(OLD.Part_ID,0), '', coalesce(OLD.Sale_ID,''), coalesce(OLD.Oper_ID,''), (SELECT P.PartAmount FROM DrugPart P WHERE P.Part_ID=OLD.Part_ID), OLD.SaleOnce, OLD.SaleAmount, OLD.InPrice, OLD.OutPrice, OLD.OutPrice1)
+    PERFORM sale_sum_add(-1, OLD.SaleTime, 1, coalesce(OLD.Part_ID,0), '', coalesce(OLD.Sale_ID,''), coalesce(OLD.Oper_ID,''), (SELECT coalesce(P.PartAmount,0) FROM DrugPart P WHERE P.Part_ID=OLD.Part_ID), OLD.SaleOnce, OLD.SaleAmount, OLD.InPrice, OLD.OutPrice, OLD.OutPrice1)
   ; END IF
   ; IF TG_OP <> 'DELETE' AND NEW.SaleTime IS NOT NULL THEN
-    PERFORM sale_sum_add(1, NEW.SaleTime, 1, coalesce(NEW.Part_ID,0), '', coalesce(NEW.Sale_ID,''), coalesce(NEW.Oper_ID,''), (SELECT P.PartAmount FROM DrugPart P WHERE P.Part_ID=NEW.Part_ID), NEW.SaleOnce, NEW.SaleAmount, NEW.InPrice, NEW.OutPrice, NEW.OutPrice1)
+    PERFORM sale_sum_add(1, NEW.SaleTime, 1, coalesce(NEW.Part_ID,0), '', coalesce(NEW.Sale_ID,''), coalesce(NEW.Oper_ID,''), (SELECT coalesce(P.PartAmount,0) FROM DrugPart P WHERE P.Part_ID=NEW.Part_ID), NEW.SaleOnce, NEW.SaleAmount, NEW.InPrice, NEW.OutPrice, NEW.OutPrice1)
   ; END IF
   ; RETURN NULL
 ; END
@@ -228,6 +235,7 @@ $$;
 BEGIN
   IF EXISTS (SELECT 1 FROM SumBulk) THEN RETURN NULL
   ; END IF
+  ; PERFORM pg_advisory_xact_lock(323536634699)
   ; IF TG_OP <> 'INSERT' THEN PERFORM sale_part_sum(-1, OLD.Part_ID, OLD.PartAmount)
   ; END IF
   ; IF TG_OP <> 'DELETE' THEN PERFORM sale_part_sum(1, NEW.Part_ID, NEW.PartAmount)
@@ -254,6 +262,7 @@ $$;
 BEGIN
   IF EXISTS (SELECT 1 FROM SumBulk) THEN RETURN NULL
   ; END IF
+  ; PERFORM pg_advisory_xact_lock(323536634699)
   ; IF TG_OP <> 'INSERT' AND OLD.SaleDate IS NOT NULL THEN
     PERFORM customer_sum_add(-1, OLD.SaleDate, coalesce(OLD.Customer_ID,-1), coalesce(OLD.Oper_ID,''), OLD.AmountTotal, OLD.Discount, OLD.Cash)
   ; END IF

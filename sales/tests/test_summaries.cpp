@@ -1,14 +1,17 @@
 // The engine's sums of the sale lines and customer movements give every figure of the sales
 // statistics, the customer page, the trend chart and the warehouse change table's sales as the
 // lines alone give them, to the cent, on both engines: random sales, returns, opened-pack sales
-// and settlements over fourteen months, some changed or deleted afterwards (a repriced batch,
-// a split setting changed and removed, lines removed one by one and a month in bulk), over
-// whole-day and part-day periods.
+// (of parts whose setting has no amount, and of a part without one) and customer movements
+// over fourteen months, sales settled as the tills settle them (herbal compounds among them),
+// some changed or deleted afterwards (a repriced batch, split settings changed, given an
+// amount, left without one and removed, lines removed one by one and a month in bulk), over
+// whole-day and part-day periods; the sums kept line by line are those built anew.
 #include "DataModule.h"
 #include "Summaries.h"
 #include "TestSupport.h"
 
 #include "sales/SaleStaData.h"
+#include "sales/SettleData.h"
 #include "stock/PackData.h"
 
 #include <QRandomGenerator>
@@ -49,10 +52,13 @@ bool seed()
     for (int d = 1; d <= 8; ++d)
         ok = ok && addDrug(d, QStringLiteral("药%1").arg(d), QStringLiteral("Y%1").arg(d))
              && exec(QStringLiteral("update DrugInfo set DrugType='%1',DrugUnit='盒' where Drug_ID=%2").arg(d % 2 ? "西药" : "中成药").arg(d));
-    // Opened packs of drugs 1 to 3.
+    // Opened packs of drugs 1 to 4 (part 4's setting without an amount); part 5 has no setting.
+    // Drug 8 is a herbal compound.
     ok = ok && addDrugPart(1, 1, QStringLiteral("药1(拆零)"), QStringLiteral("1片"), 10, QStringLiteral("片"))
          && addDrugPart(2, 2, QStringLiteral("药2(拆零)"), QStringLiteral("1片"), 12, QStringLiteral("片"))
-         && addDrugPart(3, 3, QStringLiteral("药3(拆零)"), QStringLiteral("1片"), 6, QStringLiteral("片"));
+         && addDrugPart(3, 3, QStringLiteral("药3(拆零)"), QStringLiteral("1片"), 6, QStringLiteral("片"))
+         && exec(QStringLiteral("insert into DrugPart (Part_ID,Drug_ID,PartName,PartSpec,PartAmount,DrugUnit) values (4,4,'药4','1片',NULL,'片')"))
+         && exec(QStringLiteral("update DrugInfo set IsHerbal=1 where Drug_ID=8"));
     for (int c = 1; c <= 4; ++c)
         ok = ok && addCustomer(c, QStringLiteral("客户%1").arg(c), QStringLiteral("K%1").arg(c), 0, 0);
     const auto person = [&]() -> QVariant {
@@ -64,7 +70,7 @@ bool seed()
         const double list = rng.bounded(3) == 0 ? out + cents(rng, 1, 300) : out;
         // A return now and then; drug 9 is not in the dictionary (a line kept from a removed drug).
         const double qty = rng.bounded(12) == 0 ? -1 : rng.bounded(1, 6);
-        const int item = part ? rng.bounded(1, 4) : (i == 7 ? 9 : rng.bounded(1, 9));
+        const int item = part ? rng.bounded(1, 6) : (i == 7 ? 9 : rng.bounded(1, 9));
         const QString table = part ? QStringLiteral("PartSaleDetail") : QStringLiteral("SaleDetail");
         ok = Sql::exec(DM().db(),
                        QStringLiteral("insert into %1 (TicketNo,SaleTime,%2,ProductNo,SaleAmount,SaleOnce,InPrice,OutPrice,OutPrice1,Customer_ID,"
@@ -93,10 +99,50 @@ bool seed()
              && Sql::exec(DM().db(),
                           QStringLiteral("insert into StorageInfo (Stock_Index,Drug_ID,Cabinet,StockAmount,IsActive) values (:i,:d,:c,:a,1)"),
                           {{":i", QStringLiteral("S%1").arg(i)}, {":d", i % 8 + 1}, {":c", Places[i % 2]}, {":a", i % 3 * 5}});
+    // Sales settled as the tills settle them: whole packs, opened packs, a herbal compound, to a
+    // named customer at a discount too.
+    const int whole = ok ? addStorage(QStringLiteral("S0"), Places[0], 100, retail(12.5)) : 0;
+    const int opened = whole ? addPartStorage(QStringLiteral("S0"), Places[0], 100, 0.9, 1.5) : 0;
+    for (int sale = 0; sale < 4 && opened; ++sale) {
+        OpenLineSeed l;
+        l.operId = QStringLiteral("03");
+        l.salerId = People[sale % 3];
+        l.saleTime = QStringLiteral("2026-06-%1 00:00:00").arg(10 + sale);
+        l.place = Places[0];
+        l.storageIndex = whole;
+        l.drugId = 1;
+        l.amount = 2;
+        l.price = 12.5;
+        l.price1 = 13.8;
+        ok = ok && addOpenLine(l);
+        l.storageIndex = opened;
+        l.isPart = 1;
+        l.amount = 3;
+        l.price = 1.5;
+        l.price1 = QVariant();
+        ok = ok && addOpenLine(l);
+        l.storageIndex = 8;
+        l.drugId = 8;
+        l.isPart = 0;
+        l.amount = 1;
+        l.price = 20;
+        ok = ok && addOpenLine(l)
+             && exec(QStringLiteral("insert into SaleTempHerbal (Line_Index,Storage_Index,Drug_ID,Amount,InPrice,OutPrice)"
+                                    " select max(AutoIndex),%1,1,1,4,6 from SaleTemp").arg(whole));
+        SettleRequest r;
+        r.kind = sale % 2 ? SettleKind::NamedCustomer : SettleKind::WalkIn;
+        r.customerId = sale % 2 ? 2 : 0;
+        r.discount = 90;
+        r.operId = QStringLiteral("03");
+        r.cash = 500;
+        r.now = QDateTime(QDate(2026, 6, 10 + sale), QTime(9, 0));
+        ok = ok && SettleSale(DM().db(), r).status == SettleStatus::Settled;
+    }
     if (!ok)
         return false;
-    // Afterwards: a batch repriced, lines removed, a split setting changed, one removed and set up
-    // again, and a month removed in bulk (as the clean-up does).
+    // Afterwards: a batch repriced, lines removed, split settings changed (an amount set where
+    // there was none, and taken away), one removed and set up again, and a month removed in
+    // bulk (as the clean-up does).
     Summaries::BulkChange bulk(DM().db());
     Transaction tx(DM().db());
     return exec(QStringLiteral("update SaleDetail set InPrice=InPrice+0.37 where ProductNo='B1'"))
@@ -104,6 +150,8 @@ bool seed()
            && exec(QStringLiteral("delete from PartSaleDetail where AutoIndex % 13 = 5"))
            && exec(QStringLiteral("delete from CustomerDetail where Cash > 85000"))
            && exec(QStringLiteral("update DrugPart set PartAmount=20 where Part_ID=2"))
+           && exec(QStringLiteral("update DrugPart set PartAmount=5 where Part_ID=4"))
+           && exec(QStringLiteral("update DrugPart set PartAmount=NULL where Part_ID=1"))
            && exec(QStringLiteral("delete from DrugPart where Part_ID=3"))
            && exec(QStringLiteral("insert into DrugPart (Part_ID,Drug_ID,PartName,PartSpec,PartAmount,DrugUnit) values (3,3,'药3','1片',5,'片')"))
            && tx.begin() && bulk.begin()

@@ -1,0 +1,385 @@
+// The sale sums under the office writers that build them again from the lines beside the tills:
+// a split setting changed, a place renamed, a period of this year cleaned up. On PostgreSQL each
+// races a sale line that another connection holds uncommitted, and tills sell while a place is
+// renamed and a split setting changed over and over; on SQLite the same steps run one after the
+// other. Afterwards the sums are those of the lines, no line keeps a place's old name and no
+// sale or office task failed.
+#include "DataModule.h"
+#include "Sql.h"
+#include "Summaries.h"
+#include "TestSupport.h"
+
+#include "maintenance/PeriodCleanup.h"
+#include "masterdata/BaseInfoData.h"
+#include "masterdata/DrugPartData.h"
+#include "sales/PartOpenData.h"
+#include "sales/SaleData.h"
+#include "sales/SettleData.h"
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+using namespace TestSupport;
+
+namespace {
+
+const QString Counter = QStringLiteral("柜台");
+const QString Renamed = QStringLiteral("前台");
+constexpr int Drug = 1;    // sold whole and by the part (part 1: 10 a pack)
+constexpr int Another = 2; // sold whole
+constexpr int Part = 1;
+
+bool seed()
+{
+    return addOperator(QStringLiteral("01"), QStringLiteral("张三")) && addOperator(QStringLiteral("02"), QStringLiteral("李四"))
+           && addPlace(Counter, true) && addDrug(Drug, QStringLiteral("阿莫西林胶囊"), QStringLiteral("AMXL"))
+           && addDrug(Another, QStringLiteral("板蓝根颗粒"), QStringLiteral("BLG"))
+           && addDrugPart(Part, Drug, QStringLiteral("阿莫西林(拆零)"), QStringLiteral("1粒"), 10, QStringLiteral("粒"))
+           && addBatch(QStringLiteral("20260101080000001"), Drug, QStringLiteral("合格"), 8)
+           && addBatch(QStringLiteral("20260101080000002"), Another, QStringLiteral("合格"), 3)
+           && addStorage(QStringLiteral("20260101080000001"), Counter, 100000, retail(10))
+           && addStorage(QStringLiteral("20260101080000002"), Counter, 100000, retail(5))
+           && addPartStorage(QStringLiteral("20260101080000001"), Counter, 100000, 0.8, 1.2);
+}
+
+int placeId(const QString& name)
+{
+    return count(QStringLiteral("select Cabinet_ID from Cabinet where Name=:n"), {{QStringLiteral(":n"), name}});
+}
+
+// A connection of its own for a thread, closed and removed when it ends.
+class OwnConnection {
+public:
+    OwnConnection(const QString& name, const ConnectionParams& p) : m_name(name) { m_ok = OpenConnection(name, p, &m_error); }
+    ~OwnConnection()
+    {
+        if (m_ok)
+            QSqlDatabase::database(m_name, false).close();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    bool ok() const { return m_ok; }
+    QString error() const { return m_error; }
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
+
+private:
+    QString m_name;
+    bool m_ok = false;
+    QString m_error;
+};
+
+// Runs `office` on a connection of its own while `holder` keeps a transaction open in which it
+// wrote, and, once the office task waits, `till` on another connection; ends the holder's
+// transaction (committed or rolled back) once they wait (PostgreSQL: for a lock; SQLite: a
+// moment, waiting for the file) and gives how both ended.
+struct Race {
+    bool office = false;
+    bool till = true;
+    QString error;
+};
+using Task = std::function<bool(const QSqlDatabase&, QString*)>;
+Race officeAgainstHeld(const std::function<bool(const QSqlDatabase&)>& holder, bool commit, const Task& office, const Task& till = {})
+{
+    Race race;
+    const ConnectionParams params = DM().params();
+    OwnConnection h(QStringLiteral("holder"), params);
+    Transaction held(h.db());
+    if (!h.ok() || !held.begin() || !holder(h.db())) {
+        race.error = QStringLiteral("the holder's write failed ") + h.error();
+        return race;
+    }
+    std::atomic<int> running{0};
+    const auto start = [&](const QString& name, const Task& task, bool& ok, QString& error) {
+        ++running;
+        return std::thread([&, name] {
+            OwnConnection c(name, params);
+            ok = c.ok() && task(c.db(), &error);
+            if (!c.ok())
+                error = c.error();
+            --running;
+        });
+    };
+    const auto waitFor = [&running](int waiting) {
+        if (currentEngine() != Engine::PostgreSQL) {
+            QThread::msleep(200);
+            return;
+        }
+        QElapsedTimer t;
+        t.start();
+        while (running > 0 && t.elapsed() < 10000
+               && count(QStringLiteral("select count(*) from pg_stat_activity where datname=current_database() and wait_event_type='Lock'"))
+                      < waiting)
+            QThread::msleep(5);
+    };
+    QString tillError;
+    std::thread o = start(QStringLiteral("office"), office, race.office, race.error);
+    waitFor(1);
+    std::thread t;
+    if (till) {
+        t = start(QStringLiteral("till"), till, race.till, tillError);
+        waitFor(2);
+    }
+    if (commit)
+        held.commit();
+    else
+        held.rollback();
+    o.join();
+    if (t.joinable())
+        t.join();
+    if (!race.till)
+        race.error += QStringLiteral(" till: ") + tillError;
+    return race;
+}
+
+bool insertLine(const QSqlDatabase& db, bool part, int item, const QString& day, double amount = 1)
+{
+    Sql::Binds b{{QStringLiteral(":t"), day}, {QStringLiteral(":i"), item}, {QStringLiteral(":a"), amount}};
+    if (part)
+        return Sql::exec(db,
+                         QStringLiteral("insert into PartSaleDetail (TicketNo,SaleTime,Part_ID,SaleAmount,SaleOnce,InPrice,OutPrice,OutPrice1,"
+                                        "Oper_ID,Sale_ID) values ('20261201100000',:t,:i,:a,1,0.8,1.2,1.2,'01','01')"),
+                         b);
+    b.emplace_back(QStringLiteral(":c"), Counter);
+    return Sql::exec(db,
+                     QStringLiteral("insert into SaleDetail (TicketNo,SaleTime,Drug_ID,SaleAmount,SaleOnce,InPrice,OutPrice,OutPrice1,"
+                                    "Oper_ID,Sale_ID,Cabinet) values ('20261201100000',:t,:i,:a,1,8,10,10,'01','01',:c)"),
+                     b);
+}
+
+SplitFields split(double amount)
+{
+    SplitFields f;
+    f.PartName = QStringLiteral("阿莫西林(拆零)");
+    f.PartSpec = QStringLiteral("1粒");
+    f.DrugUnit = QStringLiteral("粒");
+    f.PartAmount = QString::number(amount);
+    return f;
+}
+
+// A till's whole sale: open lines added as the till adds them, then settled. Its first line
+// takes the later storage row, so that the sale takes its rows against their order.
+SettleStatus sell(const QSqlDatabase& db, const QString& oper, int storageRow, int laterRow, int partRow, QString* error)
+{
+    SaleStockRow row;
+    row.AutoIndex = laterRow;
+    row.Drug_ID = Another;
+    row.CabinetName = Counter; // as the till captured it: the place may be renamed since
+    row.InPrice = 3;
+    if (AddSaleLineToTemp(db, NewSaleLine{row, 1, 1, 5, oper, oper}, error) != AddLineResult::Added)
+        return SettleStatus::Failed;
+    row.AutoIndex = storageRow;
+    row.Drug_ID = Drug;
+    row.InPrice = 8;
+    NewSaleLine line{row, 1, 1, 10, oper, oper};
+    PartStockRow part;
+    part.AutoIndex = partRow;
+    part.Drug_ID = Drug;
+    part.InPrice = 0.8;
+    part.OutPrice = 1.2;
+    if (AddSaleLineToTemp(db, line, error) != AddLineResult::Added
+        || AddPartLineToTemp(db, NewPartLine{part, 3, 1.2, oper, oper}, error) != AddLineResult::Added)
+        return SettleStatus::Failed;
+    SettleRequest r;
+    r.operId = oper;
+    r.cash = 1000;
+    const SettleResult s = SettleSale(db, r);
+    if (error)
+        *error = s.error;
+    return s.status;
+}
+
+} // namespace
+
+class TestSumsWriters : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { tempDir(); }
+    void init()
+    {
+        QVERIFY(connectFresh(currentEngine()));
+        QVERIFY(seed());
+    }
+
+    // A split setting changed while a part line is written: every line of the part counts
+    // once, at the new setting.
+    void splitChangeBesideAPartLine_data() { addEngineRows(); }
+    void splitChangeBesideAPartLine()
+    {
+        QVERIFY(insertLine(DM().db(), true, Part, QStringLiteral("2026-12-01 00:00:00"), 5));
+        const Race r = officeAgainstHeld([](const QSqlDatabase& db) { return insertLine(db, true, Part, QStringLiteral("2026-12-01 00:00:00"), 5); },
+                                         true, [](const QSqlDatabase& db, QString*) { return SplitModify(db, Drug, split(12)) == DataResult::Ok; });
+        QVERIFY2(r.office, qPrintable(r.error));
+        const auto day = Sql::firstRow(DM().db(), QStringLiteral("select Lines,Packs from SaleSumPerson where IsPart=1"));
+        QVERIFY(day && !day->isEmpty());
+        QCOMPARE(day->value(0).toInt(), 2);
+        QCOMPARE(day->value(1).toDouble(), 10.0 / 12);
+        QVERIFY(sumsAgreeWithLines(DM().db()));
+    }
+
+    // A place renamed while a sale line of it is written: the line takes the new name and
+    // its sums go with it; an open line added under the old name is sold under the new one.
+    void renameBesideASale_data() { addEngineRows(); }
+    void renameBesideASale()
+    {
+        QVERIFY(insertLine(DM().db(), false, Drug, QStringLiteral("2026-12-01 00:00:00")));
+        const int id = placeId(Counter);
+        const Race r = officeAgainstHeld([](const QSqlDatabase& db) { return insertLine(db, false, Another, QStringLiteral("2026-12-01 00:00:00")); },
+                                         true, [id](const QSqlDatabase& db, QString*) {
+                                             return PlaceRename(db, id, Renamed, QString(), std::nullopt) == DataResult::Ok;
+                                         });
+        QVERIFY2(r.office, qPrintable(r.error));
+        QCOMPARE(count(QStringLiteral("select count(*) from SaleDetail where Cabinet=:c"), {{QStringLiteral(":c"), Counter}}), 0);
+        QCOMPARE(count(QStringLiteral("select count(*) from SaleSumDrug where Cabinet=:c"), {{QStringLiteral(":c"), Counter}}), 0);
+        QCOMPARE(count(QStringLiteral("select sum(Lines) from SaleSumDrug where Span=1 and Cabinet=:c"), {{QStringLiteral(":c"), Renamed}}), 2);
+        QVERIFY(sumsAgreeWithLines(DM().db()));
+
+        // A till that took its row before the rename adds the line after it.
+        const int row = count(QStringLiteral("select AutoIndex from StorageInfo where Drug_ID=:d"), {{QStringLiteral(":d"), Drug}});
+        OpenLineSeed late;
+        late.operId = QStringLiteral("02");
+        late.storageIndex = row;
+        late.drugId = Drug;
+        late.price = 10;
+        late.place = Counter;
+        late.saleTime = QStringLiteral("2026-12-01 00:00:00");
+        QVERIFY(addOpenLine(late));
+        SettleRequest q;
+        q.operId = QStringLiteral("02");
+        q.cash = 100;
+        QCOMPARE(SettleSale(DM().db(), q).status, SettleStatus::Settled);
+        QCOMPARE(count(QStringLiteral("select count(*) from SaleDetail where Cabinet=:c"), {{QStringLiteral(":c"), Renamed}}), 3);
+        QVERIFY(sumsAgreeWithLines(DM().db()));
+    }
+
+    // A clean-up of this year's first eleven months while a till sells in December: the sale
+    // comes in while the rebuild of the year waits for a sum row another connection holds.
+    void cleanupBesideATill_data()
+    {
+        QTest::addColumn<int>("engine");
+        QTest::addColumn<bool>("settled");
+        for (Engine e : engines()) {
+            QTest::addRow("%s, a line written", qPrintable(engineName(e))) << int(e) << false;
+            QTest::addRow("%s, a sale settled", qPrintable(engineName(e))) << int(e) << true;
+        }
+    }
+    void cleanupBesideATill()
+    {
+        QFETCH(bool, settled);
+        const int row = count(QStringLiteral("select AutoIndex from StorageInfo where Drug_ID=:d"), {{QStringLiteral(":d"), Another}});
+        for (const char* day : {"2026-03-02 00:00:00", "2026-11-30 00:00:00", "2026-12-01 00:00:00"})
+            QVERIFY(insertLine(DM().db(), false, Drug, QLatin1String(day)));
+        const Race r = officeAgainstHeld(
+            [](const QSqlDatabase& db) {
+                // SQLite takes its writing transaction with the first write.
+                return Dialect::of(db).isPostgres()
+                           ? Sql::hasRow(db, QStringLiteral("select 1 from SaleSumDrug where Span=2 for update")).value_or(false)
+                           : insertLine(db, false, Drug, QStringLiteral("2026-12-02 00:00:00"));
+            },
+            false,
+            [](const QSqlDatabase& db, QString* error) {
+                const auto d = PeriodCleanup::DeletePeriod(db, PeriodCleanup::SubPageOf(PeriodCleanup::Kind::Sales), QDate(2026, 1, 1),
+                                                           QDate(2026, 11, 30));
+                *error = d.error.text;
+                return d.ok && d.deleted == 2;
+            },
+            // Meanwhile a till sells a drug the month had not sold (a new sum row).
+            [settled, row](const QSqlDatabase& db, QString* error) {
+                if (!settled)
+                    return insertLine(db, false, Another, QStringLiteral("2026-12-14 00:00:00"));
+                OpenLineSeed l;
+                l.operId = QStringLiteral("02");
+                l.storageIndex = row;
+                l.drugId = Another;
+                l.price = 5;
+                l.place = Counter;
+                l.saleTime = QStringLiteral("2026-12-14 00:00:00");
+                SettleRequest q;
+                q.operId = QStringLiteral("02");
+                q.cash = 100;
+                if (!addOpenLine(db, l))
+                    return false;
+                const SettleResult s = SettleSale(db, q);
+                *error = s.error;
+                return s.status == SettleStatus::Settled;
+            });
+        QVERIFY2(r.office && r.till, qPrintable(r.error));
+        QCOMPARE(count(QStringLiteral("select count(*) from SaleDetail")), 2);
+        QVERIFY(sumsAgreeWithLines(DM().db()));
+    }
+
+    // Tills sell while the office renames their place back and forth and changes the split
+    // setting: no sale fails, every line carries the place's name of its moment.
+    void tillsBesideOfficeTasks_data() { addEngineRows(); }
+    void tillsBesideOfficeTasks()
+    {
+        constexpr int Tills = 6;
+        const ConnectionParams params = DM().params();
+        const int row = count(QStringLiteral("select AutoIndex from StorageInfo where Drug_ID=:d"), {{QStringLiteral(":d"), Drug}});
+        const int laterRow = count(QStringLiteral("select AutoIndex from StorageInfo where Drug_ID=:d"), {{QStringLiteral(":d"), Another}});
+        const int partRow = count(QStringLiteral("select AutoIndex from PartStorageInfo"));
+        const int place = placeId(Counter);
+        QVERIFY(row && laterRow > row && partRow && place);
+        for (int t = 1; t <= Tills; ++t)
+            QVERIFY(addOperator(QStringLiteral("T%1").arg(t), QStringLiteral("收银%1").arg(t)));
+        std::atomic<bool> stop{false};
+        std::atomic<int> sales{0};
+        std::atomic<int> renames{0};
+        QStringList failures;
+        QMutex failed;
+        const auto fail = [&](const QString& what) {
+            QMutexLocker lock(&failed);
+            failures << what;
+        };
+        std::vector<std::thread> tills;
+        for (int t = 1; t <= Tills; ++t)
+            tills.emplace_back([&, t] {
+                OwnConnection c(QStringLiteral("till%1").arg(t), params);
+                if (!c.ok())
+                    return fail(c.error());
+                const QString oper = QStringLiteral("T%1").arg(t);
+                while (!stop) {
+                    QString error;
+                    const SettleStatus s = sell(c.db(), oper, row, laterRow, partRow, &error);
+                    if (s != SettleStatus::Settled)
+                        return fail(QStringLiteral("till %1: %2 %3").arg(t).arg(int(s)).arg(error));
+                    ++sales;
+                    // A cashier's next sale takes a moment: SQLite's waiting writers then get their turn.
+                    QThread::msleep(20);
+                }
+            });
+        std::thread office([&] {
+            OwnConnection c(QStringLiteral("office"), params);
+            if (!c.ok())
+                return fail(c.error());
+            for (int i = 0; i < 12; ++i) {
+                const QString name = i % 2 ? Counter : Renamed;
+                if (PlaceRename(c.db(), place, name, QString(), std::nullopt) != DataResult::Ok)
+                    return fail(QStringLiteral("rename to %1").arg(name));
+                if (SplitModify(c.db(), Drug, split(i % 2 ? 10 : 12)) != DataResult::Ok)
+                    return fail(QStringLiteral("split setting"));
+                ++renames;
+                QThread::msleep(150);
+            }
+        });
+        office.join();
+        stop = true;
+        for (std::thread& t : tills)
+            t.join();
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+        QVERIFY(sales > Tills);
+        QCOMPARE(int(renames), 12);
+        const QString now = count(QStringLiteral("select count(*) from Cabinet where Name=:c"), {{QStringLiteral(":c"), Counter}}) ? Counter : Renamed;
+        QCOMPARE(count(QStringLiteral("select count(*) from SaleDetail where Cabinet<>:c"), {{QStringLiteral(":c"), now}}), 0);
+        QCOMPARE(count(QStringLiteral("select count(*) from SaleDetail")), 2 * int(sales));
+        QVERIFY(sumsAgreeWithLines(DM().db()));
+    }
+};
+
+QTEST_MAIN(TestSumsWriters)
+#include "test_sums_writers.moc"
