@@ -182,6 +182,53 @@ QString truncated(const Dialect& d, const char* unit, const QString& column)
     return QStringLiteral("substr(%1,1,4)||'-01-01 00:00:00'").arg(column);
 }
 
+// What sale lines S add to the drug sums (months, with their years when asked) and to the day
+// sums per person, grouped by each sum's key: whole-pack lines of SaleDetail, or opened-pack
+// parts of PartSaleDetail. `where` narrows the lines (" and ..."); `add` adds the figures to
+// the rows already there instead of inserting new ones.
+QString addedTo(const QString& table, const QStringList& columns)
+{
+    QStringList set;
+    for (const QString& c : columns)
+        set << QStringLiteral("%1=X.%1+excluded.%1").arg(c);
+    return QStringLiteral(" on conflict (%1) do update set %2").arg(table, set.join(QLatin1Char(',')));
+}
+
+QString drugSums(const Dialect& d, bool part, bool withYears, const QString& where, bool add)
+{
+    const QString time = QStringLiteral("S.SaleTime");
+    const QString spans = d.isPostgres() ? (withYears ? QStringLiteral("(values (1),(2)) Y(Span)") : QStringLiteral("(values (1)) Y(Span)"))
+                                         : (withYears ? QStringLiteral("(select 1 as Span union all select 2) Y") : QStringLiteral("(select 1 as Span) Y"));
+    return QStringLiteral("insert into SaleSumDrug as X (Span,SumStart,IsPart,Item,Cabinet,Lines,Qty,SaleSum,CostSum,Profit,Discount)"
+                          " select Y.Span,case when Y.Span=1 then %1 else %2 end,%3,%4,%5,count(*),coalesce(sum(S.SaleOnce*S.SaleAmount),0),"
+                          "coalesce(sum(%6),0),coalesce(sum(%7),0),coalesce(sum(%8),0),coalesce(sum(%9),0)"
+                          " from %10 S,%11 where S.SaleTime is not null%12 group by 1,2,4,5")
+               .arg(truncated(d, "month", time), truncated(d, "year", time), part ? QStringLiteral("1") : QStringLiteral("0"),
+                    part ? QStringLiteral("coalesce(S.Part_ID,0)") : QStringLiteral("coalesce(S.Drug_ID,0)"),
+                    part ? QStringLiteral("''") : QStringLiteral("coalesce(S.Cabinet,'')"), LineSums::Sale, LineSums::Cost,
+                    LineSums::Profit, LineSums::Discount)
+               .arg(part ? QStringLiteral("PartSaleDetail") : QStringLiteral("SaleDetail"), spans, where)
+           + (add ? addedTo(QStringLiteral("Span,SumStart,IsPart,Item,Cabinet"),
+                            {QStringLiteral("Lines"), QStringLiteral("Qty"), QStringLiteral("SaleSum"), QStringLiteral("CostSum"),
+                             QStringLiteral("Profit"), QStringLiteral("Discount")})
+                  : QString());
+}
+
+// Parts count in packs at their split setting, and only where the setting exists.
+QString personSums(const Dialect& d, bool part, const QString& where, bool add)
+{
+    return QStringLiteral("insert into SaleSumPerson as X (SumDay,IsPart,Sale_ID,Oper_ID,Lines,Packs,SaleSum,Profit,Discount)"
+                          " select %1,%2,coalesce(S.Sale_ID,''),coalesce(S.Oper_ID,''),count(*),coalesce(sum(S.SaleOnce*S.SaleAmount%3),0),"
+                          "coalesce(sum(%4),0),coalesce(sum(%5),0),coalesce(sum(%6),0) from %7 where S.SaleTime is not null%8 group by 1,3,4")
+               .arg(truncated(d, "day", QStringLiteral("S.SaleTime")), part ? QStringLiteral("1") : QStringLiteral("0"),
+                    part ? QStringLiteral("/nullif(P.PartAmount,0)") : QString(), LineSums::Sale, LineSums::Profit, LineSums::Discount,
+                    part ? QStringLiteral("PartSaleDetail S join DrugPart P on P.Part_ID=S.Part_ID") : QStringLiteral("SaleDetail S"), where)
+           + (add ? addedTo(QStringLiteral("SumDay,IsPart,Sale_ID,Oper_ID"),
+                            {QStringLiteral("Lines"), QStringLiteral("Packs"), QStringLiteral("SaleSum"), QStringLiteral("Profit"),
+                             QStringLiteral("Discount")})
+                  : QString());
+}
+
 bool hold(const QSqlDatabase& db, QString* error)
 {
     Sql::Error err;
@@ -201,9 +248,6 @@ bool Rebuild(const QSqlDatabase& db, const std::optional<QDate>& from, const std
     // year sums are rebuilt with their months.
     const bool all = !from || !to;
     const auto range = [](const QString& column) { return QStringLiteral(" and %1>=:a and %1<:b").arg(column); };
-    const QString qty = QStringLiteral("S.SaleOnce*S.SaleAmount");
-    const QString sums = QStringLiteral("coalesce(sum(%1),0),coalesce(sum(%2),0),coalesce(sum(%3),0)")
-                             .arg(LineSums::Sale, LineSums::Profit, LineSums::Discount);
     const QString lineTime = QStringLiteral("S.SaleTime");
     const QStringList deletes = {
         QStringLiteral("delete from SaleSumDrug where 1=1") + (all ? QString() : range(QStringLiteral("SumStart"))),
@@ -211,32 +255,15 @@ bool Rebuild(const QSqlDatabase& db, const std::optional<QDate>& from, const std
         QStringLiteral("delete from CustomerSum where 1=1") + (all ? QString() : range(QStringLiteral("SumStart"))),
     };
     const QStringList inserts = {
-        // Months of the whole packs and the parts, then their years.
-        QStringLiteral("insert into SaleSumDrug (Span,SumStart,IsPart,Item,Cabinet,Lines,Qty,SaleSum,CostSum,Profit,Discount)"
-                       " select 1,%1,0,coalesce(S.Drug_ID,0),coalesce(S.Cabinet,''),count(*),coalesce(sum(%2),0),"
-                       "coalesce(sum(%3),0),coalesce(sum(%4),0),coalesce(sum(%5),0),coalesce(sum(%6),0)"
-                       " from SaleDetail S where S.SaleTime is not null%7 group by 2,4,5")
-            .arg(truncated(d, "month", lineTime), qty, LineSums::Sale, LineSums::Cost, LineSums::Profit, LineSums::Discount,
-                 range(lineTime)),
-        QStringLiteral("insert into SaleSumDrug (Span,SumStart,IsPart,Item,Cabinet,Lines,Qty,SaleSum,CostSum,Profit,Discount)"
-                       " select 1,%1,1,coalesce(S.Part_ID,0),'',count(*),coalesce(sum(%2),0),"
-                       "coalesce(sum(%3),0),coalesce(sum(%4),0),coalesce(sum(%5),0),coalesce(sum(%6),0)"
-                       " from PartSaleDetail S where S.SaleTime is not null%7 group by 2,4")
-            .arg(truncated(d, "month", lineTime), qty, LineSums::Sale, LineSums::Cost, LineSums::Profit, LineSums::Discount,
-                 range(lineTime)),
+        // Months of the whole packs and the parts, then their years; days per person.
+        drugSums(d, false, false, range(lineTime), false),
+        drugSums(d, true, false, range(lineTime), false),
         QStringLiteral("insert into SaleSumDrug (Span,SumStart,IsPart,Item,Cabinet,Lines,Qty,SaleSum,CostSum,Profit,Discount)"
                        " select 2,%1,IsPart,Item,Cabinet,sum(Lines),sum(Qty),sum(SaleSum),sum(CostSum),sum(Profit),sum(Discount)"
                        " from SaleSumDrug where Span=1%2 group by 2,3,4,5")
             .arg(truncated(d, "year", QStringLiteral("SumStart")), range(QStringLiteral("SumStart"))),
-        // Days per person; parts count in packs and only with their split setting.
-        QStringLiteral("insert into SaleSumPerson (SumDay,IsPart,Sale_ID,Oper_ID,Lines,Packs,SaleSum,Profit,Discount)"
-                       " select %1,0,coalesce(S.Sale_ID,''),coalesce(S.Oper_ID,''),count(*),coalesce(sum(%2),0),%3"
-                       " from SaleDetail S where S.SaleTime is not null%4 group by 1,3,4")
-            .arg(truncated(d, "day", lineTime), qty, sums, range(lineTime)),
-        QStringLiteral("insert into SaleSumPerson (SumDay,IsPart,Sale_ID,Oper_ID,Lines,Packs,SaleSum,Profit,Discount)"
-                       " select %1,1,coalesce(S.Sale_ID,''),coalesce(S.Oper_ID,''),count(*),coalesce(sum(%2/nullif(P.PartAmount,0)),0),%3"
-                       " from PartSaleDetail S join DrugPart P on P.Part_ID=S.Part_ID where S.SaleTime is not null%4 group by 1,3,4")
-            .arg(truncated(d, "day", lineTime), qty, sums, range(lineTime)),
+        personSums(d, false, range(lineTime), false),
+        personSums(d, true, range(lineTime), false),
         QStringLiteral("insert into CustomerSum (Span,SumStart,Customer_ID,Oper_ID,Moves,AmountTotal,RealAmount,Cash,Net)"
                        " select 1,%1,coalesce(Customer_ID,-1),coalesce(Oper_ID,''),count(*),coalesce(sum(AmountTotal),0),"
                        "coalesce(sum(AmountTotal*Discount/100),0),coalesce(sum(Cash),0),coalesce(sum(AmountTotal*Discount/100-Cash),0)"
@@ -329,6 +356,39 @@ bool BulkChange::finish(const std::optional<QDate>& from, const std::optional<QD
             *error = err.text;
         return false;
     }
+    return true;
+}
+
+bool SaleSums::begin(QString* error)
+{
+    if (Dialect::of(m_db).isPostgres())
+        return true;
+    // Inside a bulk change (its mark already there) the lines are left to its rebuild.
+    Sql::Error err;
+    const auto bulk = Sql::hasRow(m_db, QStringLiteral("select 1 from SumBulk"), {}, &err);
+    m_adding = bulk && !*bulk;
+    if (bulk && (*bulk || Sql::exec(m_db, QStringLiteral("insert into SumBulk (Active) values (1)"), {}, &err)))
+        return true;
+    if (error)
+        *error = err.text;
+    return false;
+}
+
+bool SaleSums::finish(const QString& ticket, QString* error)
+{
+    const Dialect d = Dialect::of(m_db);
+    if (!m_adding)
+        return true;
+    const QString where = QStringLiteral(" and S.TicketNo=:t");
+    const Sql::Binds binds{{QStringLiteral(":t"), ticket}};
+    Sql::Error err;
+    for (const QString& sql : {drugSums(d, false, true, where, true), drugSums(d, true, true, where, true), personSums(d, false, where, true),
+                               personSums(d, true, where, true), QStringLiteral("delete from SumBulk")})
+        if (!Sql::exec(m_db, sql, sql.contains(QLatin1String(":t")) ? binds : Sql::Binds{}, &err)) {
+            if (error)
+                *error = err.text;
+            return false;
+        }
     return true;
 }
 

@@ -95,6 +95,23 @@ private:
     QSqlDatabase m_db;
 };
 
+// A sale's lines written by its settlement (inside its transaction), summed at once. SQLite
+// fires its triggers line by line, each adding its line to every sum with statements of its
+// own: between begin() and finish() they stand aside, and finish() adds the ticket's lines
+// with one statement per sum. On PostgreSQL the triggers sum each statement's lines together
+// (the settlement writes a table's lines with one statement), and neither has anything to do;
+// nor have they inside a bulk change, whose rebuild sums the lines.
+class SaleSums {
+public:
+    explicit SaleSums(const QSqlDatabase& db) : m_db(db) {}
+    bool begin(QString* error = nullptr);
+    bool finish(const QString& ticket, QString* error = nullptr);
+
+private:
+    QSqlDatabase m_db;
+    bool m_adding = false;
+};
+
 // The tables of the sums: derived from the lines, never copied between databases.
 const QStringList& Tables();
 

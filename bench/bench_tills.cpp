@@ -195,6 +195,7 @@ struct Phase {
     int failed = 0;
     double seconds = 0;
     Spread ms;
+    bool warmUp = false;
 };
 
 } // namespace
@@ -247,13 +248,24 @@ int main(int argc, char** argv)
             return false;
         const QString firstTicket = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
 
+        // On and off take turns, each first in every other round, so that neither gains from
+        // coming later (a warmer cache, the machine's other work).
         std::vector<Phase> phases;
         for (int r = 0; r < rounds; ++r)
-            for (bool sums : {true, false})
+            for (bool sums : {r % 2 == 0, r % 2 != 0})
                 phases.push_back(Phase{sums});
+        // A first phase of each, not counted, reads what the sales touch into memory and plans
+        // the statements, as a store's server has them after its first sales of the day.
+        phases.insert(phases.begin(), {Phase{true, 0, 0, 0, 0, {}, true}, Phase{false, 0, 0, 0, 0, {}, true}});
+        // KELVARO_BENCH_STATEMENTS=1 with pg_stat_statements loaded (track=all): where each phase's
+        // time went, by statement (the triggers' own statements among them).
+        const bool statements = qEnvironmentVariableIntValue("KELVARO_BENCH_STATEMENTS") == 1
+                                && BenchGen::count(db, QStringLiteral("select count(*) from pg_extension where extname='pg_stat_statements'")) == 1;
         for (Phase& p : phases) {
             if (!switchTriggers(db, triggers, p.sums))
                 return false;
+            if (statements)
+                run(db, QStringLiteral("select pg_stat_statements_reset()"));
             std::vector<TillResult> results(static_cast<size_t>(tills));
             std::latch ready(tills);
             std::atomic<bool> go{false};
@@ -281,13 +293,26 @@ int main(int argc, char** argv)
             std::vector<double> sorted = all;
             std::sort(sorted.begin(), sorted.end());
             const double p99 = sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
-            std::printf("   sums %-3s  %6d sales in %5.1f s: %7.1f sales/s, settlement median %6.1f ms, p90 %6.1f ms, p99 %6.1f ms"
+            std::printf("   %s sums %-3s  %6d sales in %5.1f s: %7.1f sales/s, settlement median %6.1f ms, p90 %6.1f ms, p99 %6.1f ms"
                         " (%d refused, %d failed)\n",
-                        p.sums ? "on" : "off", p.sales, p.seconds, p.sales / p.seconds, p.ms.median, p.ms.p90, p99, p.refused, p.failed);
+                        p.warmUp ? "(warm-up)" : "         ", p.sums ? "on" : "off", p.sales, p.seconds, p.sales / p.seconds, p.ms.median, p.ms.p90, p99, p.refused, p.failed);
+            if (statements) {
+                QSqlQuery q(db);
+                q.exec(QStringLiteral("select total_exec_time/%1,calls*1.0/%1,left(regexp_replace(query,'\\s+',' ','g'),110) from pg_stat_statements"
+                                      " where dbid=(select oid from pg_database where datname=current_database()) order by total_exec_time desc limit 14")
+                           .arg(std::max(1, p.sales)));
+                std::printf("      ms a sale  calls a sale  statement\n");
+                while (q.next())
+                    std::printf("      %8.3f  %8.2f      %s\n", q.value(0).toDouble(), q.value(1).toDouble(), qPrintable(q.value(2).toString()));
+            }
             std::fflush(stdout);
         }
         double on = 0, off = 0, onSeconds = 0, offSeconds = 0;
+        int failed = 0;
         for (const Phase& p : phases) {
+            failed += p.failed;
+            if (p.warmUp)
+                continue;
             (p.sums ? on : off) += p.sales;
             (p.sums ? onSeconds : offSeconds) += p.seconds;
         }
@@ -296,6 +321,8 @@ int main(int argc, char** argv)
         std::printf("%-60s %7.1f sales/s with the sums, %7.1f without: ratio %.3f (the sums cost %.1f%%, target at most 10%%) %s\n",
                     qPrintable(QStringLiteral("%1 tills, sales a second").arg(tills)), onRate, offRate, onRate / offRate,
                     100.0 * (1 - onRate / offRate), onRate / offRate >= 0.9 ? "ok" : "SLOW");
+        if (failed > 0)
+            std::printf("   %d sales FAILED\n", failed);
 
         // Put everything back: the lines go, the year's sums are built again from the rest.
         std::printf("   putting the sales back...\n");

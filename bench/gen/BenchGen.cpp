@@ -219,6 +219,28 @@ bool catchUpLayout(const QSqlDatabase& db, Engine engine, bool* changed)
             return false;
         const QStringList& haveTriggers = *listed;
         const QStringList all = Schema::statements(engine);
+        // A trigger the schema no longer makes (replaced by one of another name) goes: it
+        // would add to the sums a second time.
+        QStringList schemaTriggers;
+        for (const QString& stmt : all) {
+            const auto m = triggerName.match(stmt);
+            if (m.hasMatch())
+                schemaTriggers << m.captured(1).toLower();
+        }
+        const auto gone = Sql::rows(db, pg ? QStringLiteral("SELECT T.tgname,C.relname FROM pg_trigger T JOIN pg_class C ON C.oid=T.tgrelid"
+                                                            " WHERE NOT T.tgisinternal")
+                                           : QStringLiteral("SELECT name,tbl_name FROM sqlite_master WHERE type='trigger'"));
+        if (!gone)
+            return false;
+        for (const QSqlRecord& t : *gone) {
+            const QString name = t.value(0).toString();
+            if (!name.startsWith(QLatin1String("tr_"), Qt::CaseInsensitive) || schemaTriggers.contains(name.toLower()))
+                continue;
+            if (!runSql(db, pg ? QStringLiteral("DROP TRIGGER %1 ON %2").arg(name, t.value(1).toString()) : QStringLiteral("DROP TRIGGER ") + name,
+                        "layout"))
+                return false;
+            *changed = true;
+        }
         const bool missing = std::any_of(all.begin(), all.end(), [&](const QString& stmt) {
             const auto m = triggerName.match(stmt);
             return m.hasMatch() && !haveTriggers.contains(m.captured(1).toLower());

@@ -8,9 +8,10 @@
 -- Keys hold no NULL: a missing drug, part or customer is stored as 0 (-1 for a customer), a
 -- missing place or person as '' (readers turn them back).
 --
--- SumBulk holds a row only inside the transaction of a bulk change (a clean-up, the history
--- backup's delete, initialisation, an upgrade's copy), which rebuilds the sums it touched
--- itself (RebuildSummaries): the triggers then leave the rows to it.
+-- SumBulk holds a row only inside the transaction of a bulk change (a clean-up, initialisation,
+-- an upgrade's import), which rebuilds the sums it touched itself (Summaries::BulkChange), or of
+-- a settlement on SQLite, which adds its lines with a statement per sum (Summaries::SaleSums):
+-- the triggers then leave the rows to it.
 CREATE TABLE SumBulk (
   Active @INT
 );
@@ -201,7 +202,33 @@ BEGIN
   ; RETURN NULL
 ; END
 $$;
-@PG CREATE TRIGGER tr_SaleDetail_Sum AFTER INSERT OR DELETE OR UPDATE OF SaleTime, Drug_ID, SaleAmount, SaleOnce, InPrice, OutPrice, OutPrice1, Oper_ID, Sale_ID ON SaleDetail FOR EACH ROW EXECUTE FUNCTION sale_detail_sum();
+@PG CREATE TRIGGER tr_SaleDetail_SumChange AFTER DELETE OR UPDATE OF SaleTime, Drug_ID, SaleAmount, SaleOnce, InPrice, OutPrice, OutPrice1, Oper_ID, Sale_ID ON SaleDetail FOR EACH ROW EXECUTE FUNCTION sale_detail_sum();
+-- Lines written are summed a statement at a time: a sale writes its lines with one statement,
+-- whose sums then take one statement per sum (as app/Summaries.cpp sums lines), not a few per line.
+@PG CREATE OR REPLACE FUNCTION sale_detail_sums_in() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  IF EXISTS (SELECT 1 FROM SumBulk) THEN RETURN NULL
+  ; END IF
+  ; PERFORM pg_advisory_xact_lock(323536634699)
+  ; INSERT INTO SaleSumDrug AS X (Span,SumStart,IsPart,Item,Cabinet,Lines,Qty,SaleSum,CostSum,Profit,Discount)
+    SELECT Y.Span, CASE WHEN Y.Span=1 THEN date_trunc('month', S.SaleTime) ELSE date_trunc('year', S.SaleTime) END, 0, coalesce(S.Drug_ID,0),
+      coalesce(S.Cabinet,''), count(*), coalesce(sum(S.SaleOnce*S.SaleAmount),0), coalesce(sum(S.OutPrice*S.SaleOnce*S.SaleAmount),0),
+      coalesce(sum(coalesce(S.InPrice,0)*S.SaleOnce*S.SaleAmount),0), coalesce(sum((S.OutPrice-S.InPrice)*S.SaleOnce*S.SaleAmount),0),
+      coalesce(sum(CASE WHEN S.OutPrice1=S.OutPrice THEN 0.0 ELSE (coalesce(S.OutPrice1,S.OutPrice)-S.OutPrice)*S.SaleOnce*S.SaleAmount END),0)
+    FROM NewLines S, (VALUES (1),(2)) Y(Span) WHERE S.SaleTime IS NOT NULL GROUP BY 1,2,4,5
+    ON CONFLICT (Span,SumStart,IsPart,Item,Cabinet) DO UPDATE SET Lines=X.Lines+EXCLUDED.Lines, Qty=X.Qty+EXCLUDED.Qty, SaleSum=X.SaleSum+EXCLUDED.SaleSum,
+      CostSum=X.CostSum+EXCLUDED.CostSum, Profit=X.Profit+EXCLUDED.Profit, Discount=X.Discount+EXCLUDED.Discount
+  ; INSERT INTO SaleSumPerson AS X (SumDay,IsPart,Sale_ID,Oper_ID,Lines,Packs,SaleSum,Profit,Discount)
+    SELECT date_trunc('day', S.SaleTime), 0, coalesce(S.Sale_ID,''), coalesce(S.Oper_ID,''), count(*), coalesce(sum(S.SaleOnce*S.SaleAmount),0),
+      coalesce(sum(S.OutPrice*S.SaleOnce*S.SaleAmount),0), coalesce(sum((S.OutPrice-S.InPrice)*S.SaleOnce*S.SaleAmount),0),
+      coalesce(sum(CASE WHEN S.OutPrice1=S.OutPrice THEN 0.0 ELSE (coalesce(S.OutPrice1,S.OutPrice)-S.OutPrice)*S.SaleOnce*S.SaleAmount END),0)
+    FROM NewLines S WHERE S.SaleTime IS NOT NULL GROUP BY 1,3,4
+    ON CONFLICT (SumDay,IsPart,Sale_ID,Oper_ID) DO UPDATE SET Lines=X.Lines+EXCLUDED.Lines, Packs=X.Packs+EXCLUDED.Packs,
+      SaleSum=X.SaleSum+EXCLUDED.SaleSum, Profit=X.Profit+EXCLUDED.Profit, Discount=X.Discount+EXCLUDED.Discount
+  ; RETURN NULL
+; END
+$$;
+@PG CREATE TRIGGER tr_SaleDetail_SumIn AFTER INSERT ON SaleDetail REFERENCING NEW TABLE AS NewLines FOR EACH STATEMENT EXECUTE FUNCTION sale_detail_sums_in();
 @PG CREATE OR REPLACE FUNCTION part_sale_detail_sum() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
   IF EXISTS (SELECT 1 FROM SumBulk) THEN RETURN NULL
@@ -216,7 +243,32 @@ BEGIN
   ; RETURN NULL
 ; END
 $$;
-@PG CREATE TRIGGER tr_PartSaleDetail_Sum AFTER INSERT OR DELETE OR UPDATE OF SaleTime, Part_ID, SaleAmount, SaleOnce, InPrice, OutPrice, OutPrice1, Oper_ID, Sale_ID ON PartSaleDetail FOR EACH ROW EXECUTE FUNCTION part_sale_detail_sum();
+@PG CREATE TRIGGER tr_PartSaleDetail_SumChange AFTER DELETE OR UPDATE OF SaleTime, Part_ID, SaleAmount, SaleOnce, InPrice, OutPrice, OutPrice1, Oper_ID, Sale_ID ON PartSaleDetail FOR EACH ROW EXECUTE FUNCTION part_sale_detail_sum();
+@PG CREATE OR REPLACE FUNCTION part_sale_detail_sums_in() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  IF EXISTS (SELECT 1 FROM SumBulk) THEN RETURN NULL
+  ; END IF
+  ; PERFORM pg_advisory_xact_lock(323536634699)
+  ; INSERT INTO SaleSumDrug AS X (Span,SumStart,IsPart,Item,Cabinet,Lines,Qty,SaleSum,CostSum,Profit,Discount)
+    SELECT Y.Span, CASE WHEN Y.Span=1 THEN date_trunc('month', S.SaleTime) ELSE date_trunc('year', S.SaleTime) END, 1, coalesce(S.Part_ID,0),
+      '', count(*), coalesce(sum(S.SaleOnce*S.SaleAmount),0), coalesce(sum(S.OutPrice*S.SaleOnce*S.SaleAmount),0),
+      coalesce(sum(coalesce(S.InPrice,0)*S.SaleOnce*S.SaleAmount),0), coalesce(sum((S.OutPrice-S.InPrice)*S.SaleOnce*S.SaleAmount),0),
+      coalesce(sum(CASE WHEN S.OutPrice1=S.OutPrice THEN 0.0 ELSE (coalesce(S.OutPrice1,S.OutPrice)-S.OutPrice)*S.SaleOnce*S.SaleAmount END),0)
+    FROM NewLines S, (VALUES (1),(2)) Y(Span) WHERE S.SaleTime IS NOT NULL GROUP BY 1,2,4
+    ON CONFLICT (Span,SumStart,IsPart,Item,Cabinet) DO UPDATE SET Lines=X.Lines+EXCLUDED.Lines, Qty=X.Qty+EXCLUDED.Qty, SaleSum=X.SaleSum+EXCLUDED.SaleSum,
+      CostSum=X.CostSum+EXCLUDED.CostSum, Profit=X.Profit+EXCLUDED.Profit, Discount=X.Discount+EXCLUDED.Discount
+  ; INSERT INTO SaleSumPerson AS X (SumDay,IsPart,Sale_ID,Oper_ID,Lines,Packs,SaleSum,Profit,Discount)
+    SELECT date_trunc('day', S.SaleTime), 1, coalesce(S.Sale_ID,''), coalesce(S.Oper_ID,''), count(*),
+      coalesce(sum(S.SaleOnce*S.SaleAmount/nullif(P.PartAmount,0)),0), coalesce(sum(S.OutPrice*S.SaleOnce*S.SaleAmount),0),
+      coalesce(sum((S.OutPrice-S.InPrice)*S.SaleOnce*S.SaleAmount),0),
+      coalesce(sum(CASE WHEN S.OutPrice1=S.OutPrice THEN 0.0 ELSE (coalesce(S.OutPrice1,S.OutPrice)-S.OutPrice)*S.SaleOnce*S.SaleAmount END),0)
+    FROM NewLines S JOIN DrugPart P ON P.Part_ID=S.Part_ID WHERE S.SaleTime IS NOT NULL GROUP BY 1,3,4
+    ON CONFLICT (SumDay,IsPart,Sale_ID,Oper_ID) DO UPDATE SET Lines=X.Lines+EXCLUDED.Lines, Packs=X.Packs+EXCLUDED.Packs,
+      SaleSum=X.SaleSum+EXCLUDED.SaleSum, Profit=X.Profit+EXCLUDED.Profit, Discount=X.Discount+EXCLUDED.Discount
+  ; RETURN NULL
+; END
+$$;
+@PG CREATE TRIGGER tr_PartSaleDetail_SumIn AFTER INSERT ON PartSaleDetail REFERENCING NEW TABLE AS NewLines FOR EACH STATEMENT EXECUTE FUNCTION part_sale_detail_sums_in();
 @PG CREATE OR REPLACE FUNCTION sale_part_sum(a_sgn integer, a_part integer, a_partamount double precision) RETURNS void LANGUAGE plpgsql AS $$
 BEGIN
   INSERT INTO SaleSumPerson AS X (SumDay,IsPart,Sale_ID,Oper_ID,Lines,Packs,SaleSum,Profit,Discount)

@@ -3,7 +3,7 @@
 // races a sale line that another connection holds uncommitted, and tills sell while a place is
 // renamed and a split setting changed over and over; on SQLite the same steps run one after the
 // other. Afterwards the sums are those of the lines, no line keeps a place's old name and no
-// sale or office task failed.
+// sale or office task failed. A sale of more lines than one statement writes is summed whole.
 #include "DataModule.h"
 #include "Sql.h"
 #include "Summaries.h"
@@ -310,6 +310,36 @@ private slots:
             });
         QVERIFY2(r.office && r.till, qPrintable(r.error));
         QCOMPARE(count(QStringLiteral("select count(*) from SaleDetail")), 2);
+        QVERIFY(sumsAgreeWithLines(DM().db()));
+    }
+
+    // A sale of more lines than one statement writes (whole packs and parts): every line is
+    // stored once and summed once.
+    void bigSaleIsSummedWhole_data() { addEngineRows(); }
+    void bigSaleIsSummedWhole()
+    {
+        const int row = count(QStringLiteral("select AutoIndex from StorageInfo where Drug_ID=:d"), {{QStringLiteral(":d"), Drug}});
+        const int partRow = count(QStringLiteral("select AutoIndex from PartStorageInfo"));
+        for (int i = 0; i < 130; ++i) {
+            OpenLineSeed l;
+            l.operId = QStringLiteral("01");
+            l.storageIndex = i % 3 ? row : partRow;
+            l.drugId = Drug;
+            l.isPart = i % 3 ? 0 : 1;
+            l.amount = 1 + i % 4;
+            l.price = i % 3 ? 10 : 1.2;
+            l.place = Counter;
+            l.saleTime = QStringLiteral("2026-12-01 00:00:00");
+            QVERIFY(addOpenLine(l));
+        }
+        SettleRequest q;
+        q.operId = QStringLiteral("01");
+        q.cash = 100000;
+        const SettleResult s = SettleSale(DM().db(), q);
+        QCOMPARE(s.status, SettleStatus::Settled);
+        QCOMPARE(count(QStringLiteral("select count(*) from SaleDetail")), 86);
+        QCOMPARE(count(QStringLiteral("select count(*) from PartSaleDetail")), 44);
+        QCOMPARE(count(QStringLiteral("select sum(Lines) from SaleSumPerson")), 130);
         QVERIFY(sumsAgreeWithLines(DM().db()));
     }
 
