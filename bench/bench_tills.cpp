@@ -40,11 +40,7 @@ int setting(const char* name, int fallback)
 
 bool run(const QSqlDatabase& db, const QString& sql)
 {
-    QSqlQuery q(db);
-    if (q.exec(sql))
-        return true;
-    std::fprintf(stderr, "%s: %s\n", qPrintable(sql.left(160)), qPrintable(q.lastError().text()));
-    return false;
+    return BenchGen::runSql(db, sql, "tills");
 }
 
 QString tillOper(int till)

@@ -219,32 +219,6 @@ Result take(Writer w, const QSqlDatabase& db, const Row& r, const QString& oper,
     return Result::Failed;
 }
 
-// A connection of its own for a thread, closed and removed when it ends.
-class ThreadConnection {
-public:
-    ThreadConnection(const QString& name, const ConnectionParams& p) : m_name(name) { m_ok = OpenConnection(name, p, &m_error); }
-    ~ThreadConnection()
-    {
-        if (m_ok)
-            QSqlDatabase::database(m_name, false).close();
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    bool ok() const { return m_ok; }
-    QString error() const { return m_error; }
-    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
-
-private:
-    QString m_name;
-    bool m_ok = false;
-    QString m_error;
-};
-
-// Whether a statement of this database waits for a lock held by another connection.
-bool someoneWaits()
-{
-    return count(QStringLiteral("select count(*) from pg_stat_activity where datname=current_database() and wait_event_type='Lock'")) > 0;
-}
-
 } // namespace
 
 class TestStockWriters : public QObject {
@@ -305,7 +279,7 @@ void TestStockWriters::refusesWhatAnotherTakeHolds()
         if (currentEngine() == Engine::PostgreSQL) {
             QElapsedTimer t;
             t.start();
-            while (!finished && !someoneWaits() && t.elapsed() < 10000)
+            while (!finished && lockWaiters() == 0 && t.elapsed() < 10000)
                 QThread::msleep(5);
         } else {
             QThread::msleep(100);

@@ -53,26 +53,6 @@ int placeId(const QString& name)
     return count(QStringLiteral("select Cabinet_ID from Cabinet where Name=:n"), {{QStringLiteral(":n"), name}});
 }
 
-// A connection of its own for a thread, closed and removed when it ends.
-class OwnConnection {
-public:
-    OwnConnection(const QString& name, const ConnectionParams& p) : m_name(name) { m_ok = OpenConnection(name, p, &m_error); }
-    ~OwnConnection()
-    {
-        if (m_ok)
-            QSqlDatabase::database(m_name, false).close();
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    bool ok() const { return m_ok; }
-    QString error() const { return m_error; }
-    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
-
-private:
-    QString m_name;
-    bool m_ok = false;
-    QString m_error;
-};
-
 // Runs `office` on a connection of its own while `holder` keeps a transaction open in which it
 // wrote, and, once the office task waits, `till` on another connection; ends the holder's
 // transaction (committed or rolled back) once they wait (PostgreSQL: for a lock; SQLite: a
@@ -87,7 +67,7 @@ Race officeAgainstHeld(const std::function<bool(const QSqlDatabase&)>& holder, b
 {
     Race race;
     const ConnectionParams params = DM().params();
-    OwnConnection h(QStringLiteral("holder"), params);
+    ThreadConnection h(QStringLiteral("holder"), params);
     Transaction held(h.db());
     if (!h.ok() || !held.begin() || !holder(h.db())) {
         race.error = QStringLiteral("the holder's write failed ") + h.error();
@@ -97,7 +77,7 @@ Race officeAgainstHeld(const std::function<bool(const QSqlDatabase&)>& holder, b
     const auto start = [&](const QString& name, const Task& task, bool& ok, QString& error) {
         ++running;
         return std::thread([&, name] {
-            OwnConnection c(name, params);
+            ThreadConnection c(name, params);
             ok = c.ok() && task(c.db(), &error);
             if (!c.ok())
                 error = c.error();
@@ -111,9 +91,7 @@ Race officeAgainstHeld(const std::function<bool(const QSqlDatabase&)>& holder, b
         }
         QElapsedTimer t;
         t.start();
-        while (running > 0 && t.elapsed() < 10000
-               && count(QStringLiteral("select count(*) from pg_stat_activity where datname=current_database() and wait_event_type='Lock'"))
-                      < waiting)
+        while (running > 0 && t.elapsed() < 10000 && lockWaiters() < waiting)
             QThread::msleep(5);
     };
     QString tillError;
@@ -151,6 +129,28 @@ bool insertLine(const QSqlDatabase& db, bool part, int item, const QString& day,
                      b);
 }
 
+// An open line at the counter written as another till would (no checks), of the day given.
+OpenLineSeed openLine(const QString& oper, int storageRow, int drug, double price, const QString& day)
+{
+    OpenLineSeed l;
+    l.operId = oper;
+    l.storageIndex = storageRow;
+    l.drugId = drug;
+    l.price = price;
+    l.place = Counter;
+    l.saleTime = day;
+    return l;
+}
+
+// Settles the operator's open lines, cash in full.
+SettleResult settle(const QSqlDatabase& db, const QString& oper)
+{
+    SettleRequest q;
+    q.operId = oper;
+    q.cash = 100000;
+    return SettleSale(db, q);
+}
+
 SplitFields split(double amount)
 {
     SplitFields f;
@@ -184,10 +184,7 @@ SettleStatus sell(const QSqlDatabase& db, const QString& oper, int storageRow, i
     if (AddSaleLineToTemp(db, line, error) != AddLineResult::Added
         || AddPartLineToTemp(db, NewPartLine{part, 3, 1.2, oper, oper}, error) != AddLineResult::Added)
         return SettleStatus::Failed;
-    SettleRequest r;
-    r.operId = oper;
-    r.cash = 1000;
-    const SettleResult s = SettleSale(db, r);
+    const SettleResult s = settle(db, oper);
     if (error)
         *error = s.error;
     return s.status;
@@ -241,18 +238,8 @@ private slots:
 
         // A till that took its row before the rename adds the line after it.
         const int row = count(QStringLiteral("select AutoIndex from StorageInfo where Drug_ID=:d"), {{QStringLiteral(":d"), Drug}});
-        OpenLineSeed late;
-        late.operId = QStringLiteral("02");
-        late.storageIndex = row;
-        late.drugId = Drug;
-        late.price = 10;
-        late.place = Counter;
-        late.saleTime = QStringLiteral("2026-12-01 00:00:00");
-        QVERIFY(addOpenLine(late));
-        SettleRequest q;
-        q.operId = QStringLiteral("02");
-        q.cash = 100;
-        QCOMPARE(SettleSale(DM().db(), q).status, SettleStatus::Settled);
+        QVERIFY(addOpenLine(openLine(QStringLiteral("02"), row, Drug, 10, QStringLiteral("2026-12-01 00:00:00"))));
+        QCOMPARE(settle(DM().db(), QStringLiteral("02")).status, SettleStatus::Settled);
         QCOMPARE(count(QStringLiteral("select count(*) from SaleDetail where Cabinet=:c"), {{QStringLiteral(":c"), Renamed}}), 3);
         QVERIFY(sumsAgreeWithLines(DM().db()));
     }
@@ -292,19 +279,9 @@ private slots:
             [settled, row](const QSqlDatabase& db, QString* error) {
                 if (!settled)
                     return insertLine(db, false, Another, QStringLiteral("2026-12-14 00:00:00"));
-                OpenLineSeed l;
-                l.operId = QStringLiteral("02");
-                l.storageIndex = row;
-                l.drugId = Another;
-                l.price = 5;
-                l.place = Counter;
-                l.saleTime = QStringLiteral("2026-12-14 00:00:00");
-                SettleRequest q;
-                q.operId = QStringLiteral("02");
-                q.cash = 100;
-                if (!addOpenLine(db, l))
+                if (!addOpenLine(db, openLine(QStringLiteral("02"), row, Another, 5, QStringLiteral("2026-12-14 00:00:00"))))
                     return false;
-                const SettleResult s = SettleSale(db, q);
+                const SettleResult s = settle(db, QStringLiteral("02"));
                 *error = s.error;
                 return s.status == SettleStatus::Settled;
             });
@@ -321,21 +298,12 @@ private slots:
         const int row = count(QStringLiteral("select AutoIndex from StorageInfo where Drug_ID=:d"), {{QStringLiteral(":d"), Drug}});
         const int partRow = count(QStringLiteral("select AutoIndex from PartStorageInfo"));
         for (int i = 0; i < 130; ++i) {
-            OpenLineSeed l;
-            l.operId = QStringLiteral("01");
-            l.storageIndex = i % 3 ? row : partRow;
-            l.drugId = Drug;
+            OpenLineSeed l = openLine(QStringLiteral("01"), i % 3 ? row : partRow, Drug, i % 3 ? 10 : 1.2, QStringLiteral("2026-12-01 00:00:00"));
             l.isPart = i % 3 ? 0 : 1;
             l.amount = 1 + i % 4;
-            l.price = i % 3 ? 10 : 1.2;
-            l.place = Counter;
-            l.saleTime = QStringLiteral("2026-12-01 00:00:00");
             QVERIFY(addOpenLine(l));
         }
-        SettleRequest q;
-        q.operId = QStringLiteral("01");
-        q.cash = 100000;
-        const SettleResult s = SettleSale(DM().db(), q);
+        const SettleResult s = settle(DM().db(), QStringLiteral("01"));
         QCOMPARE(s.status, SettleStatus::Settled);
         QCOMPARE(count(QStringLiteral("select count(*) from SaleDetail")), 86);
         QCOMPARE(count(QStringLiteral("select count(*) from PartSaleDetail")), 44);
@@ -369,7 +337,7 @@ private slots:
         std::vector<std::thread> tills;
         for (int t = 1; t <= Tills; ++t)
             tills.emplace_back([&, t] {
-                OwnConnection c(QStringLiteral("till%1").arg(t), params);
+                ThreadConnection c(QStringLiteral("till%1").arg(t), params);
                 if (!c.ok())
                     return fail(c.error());
                 const QString oper = QStringLiteral("T%1").arg(t);
@@ -384,7 +352,7 @@ private slots:
                 }
             });
         std::thread office([&] {
-            OwnConnection c(QStringLiteral("office"), params);
+            ThreadConnection c(QStringLiteral("office"), params);
             if (!c.ok())
                 return fail(c.error());
             for (int i = 0; i < 12; ++i) {

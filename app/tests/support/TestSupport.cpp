@@ -639,6 +639,28 @@ bool keepFractionsOfSeconds(const QSqlDatabase& db, const QString& table, const 
     return true;
 }
 
+ThreadConnection::ThreadConnection(const QString& name, const ConnectionParams& p) : m_name(name)
+{
+    m_ok = OpenConnection(name, p, &m_error);
+}
+
+ThreadConnection::~ThreadConnection()
+{
+    if (m_ok)
+        QSqlDatabase::database(m_name, false).close();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+QSqlDatabase ThreadConnection::db() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+int lockWaiters()
+{
+    return count(QStringLiteral("select count(*) from pg_stat_activity where datname=current_database() and wait_event_type='Lock'"));
+}
+
 bool sumsAgreeWithLines(const QSqlDatabase& db)
 {
     const auto snapshot = [&db] {

@@ -50,6 +50,26 @@ int tableRows(const QString& table);
 // left open on the data module connection keeps the SQLite file read-locked).
 QString WriteFromOtherConnection(const ConnectionParams& p);
 
+// A connection of its own for a thread, set up as the program's (OpenConnection), closed and
+// removed when it ends.
+class ThreadConnection {
+public:
+    ThreadConnection(const QString& name, const ConnectionParams& p);
+    ~ThreadConnection();
+    ThreadConnection(const ThreadConnection&) = delete;
+    ThreadConnection& operator=(const ThreadConnection&) = delete;
+    bool ok() const { return m_ok; }
+    QString error() const { return m_error; }
+    QSqlDatabase db() const;
+
+private:
+    QString m_name;
+    bool m_ok = false;
+    QString m_error;
+};
+// PostgreSQL: how many connections to the data module's database wait for a lock now.
+int lockWaiters();
+
 // Replaces the working folder's Drug.ini with the given text (fails the test when it cannot).
 void writeDrugIni(const QString& text);
 // Writes one key of the working folder's Drug.ini.
