@@ -41,10 +41,9 @@ std::optional<bool> anyLines(const QSqlDatabase& db, const std::vector<LineTable
     return v->toInt() == 1;
 }
 
-} // namespace
-
-std::optional<std::vector<Piece>> Split(const QSqlDatabase& db, const QDateTime& start, const QDateTime& end, Grain grain,
-                                        const std::vector<LineTable>& tables, Sql::Error* err)
+// The pieces in time order, the summary pieces holding every line of their time.
+std::optional<std::vector<Piece>> splitPieces(const QSqlDatabase& db, const QDateTime& start, const QDateTime& end, Grain grain,
+                                              const std::vector<LineTable>& tables, Sql::Error* err)
 {
     std::vector<Piece> out;
     const auto add = [&out](Piece::Source s, const QDateTime& a, const QDateTime& b) {
@@ -131,12 +130,37 @@ std::optional<std::vector<Piece>> Split(const QSqlDatabase& db, const QDateTime&
     return out;
 }
 
+} // namespace
+
+std::optional<std::vector<Piece>> Split(const QSqlDatabase& db, const QDateTime& start, const QDateTime& end, Grain grain,
+                                        const std::vector<LineTable>& tables, Sql::Error* err)
+{
+    auto pieces = splitPieces(db, start, end, grain, tables, err);
+    if (!pieces)
+        return std::nullopt;
+    // Each run of summary pieces is read once more from the lines, from the mark on.
+    const QString mark = Dialect::of(db).isPostgres() ? QStringLiteral("greatest(cast(%1 as timestamp),(select Through from SumMark))")
+                                                      : QStringLiteral("max(%1,(select Through from SumMark))");
+    std::vector<Piece> since;
+    for (const Piece& p : *pieces) {
+        if (p.source == Piece::Lines)
+            continue;
+        if (!since.empty() && since.back().end == p.start)
+            since.back().end = p.end;
+        else
+            since.push_back({Piece::Lines, p.start, p.end, mark});
+    }
+    pieces->insert(pieces->end(), since.begin(), since.end());
+    return pieces;
+}
+
 double LinesPerDrug(const QSqlDatabase& db, const std::vector<Piece>& pieces, bool linesOnly)
 {
     Sql::Binds binds;
     QStringList days;
+    // The lines from the sums' mark on are the day's few.
     for (const Piece& p : pieces)
-        if (p.source == Piece::Lines || !linesOnly) {
+        if ((p.source == Piece::Lines || !linesOnly) && p.fromMark.isEmpty()) {
             // A part of a day counts as the whole day.
             const QDate end = p.end.time() == QTime(0, 0) ? p.end.date() : p.end.date().addDays(1);
             days << Within(QStringLiteral("SumDay"), Piece{Piece::Lines, at(p.start.date()), at(end)}, binds);
@@ -159,7 +183,7 @@ QString Within(const QString& column, const Piece& piece, Sql::Binds& binds)
     binds.emplace_back(s, moment(piece.start));
     const QString e = QStringLiteral(":w%1").arg(binds.size());
     binds.emplace_back(e, moment(piece.end));
-    return QStringLiteral("%1>=%2 and %1<%3").arg(column, s, e);
+    return QStringLiteral("%1>=%2 and %1<%3").arg(column, piece.fromMark.isEmpty() ? s : piece.fromMark.arg(s), e);
 }
 
 int SpanOf(const Piece& piece)
@@ -182,51 +206,90 @@ QString truncated(const Dialect& d, const char* unit, const QString& column)
     return QStringLiteral("substr(%1,1,4)||'-01-01 00:00:00'").arg(column);
 }
 
-// What sale lines S add to the drug sums (months, with their years when asked) and to the day
-// sums per person, grouped by each sum's key: whole-pack lines of SaleDetail, or opened-pack
-// parts of PartSaleDetail. `where` narrows the lines (" and ..."); `add` adds the figures to
-// the rows already there instead of inserting new ones.
-QString addedTo(const QString& table, const QStringList& columns)
+// What the lines S add to the sums, grouped by each sum's key: the drug sums of whole-pack lines
+// (SaleDetail) or opened-pack parts (PartSaleDetail), months with their years when asked; the
+// day sums per person of either; the month (and year) sums of customer movements (CustomerDetail).
+// `where` narrows the lines (" and ..."); `sign` -1 takes them back; `add` adds to the rows there
+// instead of inserting new ones.
+struct Added {
+    int sign = 1;
+    bool add = false;
+};
+
+QString addedTo(const QString& keys, const QStringList& columns)
 {
     QStringList set;
     for (const QString& c : columns)
         set << QStringLiteral("%1=X.%1+excluded.%1").arg(c);
-    return QStringLiteral(" on conflict (%1) do update set %2").arg(table, set.join(QLatin1Char(',')));
+    return QStringLiteral(" on conflict (%1) do update set %2").arg(keys, set.join(QLatin1Char(',')));
 }
 
-QString drugSums(const Dialect& d, bool part, bool withYears, const QString& where, bool add)
+// "count(*),coalesce(sum(a),0),..." with the sign.
+QString signedSums(int sign, const QStringList& values)
+{
+    const QString s = sign < 0 ? QStringLiteral("-") : QString();
+    QStringList out{s + QStringLiteral("count(*)")};
+    for (const QString& v : values)
+        out << QStringLiteral("%1coalesce(sum(%2),0)").arg(s, v);
+    return out.join(QLatin1Char(','));
+}
+
+// The spans of a sum's rows: months (1), with years (2).
+QString spans(const Dialect& d, bool withYears)
+{
+    if (d.isPostgres())
+        return withYears ? QStringLiteral("(values (1),(2)) Y(Span)") : QStringLiteral("(values (1)) Y(Span)");
+    return withYears ? QStringLiteral("(select 1 as Span union all select 2) Y") : QStringLiteral("(select 1 as Span) Y");
+}
+
+QString drugSums(const Dialect& d, bool part, bool withYears, const QString& where, Added a = {})
 {
     const QString time = QStringLiteral("S.SaleTime");
-    const QString spans = d.isPostgres() ? (withYears ? QStringLiteral("(values (1),(2)) Y(Span)") : QStringLiteral("(values (1)) Y(Span)"))
-                                         : (withYears ? QStringLiteral("(select 1 as Span union all select 2) Y") : QStringLiteral("(select 1 as Span) Y"));
     return QStringLiteral("insert into SaleSumDrug as X (Span,SumStart,IsPart,Item,Cabinet,Lines,Qty,SaleSum,CostSum,Profit,Discount)"
-                          " select Y.Span,case when Y.Span=1 then %1 else %2 end,%3,%4,%5,count(*),coalesce(sum(S.SaleOnce*S.SaleAmount),0),"
-                          "coalesce(sum(%6),0),coalesce(sum(%7),0),coalesce(sum(%8),0),coalesce(sum(%9),0)"
-                          " from %10 S,%11 where S.SaleTime is not null%12 group by 1,2,4,5")
+                          " select Y.Span,case when Y.Span=1 then %1 else %2 end,%3,%4,%5,%6 from %7 S,%8 where S.SaleTime is not null%9"
+                          " group by 1,2,4,5")
                .arg(truncated(d, "month", time), truncated(d, "year", time), part ? QStringLiteral("1") : QStringLiteral("0"),
                     part ? QStringLiteral("coalesce(S.Part_ID,0)") : QStringLiteral("coalesce(S.Drug_ID,0)"),
-                    part ? QStringLiteral("''") : QStringLiteral("coalesce(S.Cabinet,'')"), LineSums::Sale, LineSums::Cost,
-                    LineSums::Profit, LineSums::Discount)
-               .arg(part ? QStringLiteral("PartSaleDetail") : QStringLiteral("SaleDetail"), spans, where)
-           + (add ? addedTo(QStringLiteral("Span,SumStart,IsPart,Item,Cabinet"),
-                            {QStringLiteral("Lines"), QStringLiteral("Qty"), QStringLiteral("SaleSum"), QStringLiteral("CostSum"),
-                             QStringLiteral("Profit"), QStringLiteral("Discount")})
-                  : QString());
+                    part ? QStringLiteral("''") : QStringLiteral("coalesce(S.Cabinet,'')"),
+                    signedSums(a.sign, {QStringLiteral("S.SaleOnce*S.SaleAmount"), LineSums::Sale, LineSums::Cost, LineSums::Profit,
+                                        LineSums::Discount}),
+                    part ? QStringLiteral("PartSaleDetail") : QStringLiteral("SaleDetail"), spans(d, withYears), where)
+           + (a.add ? addedTo(QStringLiteral("Span,SumStart,IsPart,Item,Cabinet"),
+                              {QStringLiteral("Lines"), QStringLiteral("Qty"), QStringLiteral("SaleSum"), QStringLiteral("CostSum"),
+                               QStringLiteral("Profit"), QStringLiteral("Discount")})
+                    : QString());
 }
 
 // Parts count in packs at their split setting, and only where the setting exists.
-QString personSums(const Dialect& d, bool part, const QString& where, bool add)
+QString personSums(const Dialect& d, bool part, const QString& where, Added a = {})
 {
     return QStringLiteral("insert into SaleSumPerson as X (SumDay,IsPart,Sale_ID,Oper_ID,Lines,Packs,SaleSum,Profit,Discount)"
-                          " select %1,%2,coalesce(S.Sale_ID,''),coalesce(S.Oper_ID,''),count(*),coalesce(sum(S.SaleOnce*S.SaleAmount%3),0),"
-                          "coalesce(sum(%4),0),coalesce(sum(%5),0),coalesce(sum(%6),0) from %7 where S.SaleTime is not null%8 group by 1,3,4")
+                          " select %1,%2,coalesce(S.Sale_ID,''),coalesce(S.Oper_ID,''),%3 from %4 where S.SaleTime is not null%5 group by 1,3,4")
                .arg(truncated(d, "day", QStringLiteral("S.SaleTime")), part ? QStringLiteral("1") : QStringLiteral("0"),
-                    part ? QStringLiteral("/nullif(P.PartAmount,0)") : QString(), LineSums::Sale, LineSums::Profit, LineSums::Discount,
+                    signedSums(a.sign, {part ? QStringLiteral("S.SaleOnce*S.SaleAmount/nullif(P.PartAmount,0)") : QStringLiteral("S.SaleOnce*S.SaleAmount"),
+                                        LineSums::Sale, LineSums::Profit, LineSums::Discount}),
                     part ? QStringLiteral("PartSaleDetail S join DrugPart P on P.Part_ID=S.Part_ID") : QStringLiteral("SaleDetail S"), where)
-           + (add ? addedTo(QStringLiteral("SumDay,IsPart,Sale_ID,Oper_ID"),
-                            {QStringLiteral("Lines"), QStringLiteral("Packs"), QStringLiteral("SaleSum"), QStringLiteral("Profit"),
-                             QStringLiteral("Discount")})
-                  : QString());
+           + (a.add ? addedTo(QStringLiteral("SumDay,IsPart,Sale_ID,Oper_ID"),
+                              {QStringLiteral("Lines"), QStringLiteral("Packs"), QStringLiteral("SaleSum"), QStringLiteral("Profit"),
+                               QStringLiteral("Discount")})
+                    : QString());
+}
+
+// RealAmount is the total after the discount, Net what the customer owes of it.
+QString customerSums(const Dialect& d, bool withYears, const QString& where, Added a = {})
+{
+    const QString time = QStringLiteral("S.SaleDate");
+    return QStringLiteral("insert into CustomerSum as X (Span,SumStart,Customer_ID,Oper_ID,Moves,AmountTotal,RealAmount,Cash,Net)"
+                          " select Y.Span,case when Y.Span=1 then %1 else %2 end,coalesce(S.Customer_ID,-1),coalesce(S.Oper_ID,''),%3"
+                          " from CustomerDetail S,%4 where S.SaleDate is not null%5 group by 1,2,3,4")
+               .arg(truncated(d, "month", time), truncated(d, "year", time),
+                    signedSums(a.sign, {QStringLiteral("S.AmountTotal"), QStringLiteral("S.AmountTotal*S.Discount/100"), QStringLiteral("S.Cash"),
+                                        QStringLiteral("S.AmountTotal*S.Discount/100-S.Cash")}),
+                    spans(d, withYears), where)
+           + (a.add ? addedTo(QStringLiteral("Span,SumStart,Customer_ID,Oper_ID"),
+                              {QStringLiteral("Moves"), QStringLiteral("AmountTotal"), QStringLiteral("RealAmount"), QStringLiteral("Cash"),
+                               QStringLiteral("Net")})
+                    : QString());
 }
 
 bool hold(const QSqlDatabase& db, QString* error)
@@ -236,6 +299,40 @@ bool hold(const QSqlDatabase& db, QString* error)
         return true;
     if (error)
         *error = err.text;
+    return false;
+}
+
+// Work on the sums inside the caller's transaction, or in `own` when none is open, between two
+// sales (a sale committed between a rebuild's delete and its inserts would be counted twice or
+// refused its new row; the triggers read the mark). Gives the mark, read once the lock is held.
+std::optional<QDateTime> beginBetweenSales(const QSqlDatabase& db, Transaction& own, QString* error)
+{
+    if (!InTransaction(db) && !own.begin()) {
+        if (error)
+            *error = own.lastError();
+        return std::nullopt;
+    }
+    if (!hold(db, error))
+        return std::nullopt;
+    return Mark(db, error);
+}
+
+bool execOr(const QSqlDatabase& db, const QString& sql, const Sql::Binds& binds, QString* error)
+{
+    Sql::Error err;
+    if (Sql::exec(db, sql, binds, &err))
+        return true;
+    if (error)
+        *error = err.text;
+    return false;
+}
+
+bool commitOwn(Transaction& own, QString* error)
+{
+    if (!own.active() || own.commit())
+        return true;
+    if (error)
+        *error = own.lastError();
     return false;
 }
 
@@ -254,35 +351,27 @@ bool Rebuild(const QSqlDatabase& db, const std::optional<QDate>& from, const std
         QStringLiteral("delete from SaleSumPerson where 1=1") + (all ? QString() : range(QStringLiteral("SumDay"))),
         QStringLiteral("delete from CustomerSum where 1=1") + (all ? QString() : range(QStringLiteral("SumStart"))),
     };
+    // Only the lines before the mark: those from it on are read from the lines.
+    const QString before = QStringLiteral(" and S.%1<:m");
     const QStringList inserts = {
-        // Months of the whole packs and the parts, then their years; days per person.
-        drugSums(d, false, false, range(lineTime), false),
-        drugSums(d, true, false, range(lineTime), false),
+        // Months of the whole packs and the parts, then their years; days per person; customers.
+        drugSums(d, false, false, range(lineTime) + before.arg(QStringLiteral("SaleTime"))),
+        drugSums(d, true, false, range(lineTime) + before.arg(QStringLiteral("SaleTime"))),
         QStringLiteral("insert into SaleSumDrug (Span,SumStart,IsPart,Item,Cabinet,Lines,Qty,SaleSum,CostSum,Profit,Discount)"
                        " select 2,%1,IsPart,Item,Cabinet,sum(Lines),sum(Qty),sum(SaleSum),sum(CostSum),sum(Profit),sum(Discount)"
                        " from SaleSumDrug where Span=1%2 group by 2,3,4,5")
             .arg(truncated(d, "year", QStringLiteral("SumStart")), range(QStringLiteral("SumStart"))),
-        personSums(d, false, range(lineTime), false),
-        personSums(d, true, range(lineTime), false),
-        QStringLiteral("insert into CustomerSum (Span,SumStart,Customer_ID,Oper_ID,Moves,AmountTotal,RealAmount,Cash,Net)"
-                       " select 1,%1,coalesce(Customer_ID,-1),coalesce(Oper_ID,''),count(*),coalesce(sum(AmountTotal),0),"
-                       "coalesce(sum(AmountTotal*Discount/100),0),coalesce(sum(Cash),0),coalesce(sum(AmountTotal*Discount/100-Cash),0)"
-                       " from CustomerDetail where SaleDate is not null%2 group by 2,3,4")
-            .arg(truncated(d, "month", QStringLiteral("SaleDate")), range(QStringLiteral("SaleDate"))),
+        personSums(d, false, range(lineTime) + before.arg(QStringLiteral("SaleTime"))),
+        personSums(d, true, range(lineTime) + before.arg(QStringLiteral("SaleTime"))),
+        customerSums(d, false, range(QStringLiteral("S.SaleDate")) + before.arg(QStringLiteral("SaleDate"))),
         QStringLiteral("insert into CustomerSum (Span,SumStart,Customer_ID,Oper_ID,Moves,AmountTotal,RealAmount,Cash,Net)"
                        " select 2,%1,Customer_ID,Oper_ID,sum(Moves),sum(AmountTotal),sum(RealAmount),sum(Cash),sum(Net)"
                        " from CustomerSum where Span=1%2 group by 2,3,4")
             .arg(truncated(d, "year", QStringLiteral("SumStart")), range(QStringLiteral("SumStart"))),
     };
     Transaction own(db);
-    if (!InTransaction(db) && !own.begin()) {
-        if (error)
-            *error = own.lastError();
-        return false;
-    }
-    // Between two sales: a sale committed between the delete and the inserts below would be
-    // counted twice, or refused its new row.
-    if (!hold(db, error))
+    const auto mark = beginBetweenSales(db, own, error);
+    if (!mark)
         return false;
     int first = from && to ? std::min(from->year(), to->year()) : 0;
     int last = from && to ? std::max(from->year(), to->year()) : -1;
@@ -302,28 +391,95 @@ bool Rebuild(const QSqlDatabase& db, const std::optional<QDate>& from, const std
             last = DbValue::toDateTime(years->value(1)).date().year();
         }
     }
-    const auto run = [&](const QString& sql, const Sql::Binds& binds) {
-        Sql::Error err;
-        if (Sql::exec(db, sql, binds, &err))
-            return true;
-        if (error)
-            *error = err.text;
-        return false;
-    };
+    const auto run = [&](const QString& sql, const Sql::Binds& binds) { return execOr(db, sql, binds, error); };
     const Sql::Binds whole{{QStringLiteral(":a"), DbValue::dayStart(QDate(first, 1, 1))}, {QStringLiteral(":b"), DbValue::dayStart(QDate(last + 1, 1, 1))}};
     for (const QString& sql : deletes)
         if (!run(sql, all ? Sql::Binds{} : whole))
             return false;
     for (int year = first; year <= last; ++year) {
         const Sql::Binds one{{QStringLiteral(":a"), DbValue::dayStart(QDate(year, 1, 1))}, {QStringLiteral(":b"), DbValue::dayStart(QDate(year + 1, 1, 1))}};
+        Sql::Binds marked = one;
+        marked.emplace_back(QStringLiteral(":m"), DbValue::dateTimeText(*mark));
         for (const QString& sql : inserts)
-            if (!run(sql, one))
+            if (!run(sql, sql.contains(QLatin1String(":m")) ? marked : one))
                 return false;
     }
-    if (own.active() && !own.commit()) {
-        if (error)
-            *error = own.lastError();
+    return commitOwn(own, error);
+}
+
+std::optional<QDateTime> Mark(const QSqlDatabase& db, QString* error)
+{
+    Sql::Error err;
+    const auto m = Sql::scalar(db, QStringLiteral("select Through from SumMark"), {}, &err);
+    if (m && !m->isNull())
+        return DbValue::toDateTime(*m);
+    if (error)
+        *error = m ? QStringLiteral("the sums have no mark") : err.text;
+    return std::nullopt;
+}
+
+bool Fold(const QSqlDatabase& db, const QDateTime& to, QString* error)
+{
+    const Dialect d = Dialect::of(db);
+    Transaction own(db);
+    const auto mark = beginBetweenSales(db, own, error);
+    if (!mark)
         return false;
+    const auto run = [&](const QString& sql, const Sql::Binds& binds) { return execOr(db, sql, binds, error); };
+    if (*mark != to) {
+        // The lines between the two moments: added going forward, taken back going back.
+        const bool forward = to > *mark;
+        const Added a{forward ? 1 : -1, true};
+        const Sql::Binds between{{QStringLiteral(":lo"), DbValue::dateTimeText(std::min(*mark, to))},
+                                 {QStringLiteral(":hi"), DbValue::dateTimeText(std::max(*mark, to))}};
+        const QString lines = QStringLiteral(" and S.SaleTime>=:lo and S.SaleTime<:hi");
+        for (const QString& sql : {drugSums(d, false, true, lines, a), drugSums(d, true, true, lines, a), personSums(d, false, lines, a),
+                                   personSums(d, true, lines, a),
+                                   customerSums(d, true, QStringLiteral(" and S.SaleDate>=:lo and S.SaleDate<:hi"), a)})
+            if (!run(sql, between))
+                return false;
+        // Rows whose every line was taken back go.
+        const Sql::Binds since{{QStringLiteral(":y"), DbValue::dayStart(QDate(std::min(*mark, to).date().year(), 1, 1))}};
+        if (!forward)
+            for (const char* sql : {"delete from SaleSumDrug where Lines=0 and SumStart>=:y", "delete from SaleSumPerson where Lines=0 and SumDay>=:y",
+                                    "delete from CustomerSum where Moves=0 and SumStart>=:y"})
+                if (!run(QLatin1String(sql), since))
+                    return false;
+        if (!run(QStringLiteral("update SumMark set Through=:t"), {{QStringLiteral(":t"), DbValue::dateTimeText(to)}}))
+            return false;
+    }
+    return commitOwn(own, error);
+}
+
+bool FoldToToday(const QSqlDatabase& db, Sql::Error* error)
+{
+    // Only forward, but from where the delivered database leaves it: a workstation whose clock
+    // runs behind the others' would otherwise take back what theirs folded.
+    const QDateTime today(QDate::currentDate(), QTime(0, 0));
+    QString text;
+    const auto failed = [&](Sql::Error::Kind kind) {
+        if (error) {
+            error->kind = kind;
+            error->text = text;
+        }
+        return false;
+    };
+    const auto mark = Mark(db, &text);
+    if (!mark)
+        return failed(Sql::Error::Other);
+    if (*mark >= today && mark->date() != QDate(9999, 12, 31))
+        return true;
+    // A transaction of its own, so that a database busy with another writer is told apart.
+    Transaction t(db);
+    if (!t.begin()) {
+        text = t.lastError();
+        return failed(t.busy() ? Sql::Error::Busy : Sql::Error::Other);
+    }
+    if (!Fold(db, today, &text))
+        return failed(Sql::Error::Other);
+    if (!t.commit()) {
+        text = t.lastError();
+        return failed(t.busy() ? Sql::Error::Busy : Sql::Error::Other);
     }
     return true;
 }
@@ -359,43 +515,10 @@ bool BulkChange::finish(const std::optional<QDate>& from, const std::optional<QD
     return true;
 }
 
-bool SaleSums::begin(QString* error)
-{
-    if (Dialect::of(m_db).isPostgres())
-        return true;
-    // Inside a bulk change (its mark already there) the lines are left to its rebuild.
-    Sql::Error err;
-    const auto bulk = Sql::hasRow(m_db, QStringLiteral("select 1 from SumBulk"), {}, &err);
-    m_adding = bulk && !*bulk;
-    if (bulk && (*bulk || Sql::exec(m_db, QStringLiteral("insert into SumBulk (Active) values (1)"), {}, &err)))
-        return true;
-    if (error)
-        *error = err.text;
-    return false;
-}
-
-bool SaleSums::finish(const QString& ticket, QString* error)
-{
-    const Dialect d = Dialect::of(m_db);
-    if (!m_adding)
-        return true;
-    const QString where = QStringLiteral(" and S.TicketNo=:t");
-    const Sql::Binds binds{{QStringLiteral(":t"), ticket}};
-    Sql::Error err;
-    for (const QString& sql : {drugSums(d, false, true, where, true), drugSums(d, true, true, where, true), personSums(d, false, where, true),
-                               personSums(d, true, where, true), QStringLiteral("delete from SumBulk")})
-        if (!Sql::exec(m_db, sql, sql.contains(QLatin1String(":t")) ? binds : Sql::Binds{}, &err)) {
-            if (error)
-                *error = err.text;
-            return false;
-        }
-    return true;
-}
-
 const QStringList& Tables()
 {
-    static const QStringList names{QStringLiteral("SumBulk"), QStringLiteral("SaleSumDrug"), QStringLiteral("SaleSumPerson"),
-                                   QStringLiteral("CustomerSum")};
+    static const QStringList names{QStringLiteral("SumBulk"), QStringLiteral("SumMark"), QStringLiteral("SaleSumDrug"),
+                                   QStringLiteral("SaleSumPerson"), QStringLiteral("CustomerSum")};
     return names;
 }
 

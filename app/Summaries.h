@@ -39,6 +39,10 @@ struct Piece {
     } source;
     QDateTime start;
     QDateTime end;
+    // Lines only: the lines of [start, end) from the sums' mark on, which the sums of the same
+    // time do not hold; the lower bound reads the mark in the reader's own statement (Within),
+    // so that a fold between the split and the read neither loses nor doubles a line.
+    QString fromMark;
 };
 
 // What the summary read holds whole: single days (the per-person sums), or months and years
@@ -54,7 +58,9 @@ struct LineTable {
 // Splits [start, end) into pieces in time order. Parts of days (a bound inside a day) are always
 // Lines. With MonthsAndYears, whole months and years come from the summary; a period whose first
 // or last month or year has no line outside the period (a store's first months, a period ending
-// today) takes that month or year whole, after a look at the lines of `tables` there.
+// today) takes that month or year whole, after a look at the lines of `tables` there. The time
+// the summary pieces cover comes once more at the end, as Lines from the sums' mark on: the
+// sums hold the lines before the mark only (the day's sales are summed the next day).
 std::optional<std::vector<Piece>> Split(const QSqlDatabase& db, const QDateTime& start, const QDateTime& end, Grain grain,
                                         const std::vector<LineTable>& tables, Sql::Error* err = nullptr);
 
@@ -74,10 +80,19 @@ QString Within(const QString& column, const Piece& piece, Sql::Binds& binds);
 // The Span of a Months or Years piece.
 int SpanOf(const Piece& piece);
 
-// Builds the sums again from the lines, for the whole years that hold from..to (every year when
-// both are missing). Runs inside the caller's transaction when one is open, between two sales
-// (as BulkChange::begin).
+// Builds the sums again from the lines before the mark, for the whole years that hold from..to
+// (every year when both are missing). Runs inside the caller's transaction when one is open,
+// between two sales (as BulkChange::begin).
 bool Rebuild(const QSqlDatabase& db, const std::optional<QDate>& from, const std::optional<QDate>& to, QString* error = nullptr);
+
+// Moves the sums' mark to `to`, adding the lines from the old mark on (or taking back those from
+// `to` on, backwards), in a transaction of its own between two sales. The program moves it
+// forward to the start of the day at every login (FoldToToday; the delivered database's mark,
+// 9999-12-31, back): the day's lines are then read from the lines, and its sales write no sum.
+bool Fold(const QSqlDatabase& db, const QDateTime& to, QString* error = nullptr);
+bool FoldToToday(const QSqlDatabase& db, Sql::Error* error = nullptr);
+// Where the mark stands; nothing on failure.
+std::optional<QDateTime> Mark(const QSqlDatabase& db, QString* error = nullptr);
 
 // A bulk change of the lines (a period's clean-up, initialisation, a copy of every row): inside
 // the caller's transaction the triggers leave the sums alone until finish() rebuilds the years
@@ -93,23 +108,6 @@ public:
 
 private:
     QSqlDatabase m_db;
-};
-
-// A sale's lines written by its settlement (inside its transaction), summed at once. SQLite
-// fires its triggers line by line, each adding its line to every sum with statements of its
-// own: between begin() and finish() they stand aside, and finish() adds the ticket's lines
-// with one statement per sum. On PostgreSQL the triggers sum each statement's lines together
-// (the settlement writes a table's lines with one statement), and neither has anything to do;
-// nor have they inside a bulk change, whose rebuild sums the lines.
-class SaleSums {
-public:
-    explicit SaleSums(const QSqlDatabase& db) : m_db(db) {}
-    bool begin(QString* error = nullptr);
-    bool finish(const QString& ticket, QString* error = nullptr);
-
-private:
-    QSqlDatabase m_db;
-    bool m_adding = false;
 };
 
 // The tables of the sums: derived from the lines, never copied between databases.

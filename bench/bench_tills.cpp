@@ -4,7 +4,8 @@
 // them and settled as the till settles them. Phases with the sale sums kept by their triggers
 // and with those triggers switched off take turns in one run, so that both rates are measured on
 // the same machine at the same time; the sales per second of each, their ratio and the
-// settlements' spread are printed.
+// settlements' spread are printed. The database is folded to the day as a login leaves it, so
+// the tills' lines of the day are summed by the next day's fold, not by the sales.
 //
 // KELVARO_BENCH_TILLS (20), KELVARO_BENCH_SECONDS (15 per phase), KELVARO_BENCH_ROUNDS (2 of
 // each). The sales are put back at the end: their lines deleted, the sums of the year rebuilt,
@@ -242,6 +243,18 @@ int main(int argc, char** argv)
         const QStringList triggers = sumTriggers(db);
         if (!ok || triggers.isEmpty())
             return false;
+        // What a sale reads and writes is read into the server's memory first (pg_prewarm where
+        // the server has it), as a store's server holds it after the day's first sales: the
+        // phases then compare the work of a sale, not the machine's disk.
+        QSqlQuery warm(db);
+        if (warm.exec(QStringLiteral("create extension if not exists pg_prewarm"))
+            && warm.exec(QStringLiteral("select sum(pg_prewarm(C.oid)) from pg_class C where C.relname in (%1) or C.oid in (select"
+                                        " indexrelid from pg_index where indrelid in (select oid from pg_class where relname in (%1)))")
+                             .arg(QStringLiteral("'druginfo','storageinfo','stockinfo','partstorageinfo','drugpart','salesumdrug','salesumperson',"
+                                                 "'customersum','customer','operinfo','saletemp','saletempherbal','sumbulk'")))
+            && warm.next())
+            std::printf("   %lld pages read into the server's memory first\n", warm.value(0).toLongLong());
+        warm.finish();
         const QString firstTicket = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
 
         // On and off take turns, each first in every other round, so that neither gains from

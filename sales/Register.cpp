@@ -1,5 +1,6 @@
 #include "app/Background.h"
 #include "app/DataModule.h"
+#include "app/Summaries.h"
 #include "app/shell/ScreenRegistry.h"
 #include "sales/CustomerDisplay.h"
 #include "sales/MemberUpgrade.h"
@@ -38,7 +39,8 @@ QWidget* saleScreen()
     return form;
 }
 
-// The pass over exhausted stock rows after every login. At a store's size it reads every
+// The pass over exhausted stock rows after every login, and the sums of the sales before the
+// day (the day's first login folds the days since the last). At a store's size it reads every
 // exhausted row (those of sold-out drugs stay), so it runs on a connection of its own while the
 // main window answers; a row refilled meanwhile is kept, as the delete tests its amount again.
 // It is housekeeping and waits its turn: on SQLite a writer that waits for another connection's
@@ -58,7 +60,7 @@ void clearExhaustedStock(int tried)
             if (!Dialect::of(db).isPostgres())
                 QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(ClearBusyWaitMs));
             Sql::Error err;
-            if (DeleteEmptyStorageRows(db, &err))
+            if (DeleteEmptyStorageRows(db, &err) && Summaries::FoldToToday(db, &err))
                 return QVariant();
             *error = err.text;
             return QVariant(err.isBusy());

@@ -87,9 +87,9 @@ void TestSysInitial::clearBusiness()
     QCOMPARE(ClearBusinessData(DM().db(), &err), ClearOutcome::Done);
     for (const char* t : BusinessTables)
         QVERIFY2(tableRows(QString::fromLatin1(t)) == 0, t);
-    // The sums went with the lines, and the triggers keep them again.
+    // The sums went with the lines (their mark stays), and the triggers keep them again.
     for (const QString& t : Summaries::Tables())
-        QVERIFY2(tableRows(t) == 0, qPrintable(t));
+        QVERIFY2(tableRows(t) == (t == QLatin1String("SumMark") ? 1 : 0), qPrintable(t));
     // Survivors keep their rows; balances are zero.
     QCOMPARE(tableRows(QStringLiteral("OperInfo")), opers);
     QCOMPARE(tableRows(QStringLiteral("DrugInfo")), 1);

@@ -5,8 +5,8 @@
 // Hook called after an operator from the operators table logs in while [Config] Alarm is
 // "1": "ShowAlarm" (no argument; shows the alarm window modeless). Skipped when absent.
 // Hook called after every login: "ClearExhaustedStock" (no argument; removes the exhausted
-// stock rows that other stock changes left since the last pass, on a connection of its own in the
-// background). Skipped when absent.
+// stock rows that other stock changes left since the last pass, and sums the sales of the days
+// before this one, on a connection of its own in the background). Skipped when absent.
 #include "Common.h"
 
 #include <QDialog>

@@ -23,7 +23,7 @@ const QStringList kTables = {
     "MeasureCheck", "MeasureDev", "MedicalHickeyInfo", "MedicamentType", "Mixture", "OperCabinet", "OperInfo", "Pact",
     "PactDrug", "PackOpenInfo", "PartSaleDetail", "PartStorageInfo", "PowerSet", "QualityQry", "QualityRecord", "RecipeLog",
     "RecipeLogDetail", "RecipeTemp", "ReportInfo", "ReturnDrug", "SaleDetail", "SaleStaTemp", "SaleSumDrug", "SaleSumPerson", "SaleTemp",
-    "SaleTempHerbal", "StockInfo", "CustomerSum", "SumBulk",
+    "SaleTempHerbal", "StockInfo", "CustomerSum", "SumBulk", "SumMark",
     "StockInfoChangeLog", "StockOutInfo", "StockOutType", "StockPlan", "StorageCheck", "StorageInfo", "StorageLowLevel", "SupplyerCheck",
     "SupplyerDetail", "SupplyerInfo", "TrainInfo", "VersionInfo", "YBSaleTemp", "YiBaoIDMap", "refuse",
 };

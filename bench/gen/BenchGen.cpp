@@ -213,12 +213,29 @@ bool catchUpLayout(const QSqlDatabase& db, Engine engine, bool* changed)
     {
         // SQLite's triggers may feed views of the schema (INSTEAD OF): those come first.
         static const QRegularExpression triggerName(QStringLiteral("^CREATE (?:TRIGGER|VIEW) (\\w+) "), QRegularExpression::CaseInsensitiveOption);
+        const QStringList all = Schema::statements(engine);
+        // A SQLite trigger or view the schema now spells otherwise is made again (PostgreSQL's
+        // bodies are functions, replaced below whatever they were).
+        if (!pg)
+            for (const QString& stmt : all) {
+                const auto m = triggerName.match(stmt);
+                if (!m.hasMatch())
+                    continue;
+                const auto have = Sql::firstRow(db, QStringLiteral("SELECT type,sql FROM sqlite_master WHERE name=:n"), {{QStringLiteral(":n"), m.captured(1)}});
+                if (!have || have->isEmpty() || have->value(1).toString() == stmt)
+                    continue;
+                if (!runSql(db, QStringLiteral("DROP %1 %2").arg(have->value(0).toString(), m.captured(1)), "layout"))
+                    return false;
+            }
+        if (pg)
+            for (const QString& stmt : all)
+                if (stmt.startsWith(QLatin1String("CREATE OR REPLACE FUNCTION"), Qt::CaseInsensitive) && !runSql(db, stmt, "layout"))
+                    return false;
         const auto listed = lowerNames(db, pg ? QStringLiteral("SELECT tgname FROM pg_trigger WHERE NOT tgisinternal")
                                               : QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('trigger', 'view')"));
         if (!listed)
             return false;
         const QStringList& haveTriggers = *listed;
-        const QStringList all = Schema::statements(engine);
         // A trigger the schema no longer makes (replaced by one of another name) goes: it
         // would add to the sums a second time.
         QStringList schemaTriggers;
@@ -396,6 +413,16 @@ bool open(const QString& connectionName, Engine engine, const BenchSizes& sizes,
         changed = true;
         std::printf("  sums done (%.1f s)\n", t.elapsed() / 1000.0);
         std::fflush(stdout);
+    }
+    // The sums hold the lines before today, as the program's login leaves them (a database cached
+    // before the mark gets the delivered one first).
+    Sql::Error foldError;
+    if ((count(db, QStringLiteral("SELECT count(*) FROM SumMark")) == 0
+         && !Sql::exec(db, QStringLiteral("INSERT INTO SumMark (Through) VALUES (:t)"), {{QStringLiteral(":t"), QStringLiteral("9999-12-31 00:00:00")}}, &foldError))
+        || !Summaries::FoldToToday(db, &foldError)) {
+        if (error)
+            *error = QStringLiteral("sums: ") + foldError.text;
+        return false;
     }
     // Index-only reads on PostgreSQL need the visibility map too, which autovacuum would bring only later.
     if (changed)

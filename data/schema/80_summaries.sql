@@ -5,15 +5,24 @@
 -- as many different drugs as lines, so there is no drug sum per day; the person sums per day
 -- are a few rows each.
 --
+-- The sums hold the lines before the mark (SumMark.Through): the day's first login moves it to
+-- the start of the day (Summaries::Fold), so the day's sales are summed once, the next day, and
+-- a sale writes no sum row; readers read the lines from the mark on (Summaries::Split). A line
+-- written before the mark (a change of an old line, a clean-up, an import) goes into the sums at
+-- once. Until the first fold the mark lies far ahead and every line is summed as it is written.
+--
 -- Keys hold no NULL: a missing drug, part or customer is stored as 0 (-1 for a customer), a
 -- missing place or person as '' (readers turn them back).
 --
 -- SumBulk holds a row only inside the transaction of a bulk change (a clean-up, initialisation,
--- an upgrade's import), which rebuilds the sums it touched itself (Summaries::BulkChange), or of
--- a settlement on SQLite, which adds its lines with a statement per sum (Summaries::SaleSums):
--- the triggers then leave the rows to it.
+-- an upgrade's import), which rebuilds the sums it touched itself (Summaries::BulkChange): the
+-- triggers then leave the rows to it.
 CREATE TABLE SumBulk (
   Active @INT
+);
+-- One row: the moment before which every line is in the sums.
+CREATE TABLE SumMark (
+  Through @DATETIME NOT NULL
 );
 -- Sale lines per month (Span 1) and year (Span 2) from its first day (SumStart): whole packs
 -- per drug and place (IsPart 0, Item = Drug_ID), opened-pack parts per part (IsPart 1,
@@ -90,27 +99,27 @@ CREATE TABLE CustomerSum (
   ; DELETE FROM SaleSumPerson WHERE NEW.Sign<0 AND Lines=0 AND SumDay=substr(NEW.SaleTime,1,10)||' 00:00:00' AND IsPart=NEW.IsPart
     AND Sale_ID=NEW.Sale_ID AND Oper_ID=NEW.Oper_ID
 ; END;
-@SQLITE CREATE TRIGGER tr_SaleDetail_SumIn AFTER INSERT ON SaleDetail WHEN NEW.SaleTime IS NOT NULL AND NOT EXISTS (SELECT 1 FROM SumBulk) BEGIN
+@SQLITE CREATE TRIGGER tr_SaleDetail_SumIn AFTER INSERT ON SaleDetail WHEN NEW.SaleTime < (SELECT Through FROM SumMark) AND NOT EXISTS (SELECT 1 FROM SumBulk) BEGIN
   INSERT INTO SaleSumFeed VALUES (1, NEW.SaleTime, 0, coalesce(NEW.Drug_ID,0), coalesce(NEW.Cabinet,''), coalesce(NEW.Sale_ID,''), coalesce(NEW.Oper_ID,''), 1, NEW.SaleOnce, NEW.SaleAmount, NEW.InPrice, NEW.OutPrice, NEW.OutPrice1)
 ; END;
-@SQLITE CREATE TRIGGER tr_SaleDetail_SumOut AFTER DELETE ON SaleDetail WHEN OLD.SaleTime IS NOT NULL AND NOT EXISTS (SELECT 1 FROM SumBulk) BEGIN
+@SQLITE CREATE TRIGGER tr_SaleDetail_SumOut AFTER DELETE ON SaleDetail WHEN OLD.SaleTime < (SELECT Through FROM SumMark) AND NOT EXISTS (SELECT 1 FROM SumBulk) BEGIN
   INSERT INTO SaleSumFeed VALUES (-1, OLD.SaleTime, 0, coalesce(OLD.Drug_ID,0), coalesce(OLD.Cabinet,''), coalesce(OLD.Sale_ID,''), coalesce(OLD.Oper_ID,''), 1, OLD.SaleOnce, OLD.SaleAmount, OLD.InPrice, OLD.OutPrice, OLD.OutPrice1)
 ; END;
 -- A place renamed is carried into the sums by the rename itself (RenamePlaceInSummaries): a
 -- trigger would move a counter's years of lines one by one.
 @SQLITE CREATE TRIGGER tr_SaleDetail_SumChange AFTER UPDATE OF SaleTime, Drug_ID, SaleAmount, SaleOnce, InPrice, OutPrice, OutPrice1, Oper_ID, Sale_ID ON SaleDetail WHEN NOT EXISTS (SELECT 1 FROM SumBulk) BEGIN
-  INSERT INTO SaleSumFeed SELECT -1, OLD.SaleTime, 0, coalesce(OLD.Drug_ID,0), coalesce(OLD.Cabinet,''), coalesce(OLD.Sale_ID,''), coalesce(OLD.Oper_ID,''), 1, OLD.SaleOnce, OLD.SaleAmount, OLD.InPrice, OLD.OutPrice, OLD.OutPrice1 WHERE OLD.SaleTime IS NOT NULL
-  ; INSERT INTO SaleSumFeed SELECT 1, NEW.SaleTime, 0, coalesce(NEW.Drug_ID,0), coalesce(NEW.Cabinet,''), coalesce(NEW.Sale_ID,''), coalesce(NEW.Oper_ID,''), 1, NEW.SaleOnce, NEW.SaleAmount, NEW.InPrice, NEW.OutPrice, NEW.OutPrice1 WHERE NEW.SaleTime IS NOT NULL
+  INSERT INTO SaleSumFeed SELECT -1, OLD.SaleTime, 0, coalesce(OLD.Drug_ID,0), coalesce(OLD.Cabinet,''), coalesce(OLD.Sale_ID,''), coalesce(OLD.Oper_ID,''), 1, OLD.SaleOnce, OLD.SaleAmount, OLD.InPrice, OLD.OutPrice, OLD.OutPrice1 WHERE OLD.SaleTime < (SELECT Through FROM SumMark)
+  ; INSERT INTO SaleSumFeed SELECT 1, NEW.SaleTime, 0, coalesce(NEW.Drug_ID,0), coalesce(NEW.Cabinet,''), coalesce(NEW.Sale_ID,''), coalesce(NEW.Oper_ID,''), 1, NEW.SaleOnce, NEW.SaleAmount, NEW.InPrice, NEW.OutPrice, NEW.OutPrice1 WHERE NEW.SaleTime < (SELECT Through FROM SumMark)
 ; END;
-@SQLITE CREATE TRIGGER tr_PartSaleDetail_SumIn AFTER INSERT ON PartSaleDetail WHEN NEW.SaleTime IS NOT NULL AND NOT EXISTS (SELECT 1 FROM SumBulk) BEGIN
+@SQLITE CREATE TRIGGER tr_PartSaleDetail_SumIn AFTER INSERT ON PartSaleDetail WHEN NEW.SaleTime < (SELECT Through FROM SumMark) AND NOT EXISTS (SELECT 1 FROM SumBulk) BEGIN
   INSERT INTO SaleSumFeed VALUES (1, NEW.SaleTime, 1, coalesce(NEW.Part_ID,0), '', coalesce(NEW.Sale_ID,''), coalesce(NEW.Oper_ID,''), (SELECT coalesce(PartAmount,0) FROM DrugPart WHERE Part_ID=NEW.Part_ID), NEW.SaleOnce, NEW.SaleAmount, NEW.InPrice, NEW.OutPrice, NEW.OutPrice1)
 ; END;
-@SQLITE CREATE TRIGGER tr_PartSaleDetail_SumOut AFTER DELETE ON PartSaleDetail WHEN OLD.SaleTime IS NOT NULL AND NOT EXISTS (SELECT 1 FROM SumBulk) BEGIN
+@SQLITE CREATE TRIGGER tr_PartSaleDetail_SumOut AFTER DELETE ON PartSaleDetail WHEN OLD.SaleTime < (SELECT Through FROM SumMark) AND NOT EXISTS (SELECT 1 FROM SumBulk) BEGIN
   INSERT INTO SaleSumFeed VALUES (-1, OLD.SaleTime, 1, coalesce(OLD.Part_ID,0), '', coalesce(OLD.Sale_ID,''), coalesce(OLD.Oper_ID,''), (SELECT coalesce(PartAmount,0) FROM DrugPart WHERE Part_ID=OLD.Part_ID), OLD.SaleOnce, OLD.SaleAmount, OLD.InPrice, OLD.OutPrice, OLD.OutPrice1)
 ; END;
 @SQLITE CREATE TRIGGER tr_PartSaleDetail_SumChange AFTER UPDATE OF SaleTime, Part_ID, SaleAmount, SaleOnce, InPrice, OutPrice, OutPrice1, Oper_ID, Sale_ID ON PartSaleDetail WHEN NOT EXISTS (SELECT 1 FROM SumBulk) BEGIN
-  INSERT INTO SaleSumFeed SELECT -1, OLD.SaleTime, 1, coalesce(OLD.Part_ID,0), '', coalesce(OLD.Sale_ID,''), coalesce(OLD.Oper_ID,''), (SELECT coalesce(PartAmount,0) FROM DrugPart WHERE Part_ID=OLD.Part_ID), OLD.SaleOnce, OLD.SaleAmount, OLD.InPrice, OLD.OutPrice, OLD.OutPrice1 WHERE OLD.SaleTime IS NOT NULL
-  ; INSERT INTO SaleSumFeed SELECT 1, NEW.SaleTime, 1, coalesce(NEW.Part_ID,0), '', coalesce(NEW.Sale_ID,''), coalesce(NEW.Oper_ID,''), (SELECT coalesce(PartAmount,0) FROM DrugPart WHERE Part_ID=NEW.Part_ID), NEW.SaleOnce, NEW.SaleAmount, NEW.InPrice, NEW.OutPrice, NEW.OutPrice1 WHERE NEW.SaleTime IS NOT NULL
+  INSERT INTO SaleSumFeed SELECT -1, OLD.SaleTime, 1, coalesce(OLD.Part_ID,0), '', coalesce(OLD.Sale_ID,''), coalesce(OLD.Oper_ID,''), (SELECT coalesce(PartAmount,0) FROM DrugPart WHERE Part_ID=OLD.Part_ID), OLD.SaleOnce, OLD.SaleAmount, OLD.InPrice, OLD.OutPrice, OLD.OutPrice1 WHERE OLD.SaleTime < (SELECT Through FROM SumMark)
+  ; INSERT INTO SaleSumFeed SELECT 1, NEW.SaleTime, 1, coalesce(NEW.Part_ID,0), '', coalesce(NEW.Sale_ID,''), coalesce(NEW.Oper_ID,''), (SELECT coalesce(PartAmount,0) FROM DrugPart WHERE Part_ID=NEW.Part_ID), NEW.SaleOnce, NEW.SaleAmount, NEW.InPrice, NEW.OutPrice, NEW.OutPrice1 WHERE NEW.SaleTime < (SELECT Through FROM SumMark)
 ; END;
 -- A split setting added, changed or removed changes how its part's lines count in packs per
 -- person (and whether they count there at all): its lines are taken back at the old setting and
@@ -122,7 +131,7 @@ CREATE TABLE CustomerSum (
       NEW.Sign*coalesce(sum(S.SaleOnce*S.SaleAmount/nullif(NEW.PartAmount,0)),0), NEW.Sign*coalesce(sum(S.OutPrice*S.SaleOnce*S.SaleAmount),0),
       NEW.Sign*coalesce(sum((S.OutPrice-S.InPrice)*S.SaleOnce*S.SaleAmount),0),
       NEW.Sign*coalesce(sum(CASE WHEN S.OutPrice1=S.OutPrice THEN 0.0 ELSE (coalesce(S.OutPrice1,S.OutPrice)-S.OutPrice)*S.SaleOnce*S.SaleAmount END),0)
-    FROM PartSaleDetail S WHERE S.Part_ID=NEW.Part_ID AND S.SaleTime IS NOT NULL GROUP BY 1, 3, 4
+    FROM PartSaleDetail S WHERE S.Part_ID=NEW.Part_ID AND S.SaleTime < (SELECT Through FROM SumMark) GROUP BY 1, 3, 4
     ON CONFLICT (SumDay,IsPart,Sale_ID,Oper_ID) DO UPDATE SET Lines=Lines+excluded.Lines, Packs=Packs+excluded.Packs, SaleSum=SaleSum+excluded.SaleSum,
       Profit=Profit+excluded.Profit, Discount=Discount+excluded.Discount
   ; DELETE FROM SaleSumPerson WHERE NEW.Sign<0 AND Lines=0 AND IsPart=1
@@ -148,15 +157,15 @@ CREATE TABLE CustomerSum (
   ; DELETE FROM CustomerSum WHERE NEW.Sign<0 AND Moves=0 AND Customer_ID=NEW.Customer_ID AND Oper_ID=NEW.Oper_ID
     AND ((Span=1 AND SumStart=substr(NEW.SaleDate,1,7)||'-01 00:00:00') OR (Span=2 AND SumStart=substr(NEW.SaleDate,1,4)||'-01-01 00:00:00'))
 ; END;
-@SQLITE CREATE TRIGGER tr_CustomerDetail_SumIn AFTER INSERT ON CustomerDetail WHEN NEW.SaleDate IS NOT NULL AND NOT EXISTS (SELECT 1 FROM SumBulk) BEGIN
+@SQLITE CREATE TRIGGER tr_CustomerDetail_SumIn AFTER INSERT ON CustomerDetail WHEN NEW.SaleDate < (SELECT Through FROM SumMark) AND NOT EXISTS (SELECT 1 FROM SumBulk) BEGIN
   INSERT INTO CustomerSumFeed VALUES (1, NEW.SaleDate, coalesce(NEW.Customer_ID,-1), coalesce(NEW.Oper_ID,''), NEW.AmountTotal, NEW.Discount, NEW.Cash)
 ; END;
-@SQLITE CREATE TRIGGER tr_CustomerDetail_SumOut AFTER DELETE ON CustomerDetail WHEN OLD.SaleDate IS NOT NULL AND NOT EXISTS (SELECT 1 FROM SumBulk) BEGIN
+@SQLITE CREATE TRIGGER tr_CustomerDetail_SumOut AFTER DELETE ON CustomerDetail WHEN OLD.SaleDate < (SELECT Through FROM SumMark) AND NOT EXISTS (SELECT 1 FROM SumBulk) BEGIN
   INSERT INTO CustomerSumFeed VALUES (-1, OLD.SaleDate, coalesce(OLD.Customer_ID,-1), coalesce(OLD.Oper_ID,''), OLD.AmountTotal, OLD.Discount, OLD.Cash)
 ; END;
 @SQLITE CREATE TRIGGER tr_CustomerDetail_SumChange AFTER UPDATE OF SaleDate, Customer_ID, AmountTotal, Discount, Cash, Oper_ID ON CustomerDetail WHEN NOT EXISTS (SELECT 1 FROM SumBulk) BEGIN
-  INSERT INTO CustomerSumFeed SELECT -1, OLD.SaleDate, coalesce(OLD.Customer_ID,-1), coalesce(OLD.Oper_ID,''), OLD.AmountTotal, OLD.Discount, OLD.Cash WHERE OLD.SaleDate IS NOT NULL
-  ; INSERT INTO CustomerSumFeed SELECT 1, NEW.SaleDate, coalesce(NEW.Customer_ID,-1), coalesce(NEW.Oper_ID,''), NEW.AmountTotal, NEW.Discount, NEW.Cash WHERE NEW.SaleDate IS NOT NULL
+  INSERT INTO CustomerSumFeed SELECT -1, OLD.SaleDate, coalesce(OLD.Customer_ID,-1), coalesce(OLD.Oper_ID,''), OLD.AmountTotal, OLD.Discount, OLD.Cash WHERE OLD.SaleDate < (SELECT Through FROM SumMark)
+  ; INSERT INTO CustomerSumFeed SELECT 1, NEW.SaleDate, coalesce(NEW.Customer_ID,-1), coalesce(NEW.Oper_ID,''), NEW.AmountTotal, NEW.Discount, NEW.Cash WHERE NEW.SaleDate < (SELECT Through FROM SumMark)
 ; END;
 
 -- PostgreSQL: the same in functions, a line's values added with a sign by sale_sum_add. Each
@@ -189,40 +198,46 @@ DECLARE q double precision := coalesce(a_once*a_amount, 0)
 ; END
 $$;
 @PG CREATE OR REPLACE FUNCTION sale_detail_sum() RETURNS trigger LANGUAGE plpgsql AS $$
-BEGIN
+DECLARE m timestamp
+; BEGIN
   IF EXISTS (SELECT 1 FROM SumBulk) THEN RETURN NULL
   ; END IF
   ; PERFORM pg_advisory_xact_lock(323536634699)
-  ; IF TG_OP <> 'INSERT' AND OLD.SaleTime IS NOT NULL THEN
+  ; m := (SELECT Through FROM SumMark)
+  ; IF TG_OP <> 'INSERT' AND OLD.SaleTime < m THEN
     PERFORM sale_sum_add(-1, OLD.SaleTime, 0, coalesce(OLD.Drug_ID,0), coalesce(OLD.Cabinet,''), coalesce(OLD.Sale_ID,''), coalesce(OLD.Oper_ID,''), 1, OLD.SaleOnce, OLD.SaleAmount, OLD.InPrice, OLD.OutPrice, OLD.OutPrice1)
   ; END IF
-  ; IF TG_OP <> 'DELETE' AND NEW.SaleTime IS NOT NULL THEN
+  ; IF TG_OP <> 'DELETE' AND NEW.SaleTime < m THEN
     PERFORM sale_sum_add(1, NEW.SaleTime, 0, coalesce(NEW.Drug_ID,0), coalesce(NEW.Cabinet,''), coalesce(NEW.Sale_ID,''), coalesce(NEW.Oper_ID,''), 1, NEW.SaleOnce, NEW.SaleAmount, NEW.InPrice, NEW.OutPrice, NEW.OutPrice1)
   ; END IF
   ; RETURN NULL
 ; END
 $$;
 @PG CREATE TRIGGER tr_SaleDetail_SumChange AFTER DELETE OR UPDATE OF SaleTime, Drug_ID, SaleAmount, SaleOnce, InPrice, OutPrice, OutPrice1, Oper_ID, Sale_ID ON SaleDetail FOR EACH ROW EXECUTE FUNCTION sale_detail_sum();
--- Lines written are summed a statement at a time: a sale writes its lines with one statement,
--- whose sums then take one statement per sum (as app/Summaries.cpp sums lines), not a few per line.
+-- Lines written are summed a statement at a time (an import's or a restore's lines): one
+-- statement per sum (as app/Summaries.cpp sums lines), not a few per line.
 @PG CREATE OR REPLACE FUNCTION sale_detail_sums_in() RETURNS trigger LANGUAGE plpgsql AS $$
-BEGIN
+DECLARE m timestamp
+; BEGIN
   IF EXISTS (SELECT 1 FROM SumBulk) THEN RETURN NULL
   ; END IF
   ; PERFORM pg_advisory_xact_lock(323536634699)
+  ; m := (SELECT Through FROM SumMark)
+  ; IF NOT EXISTS (SELECT 1 FROM NewLines WHERE SaleTime < m) THEN RETURN NULL
+  ; END IF
   ; INSERT INTO SaleSumDrug AS X (Span,SumStart,IsPart,Item,Cabinet,Lines,Qty,SaleSum,CostSum,Profit,Discount)
     SELECT Y.Span, CASE WHEN Y.Span=1 THEN date_trunc('month', S.SaleTime) ELSE date_trunc('year', S.SaleTime) END, 0, coalesce(S.Drug_ID,0),
       coalesce(S.Cabinet,''), count(*), coalesce(sum(S.SaleOnce*S.SaleAmount),0), coalesce(sum(S.OutPrice*S.SaleOnce*S.SaleAmount),0),
       coalesce(sum(coalesce(S.InPrice,0)*S.SaleOnce*S.SaleAmount),0), coalesce(sum((S.OutPrice-S.InPrice)*S.SaleOnce*S.SaleAmount),0),
       coalesce(sum(CASE WHEN S.OutPrice1=S.OutPrice THEN 0.0 ELSE (coalesce(S.OutPrice1,S.OutPrice)-S.OutPrice)*S.SaleOnce*S.SaleAmount END),0)
-    FROM NewLines S, (VALUES (1),(2)) Y(Span) WHERE S.SaleTime IS NOT NULL GROUP BY 1,2,4,5
+    FROM NewLines S, (VALUES (1),(2)) Y(Span) WHERE S.SaleTime < m GROUP BY 1,2,4,5
     ON CONFLICT (Span,SumStart,IsPart,Item,Cabinet) DO UPDATE SET Lines=X.Lines+EXCLUDED.Lines, Qty=X.Qty+EXCLUDED.Qty, SaleSum=X.SaleSum+EXCLUDED.SaleSum,
       CostSum=X.CostSum+EXCLUDED.CostSum, Profit=X.Profit+EXCLUDED.Profit, Discount=X.Discount+EXCLUDED.Discount
   ; INSERT INTO SaleSumPerson AS X (SumDay,IsPart,Sale_ID,Oper_ID,Lines,Packs,SaleSum,Profit,Discount)
     SELECT date_trunc('day', S.SaleTime), 0, coalesce(S.Sale_ID,''), coalesce(S.Oper_ID,''), count(*), coalesce(sum(S.SaleOnce*S.SaleAmount),0),
       coalesce(sum(S.OutPrice*S.SaleOnce*S.SaleAmount),0), coalesce(sum((S.OutPrice-S.InPrice)*S.SaleOnce*S.SaleAmount),0),
       coalesce(sum(CASE WHEN S.OutPrice1=S.OutPrice THEN 0.0 ELSE (coalesce(S.OutPrice1,S.OutPrice)-S.OutPrice)*S.SaleOnce*S.SaleAmount END),0)
-    FROM NewLines S WHERE S.SaleTime IS NOT NULL GROUP BY 1,3,4
+    FROM NewLines S WHERE S.SaleTime < m GROUP BY 1,3,4
     ON CONFLICT (SumDay,IsPart,Sale_ID,Oper_ID) DO UPDATE SET Lines=X.Lines+EXCLUDED.Lines, Packs=X.Packs+EXCLUDED.Packs,
       SaleSum=X.SaleSum+EXCLUDED.SaleSum, Profit=X.Profit+EXCLUDED.Profit, Discount=X.Discount+EXCLUDED.Discount
   ; RETURN NULL
@@ -230,14 +245,16 @@ BEGIN
 $$;
 @PG CREATE TRIGGER tr_SaleDetail_SumIn AFTER INSERT ON SaleDetail REFERENCING NEW TABLE AS NewLines FOR EACH STATEMENT EXECUTE FUNCTION sale_detail_sums_in();
 @PG CREATE OR REPLACE FUNCTION part_sale_detail_sum() RETURNS trigger LANGUAGE plpgsql AS $$
-BEGIN
+DECLARE m timestamp
+; BEGIN
   IF EXISTS (SELECT 1 FROM SumBulk) THEN RETURN NULL
   ; END IF
   ; PERFORM pg_advisory_xact_lock(323536634699)
-  ; IF TG_OP <> 'INSERT' AND OLD.SaleTime IS NOT NULL THEN
+  ; m := (SELECT Through FROM SumMark)
+  ; IF TG_OP <> 'INSERT' AND OLD.SaleTime < m THEN
     PERFORM sale_sum_add(-1, OLD.SaleTime, 1, coalesce(OLD.Part_ID,0), '', coalesce(OLD.Sale_ID,''), coalesce(OLD.Oper_ID,''), (SELECT coalesce(P.PartAmount,0) FROM DrugPart P WHERE P.Part_ID=OLD.Part_ID), OLD.SaleOnce, OLD.SaleAmount, OLD.InPrice, OLD.OutPrice, OLD.OutPrice1)
   ; END IF
-  ; IF TG_OP <> 'DELETE' AND NEW.SaleTime IS NOT NULL THEN
+  ; IF TG_OP <> 'DELETE' AND NEW.SaleTime < m THEN
     PERFORM sale_sum_add(1, NEW.SaleTime, 1, coalesce(NEW.Part_ID,0), '', coalesce(NEW.Sale_ID,''), coalesce(NEW.Oper_ID,''), (SELECT coalesce(P.PartAmount,0) FROM DrugPart P WHERE P.Part_ID=NEW.Part_ID), NEW.SaleOnce, NEW.SaleAmount, NEW.InPrice, NEW.OutPrice, NEW.OutPrice1)
   ; END IF
   ; RETURN NULL
@@ -245,16 +262,20 @@ BEGIN
 $$;
 @PG CREATE TRIGGER tr_PartSaleDetail_SumChange AFTER DELETE OR UPDATE OF SaleTime, Part_ID, SaleAmount, SaleOnce, InPrice, OutPrice, OutPrice1, Oper_ID, Sale_ID ON PartSaleDetail FOR EACH ROW EXECUTE FUNCTION part_sale_detail_sum();
 @PG CREATE OR REPLACE FUNCTION part_sale_detail_sums_in() RETURNS trigger LANGUAGE plpgsql AS $$
-BEGIN
+DECLARE m timestamp
+; BEGIN
   IF EXISTS (SELECT 1 FROM SumBulk) THEN RETURN NULL
   ; END IF
   ; PERFORM pg_advisory_xact_lock(323536634699)
+  ; m := (SELECT Through FROM SumMark)
+  ; IF NOT EXISTS (SELECT 1 FROM NewLines WHERE SaleTime < m) THEN RETURN NULL
+  ; END IF
   ; INSERT INTO SaleSumDrug AS X (Span,SumStart,IsPart,Item,Cabinet,Lines,Qty,SaleSum,CostSum,Profit,Discount)
     SELECT Y.Span, CASE WHEN Y.Span=1 THEN date_trunc('month', S.SaleTime) ELSE date_trunc('year', S.SaleTime) END, 1, coalesce(S.Part_ID,0),
       '', count(*), coalesce(sum(S.SaleOnce*S.SaleAmount),0), coalesce(sum(S.OutPrice*S.SaleOnce*S.SaleAmount),0),
       coalesce(sum(coalesce(S.InPrice,0)*S.SaleOnce*S.SaleAmount),0), coalesce(sum((S.OutPrice-S.InPrice)*S.SaleOnce*S.SaleAmount),0),
       coalesce(sum(CASE WHEN S.OutPrice1=S.OutPrice THEN 0.0 ELSE (coalesce(S.OutPrice1,S.OutPrice)-S.OutPrice)*S.SaleOnce*S.SaleAmount END),0)
-    FROM NewLines S, (VALUES (1),(2)) Y(Span) WHERE S.SaleTime IS NOT NULL GROUP BY 1,2,4
+    FROM NewLines S, (VALUES (1),(2)) Y(Span) WHERE S.SaleTime < m GROUP BY 1,2,4
     ON CONFLICT (Span,SumStart,IsPart,Item,Cabinet) DO UPDATE SET Lines=X.Lines+EXCLUDED.Lines, Qty=X.Qty+EXCLUDED.Qty, SaleSum=X.SaleSum+EXCLUDED.SaleSum,
       CostSum=X.CostSum+EXCLUDED.CostSum, Profit=X.Profit+EXCLUDED.Profit, Discount=X.Discount+EXCLUDED.Discount
   ; INSERT INTO SaleSumPerson AS X (SumDay,IsPart,Sale_ID,Oper_ID,Lines,Packs,SaleSum,Profit,Discount)
@@ -262,7 +283,7 @@ BEGIN
       coalesce(sum(S.SaleOnce*S.SaleAmount/nullif(P.PartAmount,0)),0), coalesce(sum(S.OutPrice*S.SaleOnce*S.SaleAmount),0),
       coalesce(sum((S.OutPrice-S.InPrice)*S.SaleOnce*S.SaleAmount),0),
       coalesce(sum(CASE WHEN S.OutPrice1=S.OutPrice THEN 0.0 ELSE (coalesce(S.OutPrice1,S.OutPrice)-S.OutPrice)*S.SaleOnce*S.SaleAmount END),0)
-    FROM NewLines S JOIN DrugPart P ON P.Part_ID=S.Part_ID WHERE S.SaleTime IS NOT NULL GROUP BY 1,3,4
+    FROM NewLines S JOIN DrugPart P ON P.Part_ID=S.Part_ID WHERE S.SaleTime < m GROUP BY 1,3,4
     ON CONFLICT (SumDay,IsPart,Sale_ID,Oper_ID) DO UPDATE SET Lines=X.Lines+EXCLUDED.Lines, Packs=X.Packs+EXCLUDED.Packs,
       SaleSum=X.SaleSum+EXCLUDED.SaleSum, Profit=X.Profit+EXCLUDED.Profit, Discount=X.Discount+EXCLUDED.Discount
   ; RETURN NULL
@@ -276,7 +297,7 @@ BEGIN
       a_sgn*coalesce(sum(S.SaleOnce*S.SaleAmount/nullif(a_partamount,0)),0), a_sgn*coalesce(sum(S.OutPrice*S.SaleOnce*S.SaleAmount),0),
       a_sgn*coalesce(sum((S.OutPrice-S.InPrice)*S.SaleOnce*S.SaleAmount),0),
       a_sgn*coalesce(sum(CASE WHEN S.OutPrice1=S.OutPrice THEN 0.0 ELSE (coalesce(S.OutPrice1,S.OutPrice)-S.OutPrice)*S.SaleOnce*S.SaleAmount END),0)
-    FROM PartSaleDetail S WHERE S.Part_ID=a_part AND S.SaleTime IS NOT NULL GROUP BY 1, 3, 4
+    FROM PartSaleDetail S WHERE S.Part_ID=a_part AND S.SaleTime < (SELECT Through FROM SumMark) GROUP BY 1, 3, 4
     ON CONFLICT (SumDay,IsPart,Sale_ID,Oper_ID) DO UPDATE SET Lines=X.Lines+EXCLUDED.Lines, Packs=X.Packs+EXCLUDED.Packs,
       SaleSum=X.SaleSum+EXCLUDED.SaleSum, Profit=X.Profit+EXCLUDED.Profit, Discount=X.Discount+EXCLUDED.Discount
   ; IF a_sgn < 0 THEN DELETE FROM SaleSumPerson WHERE Lines=0 AND IsPart=1
@@ -311,14 +332,16 @@ BEGIN
 ; END
 $$;
 @PG CREATE OR REPLACE FUNCTION customer_detail_sum() RETURNS trigger LANGUAGE plpgsql AS $$
-BEGIN
+DECLARE m timestamp
+; BEGIN
   IF EXISTS (SELECT 1 FROM SumBulk) THEN RETURN NULL
   ; END IF
   ; PERFORM pg_advisory_xact_lock(323536634699)
-  ; IF TG_OP <> 'INSERT' AND OLD.SaleDate IS NOT NULL THEN
+  ; m := (SELECT Through FROM SumMark)
+  ; IF TG_OP <> 'INSERT' AND OLD.SaleDate < m THEN
     PERFORM customer_sum_add(-1, OLD.SaleDate, coalesce(OLD.Customer_ID,-1), coalesce(OLD.Oper_ID,''), OLD.AmountTotal, OLD.Discount, OLD.Cash)
   ; END IF
-  ; IF TG_OP <> 'DELETE' AND NEW.SaleDate IS NOT NULL THEN
+  ; IF TG_OP <> 'DELETE' AND NEW.SaleDate < m THEN
     PERFORM customer_sum_add(1, NEW.SaleDate, coalesce(NEW.Customer_ID,-1), coalesce(NEW.Oper_ID,''), NEW.AmountTotal, NEW.Discount, NEW.Cash)
   ; END IF
   ; RETURN NULL

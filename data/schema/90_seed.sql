@@ -18,3 +18,6 @@ INSERT INTO PowerSet (Depart, Sale, SaleSum, StockIn, StockOut, ChangePrice, InO
 INSERT INTO PowerSet (Depart, Sale, SaleSum, StockIn, StockOut, ChangePrice, InOutQry, StorageQry, VTimeQry, StockInQry, StockOutQry, Didect, Sys, DrugReturn, CbtYangHu, CbtChange, CbtTemp) VALUES ('质检部', 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 1, 0, 0, 1, 0, 1);
 INSERT INTO PowerSet (Depart, Sale, SaleSum, StockIn, StockOut, ChangePrice, InOutQry, StorageQry, VTimeQry, StockInQry, StockOutQry, Didect, Sys, DrugReturn, CbtYangHu, CbtChange, CbtTemp) VALUES ('销售部', 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0);
 INSERT INTO PowerSet (Depart, Sale, SaleSum, StockIn, StockOut, ChangePrice, InOutQry, StorageQry, VTimeQry, StockInQry, StockOutQry, Didect, Sys, DrugReturn, CbtYangHu, CbtChange, CbtTemp) VALUES ('库管部', 0, 0, 1, 1, 0, 1, 1, 1, 1, 1, 0, 0, 0, 1, 1, 1);
+
+-- The sums hold every line until the first login moves their mark to the start of its day.
+INSERT INTO SumMark (Through) VALUES ('9999-12-31 00:00:00');

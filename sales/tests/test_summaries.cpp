@@ -43,6 +43,51 @@ double cents(QRandomGenerator& rng, int from, int to)
     return rng.bounded(from, to) / 100.0;
 }
 
+// Four sales settled as the tills settle them, on four days from the first given: whole packs,
+// opened packs, a herbal compound, to a named customer at a discount too.
+bool settleSales(const QString& dayPattern, int firstDay)
+{
+    bool ok = true;
+    const int whole = addStorage(QStringLiteral("S0"), Places[0], 100, retail(12.5));
+    const int opened = whole ? addPartStorage(QStringLiteral("S0"), Places[0], 100, 0.9, 1.5) : 0;
+    for (int sale = 0; sale < 4 && opened; ++sale) {
+        OpenLineSeed l;
+        l.operId = QStringLiteral("03");
+        l.salerId = People[sale % 3];
+        l.saleTime = dayPattern.arg(firstDay + sale);
+        l.place = Places[0];
+        l.storageIndex = whole;
+        l.drugId = 1;
+        l.amount = 2;
+        l.price = 12.5;
+        l.price1 = 13.8;
+        ok = ok && addOpenLine(l);
+        l.storageIndex = opened;
+        l.isPart = 1;
+        l.amount = 3;
+        l.price = 1.5;
+        l.price1 = QVariant();
+        ok = ok && addOpenLine(l);
+        l.storageIndex = 8;
+        l.drugId = 8;
+        l.isPart = 0;
+        l.amount = 1;
+        l.price = 20;
+        ok = ok && addOpenLine(l)
+             && exec(QStringLiteral("insert into SaleTempHerbal (Line_Index,Storage_Index,Drug_ID,Amount,InPrice,OutPrice)"
+                                    " select max(AutoIndex),%1,1,1,4,6 from SaleTemp").arg(whole));
+        SettleRequest r;
+        r.kind = sale % 2 ? SettleKind::NamedCustomer : SettleKind::WalkIn;
+        r.customerId = sale % 2 ? 2 : 0;
+        r.discount = 90;
+        r.operId = QStringLiteral("03");
+        r.cash = 500;
+        r.now = QDateTime(QDate(2026, 6, firstDay + sale), QTime(9, 0));
+        ok = ok && SettleSale(DM().db(), r).status == SettleStatus::Settled;
+    }
+    return ok && opened;
+}
+
 bool seed()
 {
     QRandomGenerator rng(53);
@@ -99,45 +144,8 @@ bool seed()
              && Sql::exec(DM().db(),
                           QStringLiteral("insert into StorageInfo (Stock_Index,Drug_ID,Cabinet,StockAmount,IsActive) values (:i,:d,:c,:a,1)"),
                           {{":i", QStringLiteral("S%1").arg(i)}, {":d", i % 8 + 1}, {":c", Places[i % 2]}, {":a", i % 3 * 5}});
-    // Sales settled as the tills settle them: whole packs, opened packs, a herbal compound, to a
-    // named customer at a discount too.
-    const int whole = ok ? addStorage(QStringLiteral("S0"), Places[0], 100, retail(12.5)) : 0;
-    const int opened = whole ? addPartStorage(QStringLiteral("S0"), Places[0], 100, 0.9, 1.5) : 0;
-    for (int sale = 0; sale < 4 && opened; ++sale) {
-        OpenLineSeed l;
-        l.operId = QStringLiteral("03");
-        l.salerId = People[sale % 3];
-        l.saleTime = QStringLiteral("2026-06-%1 00:00:00").arg(10 + sale);
-        l.place = Places[0];
-        l.storageIndex = whole;
-        l.drugId = 1;
-        l.amount = 2;
-        l.price = 12.5;
-        l.price1 = 13.8;
-        ok = ok && addOpenLine(l);
-        l.storageIndex = opened;
-        l.isPart = 1;
-        l.amount = 3;
-        l.price = 1.5;
-        l.price1 = QVariant();
-        ok = ok && addOpenLine(l);
-        l.storageIndex = 8;
-        l.drugId = 8;
-        l.isPart = 0;
-        l.amount = 1;
-        l.price = 20;
-        ok = ok && addOpenLine(l)
-             && exec(QStringLiteral("insert into SaleTempHerbal (Line_Index,Storage_Index,Drug_ID,Amount,InPrice,OutPrice)"
-                                    " select max(AutoIndex),%1,1,1,4,6 from SaleTemp").arg(whole));
-        SettleRequest r;
-        r.kind = sale % 2 ? SettleKind::NamedCustomer : SettleKind::WalkIn;
-        r.customerId = sale % 2 ? 2 : 0;
-        r.discount = 90;
-        r.operId = QStringLiteral("03");
-        r.cash = 500;
-        r.now = QDateTime(QDate(2026, 6, 10 + sale), QTime(9, 0));
-        ok = ok && SettleSale(DM().db(), r).status == SettleStatus::Settled;
-    }
+    // Sales settled as the tills settle them.
+    ok = ok && settleSales(QStringLiteral("2026-06-%1 00:00:00"), 10);
     if (!ok)
         return false;
     // Afterwards: a batch repriced, lines removed, split settings changed (an amount set where
@@ -157,6 +165,44 @@ bool seed()
            && tx.begin() && bulk.begin()
            && exec(QStringLiteral("delete from SaleDetail where SaleTime>='2026-05-01' and SaleTime<'2026-06-01'"))
            && bulk.finish(QDate(2026, 5, 1), QDate(2026, 5, 31)) && tx.commit();
+}
+
+// The mark in the middle of the data, then every kind of write on both sides of it: lines
+// written before and after it, deleted, moved across it, split settings changed, sales settled,
+// customer movements, a month cleaned up in bulk.
+bool writeBesideTheMark()
+{
+    const QSqlDatabase db = DM().db();
+    if (!Summaries::Fold(db, QDateTime(QDate(2026, 6, 15), QTime(0, 0))) || !sumsAgreeWithLines(db))
+        return false;
+    bool ok = true;
+    for (const char* day : {"2026-06-14 00:00:00", "2026-06-15 00:00:00", "2026-08-03 09:30:00", "2026-01-07 00:00:00"})
+        ok = ok && Sql::exec(db, QStringLiteral("insert into SaleDetail (TicketNo,SaleTime,Drug_ID,SaleAmount,SaleOnce,InPrice,OutPrice,OutPrice1,"
+                                               "Oper_ID,Sale_ID,Cabinet) values ('M1',:t,2,3,1,4.5,7.25,8,'01','02',:c)"),
+                             {{QStringLiteral(":t"), QLatin1String(day)}, {QStringLiteral(":c"), Places[1]}})
+                  && Sql::exec(db, QStringLiteral("insert into PartSaleDetail (TicketNo,SaleTime,Part_ID,SaleAmount,SaleOnce,InPrice,OutPrice,"
+                                                  "OutPrice1,Oper_ID,Sale_ID) values ('M1',:t,4,2,1,0.5,1.25,1.25,'03','03')"),
+                                {{QStringLiteral(":t"), QLatin1String(day)}})
+                  && Sql::exec(db, QStringLiteral("insert into CustomerDetail (SaleDate,Customer_ID,AmountTotal,Discount,Cash,ActionMemo,Oper_ID)"
+                                                  " values (:t,3,55.5,90,20,'零售','02')"),
+                                {{QStringLiteral(":t"), QLatin1String(day)}});
+    return ok && exec(QStringLiteral("delete from SaleDetail where AutoIndex % 19 = 4"))
+           && exec(QStringLiteral("delete from CustomerDetail where Cash < 5000"))
+           && exec(QStringLiteral("update SaleDetail set SaleTime='2026-09-01 00:00:00' where AutoIndex % 23 = 1 and SaleTime<'2026-06-15'"))
+           && exec(QStringLiteral("update SaleDetail set SaleTime='2026-02-02 00:00:00' where AutoIndex % 23 = 2 and SaleTime>='2026-06-15'"))
+           && exec(QStringLiteral("update PartSaleDetail set SaleAmount=SaleAmount+1 where AutoIndex % 7 = 3"))
+           && exec(QStringLiteral("update CustomerDetail set SaleDate='2026-07-01 00:00:00' where Customer_ID=1"))
+           && exec(QStringLiteral("update DrugPart set PartAmount=8 where Part_ID=2"))
+           && exec(QStringLiteral("update DrugPart set PartAmount=NULL where Part_ID=3"))
+           && settleSales(QStringLiteral("2026-06-%1 00:00:00"), 13) && settleSales(QStringLiteral("2026-06-%1 00:00:00"), 16)
+           && [&] {
+                  Summaries::BulkChange bulk(db);
+                  Transaction tx(db);
+                  return tx.begin() && bulk.begin()
+                         && exec(QStringLiteral("delete from PartSaleDetail where SaleTime>='2026-06-01' and SaleTime<'2026-07-01'"))
+                         && bulk.finish(QDate(2026, 6, 1), QDate(2026, 6, 30)) && tx.commit();
+              }()
+           && sumsAgreeWithLines(db);
 }
 
 // Key of a row -> its figures.
@@ -316,11 +362,28 @@ class TestSummaries : public QObject {
 private slots:
     void initTestCase() { tempDir(); }
 
-    void sumsGiveTheLinesFigures_data() { addEngineRows(); }
+    // The sums hold every line (as delivered), or the lines before a mark in the middle of the
+    // data with every kind of write on both sides of it afterwards, or the lines before a mark
+    // moved forward and back.
+    void sumsGiveTheLinesFigures_data()
+    {
+        QTest::addColumn<int>("engine");
+        QTest::addColumn<int>("mark");
+        for (Engine e : engines())
+            for (const auto& [name, mark] : {std::pair{"every line summed", 0}, std::pair{"written beside the mark", 1},
+                                              std::pair{"mark moved back and forth", 2}})
+                QTest::addRow("%s, %s", qPrintable(engineName(e)), name) << int(e) << mark;
+    }
     void sumsGiveTheLinesFigures()
     {
+        QFETCH(int, mark);
         QVERIFY(connectFresh(currentEngine()));
         QVERIFY(seed());
+        if (mark == 1)
+            QVERIFY(writeBesideTheMark());
+        if (mark == 2)
+            for (const QDate& to : {QDate(2026, 6, 15), QDate(2026, 11, 2), QDate(2026, 3, 10), QDate(2027, 2, 1), QDate(2026, 1, 1)})
+                QVERIFY(Summaries::Fold(DM().db(), QDateTime(to, QTime(0, 0))) && sumsAgreeWithLines(DM().db()));
         struct Period {
             const char* what;
             QDateTime start;
@@ -381,6 +444,38 @@ private slots:
 
         // The sums rebuilt from nothing are the sums kept line by line.
         QVERIFY(sumsAgreeWithLines(DM().db()));
+    }
+
+    // A login moves the mark forward to the start of its day, and back from where the
+    // delivered database leaves it; a mark a later day set stays.
+    void loginFoldsForward_data() { addEngineRows(); }
+    void loginFoldsForward()
+    {
+        QVERIFY(connectFresh(currentEngine()));
+        const QDateTime today(QDate::currentDate(), QTime(0, 0));
+        SaleSeed line;
+        line.ticket = QStringLiteral("T1");
+        line.drugId = 1;
+        line.price = 3;
+        line.saleTime = DbValue::dateTimeText(today);
+        QVERIFY(addSale(line));
+        line.saleTime = DbValue::dateTimeText(today.addDays(-1));
+        QVERIFY(addSale(line));
+        const auto summed = [] { return count(QStringLiteral("select sum(Lines) from SaleSumPerson")); };
+        QCOMPARE(Summaries::Mark(DM().db())->date(), QDate(9999, 12, 31));
+        QCOMPARE(summed(), 2);
+        // Back to today from the delivered mark: today's line is read from the lines.
+        QVERIFY(Summaries::FoldToToday(DM().db()));
+        QCOMPARE(*Summaries::Mark(DM().db()), today);
+        QCOMPARE(summed(), 1);
+        // Forward from three days back; not back from the day after tomorrow.
+        for (const QDateTime& from : {today.addDays(-3), today.addDays(2)}) {
+            QVERIFY(Summaries::Fold(DM().db(), from));
+            QVERIFY(Summaries::FoldToToday(DM().db()));
+            QCOMPARE(*Summaries::Mark(DM().db()), std::max(from, today));
+            QCOMPARE(summed(), from > today ? 2 : 1);
+            QVERIFY(sumsAgreeWithLines(DM().db()));
+        }
     }
 };
 

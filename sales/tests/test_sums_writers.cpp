@@ -1,9 +1,10 @@
 // The sale sums under the office writers that build them again from the lines beside the tills:
-// a split setting changed, a place renamed, a period of this year cleaned up. On PostgreSQL each
-// races a sale line that another connection holds uncommitted, and tills sell while a place is
-// renamed and a split setting changed over and over; on SQLite the same steps run one after the
-// other. Afterwards the sums are those of the lines, no line keeps a place's old name and no
-// sale or office task failed. A sale of more lines than one statement writes is summed whole.
+// a split setting changed, a place renamed, a period of this year cleaned up, the sums' mark
+// moved. On PostgreSQL each races a sale line that another connection holds uncommitted, and
+// tills sell while a place is renamed and a split setting changed over and over; on SQLite the
+// same steps run one after the other. Afterwards the sums are those of the lines, no line keeps
+// a place's old name and no sale or office task failed. A sale of more lines than one statement
+// writes is summed whole.
 #include "DataModule.h"
 #include "Sql.h"
 #include "Summaries.h"
@@ -287,6 +288,21 @@ private slots:
             });
         QVERIFY2(r.office && r.till, qPrintable(r.error));
         QCOMPARE(count(QStringLiteral("select count(*) from SaleDetail")), 2);
+        QVERIFY(sumsAgreeWithLines(DM().db()));
+    }
+
+    // The sums' mark moved past a sale line being written after it: the line is summed once,
+    // by the fold.
+    void foldBesideASaleLine_data() { addEngineRows(); }
+    void foldBesideASaleLine()
+    {
+        QVERIFY(Summaries::Fold(DM().db(), QDateTime(QDate(2026, 12, 1), QTime(0, 0))));
+        const Race r = officeAgainstHeld([](const QSqlDatabase& db) { return insertLine(db, false, Drug, QStringLiteral("2026-12-05 00:00:00")); },
+                                         true, [](const QSqlDatabase& db, QString* error) {
+                                             return Summaries::Fold(db, QDateTime(QDate(2026, 12, 10), QTime(0, 0)), error);
+                                         });
+        QVERIFY2(r.office, qPrintable(r.error));
+        QCOMPARE(count(QStringLiteral("select sum(Lines) from SaleSumDrug where Span=1")), 1);
         QVERIFY(sumsAgreeWithLines(DM().db()));
     }
 

@@ -1,5 +1,8 @@
 #include "TestSupport.h"
 
+#include <cmath>
+#include <map>
+
 #include "Summaries.h"
 
 #include "Common.h"
@@ -25,6 +28,9 @@
 #include <QWidget>
 
 #include <unistd.h>
+
+#include <cmath>
+#include <map>
 
 #include <utility>
 #include <vector>
@@ -663,42 +669,66 @@ int lockWaiters()
 
 bool sumsAgreeWithLines(const QSqlDatabase& db)
 {
-    const auto snapshot = [&db] {
-        QStringList out;
-        for (const char* sql : {"select Span,SumStart,IsPart,Item,Cabinet,Lines,Qty,SaleSum,CostSum,Profit,Discount from SaleSumDrug",
-                                "select SumDay,IsPart,Sale_ID,Oper_ID,Lines,Packs,SaleSum,Profit,Discount from SaleSumPerson",
-                                "select Span,SumStart,Customer_ID,Oper_ID,Moves,AmountTotal,RealAmount,Cash,Net from CustomerSum"}) {
+    // Each row by its key (the columns that are no money), its money to within half a cent: a
+    // sum kept line by line and one built at once may differ in the last bits.
+    using Rows = std::map<QString, std::vector<double>>;
+    const auto snapshot = [&db](bool* ok) {
+        Rows out;
+        for (const char* sql : {"select 'D',Span,SumStart,IsPart,Item,Cabinet,Lines,Qty,SaleSum,CostSum,Profit,Discount from SaleSumDrug",
+                                "select 'P',SumDay,IsPart,Sale_ID,Oper_ID,Lines,Packs,SaleSum,Profit,Discount from SaleSumPerson",
+                                "select 'C',Span,SumStart,Customer_ID,Oper_ID,Moves,AmountTotal,RealAmount,Cash,Net from CustomerSum"}) {
             const auto rows = Sql::rows(db, QLatin1String(sql));
-            if (!rows)
-                return QStringList{QStringLiteral("failed: ") + QLatin1String(sql)};
+            if (!rows) {
+                qWarning("failed: %s", sql);
+                *ok = false;
+                return out;
+            }
             for (const QSqlRecord& r : *rows) {
-                QStringList v;
-                // Money to the cent (a sum that came back to nothing may be a hair off it).
-                for (int i = 0; i < r.count(); ++i)
-                    v << (r.value(i).typeId() == QMetaType::Double ? QString::number(qRound64(r.value(i).toDouble() * 100))
-                                                                   : r.value(i).toString());
-                out << v.join(QLatin1Char(' '));
+                QStringList key;
+                std::vector<double> money;
+                for (int i = 0; i < r.count(); ++i) {
+                    if (r.value(i).typeId() == QMetaType::Double)
+                        money.push_back(r.value(i).toDouble());
+                    else
+                        key << r.value(i).toString();
+                }
+                out[key.join(QLatin1Char(' '))] = money;
             }
         }
-        out.sort();
         return out;
     };
-    const QStringList kept = snapshot();
+    bool ok = true;
+    const Rows kept = snapshot(&ok);
     QString error;
     if (!Summaries::Rebuild(db, std::nullopt, std::nullopt, &error)) {
         qWarning("rebuild: %s", qPrintable(error));
         return false;
     }
-    const QStringList built = snapshot();
-    if (kept == built)
-        return true;
-    for (const QString& k : kept)
-        if (!built.contains(k))
-            qWarning("kept, not built: %s", qPrintable(k));
-    for (const QString& b : built)
-        if (!kept.contains(b))
-            qWarning("built, not kept: %s", qPrintable(b));
-    return false;
+    const Rows built = snapshot(&ok);
+    const auto text = [](const std::pair<const QString, std::vector<double>>& row) {
+        QStringList v{row.first};
+        for (double d : row.second)
+            v << QString::number(d, 'f', 4);
+        return v.join(QLatin1Char(' '));
+    };
+    for (const auto& row : kept) {
+        const auto it = built.find(row.first);
+        bool same = it != built.end() && it->second.size() == row.second.size();
+        for (size_t i = 0; same && i < row.second.size(); ++i)
+            same = std::abs(row.second[i] - it->second[i]) < 0.005;
+        if (!same) {
+            qWarning("kept: %s", qPrintable(text(row)));
+            if (it != built.end())
+                qWarning("built: %s", qPrintable(text(*it)));
+            ok = false;
+        }
+    }
+    for (const auto& row : built)
+        if (!kept.count(row.first)) {
+            qWarning("built, not kept: %s", qPrintable(text(row)));
+            ok = false;
+        }
+    return ok;
 }
 
 bool havePdfToText()
