@@ -475,7 +475,11 @@ bool FoldToToday(const QSqlDatabase& db, Sql::Error* error)
         text = t.lastError();
         return failed(t.busy() ? Sql::Error::Busy : Sql::Error::Other);
     }
-    if (!Fold(db, today, &text))
+    // Once more between two sales: another workstation may have folded since the look above.
+    const auto held = hold(db, &text) ? Mark(db, &text) : std::nullopt;
+    if (!held)
+        return failed(Sql::Error::Other);
+    if ((*held < today || held->date() == QDate(9999, 12, 31)) && !Fold(db, today, &text))
         return failed(Sql::Error::Other);
     if (!t.commit()) {
         text = t.lastError();

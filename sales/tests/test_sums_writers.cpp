@@ -306,6 +306,78 @@ private slots:
         QVERIFY(sumsAgreeWithLines(DM().db()));
     }
 
+    // A sale begun at a till before another workstation's login folds the day and settled
+    // after it: its lines, dated before the new mark, are summed once, by the sale.
+    void saleBesideAFold_data() { addEngineRows(); }
+    void saleBesideAFold()
+    {
+        const QDateTime mark(QDate(2026, 12, 10), QTime(0, 0));
+        QVERIFY(Summaries::Fold(DM().db(), QDateTime(QDate(2026, 12, 1), QTime(0, 0))));
+        const int row = count(QStringLiteral("select AutoIndex from StorageInfo where Drug_ID=:d"), {{QStringLiteral(":d"), Drug}});
+        QVERIFY(addOpenLine(openLine(QStringLiteral("02"), row, Drug, 10, QStringLiteral("2026-12-09 23:59:00"))));
+        const Race r = officeAgainstHeld([mark](const QSqlDatabase& db) { return Summaries::Fold(db, mark); }, true,
+                                         [](const QSqlDatabase& db, QString* error) {
+                                             const SettleResult s = settle(db, QStringLiteral("02"));
+                                             *error = s.error;
+                                             return s.status == SettleStatus::Settled;
+                                         });
+        QVERIFY2(r.office, qPrintable(r.error));
+        QCOMPARE(*Summaries::Mark(DM().db()), mark);
+        QCOMPARE(count(QStringLiteral("select sum(Lines) from SaleSumPerson")), 1);
+        QVERIFY(sumsAgreeWithLines(DM().db()));
+    }
+
+    // A list split into its pieces before a fold and read after it, or read while another
+    // connection holds a fold uncommitted: its figures are the lines', by day and by month.
+    void readerBesideAFold_data() { addEngineRows(); }
+    void readerBesideAFold()
+    {
+        const QSqlDatabase db = DM().db();
+        for (const char* day : {"2026-10-20 10:00:00", "2026-12-03 10:00:00", "2026-12-07 10:00:00", "2026-12-12 10:00:00"})
+            QVERIFY(insertLine(db, false, Drug, QLatin1String(day), 2) && insertLine(db, true, Part, QLatin1String(day), 3));
+        QVERIFY(Summaries::Fold(db, QDateTime(QDate(2026, 12, 5), QTime(0, 0))));
+        const QDateTime start(QDate(2026, 10, 1), QTime(0, 0));
+        const QDateTime end(QDate(2027, 1, 1), QTime(0, 0));
+        const std::vector<Summaries::LineTable> tables{{QStringLiteral("SaleDetail"), QStringLiteral("SaleTime")},
+                                                       {QStringLiteral("PartSaleDetail"), QStringLiteral("SaleTime")}};
+        // Lines and value, as the lists add their pieces up in one statement.
+        const auto figures = [&db](const std::vector<Summaries::Piece>& pieces) {
+            Sql::Binds b;
+            QStringList arms;
+            for (const Summaries::Piece& p : pieces) {
+                if (p.source == Summaries::Piece::Lines)
+                    for (const char* table : {"SaleDetail", "PartSaleDetail"})
+                        arms << QStringLiteral("select 1 as Lines,%1 as SaleSum from %2 S where ").arg(LineSums::Sale, QLatin1String(table))
+                                    + Summaries::Within(QStringLiteral("S.SaleTime"), p, b);
+                else if (p.source == Summaries::Piece::Days)
+                    arms << QStringLiteral("select Lines,SaleSum from SaleSumPerson where ") + Summaries::Within(QStringLiteral("SumDay"), p, b);
+                else
+                    arms << QStringLiteral("select Lines,SaleSum from SaleSumDrug where Span=%1 and ").arg(Summaries::SpanOf(p))
+                                + Summaries::Within(QStringLiteral("SumStart"), p, b);
+            }
+            const auto r = Sql::firstRow(db, QStringLiteral("select sum(X.Lines),sum(X.SaleSum) from (%1) X").arg(arms.join(QStringLiteral(" union all "))), b);
+            return r && !r->isEmpty() ? QStringLiteral("%1 lines %2").arg(r->value(0).toInt()).arg(r->value(1).toDouble(), 0, 'f', 2) : QString();
+        };
+        const QString truth = QStringLiteral("8 lines %1").arg(4 * (2 * 10 + 3 * 1.2), 0, 'f', 2);
+        for (Summaries::Grain grain : {Summaries::Grain::Days, Summaries::Grain::MonthsAndYears}) {
+            QVERIFY(Summaries::Fold(db, QDateTime(QDate(2026, 12, 5), QTime(0, 0))));
+            const auto pieces = Summaries::Split(db, start, end, grain, tables);
+            QVERIFY(pieces);
+            QCOMPARE(figures(*pieces), truth);
+            {
+                ThreadConnection h(QStringLiteral("holder"), DM().params());
+                Transaction held(h.db());
+                QVERIFY(h.ok() && held.begin() && Summaries::Fold(h.db(), QDateTime(QDate(2026, 12, 10), QTime(0, 0))));
+                QCOMPARE(figures(*pieces), truth);
+                QVERIFY(held.commit());
+            }
+            QCOMPARE(figures(*pieces), truth);
+            QVERIFY(Summaries::Fold(db, QDateTime(QDate(2026, 12, 1), QTime(0, 0))));
+            QCOMPARE(figures(*pieces), truth);
+        }
+        QVERIFY(sumsAgreeWithLines(db));
+    }
+
     // A sale of more lines than one statement writes (whole packs and parts): every line is
     // stored once and summed once.
     void bigSaleIsSummedWhole_data() { addEngineRows(); }

@@ -1,8 +1,5 @@
 #include "TestSupport.h"
 
-#include <cmath>
-#include <map>
-
 #include "Summaries.h"
 
 #include "Common.h"
@@ -669,8 +666,9 @@ int lockWaiters()
 
 bool sumsAgreeWithLines(const QSqlDatabase& db)
 {
-    // Each row by its key (the columns that are no money), its money to within half a cent: a
-    // sum kept line by line and one built at once may differ in the last bits.
+    // Each row by its key (the columns that are no money), its money to a millionth: a sum kept
+    // line by line and one built at once add the same figures in another order, so they differ
+    // in the last bits only (rounded to cents, two such hairs either side of a half cent differ).
     using Rows = std::map<QString, std::vector<double>>;
     const auto snapshot = [&db](bool* ok) {
         Rows out;
@@ -715,7 +713,7 @@ bool sumsAgreeWithLines(const QSqlDatabase& db)
         const auto it = built.find(row.first);
         bool same = it != built.end() && it->second.size() == row.second.size();
         for (size_t i = 0; same && i < row.second.size(); ++i)
-            same = std::abs(row.second[i] - it->second[i]) < 0.005;
+            same = std::abs(row.second[i] - it->second[i]) < 1e-6 + 1e-9 * std::abs(it->second[i]);
         if (!same) {
             qWarning("kept: %s", qPrintable(text(row)));
             if (it != built.end())
