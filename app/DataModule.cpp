@@ -1,5 +1,6 @@
 #include "DataModule.h"
 
+#include "ConnectionWatch.h"
 #include "KeptStatements.h"
 #include "Money.h"
 #include "Msg.h"
@@ -21,8 +22,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <libpq-fe.h>
+#include <sys/socket.h>
 
 std::optional<double> ParseNumber(const QString& text)
 {
@@ -90,30 +93,46 @@ Transaction::~Transaction()
 bool Transaction::begin()
 {
     if (m_active || InTransaction(m_db)) {
-        m_error = QStringLiteral("a transaction is already open on this connection");
-        qWarning("%s (use a Savepoint inside it)", qPrintable(m_error));
+        m_error.kind = Sql::Error::Other;
+        m_error.text = QStringLiteral("a transaction is already open on this connection");
+        qWarning("%s (use a Savepoint inside it)", qPrintable(m_error.text));
         return false;
     }
-    QSqlQuery q(m_db);
+    m_error = {};
+    m_outcome = Outcome::NotStored;
+    m_foundStored = false;
+    m_pending = {};
+    m_pending.connection = m_db.connectionName();
     const bool pg = Dialect::of(m_db).isPostgres();
-    const QString begin = pg ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE");
+    // On PostgreSQL the transaction's id comes back with its start, in the same round trip: a
+    // commit whose reply is lost is looked up by it.
+    const QString begin = pg ? QStringLiteral("BEGIN; select txid_current()") : QStringLiteral("BEGIN IMMEDIATE");
     // Nothing is written yet: a connection lost since the last action (found before the BEGIN
     // goes out, or by its failure, a closed connection's "database not open" too) is opened
     // again and the transaction begins on it.
     const bool main = isMainConnection(m_db);
-    bool restored = main && DM().connectionLost() && DM().recover(false);
+    if (main && DM().connectionLost())
+        DM().restore();
+    if (!pg)
+        LiteStatements::instance().interruptReads(m_db.driver());
+    QSqlQuery q(m_db);
     bool ok = q.exec(begin);
-    if (!ok && main && Sql::errorOf(q).isConnection() && DM().recover(false)) {
-        restored = true;
+    if (!ok && main && Sql::errorOf(q).isConnection() && DM().restore()) {
+        q = QSqlQuery(m_db);
         ok = q.exec(begin);
     }
-    if (ok && restored)
-        DM().noticeRestored();
     if (!ok) {
-        const Sql::Error e = Sql::errorOf(q);
-        m_error = e.text;
-        m_busy = e.isBusy();
+        m_error = Sql::errorOf(q);
+        m_error.write = true; // what the transaction was for is not stored
+        if (main && m_error.isConnection())
+            DM().noteLoss(m_error);
         return false;
+    }
+    if (pg && q.nextResult() && q.next()) {
+        m_pending.txid = q.value(0).toLongLong();
+        const QVariant h = m_db.driver()->handle();
+        if (h.isValid() && (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0))
+            m_pending.backend = PQbackendPID(*static_cast<PGconn* const*>(h.constData()));
     }
     m_active = true;
     const QMutexLocker lock(&openTransactionsLock);
@@ -125,29 +144,52 @@ bool Transaction::commit()
 {
     if (!m_active)
         return false;
-    QSqlQuery q(m_db);
-    if (!q.exec(QStringLiteral("COMMIT"))) {
-        m_error = q.lastError().text();
-        m_busy = Sql::errorOf(q).isBusy();
-        if (isMainConnection(m_db) && Sql::errorOf(q).isConnection())
-            DM().connectionCut();
-        rollback();
-        return false;
+    Sql::Error e;
+    {
+        QSqlQuery q(m_db);
+        if (q.exec(QStringLiteral("COMMIT"))) {
+            finished();
+            m_outcome = Outcome::Stored;
+            return true;
+        }
+        e = Sql::errorOf(q);
     }
-    finished();
-    return true;
+    e.write = true;
+    m_error = e;
+    // Refused (busy past the wait, a deferred check): nothing is stored.
+    rollback();
+    if (!e.isConnection())
+        return false;
+    // The reply to COMMIT went with the connection: the transaction may well be stored. The
+    // data module finds out; nothing is sent again.
+    m_outcome = DM().lookUp(m_pending);
+    if (m_outcome == Outcome::Stored) {
+        qWarning("the reply to COMMIT was lost; the transaction is stored");
+        m_foundStored = true;
+        m_error = {};
+        return true;
+    }
+    m_error.unknownOutcome = m_outcome == Outcome::Unknown;
+    if (isMainConnection(m_db))
+        DM().noteLoss(m_error);
+    return false;
+}
+
+void Transaction::setOutcomeProbe(const QString& sql, const Sql::Binds& binds)
+{
+    m_pending.probe = sql;
+    m_pending.probeBinds = binds;
 }
 
 void Transaction::rollback()
 {
     if (!m_active)
         return;
+    // A transaction cut off by a lost connection is gone on the server (the ROLLBACK fails
+    // without reaching it). The connection is opened again by the next statement, once the
+    // owner's prepared statements have been released on the old one.
     QSqlQuery q(m_db);
-    // A transaction cut off by a lost connection is gone on the server. The connection is
-    // opened again by the next statement, after the owner's prepared statements have been
-    // released on the old one (on a new one they would not exist).
-    if (!q.exec(QStringLiteral("ROLLBACK")) && isMainConnection(m_db) && Sql::errorOf(q).isConnection())
-        DM().connectionCut();
+    q.exec(QStringLiteral("ROLLBACK"));
     finished();
 }
 
@@ -244,8 +286,12 @@ QSqlDatabase AddDatabase(const QString& name, const ConnectionParams& p)
         db.setUserName(p.user);
         db.setPassword(p.password);
         // The server's administrator tells the workstations apart by this name.
-        // A server that does not answer is given up after a few seconds, not the system's minutes.
-        db.setConnectOptions(QStringLiteral("application_name=") + ApplicationTag() + QStringLiteral(";connect_timeout=5"));
+        // A server that does not answer is given up after a few seconds, not the system's minutes;
+        // so is a path that stopped carrying anything while the connection waits or stands idle
+        // (keepalive probes unanswered, or data sent and never acknowledged, for about 9 s).
+        db.setConnectOptions(QStringLiteral("application_name=") + ApplicationTag()
+                             + QStringLiteral(";connect_timeout=5;keepalives=1;keepalives_idle=5;keepalives_interval=2"
+                                              ";keepalives_count=2;tcp_user_timeout=9000"));
     }
     return db;
 }
@@ -406,8 +452,27 @@ bool TDM::connect(const ConnectionParams& params, QString* error)
     disconnect();
     if (!OpenConnection(QString::fromLatin1(ConnectionName), params, error))
         return false;
+    if (!setUpWaits(db())) {
+        if (error)
+            *error = db().lastError().text();
+        disconnect();
+        return false;
+    }
     m_params = params;
     ++m_generation;
+    return true;
+}
+
+bool TDM::setUpWaits(const QSqlDatabase& d)
+{
+    if (!Dialect::of(d).isPostgres())
+        return true;
+    // The statements the user waits for are given up after a while (ConnectionWatch.h): the
+    // server cancels one that runs too long, the watch one whose reply does not come.
+    QSqlQuery q(d);
+    if (!q.exec(QStringLiteral("SET statement_timeout TO %1").arg(ConnectionWatch::serverLimitMs())))
+        return false;
+    ConnectionWatch::watch(d);
     return true;
 }
 
@@ -422,6 +487,7 @@ void TDM::disconnect()
     if (QSqlDatabase::contains(name)) {
         {
             QSqlDatabase db = QSqlDatabase::database(name, false);
+            ConnectionWatch::forget(db);
             if (db.isOpen() && !Dialect::of(db).isPostgres()) {
                 // The planner's statistics on SQLite: its own pass at close analyzes the tables whose
                 // indexes this session's statements would have chosen better with them (never
@@ -460,97 +526,18 @@ QSqlQuery& TDM::InitQuery()
     return *m_init;
 }
 
-void TDM::reportError(const QSqlQuery& failed) const
-{
-    reportError(Sql::errorOf(failed));
-}
-
-void TDM::reportError(const Sql::Error& e) const
-{
-    qWarning("database error: %s", qPrintable(e.text));
-    // A writer that waited its full time for another workstation wrote nothing: say so
-    // instead of a connection failure.
-    if (e.isBusy()) {
-        Msg::error(QString::fromUtf8(DbBusyText));
-        return;
-    }
-    const Failure f = !e.isConnection() ? Failure::Other : e.write ? Failure::Unsaved : Failure::NotDone;
-    const_cast<TDM*>(this)->report(f);
-}
-
-void TDM::reportError() const
-{
-    const_cast<TDM*>(this)->report(Failure::Unknown);
-}
-
-void TDM::report(Failure f)
-{
-    const bool lost = connectionLost();
-    if (f == Failure::Unknown)
-        f = lost ? Failure::NotDone : Failure::Other;
-    if (f == Failure::Other && !lost) {
-        Msg::error(QString::fromUtf8(DbErrorText));
-        return;
-    }
-    m_outage.open = true;
-    m_outage.unsaved = m_outage.unsaved || f == Failure::Unsaved;
-    m_outage.notDone = m_outage.notDone || f != Failure::Unsaved;
-    if (lost && InTransaction(db())) {
-        // The connection waits for the transaction's owner to end it (then it is opened
-        // again): what was being written is lost either way.
-        m_outage.told = true;
-        Msg::error(QString::fromUtf8(DbCutUnsavedText));
-        return;
-    }
-    if (lost) {
-        // Opened again, and told, when the event loop next runs: by then the caller has
-        // released what it prepared on the old connection (released on the new one, its name
-        // would not exist there). Each action that failed is told, also while the server stays
-        // away after an earlier one was.
-        m_outage.told = false;
-        settleOutageLater();
-        return;
-    }
-    tellRestored();
-}
-
-void TDM::settleOutage()
-{
-    // Told already, or the caller's own report came first.
-    if (!m_outage.open || m_outage.told || !QSqlDatabase::contains(QString::fromLatin1(ConnectionName)) || InTransaction(db()))
-        return;
-    if (connectionLost() && !restore()) {
-        m_outage.told = true;
-        Msg::error(QString::fromUtf8(m_outage.unsaved ? DbCutUnsavedText : DbErrorText));
-        return;
-    }
-    tellRestored();
-}
-
-void TDM::settleOutageLater()
-{
-    if (QCoreApplication::instance())
-        QTimer::singleShot(0, QCoreApplication::instance(), [] { DM().settleOutage(); });
-}
-
-void TDM::tellRestored()
-{
-    const Outage o = m_outage;
-    m_outage = {};
-    if (o.unsaved)
-        Msg::error(QString::fromUtf8(DbRestoredUnsavedText));
-    else if (o.notDone)
-        Msg::error(QString::fromUtf8(DbRestoredRedoText));
-    else
-        Msg::info(QString::fromUtf8(DbRestoredText));
-}
-
 bool PgConnectionAlive(pg_conn* conn)
 {
     if (!conn || PQstatus(conn) != CONNECTION_OK)
         return false;
     // A server that went away while the workstation was idle: the socket shows it once read.
-    return PQconsumeInput(conn) != 0 && PQstatus(conn) == CONNECTION_OK;
+    if (PQconsumeInput(conn) == 0 || PQstatus(conn) != CONNECTION_OK)
+        return false;
+    // A server process ended by a restart sends its last words and then closes: the words are
+    // read above and taken for a notice, the end of the stream only shows to the next read.
+    char c = 0;
+    const ssize_t n = recv(PQsocket(conn), &c, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR));
 }
 
 bool ConnectionLost(const QSqlDatabase& db)
@@ -573,55 +560,10 @@ bool TDM::connectionLost() const
     return ConnectionLost(db());
 }
 
-bool TDM::restore()
-{
-    const QString name = QString::fromLatin1(ConnectionName);
-    if (!QSqlDatabase::contains(name) || InTransaction(db()))
-        return false;
-    // A server that stays away: not asked again on every statement.
-    if (m_failedRestore.isValid() && m_failedRestore.elapsed() < m_retryWaitMs)
-        return false;
-    // Nothing prepared on the old connection is run or released on the new one, where its
-    // name would not exist (or would name another statement).
-    if (m_comm)
-        m_comm->clear();
-    if (m_init)
-        m_init->clear();
-    LiteStatements::instance().forget(db().driver());
-    // A server shutting down or starting up refuses at once, for a moment: a few short waits.
-    // One that did not answer (a network gone) is not waited for again now.
-    for (const int waitMs : {0, 100, 200}) {
-        if (waitMs > 0)
-            QThread::msleep(static_cast<unsigned long>(waitMs));
-        QElapsedTimer took;
-        took.start();
-        const bool reopened = reopen();
-        if (!reopened && took.elapsed() > 1000)
-            break;
-        if (reopened) {
-            qWarning("database connection restored");
-            m_failedRestore.invalidate();
-            m_retryWaitMs = 0;
-            ++m_generation;
-            // A cut the user was told of ends unsaid; any other is told once, by the caller's
-            // report or else when the event loop next runs.
-            if (m_outage.told) {
-                m_outage = {};
-            } else {
-                m_outage.open = true;
-                settleOutageLater();
-            }
-            return true;
-        }
-    }
-    m_failedRestore.start();
-    m_retryWaitMs = std::clamp(m_retryWaitMs * 2, 250, MaxRetryWaitMs);
-    return false;
-}
-
 bool TDM::reopen()
 {
     QSqlDatabase d = db();
+    ConnectionWatch::forget(d);
     d.close();
     if (m_params.engine == Engine::SQLite && !QFile::exists(m_params.sqlitePath))
         return false; // QSQLITE would create an empty file in its place
@@ -630,40 +572,12 @@ bool TDM::reopen()
         return false;
     }
     QString error;
-    if (!SetUpSession(d, m_params.engine, &error) || !setOperatorTag()) {
+    if (!SetUpSession(d, m_params.engine, &error) || !setUpWaits(d) || !setOperatorTag()) {
         qWarning("reconnect failed: %s", qPrintable(error));
         d.close();
         return false;
     }
     return true;
-}
-
-bool TDM::recover(bool unsaved)
-{
-    m_outage.open = true;
-    m_outage.unsaved = m_outage.unsaved || unsaved;
-    if (restore())
-        return true;
-    // Still away (or a transaction is open): told when the event loop next runs, unless the
-    // caller reports it first.
-    settleOutageLater();
-    return false;
-}
-
-void TDM::connectionCut()
-{
-    m_outage.open = true;
-    m_outage.unsaved = true;
-    // Opened again (and told) when the event loop next runs: by then the transaction's owner
-    // has released what it prepared on the old connection.
-    settleOutageLater();
-}
-
-void TDM::noticeRestored()
-{
-    if (!m_outage.open || m_outage.told || !connected() || connectionLost())
-        return;
-    tellRestored();
 }
 
 void TDM::setOperatorNumber(const QString& number)

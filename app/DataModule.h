@@ -2,6 +2,7 @@
 // The data module: the program's one database connection, its scratch queries, and
 // transactions. The engines' SQL and the stored forms of values lie in Dialect.h below it.
 #include "Dialect.h"
+#include "SqlError.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -12,21 +13,37 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
-namespace Sql {
-struct Error;
-}
 
 // Parses a number typed by a user; nothing for a text that is not a plain number or is not
 // within the bounds of Money::validAmount.
 std::optional<double> ParseNumber(const QString& text);
 std::optional<int> ParseInt(const QString& text);
 
+// What became of a write whose reply was lost with the connection.
+enum class Outcome { Stored, NotStored, Unknown };
+
+// What a write whose outcome was lost needs to be looked up later: its transaction on the server
+// (PostgreSQL), or its own key (a ticket, a receipt's keys).
+struct PendingWrite {
+    QString connection;   // the connection it ran on
+    qint64 txid = 0;      // PostgreSQL: the transaction's id, 0 when unknown
+    int backend = 0;      // PostgreSQL: the server process that ran it
+    QString probe;        // a read that gives a row once the write is stored
+    Sql::Binds probeBinds;
+    bool valid() const { return !connection.isEmpty(); }
+};
+
 // A writing transaction that rolls back unless committed. On SQLite it starts IMMEDIATE so
-// that two writers wait for each other instead of failing at once. One connection holds one
-// transaction at a time: begin() refuses while another is open on it (use a Savepoint there).
+// that two writers wait for each other instead of failing at once (the lists' open statements
+// on the connection are reset first: a connection holding a read is not made to wait). One
+// connection holds one transaction at a time: begin() refuses while another is open on it (use
+// a Savepoint there).
 class Transaction {
 public:
     explicit Transaction(const QSqlDatabase& db);
@@ -35,20 +52,34 @@ public:
     Transaction& operator=(const Transaction&) = delete;
 
     bool begin();
+    // True once stored: also when the reply to COMMIT was lost with the connection and the data
+    // module found the transaction stored (foundStored()). False: outcome() says whether
+    // nothing was stored or that could not be found out (error().unknownOutcome).
     bool commit();
     void rollback();
     bool active() const { return m_active; }
-    QString lastError() const { return m_error; }
+    QString lastError() const { return m_error.text; }
+    // The failure of begin() or commit(), classified as a statement's.
+    Sql::Error error() const { return m_error; }
     // The begin or commit failed because the database stayed busy (nothing was written).
-    bool busy() const { return m_busy; }
+    bool busy() const { return m_error.isBusy(); }
+    Outcome outcome() const { return m_outcome; }
+    bool foundStored() const { return m_foundStored; }
+    // A read that gives a row once what this transaction writes is stored (its own key): how a
+    // lost commit is looked up where the server cannot tell (SQLite).
+    void setOutcomeProbe(const QString& sql, const Sql::Binds& binds);
+    // What a later look-up of this transaction needs (after an unknown outcome).
+    PendingWrite pending() const { return m_pending; }
 
 private:
     void finished();
 
     QSqlDatabase m_db;
     bool m_active = false;
-    bool m_busy = false;
-    QString m_error;
+    Sql::Error m_error;
+    Outcome m_outcome = Outcome::NotStored;
+    bool m_foundStored = false;
+    PendingWrite m_pending;
 };
 
 // Whether a Transaction is open on the connection.
@@ -125,17 +156,20 @@ public:
     // A new query on the connection, for a screen's own lists.
     QSqlQuery query() const { return QSqlQuery(db()); }
 
-    // The standard failure report "数据库连接出错,请检查!" (caption "错误", error icon).
-    // When the database stayed busy past the wait, "数据库忙,数据未保存,请稍后重试!" instead.
-    // A lost connection is opened again when the event loop next runs (the caller has released
-    // what it prepared on the old one by then), and the one message says what happened: still
-    // unreachable, the standard text for a read and "…已中断,数据未保存…" for a write;
-    // restored, "…已恢复。" with what the user has to do again (a write: "…数据未保存…",
-    // never said of a read). Inside a cut-off transaction the user is told at once that nothing
-    // was saved. A restore the user was already told of adds nothing.
+    // Tells the user of a failed statement, in one message box (caption "错误"), and only what
+    // the program knows:
+    // - the database stayed busy past the wait: "数据库忙,数据未保存,请稍后重试!";
+    // - the connection was lost: whether the database can be reached again now (a connection of
+    //   its own is tried: the program's is opened again by its next statement, once nothing
+    //   prepared on the old one is held), and what became of the action: a read is not done
+    //   (never a word of saving), a write is not stored, or whether a write whose reply was lost
+    //   is stored could not be found out (DbRestored…/DbCut…/DbLost…/Db…Unknown texts). Inside
+    //   a transaction cut off, nothing is stored. The same text is not told twice in one action;
+    // - anything else: "数据库连接出错,请检查!".
     void reportError(const QSqlQuery& failed) const;
     void reportError(const Sql::Error& failed) const;
-    // Without the failed statement: a lost connection counts as an action not done.
+    // Without the failed statement: what the data module saw of the last loss (a read not done
+    // when it saw nothing).
     void reportError() const;
 
     // Whether the connection is gone (server restarted, network dropped, file gone).
@@ -144,21 +178,32 @@ public:
     // new one (session settings, scratch tables, the operator's name); nothing kept from the
     // old one is used again (generation()). A server still shutting down or starting up is
     // tried again after a short wait; after a failed restore the next one waits a little longer
-    // (up to two seconds), so that a server that stays away does not hold up every statement,
-    // and the connection stays closed until a later restore opens it. Refused while a
-    // Transaction is open on it: a cut-off transaction is finished by its owner first and never
-    // replayed. The same connection object is reopened, so open screens keep working.
-    bool restore();
-    // A statement of the connection failed because the connection was lost. unsaved: it may
-    // have written, or a transaction was cut off: the user is told that nothing was saved (a
-    // write is never sent again). The connection is opened again unless a transaction is open
-    // on it; true when it is open.
-    bool recover(bool unsaved);
-    // The same without opening it again (a transaction found cut off).
-    void connectionCut();
-    // Tells the user, once, of a restore not told yet. A loss nobody reports is told (and the
-    // connection opened again) by the data module itself when the event loop next runs.
-    void noticeRestored();
+    // (up to two seconds), so that a server that stays away does not hold up every statement
+    // (force: tried anyway, for the user's next key or click), and the connection stays closed
+    // until a later restore opens it. Refused while a Transaction is open on it: a cut-off
+    // transaction is finished by its owner first and never replayed. The same connection object
+    // is reopened, so open screens keep working. A restore nobody has been told of yet is told
+    // ("…已恢复。") once the window is free (no box or dialog open, no transaction).
+    bool restore(bool force = false);
+    // A statement failed with the lost connection (Sql.h and Transaction tell the data module):
+    // told, if no caller tells it, once the window is free.
+    void noteLoss(const Sql::Error& failed);
+    // A caller told the user of the last loss in its own words (a sale whose outcome is
+    // unknown): the data module adds nothing.
+    void lossTold();
+    // Before the user's key or click is handled: a connection dropped while the program stood
+    // idle is opened again, whatever the wait between tries.
+    void restoreForInput();
+    // What became of a write whose reply was lost: from its transaction's id on the server
+    // (PostgreSQL; a server process still holding it is ended first, so that it cannot commit
+    // later), else from its own key once the database can be read again. Unknown while the
+    // database cannot be reached. Asked on a connection of its own.
+    Outcome lookUp(const PendingWrite& write);
+    // Something that keeps a statement prepared on the connection between runs (a list over a
+    // scratch table) lets go of it before the connection is opened again (release runs then):
+    // freed on the new one, its name would not exist there. Withdrawn when the owner goes.
+    void keepsStatements(const void* owner, std::function<void()> release);
+    void releasedStatements(const void* owner);
     // Counts the openings of the connection: anything kept from an earlier one (a prepared
     // statement, a scratch table's rows) is prepared or filled again when this has moved on.
     quint64 generation() const { return m_generation; }
@@ -168,26 +213,34 @@ public:
 
 private:
     bool setOperatorTag() const;
+    bool setUpWaits(const QSqlDatabase& d);
     bool reopen();
-    enum class Failure { Unknown, Other, NotDone, Unsaved };
-    void report(Failure f);
-    void tellRestored();
-    // Tells an outage nobody has told yet, opening the connection again first.
-    void settleOutage();
-    void settleOutageLater();
+    // How bad a loss was for the action: a read not done, a write not stored, a write whose
+    // outcome is unknown.
+    enum class Loss { None, NotDone, NotStored, Unknown };
+    static Loss lossOf(const Sql::Error& e);
+    void report(Loss loss);
+    // Whether the database answers now (the program's connection is left as it is).
+    bool reachable();
+    void tell(const QString& text, bool error);
+    // Once the window is free: tells a loss nobody told, or a restore.
+    void settleLater();
+    void settle();
 
     ConnectionParams m_params;
+    std::vector<std::pair<const void*, std::function<void()>>> m_keepers;
     std::unique_ptr<QSqlQuery> m_comm;
     std::unique_ptr<QSqlQuery> m_init;
     QString m_operatorNumber;
     quint64 m_generation = 0;
-    // The loss of the connection, from the first failure it caused until the user has been
-    // told of it (of the cut while it lasts, or of the restore).
+    // What the user has been told of the connection's losses.
     struct Outage {
-        bool open = false;
-        bool unsaved = false; // a write or a transaction failed with it
-        bool notDone = false; // a read failed with it
-        bool told = false;    // the cut was told: the restore goes unsaid
+        Loss untold = Loss::None;   // the worst loss no caller has told
+        bool restoredUntold = false; // opened again after a loss nobody was told of
+        bool told = false;           // the loss was told while the connection was still lost:
+                                     // its restore goes unsaid
+        QStringList toldThisAction;  // texts shown since the window was last free
+        bool settling = false;
     };
     Outage m_outage;
     static constexpr int MaxRetryWaitMs = 2000;
@@ -204,4 +257,7 @@ inline const char* const DbRestoredText = "与数据库的连接曾经中断,现
 inline const char* const DbRestoredUnsavedText = "与数据库的连接曾经中断,现已恢复。刚才的操作没有完成,数据未保存,请重新操作!";
 inline const char* const DbRestoredRedoText = "与数据库的连接曾经中断,现已恢复。刚才的操作没有完成,请重新操作!";
 inline const char* const DbCutUnsavedText = "与数据库的连接已中断,数据未保存,请稍后重新操作!";
+inline const char* const DbLostText = "与数据库的连接已中断,请稍后重试!";
+inline const char* const DbRestoredUnknownText = "与数据库的连接曾经中断,现已恢复。无法确认刚才的数据是否已经保存,请先查看,再决定是否重新操作!";
+inline const char* const DbLostUnknownText = "与数据库的连接已中断,无法确认刚才的数据是否已经保存。连接恢复后请先查看,再决定是否重新操作!";
 inline const char* const BadInputText = "输入有误,请检查!";

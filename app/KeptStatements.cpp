@@ -61,6 +61,19 @@ void LiteStatements::forget(const QSqlDriver* driver)
     std::erase_if(m_entries, [driver](const Entry& e) { return e.driver == driver; });
 }
 
+void LiteStatements::interruptReads(const QSqlDriver* driver)
+{
+    for (Entry& e : m_entries) {
+        if (e.driver != driver || !e.inUse)
+            continue;
+        sqlite3_stmt* st = LiteHandle(e.q->query);
+        if (st && sqlite3_stmt_busy(st)) {
+            sqlite3_reset(st);
+            e.q->interrupted = true;
+        }
+    }
+}
+
 void LiteStatements::giveBack(const std::shared_ptr<KeptStatement>& q)
 {
     q->query.finish();

@@ -21,6 +21,8 @@ sqlite3_stmt* LiteHandle(const QSqlQuery& q);
 struct KeptStatement {
     QSqlQuery query;
     QSqlRecord record; // empty until the driver has run it
+    // Reset while its user still stood on a row (a write began): run again before reading on.
+    bool interrupted = false;
 };
 
 // A statement serves one user at a time; one whose connection was closed since is never run
@@ -36,6 +38,10 @@ public:
     // Drops the statements of a connection about to be opened again (one in use is dropped
     // when given back).
     void forget(const QSqlDriver* driver);
+    // Before a write on the connection: the statements in use let go of their rows (and with
+    // them the read they hold), so that the write waits for another writer instead of failing
+    // at once; their users run them again where they were (KeptStatement::interrupted).
+    void interruptReads(const QSqlDriver* driver);
 
 private:
     static constexpr size_t Kept = 32;

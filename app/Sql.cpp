@@ -1,5 +1,7 @@
 #include "Sql.h"
 
+#include "KeptStatements.h"
+
 #include <QSqlDriver>
 #include <QSqlError>
 
@@ -19,30 +21,68 @@ bool prepareAndExec(QSqlQuery& q, const QString& sql, const Binds& binds, bool* 
     return q.exec();
 }
 
+bool onMainConnection(const QSqlQuery& q)
+{
+    return QSqlDatabase::contains(QString::fromLatin1(TDM::ConnectionName)) && q.driver() && q.driver() == DM().db().driver();
+}
+
 // The program's connection was lost: it is opened again (unless a transaction is open on it,
 // which its owner ends first), and the statement runs once more where that cannot do anything
 // twice: a read, or a write that never went out. A write that went out is never repeated
-// behind the user's back (it may have been done).
+// behind the user's back (it may have been done): its outcome is unknown.
 bool recovered(QSqlQuery& q, const QString& sql, const Binds& binds, bool ran, Error& e)
 {
     const QSqlDatabase db = DM().db();
-    if (!db.isValid() || q.driver() != db.driver())
-        return false;
     // What the query prepared is released on the old connection: on the new one its name
     // would not exist (inside a transaction that failure would abort it).
     const bool forwardOnly = q.isForwardOnly();
     q = QSqlQuery(db);
     q.setForwardOnly(forwardOnly);
-    const bool repeatable = isRead(sql) || !ran;
-    if (!DM().recover(!repeatable) || !repeatable)
+    const bool inTransaction = InTransaction(db);
+    if (inTransaction || (ran && !isRead(sql))) {
+        if (inTransaction)
+            e.write = true; // the transaction is cut off: nothing it was to write is stored
+        else
+            e.unknownOutcome = true;
+        DM().noteLoss(e);
         return false;
+    }
+    if (!DM().restore()) {
+        DM().noteLoss(e);
+        return false;
+    }
     bool again = false;
     if (!prepareAndExec(q, sql, binds, &again)) {
         e = errorOf(q);
         e.write = !isRead(sql);
+        if (e.isConnection())
+            DM().noteLoss(e);
         return false;
     }
-    DM().noticeRestored();
+    return true;
+}
+
+// A row write of its own on the program's PostgreSQL connection runs in a transaction of its
+// own, whose id tells after a lost reply whether it was stored (Transaction::commit).
+bool runInOwnTransaction(QSqlQuery& q, const QString& sql, const Binds& binds, Error& e)
+{
+    Transaction t(DM().db());
+    if (!t.begin()) {
+        e = t.error();
+        return false;
+    }
+    bool ran = false;
+    if (!prepareAndExec(q, sql, binds, &ran)) {
+        e = errorOf(q);
+        e.write = true;
+        if (e.isConnection())
+            DM().noteLoss(e);
+        return false;
+    }
+    if (!t.commit()) {
+        e = t.error();
+        return false;
+    }
     return true;
 }
 
@@ -117,13 +157,24 @@ void StatementLog::note(const QString& sql, const Binds& binds, bool list)
 bool run(QSqlQuery& q, const QString& sql, const Binds& binds, Error* err)
 {
     StatementLog::note(sql, binds, false);
-    bool ran = false;
-    bool ok = prepareAndExec(q, sql, binds, &ran);
+    const bool main = onMainConnection(q);
+    const bool ownWrite = main && isRowWrite(sql) && !InTransaction(DM().db());
     Error e;
-    if (!ok) {
-        e = errorOf(q);
-        e.write = !isRead(sql);
-        ok = e.isConnection() && recovered(q, sql, binds, ran, e);
+    bool ok = false;
+    if (ownWrite && DM().dialect().isPostgres()) {
+        ok = runInOwnTransaction(q, sql, binds, e);
+    } else {
+        // SQLite: a list's open statement would keep a read that makes the write fail at once
+        // instead of waiting for another writer.
+        if (ownWrite)
+            LiteStatements::instance().interruptReads(q.driver());
+        bool ran = false;
+        ok = prepareAndExec(q, sql, binds, &ran);
+        if (!ok) {
+            e = errorOf(q);
+            e.write = !isRead(sql);
+            ok = e.isConnection() && main && recovered(q, sql, binds, ran, e);
+        }
     }
     if (!ok) {
         qWarning("statement failed: %s", qPrintable(e.text));

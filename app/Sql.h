@@ -19,9 +19,6 @@
 
 namespace Sql {
 
-// Named values for the placeholders of one statement: {{":id", 5}, {":name", "x"}}.
-using Binds = std::vector<std::pair<QString, QVariant>>;
-
 // A period of stored date-times, always bound as a half-open range: from its start, before its
 // open end. Whole days end before the next day's start, so a row stored at 23:59:59.500 (a
 // server column that keeps fractions, a text written with them) is in its day and a row at the

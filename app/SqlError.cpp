@@ -44,6 +44,21 @@ Error errorOf(const QSqlQuery& q)
     return out;
 }
 
+bool wentOut(const QSqlQuery& q)
+{
+    const QSqlError e = q.lastError();
+    if (e.type() == QSqlError::NoError || !q.driver() || !q.driver()->isOpen())
+        return false;
+    // The PostgreSQL driver's words for a statement it could not hand to the connection.
+    return !e.driverText().contains(QLatin1String("Unable to send query"));
+}
+
+bool isRowWrite(const QString& sql)
+{
+    const QString head = sql.trimmed().left(6).toLower();
+    return head == QLatin1String("insert") || head == QLatin1String("update") || head == QLatin1String("delete");
+}
+
 QString errorText(const QSqlQuery& q)
 {
     return q.lastError().text();

@@ -3,8 +3,15 @@
 // tells the user of it, and the statement runners (Sql.h), which recover from it.
 #include <QSqlQuery>
 #include <QString>
+#include <QVariant>
+
+#include <utility>
+#include <vector>
 
 namespace Sql {
+
+// Named values for the placeholders of one statement: {{":id", 5}, {":name", "x"}}.
+using Binds = std::vector<std::pair<QString, QVariant>>;
 
 // What a failed statement said, and what kind of failure it was, so that a lost connection
 // is never reported as "already exists".
@@ -14,6 +21,9 @@ struct Error {
     QString text; // the database's own text, for the log and for tests
     // The failed statement was to change data (not a read): what it was to store is not stored.
     bool write = false;
+    // A write (or its commit) went out and its reply was lost with the connection: whether it
+    // was stored could not be found out yet.
+    bool unknownOutcome = false;
 
     bool failed() const { return kind != None; }
     bool isUnique() const { return kind == Unique; }
@@ -26,6 +36,11 @@ struct Error {
 // A statement refused because its connection is closed ("database not open", which leaves no
 // error on the query) is a lost connection.
 Error errorOf(const QSqlQuery& q);
+// Whether a failed statement had gone out to the database (not refused by a closed connection
+// or before it could be sent).
+bool wentOut(const QSqlQuery& q);
+// Whether a statement's text changes rows (INSERT, UPDATE, DELETE).
+bool isRowWrite(const QString& sql);
 // Whether a statement's text only reads (SELECT, WITH).
 bool isRead(const QString& sql);
 // The database's text of a query's last error, for logs and error out-parameters.

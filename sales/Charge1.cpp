@@ -173,6 +173,7 @@ void TfrmCharge1::showEvent(QShowEvent* event)
 int TfrmCharge1::run(SaleSession& session)
 {
     m_session = &session;
+    setResult(QDialog::Rejected); // as exec() starts: nothing left from the last settlement
     int result = QDialog::Rejected;
     if (FormShow())
         result = Msg::execModal(this);

@@ -18,6 +18,12 @@ SaleSession::SettlementHandler& settlementHandler()
     return h;
 }
 
+SaleSession::PendingCheck& pendingCheck()
+{
+    static SaleSession::PendingCheck c;
+    return c;
+}
+
 QString walkInName()
 {
     return QStringLiteral("普通客户");
@@ -357,9 +363,18 @@ bool SaleSession::settlementAvailable()
     return static_cast<bool>(settlementHandler());
 }
 
+void SaleSession::setPendingCheck(PendingCheck check)
+{
+    pendingCheck() = std::move(check);
+}
+
 bool SaleSession::startSettlement()
 {
     if (!settlementAvailable())
+        return false;
+    // Copy: the check may install another while it runs.
+    const PendingCheck check = pendingCheck();
+    if (check && !check(*this))
         return false;
     if (!refresh())
         return false;
@@ -376,8 +391,12 @@ bool SaleSession::startSettlement()
 void SaleSession::resetSaleScreen()
 {
     selectWalkIn();
-    // After a failed settlement the lines are still there, and so is their total.
-    refresh();
+    // The settled lines are gone from the database even when it cannot be read again now.
+    if (!refresh()) {
+        m_lines.clear();
+        m_total = 0;
+        emit linesChanged();
+    }
     emit saleReset();
 }
 

@@ -112,13 +112,20 @@ public:
     // --- Settlement.
     static void setSettlementHandler(SettlementHandler handler);
     static bool settlementAvailable();
-    // The screen's rule, then the handler. Returns false when nothing was started.
+    // Runs before every settlement, ahead of the screen's rule: a settlement whose outcome
+    // was lost with the connection is found out first (the settlement step installs it);
+    // false stops this one.
+    using PendingCheck = std::function<bool(SaleSession&)>;
+    static void setPendingCheck(PendingCheck check);
+    // The pending check, the screen's rule, then the handler. Returns false when nothing was
+    // started.
     bool startSettlement();
 
-    // Returns the screen to an empty sale (after every settlement, committed or not): lines
-    // reloaded, walk-in customer and retail prices, card number emptied, herbal slots
-    // emptied (saleReset), exhausted storage rows removed, pages clear their fields and
-    // re-run their searches (saleReset). The total shows what the database still holds.
+    // Returns the screen to an empty sale after a stored settlement: lines reloaded, walk-in
+    // customer and retail prices, card number emptied, herbal slots emptied (saleReset),
+    // exhausted storage rows removed, pages clear their fields and re-run their searches
+    // (saleReset). The total shows what the database still holds; when it cannot be read
+    // (a lost connection), the settled lines are no longer shown.
     void resetSaleScreen();
 
 signals:

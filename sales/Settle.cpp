@@ -20,6 +20,40 @@ SettleRequest SettleRequestFrom(const SaleSession& session, SettleKind kind)
     return r;
 }
 
+namespace {
+
+// A sale whose commit reply was lost while the server stayed away: what it takes to finish it
+// once it is found stored.
+struct PendingSale {
+    QString ticket;
+    PendingWrite write;
+    TPrntInfo print;
+    ReceiptVariant variant = ReceiptVariant::WalkIn;
+};
+
+std::optional<PendingSale>& pendingSale()
+{
+    static std::optional<PendingSale> sale;
+    return sale;
+}
+
+// What follows a stored sale: the print record, the form the print boxes choose, an empty sale.
+void finishStored(SaleSession& session, const TPrntInfo& print, const QString& ticket, ReceiptVariant variant)
+{
+    PrntInfo() = print;
+    const PrintForm form = ChoosePrintForm(variant, session.printBox(), Settings().receiptMode());
+    QString error;
+    QString message;
+    if (!PrintSettlementForm(form, PrntInfo(), ticket, variant, &error, &message)) {
+        // The sale is stored: say what stopped the print, then carry on with the next sale.
+        qWarning("printing failed: %s", qPrintable(error));
+        Msg::error(message.isEmpty() ? QString::fromUtf8(PrintFailedText) : message);
+    }
+    session.resetSaleScreen();
+}
+
+} // namespace
+
 bool CompleteSettlement(SaleSession& session, const SettleResult& result, ReceiptVariant variant)
 {
     switch (result.status) {
@@ -40,29 +74,44 @@ bool CompleteSettlement(SaleSession& session, const SettleResult& result, Receip
         return false;
     case SettleStatus::Failed:
         qWarning("settlement failed: %s", qPrintable(result.error));
-        if (result.connectionLost) {
-            // Nothing needs upgrading: the data module says the connection was lost (or has
-            // come back) and that the sale was not stored; the lines stay for the next try.
-            Sql::Error lost;
-            lost.kind = Sql::Error::Connection;
-            lost.text = result.error;
-            lost.write = true;
-            DM().reportError(lost);
+        if (result.failure.unknownOutcome && (result.pending.txid > 0 || !result.pending.probe.isEmpty())) {
+            // Stored or not, nobody can tell while the server is away: the lines stay, and the
+            // next settlement finds out first, so that the sale is never stored twice.
+            pendingSale() = PendingSale{result.ticket, result.pending, result.print, variant};
+            DM().lossTold();
+            Msg::error(QString::fromUtf8(SaleUnknownText).arg(result.ticket));
+        } else if (result.failure.isConnection()) {
+            // Nothing needs upgrading: the data module says what became of the sale and whether
+            // the connection is back; the lines stay for the next try.
+            DM().reportError(result.failure);
         } else {
             Msg::error(QString::fromUtf8(SaleFailedText));
         }
         return false;
     }
-
-    PrntInfo() = result.print;
-    const PrintForm form = ChoosePrintForm(variant, session.printBox(), Settings().receiptMode());
-    QString error;
-    QString message;
-    if (!PrintSettlementForm(form, PrntInfo(), result.ticket, variant, &error, &message)) {
-        // The sale is stored: say what stopped the print, then carry on with the next sale.
-        qWarning("printing failed: %s", qPrintable(error));
-        Msg::error(message.isEmpty() ? QString::fromUtf8(PrintFailedText) : message);
-    }
-    session.resetSaleScreen();
+    finishStored(session, result.print, result.ticket, variant);
     return true;
+}
+
+bool SettlePendingSale(SaleSession& session)
+{
+    std::optional<PendingSale>& pending = pendingSale();
+    if (!pending)
+        return true;
+    switch (DM().lookUp(pending->write)) {
+    case Outcome::NotStored:
+        pending.reset();
+        return true;
+    case Outcome::Unknown:
+        DM().lossTold();
+        Msg::error(QString::fromUtf8(SaleUnknownText).arg(pending->ticket));
+        return false;
+    case Outcome::Stored:
+        break;
+    }
+    const PendingSale sale = *pending;
+    pending.reset();
+    Msg::info(QString::fromUtf8(SaleStoredText).arg(sale.ticket));
+    finishStored(session, sale.print, sale.ticket, sale.variant);
+    return false;
 }

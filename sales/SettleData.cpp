@@ -58,7 +58,10 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
     auto fail = [&res, &db](const QString& error) {
         res.status = SettleStatus::Failed;
         res.error = error;
-        res.connectionLost = ConnectionLost(db);
+        res.failure.text = error;
+        // Inside the transaction: whatever the failure, nothing is stored.
+        res.failure.kind = ConnectionLost(db) ? Sql::Error::Connection : Sql::Error::Other;
+        res.failure.write = true;
         return res;
     };
     // The discount scales the stored prices: the price rule holds for it.
@@ -77,8 +80,11 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
     QSqlQuery insDraws(db);
     QSqlQuery delHerbal(db);
     Transaction t(db);
-    if (!t.begin())
-        return fail(t.lastError());
+    if (!t.begin()) {
+        fail(t.lastError());
+        res.failure = t.error();
+        return res;
+    }
 
     QString error;
     const auto ticket = ClaimSaleTicket(db, r.now.isValid() ? r.now : QDateTime::currentDateTime(), &error);
@@ -91,6 +97,10 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
     if (!lines)
         return fail(error);
     res.lineCount = static_cast<int>(lines->size());
+    // The sale's own key, for a commit whose reply is lost where the server cannot tell.
+    if (!lines->empty())
+        t.setOutcomeProbe(QStringLiteral("select 1 from SaleDetail where TicketNo=:t1 union all select 1 from PartSaleDetail where TicketNo=:t2"),
+                          {{QStringLiteral(":t1"), res.ticket}, {QStringLiteral(":t2"), res.ticket}});
 
     // Amounts of the lines read here.
     double retail = 0; // at the prices charged
@@ -337,8 +347,13 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
     if (!RemoveExhaustedStorageOf(db, ExhaustedRows::NotPositive, drugsSold, &error)
         || !DeleteEmptyPartStorageRows(db, partRowsSold, &error))
         return fail(error);
-    if (!t.commit())
-        return fail(t.lastError());
+    if (!t.commit()) {
+        fail(t.lastError());
+        res.failure = t.error();
+        res.pending = t.pending();
+        return res;
+    }
+    res.foundStored = t.foundStored();
     res.status = SettleStatus::Settled;
     return res;
 }

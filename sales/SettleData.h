@@ -5,6 +5,7 @@
 // taken, SaleTempHerbal, kept as what the line drew: HerbalDrawInfo), stores the sale lines,
 // records a named customer's account movement and balance, and deletes the open lines. Nothing here shows a message or touches
 // the data module: it works on the connection it is given (tests run two tills at once).
+#include "app/DataModule.h"
 #include "sales/PrntInfo.h"
 #include "sales/SaleSession.h"
 
@@ -65,7 +66,11 @@ struct SettleResult {
     TPrntInfo print;        // the filled print record (header and one line per sold line)
     int shortStockRow = 0;  // NotEnoughStock: the storage row (or opened-pack row) concerned
     QString error;          // Failed: the database's text
-    bool connectionLost = false; // Failed: the connection to the database was lost (nothing stored)
+    // Failed: a lost connection (kind Connection: nothing stored, or unknownOutcome: the reply
+    // to the commit was lost and what became of it could not be found out), busy or other.
+    Sql::Error failure;
+    PendingWrite pending;   // Failed with an unknown outcome: how it is looked up later
+    bool foundStored = false; // Settled: the reply to the commit was lost and it was found stored
 };
 
 // Runs the whole settlement in one transaction. `base` supplies the print-record fields this

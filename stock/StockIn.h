@@ -171,7 +171,18 @@ private:
     // Sets a picker without running its change handler (only the user's changes count).
     static void setDateQuiet(QDateEdit* d, const QDate& date);
 
+    // A receipt whose commit reply was lost while the server stayed away is looked up before
+    // the next one: stored, its lines leave the draft and the new receipt is refused naming
+    // it; not stored, forgotten; still unknown, told again. True when the new one may go on.
+    bool SettlePendingReceipt();
+
     ReceiptDraft m_draft;
+    struct PendingReceipt {
+        QString firstKey;               // the key of its first line
+        PendingWrite write;
+        QList<TStockInInfo> lines;      // the lines it was to store
+    };
+    std::optional<PendingReceipt> m_pendingReceipt;
 
     int m_drugId = 0;          // the drug taken from the list (0: none)
     int m_drugValidMonths = 0; // its shelf life

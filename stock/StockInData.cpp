@@ -16,6 +16,18 @@ ReceiptResult fail(ReceiptResult r, const QSqlQuery& q)
 {
     r.ok = false;
     r.error = Sql::errorText(q);
+    r.failure = Sql::errorOf(q);
+    r.failure.write = true; // inside the transaction: nothing is stored
+    return r;
+}
+
+// A failure inside the transaction known only by its text: a lost connection, or another.
+ReceiptResult failed(ReceiptResult r, const QSqlDatabase& db)
+{
+    r.ok = false;
+    r.failure.kind = ConnectionLost(db) ? Sql::Error::Connection : Sql::Error::Other;
+    r.failure.text = r.error;
+    r.failure.write = true;
     return r;
 }
 
@@ -69,14 +81,18 @@ ReceiptResult CommitReceipt(const QSqlDatabase& db, const ReceiptCommit& c)
     Transaction tx(db);
     if (!tx.begin()) {
         r.error = tx.lastError();
+        r.failure = tx.error();
         return r;
     }
 
     if (!c.lines.isEmpty()) {
         const std::optional<QDateTime> moment = ClaimReceiptMoment(db, c.now, &r.error);
         if (!moment)
-            return r;
+            return failed(r, db);
         r.prefix = ReceiptKeyPrefix(*moment);
+        // The receipt's own key, for a commit whose reply is lost where the server cannot tell.
+        tx.setOutcomeProbe(QStringLiteral("select 1 from StockInfo where Stock_Index=:k"),
+                           {{QStringLiteral(":k"), ReceiptLineKey(r.prefix, 1)}});
         const QTime commitTime = moment->time();
 
         QString cols = QStringLiteral("Stock_Index,StockDate,Drug_ID,Oper_ID,StockAmount,ProductDate,"
@@ -154,7 +170,7 @@ ReceiptResult CommitReceipt(const QSqlDatabase& db, const ReceiptCommit& c)
         m.operId = c.operId;
         m.netChange = c.cash - total;
         if (!RecordSupplierMovement(db, m, &r.error))
-            return r;
+            return failed(r, db);
     }
 
     // The received drugs' rows left at zero go now that the drugs have stock again.
@@ -162,12 +178,15 @@ ReceiptResult CommitReceipt(const QSqlDatabase& db, const ReceiptCommit& c)
     for (const TStockInInfo& l : c.lines)
         drugs << l.drugId;
     if (!RemoveExhaustedStorageOf(db, ExhaustedRows::Zero, drugs, &r.error))
-        return r;
+        return failed(r, db);
 
     if (!tx.commit()) {
         r.error = tx.lastError();
+        r.failure = tx.error();
+        r.pending = tx.pending();
         return r;
     }
+    r.foundStored = tx.foundStored();
     r.ok = true;
     return r;
 }

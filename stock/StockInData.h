@@ -2,6 +2,8 @@
 // Receiving: the pending receipt line, the look-ups of the receiving screen and the receipt
 // commit (lines, storage rows of direct inspection, the supplier's movement and balance, and
 // the clean-up of exhausted storage rows) in one transaction.
+#include "app/DataModule.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -61,7 +63,15 @@ struct ReceiptResult {
     bool ok = false;
     QString prefix;         // the keys' 14-digit prefix (empty without lines)
     QString error;
+    // Not ok: a lost connection (kind Connection: nothing stored, or unknownOutcome: the reply
+    // to the commit was lost and what became of it could not be found out), busy or other.
+    Sql::Error failure;
+    PendingWrite pending;   // not ok with an unknown outcome: how it is looked up later
+    bool foundStored = false; // ok: the reply to the commit was lost and it was found stored
 };
+
+inline const char* const ReceiptUnknownText = "与数据库的连接已中断,无法确认这次入库(入库编号%1起)是否已经保存。连接恢复后再入库时会先查明,不会重复保存。";
+inline const char* const ReceiptStoredText = "入库编号%1起的这次入库已经保存,不再重复保存。";
 
 // A money box's text: cents, at least four wide (Money::fixed).
 QString MoneyText(double v);

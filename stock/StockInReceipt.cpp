@@ -151,6 +151,8 @@ void TfrmStockIn::BtnStockInClick()
         edtCash->setFocus(Qt::OtherFocusReason);
         return;
     }
+    if (!SettlePendingReceipt())
+        return;
     QString question = QStringLiteral("本次进货总金额：") + edtPaidTotal->text() + QStringLiteral(", 现金支付") + edtCash->text();
     if (edtAcceptTemp->text() != QLatin1String("0.00"))
         question += QStringLiteral(", 本期应收") + edtAcceptTemp->text();
@@ -168,9 +170,20 @@ void TfrmStockIn::BtnStockInClick()
     c.now = QDateTime::currentDateTime();
     const ReceiptResult r = CommitReceipt(DM().db(), c);
     if (!r.ok) {
-        // Nothing was written: the pending lines stay for another try.
         qWarning("receipt commit failed: %s", qPrintable(r.error));
-        Msg::error(QString::fromUtf8(DbErrorText));
+        // The pending lines stay for another try.
+        if (r.failure.unknownOutcome && (r.pending.txid > 0 || !r.pending.probe.isEmpty())) {
+            // Stored or not, nobody can tell while the server is away: the next receipt finds
+            // out first, so that this one is never stored twice.
+            m_pendingReceipt = PendingReceipt{ReceiptLineKey(r.prefix, 1), r.pending, c.lines};
+            DM().lossTold();
+            Msg::error(QString::fromUtf8(ReceiptUnknownText).arg(m_pendingReceipt->firstKey));
+        } else if (r.failure.isConnection() || r.failure.isBusy()) {
+            // What became of it, as the data module knows it: nothing stored.
+            DM().reportError(r.failure);
+        } else {
+            Msg::error(QString::fromUtf8(DbErrorText));
+        }
         return;
     }
     m_draft.clear();
@@ -178,6 +191,53 @@ void TfrmStockIn::BtnStockInClick()
     ResetTotals();
     ResetEntry();
     RunDrugSearch();
+}
+
+namespace {
+
+bool sameLine(const TStockInInfo& a, const TStockInInfo& b)
+{
+    return a.drugId == b.drugId && a.amount == b.amount && a.stockPrice == b.stockPrice && a.productNo == b.productNo
+           && a.validDate == b.validDate && a.cabinet == b.cabinet && a.ticketNo == b.ticketNo && a.stockNo == b.stockNo;
+}
+
+} // namespace
+
+bool TfrmStockIn::SettlePendingReceipt()
+{
+    if (!m_pendingReceipt)
+        return true;
+    switch (DM().lookUp(m_pendingReceipt->write)) {
+    case Outcome::NotStored:
+        m_pendingReceipt.reset();
+        return true;
+    case Outcome::Unknown:
+        DM().lossTold();
+        Msg::error(QString::fromUtf8(ReceiptUnknownText).arg(m_pendingReceipt->firstKey));
+        return false;
+    case Outcome::Stored:
+        break;
+    }
+    const PendingReceipt stored = *m_pendingReceipt;
+    m_pendingReceipt.reset();
+    Msg::info(QString::fromUtf8(ReceiptStoredText).arg(stored.firstKey));
+    // Its lines are stored: only what was added since stays pending.
+    for (const TStockInInfo& l : stored.lines) {
+        for (int i = 0; i < m_draft.count(); ++i) {
+            if (sameLine(m_draft.at(i), l)) {
+                m_draft.remove(i);
+                break;
+            }
+        }
+    }
+    RebuildGrid();
+    if (m_draft.isEmpty())
+        ResetTotals();
+    else
+        LinesChanged();
+    ResetEntry();
+    RunDrugSearch();
+    return false;
 }
 
 void TfrmStockIn::BitBtn1Click()

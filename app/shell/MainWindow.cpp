@@ -721,12 +721,11 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
-    // A connection the server dropped while the program stood idle is opened again before a
-    // key or click is handled, whatever the screen then runs (one "已恢复"). A connection left
-    // closed by a failed try is opened by the next statement.
-    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress) && event->spontaneous()
-        && DM().connected() && DM().connectionLost() && DM().recover(false))
-        DM().noticeRestored();
+    // A connection the server dropped while the program stood idle (or left closed by a failed
+    // try) is opened again before a key or click is handled, whatever the screen then runs (one
+    // "已恢复", once the action is done).
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress) && event->spontaneous())
+        DM().restoreForInput();
     // Every window the program opens (screens, dialogs, message boxes) shows whole on the
     // screen, also where no window manager sizes or places it. Sent before the window maps.
     if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType()) {

@@ -357,6 +357,7 @@ private Q_SLOTS:
         const quint64 generation = DM().generation();
         kill();
         QCOMPARE(Sql::scalar(db, count).value_or(-1).toInt(), 0);
+        QTest::qWait(0); // the notice waits until the action is done
         QCOMPARE(rec.texts(), restored);
         QVERIFY(DM().generation() > generation);
         QVERIFY(Sql::exec(db, QStringLiteral("insert into SaleStaTemp (Drug_ID) values (1)")));
@@ -372,6 +373,7 @@ private Q_SLOTS:
             QVERIFY(Sql::exec(db, QStringLiteral("insert into VersionInfo (Name, Content) values ('R1', 'a')")));
             QVERIFY(tx.commit());
         }
+        QTest::qWait(0);
         QCOMPARE(rec.texts(), restored);
 
         // Cut off inside a transaction, the caller silent: nothing stored, told once (as not
@@ -410,7 +412,8 @@ private Q_SLOTS:
         QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(DbCutUnsavedText)});
 
         // A write whose connection broke while it ran is never sent again (a sequence counts
-        // the runs, whatever was rolled back).
+        // the runs, whatever was rolled back); it ran in a transaction of its own, cut before
+        // its commit: not stored, and said so.
         QVERIFY(exec(QStringLiteral("create sequence kt_runs")));
         QVERIFY(exec(QStringLiteral("create function kt_cut() returns trigger as $$ begin perform nextval('kt_runs'); "
                                     "perform pg_terminate_backend(pg_backend_pid()); return new; end $$ language plpgsql")));
@@ -436,8 +439,8 @@ private Q_SLOTS:
         QVERIFY(!Sql::scalar(db, count, {}, &err));
         QVERIFY(err.isConnection());
         DM().reportError(err);
-        QTest::qWait(0); // told when the event loop runs, after the caller let go of its query
-        QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(DbErrorText)});
+        QTest::qWait(0);
+        QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(DbLostText)});
         QVERIFY(!db.isOpen());
         {
             Transaction tx(db);
@@ -454,7 +457,7 @@ private Q_SLOTS:
         }
         QTest::qWait(0);
         // Told once while it was away; its return goes unsaid.
-        QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(DbErrorText)});
+        QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(DbLostText)});
         QCOMPARE(Sql::scalar(db, count).value_or(-1).toInt(), 3);
     }
 

@@ -102,6 +102,11 @@ public:
             return true; // read to the end already (and the statement reset)
         if (m_running && !statement())
             m_running = false; // the connection was closed meanwhile (its statements with it)
+        if (m_q && m_q->interrupted) {
+            // Reset for a write meanwhile: run again and step to where the list stood.
+            m_q->interrupted = false;
+            m_running = false;
+        }
         if ((!m_running || from < m_pos) && !run(error))
             return false;
         sqlite3_stmt* st = statement();

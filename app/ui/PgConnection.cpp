@@ -1,5 +1,6 @@
 #include "PgConnection.h"
 
+#include "ConnectionWatch.h"
 #include "StreamSource.h"
 
 #include <QSqlDriver>
@@ -78,7 +79,8 @@ bool simple(const QSqlDatabase& db, const QString& sql, QString* error)
     return false;
 }
 
-QSqlDatabase sideConnection(const QSqlDatabase& main, const QString& name, QString& target, bool& fresh, QString* error)
+QSqlDatabase sideConnection(const QSqlDatabase& main, const QString& name, QString& target, bool& fresh, QString* error,
+                            const std::function<void()>& beforeDrop)
 {
     fresh = false;
     const QString wanted = targetOf(main);
@@ -88,7 +90,12 @@ QSqlDatabase sideConnection(const QSqlDatabase& main, const QString& name, QStri
             return db;
     }
     if (QSqlDatabase::contains(name)) {
-        QSqlDatabase::database(name, false).close();
+        if (beforeDrop)
+            beforeDrop();
+        QSqlDatabase old = QSqlDatabase::database(name, false);
+        ConnectionWatch::forget(old);
+        old.close();
+        old = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
     }
     fresh = true;

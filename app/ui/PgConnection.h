@@ -8,6 +8,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 #include <libpq-fe.h>
@@ -19,7 +20,9 @@ bool simple(const QSqlDatabase& db, const QString& sql, QString* error);
 
 // A connection of the program's own beside main (the same server, database and user), opened
 // again when main's target changed or the server dropped it; fresh tells that it was.
-QSqlDatabase sideConnection(const QSqlDatabase& main, const QString& name, QString& target, bool& fresh, QString* error);
+// beforeDrop runs before a connection it had is closed (its results go with it).
+QSqlDatabase sideConnection(const QSqlDatabase& main, const QString& name, QString& target, bool& fresh, QString* error,
+                            const std::function<void()>& beforeDrop = {});
 
 // The libpq connection under a Qt connection; nothing when it is not one.
 PGconn* pgHandle(const QSqlDatabase& db);

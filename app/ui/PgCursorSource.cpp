@@ -1,10 +1,14 @@
 #include "PgCursorSource.h"
 
+#include "ConnectionWatch.h"
 #include "PgConnection.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <set>
 
 namespace Stream {
 namespace {
@@ -27,22 +31,60 @@ CursorConnection& cursors()
     return c;
 }
 
+class PgRows;
+
+// The fetched pages alive now, so that they can be copied out before their connection goes.
+std::set<PgRows*>& livePages()
+{
+    static std::set<PgRows*> pages;
+    return pages;
+}
+
 // A fetched page of a cursor, kept as the driver's result: valid while the connection that
-// fetched it is.
+// fetched it is. Before that connection is closed its values are copied out (a list whose
+// connection was lost keeps showing them).
 class PgRows : public RawRows {
 public:
     PgRows(QSqlQuery&& q, quint64 connection)
         : m_q(std::move(q))
         , m_connection(connection)
     {
+        livePages().insert(this);
     }
-    QVariant value(int row, int column) const override { return m_q.seek(row) ? m_q.value(column) : QVariant(); }
-    bool gone() const override { return m_connection != cursors().connection; }
+    ~PgRows() override { livePages().erase(this); }
+    QVariant value(int row, int column) const override
+    {
+        if (m_copied)
+            return row < m_rows && column < m_columns ? m_values[static_cast<size_t>(row * m_columns + column)] : QVariant();
+        return m_q.seek(row) ? m_q.value(column) : QVariant();
+    }
+    bool gone() const override { return !m_copied && m_connection != cursors().connection; }
+    void copyOut()
+    {
+        if (m_copied || m_connection != cursors().connection)
+            return;
+        m_columns = m_q.record().count();
+        for (m_rows = 0; m_q.seek(m_rows); ++m_rows)
+            for (int c = 0; c < m_columns; ++c)
+                m_values.push_back(m_q.value(c));
+        m_q = QSqlQuery();
+        m_copied = true;
+    }
 
 private:
     mutable QSqlQuery m_q;
     quint64 m_connection;
+    bool m_copied = false;
+    int m_rows = 0;
+    int m_columns = 0;
+    std::vector<QVariant> m_values;
 };
+
+void copyOutPages()
+{
+    for (PgRows* p : livePages())
+        p->copyOut();
+}
 
 void endTransaction(const QSqlDatabase& db, bool commit)
 {
@@ -58,7 +100,7 @@ QSqlDatabase cursorDatabase(const QSqlDatabase& main, QString* error)
 {
     CursorConnection& c = cursors();
     bool fresh = false;
-    QSqlDatabase db = sideConnection(main, c.name, c.target, fresh, error);
+    QSqlDatabase db = sideConnection(main, c.name, c.target, fresh, error, copyOutPages);
     if (!fresh)
         return db;
     c.inTransaction = false;
@@ -73,6 +115,9 @@ QSqlDatabase cursorDatabase(const QSqlDatabase& main, QString* error)
     // do (at the default the two-letter till search scanned every receipt line).
     simple(db, QStringLiteral("SET jit TO off"), nullptr);
     simple(db, QStringLiteral("SET random_page_cost TO 1.1"), nullptr);
+    // A list is waited for: its statements have the time limit of the data module's.
+    simple(db, QStringLiteral("SET statement_timeout TO %1").arg(ConnectionWatch::serverLimitMs()), nullptr);
+    ConnectionWatch::watch(db);
     return db;
 }
 
@@ -301,6 +346,11 @@ std::optional<bool> pgHasRow(const QSqlDatabase& db, const QString& sql, const S
         if (attempt > 0 || !cursorConnectionBroken())
             return std::nullopt;
     }
+}
+
+bool pgListsLost()
+{
+    return cursorConnectionBroken();
 }
 
 } // namespace Stream

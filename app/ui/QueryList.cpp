@@ -147,10 +147,19 @@ bool QueryList::run()
     m_model->setWindowPages(std::max(StreamModel::DefaultWindowPages, StreamModel::DefaultWindowPages * StreamModel::DefaultPageSize / rows));
     if (!m_model->setStatement(DM().db(), statement(), binds())) {
         m_lastError = m_model->lastError();
-        setColumns(m_model->columns());
+        // A list whose connection was lost keeps what it showed, columns too.
+        if (!m_model->lostConnection())
+            setColumns(m_model->columns());
         if (m_reportErrors) {
             qWarning("database error: %s", qPrintable(m_lastError));
-            DM().reportError();
+            if (m_model->lostConnection()) {
+                Sql::Error lost;
+                lost.kind = Sql::Error::Connection;
+                lost.text = m_lastError;
+                DM().reportError(lost);
+            } else {
+                DM().reportError();
+            }
         }
         emit refreshed();
         return false;

@@ -24,8 +24,17 @@ public:
         , m_running(false)
         , m_sql(sql)
         , m_binds(binds)
+        , m_db(db)
     {
+        // Its statement stays prepared between reads: let go of before a lost connection is
+        // opened again (run anew on the next read).
+        if (db.connectionName() == QLatin1String(TDM::ConnectionName))
+            DM().keepsStatements(this, [this] {
+                m_q = QSqlQuery(m_db);
+                m_running = false;
+            });
     }
+    ~QuerySource() override { DM().releasedStatements(this); }
 
     bool read(int from, int n, std::vector<QVariant>& values, int& rows, QString* error, std::shared_ptr<RawRows>*) override
     {
@@ -88,6 +97,7 @@ private:
     QSqlRecord m_record;
     QString m_sql;
     Sql::Binds m_binds;
+    QSqlDatabase m_db;
 };
 
 } // namespace

@@ -31,40 +31,79 @@ StreamModel::StreamModel(QObject* parent)
 
 StreamModel::~StreamModel() = default;
 
+bool StreamModel::lost(const QSqlDatabase& db, const QString& sql)
+{
+    if (Dialect::of(db).isPostgres() && !namesScratchTable(sql))
+        return pgListsLost();
+    return ConnectionLost(db);
+}
+
 bool StreamModel::setStatement(const QSqlDatabase& db, const QString& sql, const Sql::Binds& binds)
 {
     Sql::StatementLog::note(sql, binds, true);
+    std::unique_ptr<StreamSource> source;
+    QString error;
     if (!Dialect::of(db).isPostgres()) {
         // Run before the list's former statement lets go of the file, which stays read-locked
         // in between: a two-letter drug search took 0.8 ms so against 1.2 ms run afterwards.
-        QString error;
-        auto source = liteSource(db, sql, binds, &error);
-        if (!source) {
-            start(nullptr);
-            m_error = error;
-            return false;
-        }
-        return start(std::move(source));
+        source = liteSource(db, sql, binds, &error);
+    } else if (!namesScratchTable(sql)) {
+        source = pgCursorSource(db, sql, binds);
+    } else {
+        // A scratch-table result on PostgreSQL is small and held whole by the driver, read by
+        // position.
+        source = querySource(db, sql, binds);
     }
-    if (!namesScratchTable(sql))
-        return start(pgCursorSource(db, sql, binds));
-    // A scratch-table result on PostgreSQL is small and held whole by the driver, read by
-    // position.
-    return start(querySource(db, sql, binds));
+    Page first;
+    const bool ok = source && fetchFrom(*source, first, &error);
+    if (!ok && lost(db, sql)) {
+        // What the list showed stays, as it was: the user is told the connection is lost, and
+        // the rows are not read again until a statement runs anew.
+        m_idle->stop();
+        m_error = error;
+        m_lost = true;
+        return false;
+    }
+    m_lost = false;
+    if (!ok) {
+        start(nullptr, nullptr);
+        m_error = error;
+        return false;
+    }
+    return start(std::move(source), &first);
 }
 
 bool StreamModel::setQuery(QSqlQuery&& executed)
 {
     const bool running = executed.isActive();
-    return start(querySource(std::move(executed), running));
+    m_lost = false;
+    auto source = querySource(std::move(executed), running);
+    Page first;
+    QString error;
+    if (!fetchFrom(*source, first, &error)) {
+        start(nullptr, nullptr);
+        m_error = error;
+        return false;
+    }
+    return start(std::move(source), &first);
 }
 
 void StreamModel::clear()
 {
-    start(nullptr);
+    m_lost = false;
+    start(nullptr, nullptr);
 }
 
-bool StreamModel::start(std::unique_ptr<StreamSource> source)
+bool StreamModel::fetchFrom(StreamSource& source, Page& first, QString* error) const
+{
+    // The first page in the page size the new statement reads with.
+    first = Page();
+    const bool ok = source.read(0, m_nextPageSize, first.values, first.rows, error, &first.raw);
+    first.converted.resize(first.raw ? static_cast<size_t>(first.rows) : 0);
+    return ok;
+}
+
+bool StreamModel::start(std::unique_ptr<StreamSource> source, Page* first)
 {
     beginResetModel();
     m_idle->stop();
@@ -75,26 +114,17 @@ bool StreamModel::start(std::unique_ptr<StreamSource> source)
     m_atEnd = true;
     m_error.clear();
     m_record = QSqlRecord();
-    bool ok = true;
-    if (m_source) {
-        Page first;
-        QString err;
-        ok = fetchPage(0, first, &err);
-        if (ok) {
-            m_record = m_source->record();
-            m_rows = first.rows;
-            m_atEnd = first.rows < m_pageSize;
-            if (first.rows > 0)
-                m_pages.emplace(0, std::move(first));
-            touchIdle();
-        } else {
-            m_error = err;
-            m_source.reset();
-        }
+    if (m_source && first) {
+        m_record = m_source->record();
+        m_rows = first->rows;
+        m_atEnd = first->rows < m_pageSize;
+        if (first->rows > 0)
+            m_pages.emplace(0, std::move(*first));
+        touchIdle();
     }
     streamReset();
     endResetModel();
-    return ok;
+    return true;
 }
 
 void StreamModel::touchIdle() const

@@ -41,7 +41,8 @@ public:
     ~StreamModel() override;
 
     // Runs the statement with its bound values and reads the first page. False when it
-    // fails (lastError() says why; the model is then empty).
+    // fails (lastError() says why): the model is then empty, unless the connection it reads on
+    // was lost (lostConnection()): then it keeps the rows it showed.
     bool setStatement(const QSqlDatabase& db, const QString& sql, const Sql::Binds& binds = {});
     // Shows a query that the caller has already run (read forward; run again to go back).
     bool setQuery(QSqlQuery&& executed);
@@ -54,6 +55,8 @@ public:
     static std::optional<bool> hasRow(const QSqlDatabase& db, const QString& sql, const Sql::Binds& binds, QString* error = nullptr);
 
     QString lastError() const { return m_error; }
+    // The last statement failed because the connection the list reads on was lost.
+    bool lostConnection() const { return m_lost; }
     // The result's fields (names and types); empty before a statement ran.
     QSqlRecord record() const { return m_record; }
     // The row's values as a record (empty beyond the rows read so far).
@@ -103,7 +106,12 @@ private:
         std::shared_ptr<RawRows> raw;
         mutable std::vector<std::vector<QVariant>> converted;
     };
-    bool start(std::unique_ptr<StreamSource> source);
+    // After a failed statement: whether its connection was lost.
+    static bool lost(const QSqlDatabase& db, const QString& sql);
+    // The source's first page, read before the model lets go of what it shows.
+    bool fetchFrom(StreamSource& source, Page& first, QString* error) const;
+    // Shows the source, its first page read (nothing: empty).
+    bool start(std::unique_ptr<StreamSource> source, Page* first);
     const Page* page(int index) const;
     // Reads page index from the source (rows kept as fetched get their converted rows).
     bool fetchPage(int index, Page& out, QString* error) const;
@@ -120,6 +128,7 @@ private:
     int m_nextPageSize = DefaultPageSize;
     int m_windowPages = DefaultWindowPages;
     QString m_error;
+    bool m_lost = false;
     mutable std::map<int, Page> m_pages;
     mutable quint64 m_clock = 0;
     QTimer* m_idle;

@@ -7,6 +7,7 @@
 #include "Gbk.h"
 #include "Money.h"
 #include "Msg.h"
+#include "Relay.h"
 #include "TestSupport.h"
 #include "app/shell/ScreenRegistry.h"
 
@@ -335,6 +336,10 @@ private slots:
     void walkInDialogFailureKeepsTheSale();
     void settlementAcrossALostConnection_data() { addEngineRows(); }
     void settlementAcrossALostConnection();
+    void settlementReplyLost_data() { addEngineRows(); }
+    void settlementReplyLost();
+    void settlementCutBeforeCommit_data() { addEngineRows(); }
+    void settlementCutBeforeCommit();
     void printerErrorAfterCommitStillResets_data();
     void printerErrorAfterCommitStillResets();
     void namedDialogCreditQuestionAndTwoStep();
@@ -1098,6 +1103,156 @@ void TestSettle::settlementAcrossALostConnection()
     QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(DbCutUnsavedText)});
     QCOMPARE(sold(), 2);
     QCOMPARE(stock(), 5.0);
+    QVERIFY(!s.hasLines());
+}
+
+// A relay between the till and the server drops the reply to the sale's COMMIT after the
+// server committed. Walk-in and named: the sale is found stored and goes on as after its commit
+// (receipt printed, empty sale screen, one "已恢复"); a second try stores nothing. With the
+// server away as the reply is lost: the ticket is named as not known to be stored, the lines
+// stay and nothing prints; the next settlement is refused while it cannot be found out, and
+// once the server is back it names the stored sale, prints its receipt and stores nothing more.
+void TestSettle::settlementReplyLost()
+{
+    if (currentEngine() != Engine::PostgreSQL)
+        QSKIP("a relay before the server");
+    const QString port = rawPortFile();
+    writeIni(QStringLiteral("Config"), QStringLiteral("Print"), QStringLiteral("0"));
+    writeIni(QStringLiteral("Config"), QStringLiteral("PrintIsChecked"), QStringLiteral("1"));
+    Relay relay(DM().params());
+    QVERIFY(relay.listening());
+    QVERIFY(DM().connect(relay.params()));
+    SaleSession& s = saleSession();
+    s.loadPrintBox();
+    const auto sold = [] { return count(QStringLiteral("select count(*) from SaleDetail")); };
+    const auto stock = [] { return num(QStringLiteral("select StockAmount from StorageInfo where AutoIndex=1")); };
+    const auto pay = [](Msg::Recorder& rec) {
+        return runDialog<TfrmCharge>(rec, [](TfrmCharge* d) {
+            d->edtCharge->setText(QStringLiteral("100"));
+            d->BitBtn1->click();
+        });
+    };
+    const QStringList restored{QString::fromUtf8(DbRestoredText)};
+    const QStringList sellFirst{QStringLiteral("请先卖药！")};
+    Msg::Recorder rec;
+
+    QVERIFY(addLine({1, 1, 2, 12.5}));
+    QVERIFY(s.refresh());
+    relay.dropReplyTo("COMMIT");
+    QCOMPARE(pay(rec), int(QDialog::Accepted));
+    QCOMPARE(relay.dropped(), 1);
+    QVERIFY(frmCharge()->lastResult().foundStored);
+    QVERIFY(readFile(port).contains(("NO: " + frmCharge()->lastResult().ticket).toLatin1()));
+    QVERIFY(!s.hasLines());
+    QTest::qWait(0);
+    QCOMPARE(rec.texts(), restored);
+    rec.clear();
+    QVERIFY(!s.startSettlement());
+    QCOMPARE(rec.texts(), sellFirst);
+    QCOMPARE(sold(), 1);
+    QCOMPARE(stock(), 8.0);
+
+    // Named: one movement on the account, one set of lines.
+    rawPortFile();
+    rec.clear();
+    QVERIFY(s.selectCustomerIndex(1));
+    QVERIFY(addLine({1, 1, 1, 12.5}));
+    QVERIFY(s.refresh());
+    const double receive = num(QStringLiteral("select Receive from Customer where Customer_ID=1"));
+    relay.dropReplyTo("COMMIT");
+    QCOMPARE(runDialog<TfrmCharge1>(rec,
+                                    [](TfrmCharge1* d) {
+                                        d->edtCharge->setText(QStringLiteral("0"));
+                                        enter(d->edtCharge);
+                                        d->BitBtn1->click();
+                                    }),
+             int(QDialog::Accepted));
+    QCOMPARE(relay.dropped(), 2);
+    QVERIFY(frmCharge1()->lastResult().foundStored);
+    QVERIFY(readFile(port).contains(frmCharge1()->lastResult().ticket.toLatin1()));
+    QTest::qWait(0);
+    QCOMPARE(rec.texts(), restored);
+    rec.clear();
+    QVERIFY(!s.startSettlement()); // back to the walk-in customer, nothing left to sell
+    QCOMPARE(rec.texts(), sellFirst);
+    QCOMPARE(sold(), 2);
+    QCOMPARE(count(QStringLiteral("select count(*) from CustomerDetail")), 1);
+    QVERIFY(num(QStringLiteral("select Receive from Customer where Customer_ID=1")) > receive);
+
+    // The server away as the reply is lost.
+    rawPortFile();
+    rec.clear();
+    QVERIFY(addLine({1, 1, 3, 12.5}));
+    QVERIFY(s.refresh());
+    relay.setRefusing(true);
+    relay.dropReplyTo("COMMIT");
+    QCOMPARE(pay(rec), int(QDialog::Rejected));
+    const QString ticket = frmCharge()->lastResult().ticket;
+    const QStringList unknown{QString::fromUtf8(SaleUnknownText).arg(ticket)};
+    QTest::qWait(0);
+    QCOMPARE(rec.texts(), unknown);
+    QCOMPARE(s.lines().size(), size_t(1));
+    QCOMPARE(readFile(port), QByteArray());
+    rec.clear();
+    QVERIFY(!s.startSettlement());
+    QCOMPARE(rec.texts(), unknown);
+    relay.setRefusing(false);
+    rec.clear();
+    QVERIFY(!s.startSettlement());
+    QTest::qWait(0);
+    QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(SaleStoredText).arg(ticket)});
+    QVERIFY(readFile(port).contains(("NO: " + ticket).toLatin1()));
+    QVERIFY(!s.hasLines());
+    QCOMPARE(sold(), 3);
+    QCOMPARE(stock(), 4.0);
+}
+
+// The connection goes before the sale's COMMIT (PostgreSQL: the server's reply to its first
+// sale line never comes; SQLite: the shared file goes while the dialog is open): nothing is
+// stored, the one message says so, the lines stay; done again once it is back, the sale is
+// stored once.
+void TestSettle::settlementCutBeforeCommit()
+{
+    const bool server = currentEngine() == Engine::PostgreSQL;
+    std::unique_ptr<Relay> relay;
+    const QString file = DM().params().sqlitePath;
+    SaleSession& s = saleSession();
+    QVERIFY(addLine({1, 1, 2, 12.5}));
+    QVERIFY(s.refresh());
+    if (server) {
+        relay = std::make_unique<Relay>(DM().params());
+        QVERIFY(relay->listening());
+        QVERIFY(DM().connect(relay->params()));
+        relay->dropReplyTo("insert into SaleDetail", Relay::Match::Anywhere);
+    }
+    auto back = qScopeGuard([&] {
+        if (!server && !QFile::exists(file))
+            QFile::rename(file + QStringLiteral(".away"), file);
+    });
+    Msg::Recorder rec;
+    const auto pay = [&](bool cut) {
+        return runDialog<TfrmCharge>(rec, [&](TfrmCharge* d) {
+            d->edtCharge->setText(QStringLiteral("100"));
+            if (cut && !server) // the file goes while the dialog is open
+                QVERIFY(QFile::rename(file, file + QStringLiteral(".away")));
+            d->BitBtn1->click();
+        });
+    };
+    QCOMPARE(pay(true), int(QDialog::Rejected));
+    QTest::qWait(0);
+    QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(server ? DbRestoredUnsavedText : DbCutUnsavedText)});
+    QCOMPARE(s.lines().size(), size_t(1));
+    if (!server) {
+        QVERIFY(QFile::rename(file + QStringLiteral(".away"), file));
+        DM().restoreForInput();
+    }
+    QCOMPARE(count(QStringLiteral("select count(*) from SaleDetail")), 0);
+    QCOMPARE(num(QStringLiteral("select StockAmount from StorageInfo where AutoIndex=1")), 10.0);
+    QCOMPARE(pay(false), int(QDialog::Accepted));
+    QTest::qWait(0);
+    QCOMPARE(rec.texts().size(), 1);
+    QCOMPARE(count(QStringLiteral("select count(*) from SaleDetail")), 1);
+    QCOMPARE(num(QStringLiteral("select StockAmount from StorageInfo where AutoIndex=1")), 8.0);
     QVERIFY(!s.hasLines());
 }
 

@@ -12,6 +12,7 @@
 #include "app/shell/ScreenRegistry.h"
 #include "Msg.h"
 #include "Password.h"
+#include "Relay.h"
 #include "TestSupport.h"
 #include "NamePicker.h"
 #include "OperatorCombo.h"
@@ -27,7 +28,10 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QListWidget>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <memory>
 
 using namespace TestSupport;
 
@@ -92,6 +96,8 @@ private slots:
 
     void receiptFromTheScreen_data() { addEngineRows(); }
     void receiptFromTheScreen();
+    void receiptAcrossALostConnection_data() { addEngineRows(); }
+    void receiptAcrossALostConnection();
     void refusedInput();
     void keyboardPath();
     void inspectionKeyboard();
@@ -303,6 +309,115 @@ void TestStockForms::receiptFromTheScreen()
     QCOMPARE(f.edtStockPrice->text(), QStringLiteral("2.5000"));
     QCOMPARE(f.edtSalePrice->text(), QStringLiteral("4.0000"));
     QCOMPARE(f.CBCabinet->currentText(), QStringLiteral("柜台"));
+}
+
+// The connection goes while a receipt is written. Cut before its commit (PostgreSQL: the reply
+// to its first line never comes; SQLite: the shared file gone), or with the server already
+// away when 入库 is pressed: after the question, one message that nothing was saved, the lines
+// kept; done again, stored once. PostgreSQL, the reply to its COMMIT lost after the server
+// stored it (a relay drops it): found stored, the screen goes on as after it; with the server
+// away as the reply is lost, its first key is named as not known to be stored, and the next
+// receipt finds it stored and refuses to store it twice.
+void TestStockForms::receiptAcrossALostConnection()
+{
+    QVERIFY(connectFresh(currentEngine()));
+    QVERIFY(StockFixture::seed());
+    const bool server = currentEngine() == Engine::PostgreSQL;
+    std::unique_ptr<Relay> relay;
+    if (server) {
+        relay = std::make_unique<Relay>(DM().params());
+        QVERIFY(relay->listening());
+        QVERIFY(DM().connect(relay->params()));
+    }
+    const QString file = DM().params().sqlitePath;
+    auto back = qScopeGuard([&] {
+        if (!server && !QFile::exists(file))
+            QFile::rename(file + QStringLiteral(".away"), file);
+    });
+    login(QStringLiteral("01"), QStringLiteral("张三"));
+    Msg::Recorder rec;
+    TfrmStockIn f;
+    f.show();
+    const auto typeReceipt = [&] {
+        f.EdtS->setPicked(1, QStringLiteral("华东医药"));
+        f.SupplierPicked();
+        takeDrug(f, QStringLiteral("blf"));
+        typeLine(f, QStringLiteral("10"), QStringLiteral("1.5"));
+        f.BtnOkClick();
+        f.edtCash->setText(QStringLiteral("0"));
+        QCOMPARE(f.pendingLines().size(), 1);
+    };
+    const auto receipts = [] { return count(QStringLiteral("select count(*) from StockInfo")); };
+    const auto owed = [] { return count(QStringLiteral("select count(*) from SupplyerDetail")); };
+    const QString question = QStringLiteral("本次进货总金额：15.00, 现金支付0, 本期应付15.00");
+
+    typeReceipt();
+    if (server)
+        relay->dropReplyTo("insert into StockInfo", Relay::Match::Anywhere);
+    else
+        QVERIFY(QFile::rename(file, file + QStringLiteral(".away")));
+    rec.clear();
+    f.BtnStockInClick();
+    QTest::qWait(0);
+    QCOMPARE(rec.texts(), (QStringList{question, QString::fromUtf8(server ? DbRestoredUnsavedText : DbCutUnsavedText)}));
+    QCOMPARE(f.pendingLines().size(), 1);
+    if (!server) {
+        QVERIFY(QFile::rename(file + QStringLiteral(".away"), file));
+        DM().restoreForInput();
+    }
+    QCOMPARE(receipts(), 0);
+    rec.clear();
+    f.BtnStockInClick();
+    QTest::qWait(0);
+    QCOMPARE(rec.texts(), QStringList{question});
+    QVERIFY(f.pendingLines().isEmpty());
+    QCOMPARE(receipts(), 1);
+    QCOMPARE(owed(), 1);
+    if (!server)
+        return;
+
+    // The server away when 入库 is pressed: the sale's kind of refusal, after the question.
+    typeReceipt();
+    relay->setRefusing(true);
+    relay->closeAll();
+    QTest::qWait(100);
+    rec.clear();
+    f.BtnStockInClick();
+    QTest::qWait(0);
+    QCOMPARE(rec.texts(), (QStringList{question, QString::fromUtf8(DbCutUnsavedText)}));
+    relay->setRefusing(false);
+    DM().restoreForInput();
+    QCOMPARE(receipts(), 1);
+
+    // The reply to its COMMIT lost: found stored, nothing more said than the restore.
+    rec.clear();
+    relay->dropReplyTo("COMMIT");
+    f.BtnStockInClick();
+    QVERIFY(f.pendingLines().isEmpty());
+    QCOMPARE(receipts(), 2); // the next statement opens the connection again
+    QCOMPARE(owed(), 2);
+    QTest::qWait(0);
+    QCOMPARE(rec.texts(), (QStringList{question, QString::fromUtf8(DbRestoredText)}));
+
+    // Lost with the server away: named, kept, then found stored and not stored again.
+    typeReceipt();
+    relay->setRefusing(true);
+    relay->dropReplyTo("COMMIT");
+    rec.clear();
+    f.BtnStockInClick();
+    QTest::qWait(0);
+    QCOMPARE(rec.texts().size(), 2);
+    QVERIFY(rec.texts().at(1).startsWith(QStringLiteral("与数据库的连接已中断,无法确认这次入库")));
+    QCOMPARE(f.pendingLines().size(), 1);
+    relay->setRefusing(false);
+    rec.clear();
+    f.BtnStockInClick();
+    QTest::qWait(0);
+    QCOMPARE(rec.texts().size(), 1);
+    QVERIFY(rec.texts().at(0).endsWith(QStringLiteral("的这次入库已经保存,不再重复保存。")));
+    QVERIFY(f.pendingLines().isEmpty());
+    QCOMPARE(receipts(), 3);
+    QCOMPARE(owed(), 3);
 }
 
 void TestStockForms::refusedInput()
