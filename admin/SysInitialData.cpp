@@ -82,6 +82,8 @@ ClearOutcome ClearBusinessData(const QSqlDatabase& db, QString* err)
     // at; instrument checks before their instruments; customer movements together with the
     // balances they explain; the receipt corrections' log with the receipt lines. No row left
     // names a row deleted here: keys are numbered again from the top once a table is empty.
+    // Every row of the store's history goes: the user waits for it, however long it takes.
+    UnlimitedStatements unlimited(db);
     Transaction t(db);
     if (!Begin(t, err))
         return ClearOutcome::Failed;
@@ -142,6 +144,8 @@ ClearOutcome ClearDrugDictionary(const QSqlDatabase& db, QString* err)
         "StockPlan",  "PactDrug",     "ReturnDrug",        "CabinetChangeInfo", "InferiorStockInfo", "ChangePriceLog",
         "QualityRecord", "QualityQry", "StorageCheck",     "StorageLowLevel",   "DrugCheck",      "RecipeLogDetail",
         "HerbalDrawInfo"};
+    // The writers of other workstations are waited for (and the dictionary may be large).
+    UnlimitedStatements unlimited(db);
     Transaction t(db);
     if (!Begin(t, err))
         return ClearOutcome::Failed;

@@ -28,6 +28,7 @@ struct Watched {
     pid_t thread = 0; // the thread that waits on it (the window's)
     std::chrono::steady_clock::time_point waitingSince{};
     bool waiting = false;
+    bool paused = false;
     bool gaveUp = false;
 };
 
@@ -94,7 +95,7 @@ struct Watch {
     void check(const QString& name, Watched& w)
     {
         struct stat st {};
-        if (w.gaveUp || fstat(w.fd, &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_ino != w.inode)
+        if (w.gaveUp || w.paused || fstat(w.fd, &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_ino != w.inode)
             return;
         // The thread still blocked on this socket, with nothing to read since the watch first
         // saw it there: its statement has waited that long for a reply.
@@ -172,6 +173,17 @@ void forget(const QSqlDatabase& db)
     Watch& w = theWatch();
     const std::lock_guard<std::mutex> g(w.lock);
     w.watched.remove(db.connectionName());
+}
+
+void setPaused(const QSqlDatabase& db, bool paused)
+{
+    Watch& w = theWatch();
+    const std::lock_guard<std::mutex> g(w.lock);
+    auto it = w.watched.find(db.connectionName());
+    if (it != w.watched.end()) {
+        it->paused = paused;
+        it->waiting = false;
+    }
 }
 
 bool gaveUp(const QSqlDatabase& db)

@@ -22,6 +22,9 @@ int serverLimitMs();
 void watch(const QSqlDatabase& db);
 // Stops watching it: before the connection is closed.
 void forget(const QSqlDatabase& db);
+// While paused the connection's statements have no limit (long work the user knowingly waits
+// for on the program's connection).
+void setPaused(const QSqlDatabase& db, bool paused);
 // Whether the watch gave up the connection's last statement (and closed its socket); cleared
 // by watch().
 bool gaveUp(const QSqlDatabase& db);

@@ -203,6 +203,29 @@ void Transaction::finished()
         open.remove(name);
 }
 
+// ---- UnlimitedStatements -----------------------------------------------------
+
+UnlimitedStatements::UnlimitedStatements(const QSqlDatabase& db)
+    : m_db(db)
+{
+    if (!Dialect::of(db).isPostgres() || !isMainConnection(db))
+        return;
+    QSqlQuery q(db);
+    m_on = q.exec(QStringLiteral("SET statement_timeout TO 0"));
+    ConnectionWatch::setPaused(db, true);
+}
+
+UnlimitedStatements::~UnlimitedStatements()
+{
+    if (!Dialect::of(m_db).isPostgres() || !isMainConnection(m_db))
+        return;
+    ConnectionWatch::setPaused(m_db, false);
+    if (m_on) {
+        QSqlQuery q(m_db);
+        q.exec(QStringLiteral("SET statement_timeout TO %1").arg(ConnectionWatch::serverLimitMs()));
+    }
+}
+
 // ---- Savepoint -------------------------------------------------------------
 
 Savepoint::Savepoint(const QSqlDatabase& db)

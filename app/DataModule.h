@@ -82,6 +82,20 @@ private:
     PendingWrite m_pending;
 };
 
+// Long work the user starts on the program's connection and knowingly waits for (clearing the
+// business tables): its statements have no time limit while this lives (ConnectionWatch.h).
+class UnlimitedStatements {
+public:
+    explicit UnlimitedStatements(const QSqlDatabase& db);
+    ~UnlimitedStatements();
+    UnlimitedStatements(const UnlimitedStatements&) = delete;
+    UnlimitedStatements& operator=(const UnlimitedStatements&) = delete;
+
+private:
+    QSqlDatabase m_db;
+    bool m_on = false;
+};
+
 // Whether a Transaction is open on the connection.
 bool InTransaction(const QSqlDatabase& db);
 
