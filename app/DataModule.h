@@ -202,6 +202,9 @@ public:
     // A statement failed with the lost connection (Sql.h and Transaction tell the data module):
     // told, if no caller tells it, once the window is free.
     void noteLoss(const Sql::Error& failed);
+    // lookUp() before a write whose outcome was lost is done again (a sale, a receipt): while it
+    // cannot be found out the user is told unknownText (again), and the caller stops.
+    Outcome lookUpBeforeRedo(const PendingWrite& write, const QString& unknownText);
     // A caller told the user of the last loss in its own words (a sale whose outcome is
     // unknown): the data module adds nothing.
     void lossTold();
@@ -264,6 +267,25 @@ private:
 
 // The one data module of the program.
 TDM& DM();
+
+// A sale's or receipt's write whose outcome was lost (pending: its record, with its PendingWrite
+// in `write`), looked up before that sale or receipt is done again. Stored: the record, now
+// forgotten, for the caller to finish as after its commit. Not stored: forgotten. Still
+// unknown: kept, the user told unknownText again. *goOn: the new write may go on.
+template <class Pending>
+std::optional<Pending> TakeStoredBeforeRedo(std::optional<Pending>& pending, const QString& unknownText, bool* goOn)
+{
+    *goOn = !pending;
+    if (!pending)
+        return std::nullopt;
+    const Outcome o = DM().lookUpBeforeRedo(pending->write, unknownText);
+    if (o == Outcome::Unknown)
+        return std::nullopt;
+    std::optional<Pending> taken = std::move(pending);
+    pending.reset();
+    *goOn = o == Outcome::NotStored;
+    return o == Outcome::Stored ? taken : std::nullopt;
+}
 
 inline const char* const DbErrorText = "数据库连接出错,请检查!";
 inline const char* const DbBusyText = "数据库忙,数据未保存,请稍后重试!";

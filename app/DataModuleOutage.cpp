@@ -272,6 +272,16 @@ void TDM::releasedStatements(const void* owner)
     std::erase_if(m_keepers, [owner](const auto& k) { return k.first == owner; });
 }
 
+Outcome TDM::lookUpBeforeRedo(const PendingWrite& write, const QString& unknownText)
+{
+    const Outcome o = lookUp(write);
+    if (o == Outcome::Unknown) {
+        lossTold();
+        Msg::error(unknownText);
+    }
+    return o;
+}
+
 void TDM::lossTold()
 {
     m_outage.untold = Loss::None;

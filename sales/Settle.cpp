@@ -96,22 +96,11 @@ bool CompleteSettlement(SaleSession& session, const SettleResult& result, Receip
 bool SettlePendingSale(SaleSession& session)
 {
     std::optional<PendingSale>& pending = pendingSale();
-    if (!pending)
-        return true;
-    switch (DM().lookUp(pending->write)) {
-    case Outcome::NotStored:
-        pending.reset();
-        return true;
-    case Outcome::Unknown:
-        DM().lossTold();
-        Msg::error(QString::fromUtf8(SaleUnknownText).arg(pending->ticket));
-        return false;
-    case Outcome::Stored:
-        break;
+    bool goOn = true;
+    const QString unknown = pending ? QString::fromUtf8(SaleUnknownText).arg(pending->ticket) : QString();
+    if (const std::optional<PendingSale> sale = TakeStoredBeforeRedo(pending, unknown, &goOn)) {
+        Msg::info(QString::fromUtf8(SaleStoredText).arg(sale->ticket));
+        finishStored(session, sale->print, sale->ticket, sale->variant);
     }
-    const PendingSale sale = *pending;
-    pending.reset();
-    Msg::info(QString::fromUtf8(SaleStoredText).arg(sale.ticket));
-    finishStored(session, sale.print, sale.ticket, sale.variant);
-    return false;
+    return goOn;
 }

@@ -205,24 +205,14 @@ bool sameLine(const TStockInInfo& a, const TStockInInfo& b)
 
 bool TfrmStockIn::SettlePendingReceipt()
 {
-    if (!m_pendingReceipt)
-        return true;
-    switch (DM().lookUp(m_pendingReceipt->write)) {
-    case Outcome::NotStored:
-        m_pendingReceipt.reset();
-        return true;
-    case Outcome::Unknown:
-        DM().lossTold();
-        Msg::error(QString::fromUtf8(ReceiptUnknownText).arg(m_pendingReceipt->firstKey));
-        return false;
-    case Outcome::Stored:
-        break;
-    }
-    const PendingReceipt stored = *m_pendingReceipt;
-    m_pendingReceipt.reset();
-    Msg::info(QString::fromUtf8(ReceiptStoredText).arg(stored.firstKey));
+    bool goOn = true;
+    const QString unknown = m_pendingReceipt ? QString::fromUtf8(ReceiptUnknownText).arg(m_pendingReceipt->firstKey) : QString();
+    const std::optional<PendingReceipt> stored = TakeStoredBeforeRedo(m_pendingReceipt, unknown, &goOn);
+    if (!stored)
+        return goOn;
+    Msg::info(QString::fromUtf8(ReceiptStoredText).arg(stored->firstKey));
     // Its lines are stored: only what was added since stays pending.
-    for (const TStockInInfo& l : stored.lines) {
+    for (const TStockInInfo& l : stored->lines) {
         for (int i = 0; i < m_draft.count(); ++i) {
             if (sameLine(m_draft.at(i), l)) {
                 m_draft.remove(i);
