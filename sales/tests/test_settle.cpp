@@ -1210,50 +1210,82 @@ void TestSettle::settlementReplyLost()
 // The connection goes before the sale's COMMIT (PostgreSQL: the server's reply to its first
 // sale line never comes; SQLite: the shared file goes while the dialog is open): nothing is
 // stored, the one message says so, the lines stay; done again once it is back, the sale is
-// stored once.
+// stored once. Walk-in with the connection back at once; named with the server staying away
+// until after the message (no movement booked on the account either).
 void TestSettle::settlementCutBeforeCommit()
 {
     const bool server = currentEngine() == Engine::PostgreSQL;
     std::unique_ptr<Relay> relay;
     const QString file = DM().params().sqlitePath;
     SaleSession& s = saleSession();
-    QVERIFY(addLine({1, 1, 2, 12.5}));
-    QVERIFY(s.refresh());
     if (server) {
         relay = std::make_unique<Relay>(DM().params());
         QVERIFY(relay->listening());
         QVERIFY(DM().connect(relay->params()));
-        relay->dropReplyTo("insert into SaleDetail", Relay::Match::Anywhere);
     }
     auto back = qScopeGuard([&] {
         if (!server && !QFile::exists(file))
             QFile::rename(file + QStringLiteral(".away"), file);
     });
     Msg::Recorder rec;
-    const auto pay = [&](bool cut) {
+    const auto goAway = [&](bool cut) {
+        if (cut && !server) // the file goes while the dialog is open
+            QVERIFY(QFile::rename(file, file + QStringLiteral(".away")));
+    };
+    const auto pay = [&](bool named, bool cut) {
+        if (named)
+            return runDialog<TfrmCharge1>(rec, [&](TfrmCharge1* d) {
+                d->edtCharge->setText(QStringLiteral("0"));
+                enter(d->edtCharge);
+                goAway(cut);
+                d->BitBtn1->click();
+            });
         return runDialog<TfrmCharge>(rec, [&](TfrmCharge* d) {
             d->edtCharge->setText(QStringLiteral("100"));
-            if (cut && !server) // the file goes while the dialog is open
-                QVERIFY(QFile::rename(file, file + QStringLiteral(".away")));
+            goAway(cut);
             d->BitBtn1->click();
         });
     };
-    QCOMPARE(pay(true), int(QDialog::Rejected));
-    QTest::qWait(0);
-    QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(server ? DbRestoredUnsavedText : DbCutUnsavedText)});
-    QCOMPARE(s.lines().size(), size_t(1));
-    if (!server) {
-        QVERIFY(QFile::rename(file + QStringLiteral(".away"), file));
+    const auto sold = [] { return count(QStringLiteral("select count(*) from SaleDetail")); };
+    const auto stock = [] { return num(QStringLiteral("select StockAmount from StorageInfo where AutoIndex=1")); };
+    const auto movements = [] { return count(QStringLiteral("select count(*) from CustomerDetail")); };
+    struct Case {
+        bool named;
+        bool staysAway;
+    };
+    int done = 0;
+    for (const Case c : {Case{false, false}, Case{true, true}}) {
+        rec.clear();
+        if (c.named)
+            QVERIFY(s.selectCustomerIndex(1));
+        QVERIFY(addLine({1, 1, 2, 12.5}));
+        QVERIFY(s.refresh());
+        if (server) {
+            relay->dropReplyTo("insert into SaleDetail", Relay::Match::Anywhere);
+            relay->setRefusing(c.staysAway);
+        }
+        QCOMPARE(pay(c.named, true), int(QDialog::Rejected));
+        QTest::qWait(0);
+        const bool away = !server || c.staysAway;
+        QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(away ? DbCutUnsavedText : DbRestoredUnsavedText)});
+        QCOMPARE(s.lines().size(), size_t(1));
+        if (!server)
+            QVERIFY(QFile::rename(file + QStringLiteral(".away"), file));
+        else
+            relay->setRefusing(false);
         DM().restoreForInput();
+        QCOMPARE(sold(), done);
+        QCOMPARE(stock(), 10.0 - 2 * done);
+        QCOMPARE(movements(), 0);
+        QCOMPARE(pay(c.named, false), int(QDialog::Accepted));
+        QTest::qWait(0);
+        QCOMPARE(rec.texts().size(), 1);
+        ++done;
+        QCOMPARE(sold(), done);
+        QCOMPARE(stock(), 10.0 - 2 * done);
+        QCOMPARE(movements(), c.named ? 1 : 0);
+        QVERIFY(!s.hasLines());
     }
-    QCOMPARE(count(QStringLiteral("select count(*) from SaleDetail")), 0);
-    QCOMPARE(num(QStringLiteral("select StockAmount from StorageInfo where AutoIndex=1")), 10.0);
-    QCOMPARE(pay(false), int(QDialog::Accepted));
-    QTest::qWait(0);
-    QCOMPARE(rec.texts().size(), 1);
-    QCOMPARE(count(QStringLiteral("select count(*) from SaleDetail")), 1);
-    QCOMPARE(num(QStringLiteral("select StockAmount from StorageInfo where AutoIndex=1")), 8.0);
-    QVERIFY(!s.hasLines());
 }
 
 void TestSettle::printerErrorAfterCommitStillResets_data()
