@@ -216,11 +216,12 @@ private slots:
             other.database = QStringLiteral("postgres");
             QSqlDatabase admin = AddDatabase(QStringLiteral("restarter"), other);
             QVERIFY(admin.open());
-            QVERIFY(Sql::exec(admin, QStringLiteral("select pg_terminate_backend(:p)"), {{QStringLiteral(":p"), pid}}));
+            // Returns once the process is gone (a busy machine may take a while).
+            QVERIFY(Sql::exec(admin, QStringLiteral("select pg_terminate_backend(:p, 10000)"), {{QStringLiteral(":p"), pid}}));
             admin.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("restarter"));
-        QTest::qWait(100);
+        QTest::qWait(100); // the relay passes the end of the stream on
         QDialog question;
         question.setModal(true);
         question.show();
