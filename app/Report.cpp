@@ -38,10 +38,20 @@ int DataSet::addColumn(const QString& name)
     return i;
 }
 
+DataSet::DataSet(std::shared_ptr<const RowStore> store, std::vector<int> order)
+    : m_store(std::move(store))
+    , m_order(std::move(order))
+{
+    for (const QString& c : m_store->columnNames())
+        addColumn(c);
+}
+
 QVariant DataSet::value(int row, int column) const
 {
     if (row < 0 || row >= rowCount() || column < 0)
         return QVariant();
+    if (m_store)
+        return m_store->value(m_order[static_cast<size_t>(row)], column);
     const QVariantList& r = m_rows[static_cast<size_t>(row)];
     return column < r.size() ? r.at(column) : QVariant();
 }

@@ -29,6 +29,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -45,11 +46,24 @@ using ::FontFamily;
 
 enum class Align { Left, Center, Right };
 
+// Rows kept elsewhere that a data set reads in an order of its own without copying them (a
+// list's rows held in memory).
+class RowStore {
+public:
+    virtual ~RowStore() = default;
+    virtual QStringList columnNames() const = 0;
+    virtual int rowCount() const = 0;
+    virtual QVariant value(int row, int column) const = 0;
+};
+
 // Rows in memory with named columns (names compare without regard to case).
 class DataSet {
 public:
     DataSet() = default;
     explicit DataSet(const QStringList& columns);
+    // The rows of a store, in the order of the store's row numbers given (read only: nothing
+    // can be added to it).
+    DataSet(std::shared_ptr<const RowStore> store, std::vector<int> order);
 
     // Copies every row of an active query (from its first row; a forward-only query from
     // where it stands) and leaves a scrollable query on the row it was on.
@@ -62,7 +76,7 @@ public:
 
     const QStringList& columns() const { return m_columns; }
     int columnIndex(const QString& name) const { return m_index.value(name.toLower(), -1); }
-    int rowCount() const { return static_cast<int>(m_rows.size()); }
+    int rowCount() const { return static_cast<int>(m_store ? m_order.size() : m_rows.size()); }
     QVariant value(int row, int column) const;
     QVariant value(int row, const QString& name) const { return value(row, columnIndex(name)); }
 
@@ -76,6 +90,8 @@ private:
     QStringList m_columns;
     QHash<QString, int> m_index;
     std::vector<QVariantList> m_rows;
+    std::shared_ptr<const RowStore> m_store;
+    std::vector<int> m_order;
 };
 
 // One record of a data set, as value functions see it.

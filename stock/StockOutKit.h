@@ -93,11 +93,7 @@ inline std::vector<ListColumn> BatchListColumns(const QString& secondNameTitle)
 // when the list has shown only its first rows so far).
 inline std::optional<Rpt::DataSet> listedRows(const QueryList* list)
 {
-    QVariantMap binds;
-    for (const auto& [name, value] : list->wholeBinds())
-        binds.insert(name, value);
-    QString err;
-    return Rpt::DataSet::fromSql(DM().db(), list->wholeStatement(), binds, &err);
+    return list->listedRows();
 }
 
 } // namespace StockKit

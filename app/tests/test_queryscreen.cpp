@@ -4,6 +4,7 @@
 #include "Msg.h"
 #include "ReportPreview.h"
 #include "TestSupport.h"
+#include "ui/HeldRows.h"
 #include "ui/QueryScreen.h"
 #include "ui/StreamModel.h"
 #include "ui/TrendChart.h"
@@ -440,6 +441,91 @@ private slots:
         QCOMPARE(def.summary[0][1].label, QStringLiteral("合计金额：20.00"));
         QVERIFY(rec.texts().isEmpty());
         ReportStoreName.clear();
+    }
+
+    // A list with a whole statement holds its rows once they are all wanted: each value is the
+    // driver's (type and null included), a sort by each title in either direction lists the
+    // rows as the engine's ORDER BY does (equal values in the list's first order), and the
+    // print takes the rows in the list's order. A refresh reads them again.
+    void heldRowsSortAsTheEngine_data() { addEngineRows(); }
+    void heldRowsSortAsTheEngine()
+    {
+        QVERIFY(connectFresh(currentEngine()));
+        QVERIFY(seedUnits(120));
+        QVERIFY(exec(QStringLiteral("update DrugUnit set Name = null where Unit_ID in (2, 50)")));
+        QVERIFY(exec(QStringLiteral("update DrugUnit set Name = '片剂·中文' where Unit_ID = 3")));
+        QVERIFY(exec(QStringLiteral("update DrugUnit set Name = '片剂' where Unit_ID = 7")));
+        QVERIFY(exec(QStringLiteral("update DrugUnit set Name = '' where Unit_ID = 9")));
+        QVERIFY(exec(QStringLiteral("insert into SaleDetail (TicketNo, SaleTime, SaleAmount, OutPrice, SaleOnce, Drug_ID) "
+                                    "select 'T' || Unit_ID, '2024-03-10 08:00:00', Unit_ID % 7, 1.25, 1, Unit_ID from DrugUnit")));
+        // Numbers of both kinds, a NULL number, texts, a date-time and a count of the engine's own type.
+        const QString sql = QStringLiteral(
+            "select U.Unit_ID as Unit_ID, U.Name as Name, U.Unit_ID % 5 as Five, case when U.Unit_ID % 4 = 0 then null else U.Unit_ID * 0.5 end as Half,"
+            " S.SaleTime as SaleTime, (select count(*) from SaleDetail X where X.SaleAmount = S.SaleAmount) as Same"
+            " from DrugUnit U join SaleDetail S on S.Drug_ID = U.Unit_ID where U.Unit_ID <= :n");
+        const Sql::Binds binds{{QStringLiteral(":n"), 100}};
+        const QString first = QStringLiteral("Unit_ID");
+        const auto rows = HeldRows::read(DM().db(), sql + QStringLiteral(" order by ") + first, binds);
+        QVERIFY(rows);
+        QCOMPARE(rows->rowCount(), 100);
+        {
+            QSqlQuery q(DM().db());
+            QVERIFY(Sql::run(q, sql + QStringLiteral(" order by ") + first, binds));
+            for (int row = 0; q.next(); ++row)
+                for (int c = 0; c < q.record().count(); ++c) {
+                    const QVariant mine = rows->value(row, c), driver = q.value(c);
+                    QVERIFY2(mine == driver && mine.typeId() == driver.typeId() && mine.isNull() == driver.isNull(),
+                             qPrintable(QStringLiteral("row %1 column %2: %3 %5 %6 / %4 %7 %8").arg(row).arg(c).arg(mine.toString(), driver.toString(), mine.typeName(), QString::number(mine.isNull()), driver.typeName(), QString::number(driver.isNull()))));
+                }
+        }
+        QueryList list;
+        list.setColumns({{QStringLiteral("Unit_ID"), QStringLiteral("号"), 40},
+                         {QStringLiteral("Name"), QStringLiteral("单位"), 80},
+                         {QStringLiteral("Five"), QStringLiteral("五"), 40},
+                         {QStringLiteral("Half"), QStringLiteral("半"), 40},
+                         {QStringLiteral("SaleTime"), QStringLiteral("时间"), 80},
+                         {QStringLiteral("Same"), QStringLiteral("同"), 40}});
+        QVERIFY(list.setQuery(sql, binds, first));
+        list.setWholeQuery(sql, binds);
+        const auto listed = [&list](const QString& field) {
+            QStringList out;
+            for (int r = 0; r < list.rowCountAll(); ++r)
+                out << list.valueAt(r, field).toString() + (list.valueAt(r, field).isNull() ? QStringLiteral("(null)") : QString());
+            return out;
+        };
+        for (int c = 0; c < 6; ++c)
+            for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+                QVERIFY(list.sortBy(c, order));
+                QVERIFY(list.heldRows(false));
+                const QString field = list.listModel()->columns()[size_t(c)].field;
+                // The engine's order of the same key, ties broken by the list's first order.
+                QueryList engine;
+                QVERIFY(engine.setQuery(sql, binds, QStringLiteral("%1 %2, %3").arg(field, order == Qt::AscendingOrder ? "asc" : "desc", first)));
+                QCOMPARE(listed(field), [&] {
+                    QStringList out;
+                    for (int r = 0; r < engine.rowCountAll(); ++r)
+                        out << engine.valueAt(r, field).toString() + (engine.valueAt(r, field).isNull() ? QStringLiteral("(null)") : QString());
+                    return out;
+                }());
+                QCOMPARE(listed(first), [&] {
+                    QStringList out;
+                    for (int r = 0; r < engine.rowCountAll(); ++r)
+                        out << engine.valueAt(r, first).toString();
+                    return out;
+                }());
+                const auto printed = list.listedRows();
+                QVERIFY(printed);
+                QStringList inPrint;
+                for (int r = 0; r < printed->rowCount(); ++r)
+                    inPrint << printed->value(r, first).toString();
+                QCOMPARE(inPrint, listed(first));
+            }
+        // Rows changed since: a refresh reads them again.
+        QVERIFY(exec(QStringLiteral("update DrugUnit set Name = 'zz' where Unit_ID = 1")));
+        QVERIFY(list.sortBy(0, Qt::AscendingOrder));
+        QVERIFY(list.valueAt(0, QStringLiteral("Name")).toString() != QStringLiteral("zz"));
+        QVERIFY(list.refresh());
+        QCOMPARE(list.valueAt(0, QStringLiteral("Name")).toString(), QStringLiteral("zz"));
     }
 
     // Two series over dates with their value labels, drawn offscreen.

@@ -1,7 +1,9 @@
 #include "QueryList.h"
 
+#include "Background.h"
 #include "Common.h"
 #include "DataModule.h"
+#include "HeldRows.h"
 #include "ReadableTexts.h"
 #include "Sql.h"
 #include "UiHelpers.h"
@@ -63,6 +65,7 @@ void QueryList::setColumns(const std::vector<ListColumn>& cols)
 
 bool QueryList::setQuery(const QString& sql, const BindList& binds, const QString& defaultOrder)
 {
+    forgetHeldRows();
     m_sql = sql;
     m_binds = binds;
     m_wholeSql.clear();
@@ -73,6 +76,7 @@ bool QueryList::setQuery(const QString& sql, const BindList& binds, const QStrin
 
 void QueryList::setWholeQuery(const QString& sql, const BindList& binds)
 {
+    forgetHeldRows();
     m_wholeSql = sql;
     m_wholeBinds = binds;
 }
@@ -81,11 +85,13 @@ bool QueryList::refresh()
 {
     if (m_sql.isEmpty())
         return false;
+    forgetHeldRows(); // the rows may have changed
     return run();
 }
 
 void QueryList::clearQuery()
 {
+    forgetHeldRows();
     m_sql.clear();
     m_binds.clear();
     m_model->clear();
@@ -145,7 +151,12 @@ bool QueryList::run()
     const int rows = firstReadRows();
     m_model->setPageSize(rows);
     m_model->setWindowPages(std::max(StreamModel::DefaultWindowPages, StreamModel::DefaultWindowPages * StreamModel::DefaultPageSize / rows));
-    if (!m_model->setStatement(DM().db(), statement(), binds())) {
+    // A list sorted by a title whose rows are all summed by its whole statement orders them in
+    // memory (read now when they are not held yet) instead of running that statement again.
+    std::shared_ptr<const HeldRows> held = sortedWhole() ? heldRows(true) : nullptr;
+    std::optional<std::vector<int>> order = held ? heldOrder(*held) : std::nullopt;
+    const bool listed = order ? m_model->setSource(HeldSource(held, std::move(*order))) : m_model->setStatement(DM().db(), statement(), binds());
+    if (!listed) {
         m_lastError = m_model->lastError();
         // A list whose connection was lost keeps what it showed, columns too.
         if (!m_model->lostConnection())
@@ -180,7 +191,7 @@ bool QueryList::sortBy(int column, Qt::SortOrder order)
         return false;
     m_sortColumn = column;
     m_sortOrder = order;
-    return refresh();
+    return m_sql.isEmpty() ? false : run();
 }
 
 void QueryList::onHeaderClicked(int section)
@@ -283,4 +294,78 @@ void QueryList::mousePressEvent(QMouseEvent* e)
     if (e->button() != Qt::LeftButton)
         return;
     emit rowChosen(isEmpty() ? -1 : currentRowIndex(), false);
+}
+
+QString QueryList::heldStatement() const
+{
+    const QString& sql = m_wholeSql.isEmpty() ? m_sql : m_wholeSql;
+    return m_defaultOrder.isEmpty() ? sql : sql + QStringLiteral(" order by ") + m_defaultOrder;
+}
+
+void QueryList::forgetHeldRows()
+{
+    m_held.reset();
+    ++m_heldSerial;
+}
+
+void QueryList::holdWholeBeside()
+{
+    if (m_sql.isEmpty() || m_wholeSql.isEmpty() || m_held)
+        return;
+    const int serial = m_heldSerial;
+    const QString sql = heldStatement();
+    const BindList binds = m_wholeBinds;
+    RunOnOwnConnection(
+        this,
+        [sql, binds](const QSqlDatabase& db, QString* error) {
+            const auto rows = HeldRows::read(db, sql, binds, error);
+            return rows ? QVariant::fromValue(rows) : QVariant();
+        },
+        [this, serial](const QVariant& result, const QString& error) {
+            if (serial != m_heldSerial)
+                return; // another statement since
+            if (!m_held && error.isEmpty())
+                m_held = result.value<std::shared_ptr<const HeldRows>>();
+            emit rowsHeld(m_held ? QString() : error.isEmpty() ? QStringLiteral("no rows held") : error);
+        });
+}
+
+std::shared_ptr<const HeldRows> QueryList::heldRows(bool read, QString* error) const
+{
+    if (m_held || !read || m_sql.isEmpty() || m_wholeSql.isEmpty())
+        return m_held;
+    m_held = HeldRows::read(DM().db(), heldStatement(), m_wholeBinds, error);
+    return m_held;
+}
+
+std::optional<std::vector<int>> QueryList::heldOrder(const HeldRows& rows) const
+{
+    const auto& cols = m_model->columns();
+    if (m_sortColumn < 0 || m_sortColumn >= static_cast<int>(cols.size()))
+        return rows.asRead();
+    const ListColumn& c = cols[static_cast<size_t>(m_sortColumn)];
+    const int field = rows.columnIndex(c.sortKey.isEmpty() ? c.field : c.sortKey);
+    if (field < 0 || !rows.sortsAsEngine(field))
+        return std::nullopt;
+    return rows.sorted(field, m_sortOrder);
+}
+
+std::optional<Rpt::DataSet> QueryList::listedRows(QString* error) const
+{
+    if (m_sql.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("no statement");
+        return std::nullopt;
+    }
+    if (!m_wholeSql.isEmpty()) {
+        const auto held = heldRows(true, error);
+        if (!held)
+            return std::nullopt;
+        if (auto order = heldOrder(*held))
+            return Rpt::DataSet(held, std::move(*order));
+    }
+    const auto rows = HeldRows::read(DM().db(), wholeStatement(), wholeBinds(), error);
+    if (!rows)
+        return std::nullopt;
+    return Rpt::DataSet(rows, rows->asRead());
 }

@@ -15,12 +15,14 @@
 // Failures are reported through DM().reportError unless setReportErrors(false).
 #include "ColumnFit.h"
 #include "ListQueryModel.h"
+#include "Report.h"
 
 #include <QPointer>
 #include <QSqlRecord>
 #include <QTableView>
 #include <QVariant>
 
+class HeldRows;
 class QHeaderView;
 
 // The height a list needs to show its titles and n rows under a horizontal scroll bar.
@@ -65,6 +67,19 @@ public:
     QString wholeStatement() const;
     const BindList& wholeBinds() const { return m_wholeSql.isEmpty() ? m_binds : m_wholeBinds; }
 
+    // A list with a whole statement holds its rows in memory once they are all wanted: a sort
+    // by a title then orders them in memory instead of grouping them again, and a print takes
+    // them. holdWholeBeside reads them now on a connection of its own while the list shows its
+    // first rows (rowsHeld tells when they are in); else they are read on the program's
+    // connection when first wanted. Forgotten with the statement (setQuery, refresh).
+    void holdWholeBeside();
+    // The held rows (read now when read is true and they are not held yet); nothing without a
+    // whole statement, or when the read fails (*error then says why).
+    std::shared_ptr<const HeldRows> heldRows(bool read = true, QString* error = nullptr) const;
+    // Every row the list shows, in its order, for a print (the held rows where there are any;
+    // else the statement read without a driver record per value); nothing on failure.
+    std::optional<Rpt::DataSet> listedRows(QString* error = nullptr) const;
+
     ListQueryModel* listModel() const { return m_model; }
     // All rows of the result, read to the end (the window keeps only the last pages).
     int rowCountAll();
@@ -104,6 +119,8 @@ signals:
     void currentRowChanged(int row);
     // The statement ran again (new rows).
     void refreshed();
+    // The rows holdWholeBeside read are held (error empty), or their read failed.
+    void rowsHeld(const QString& error);
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -113,6 +130,12 @@ protected:
 private:
     bool run();
     void onHeaderClicked(int section);
+    // The held rows' order for the list's sort now; nothing when a column's sort key is not
+    // among their fields.
+    std::optional<std::vector<int>> heldOrder(const HeldRows& rows) const;
+    // The whole statement in the list's first order, as rows are held.
+    QString heldStatement() const;
+    void forgetHeldRows();
 
     ListQueryModel* m_model;
     QString m_sql;
@@ -128,4 +151,6 @@ private:
     QPointer<QWidget> m_searchField;
     int m_firstRows = 0;
     int m_pageRows = 0;
+    mutable std::shared_ptr<const HeldRows> m_held;
+    int m_heldSerial = 0; // a read on its way belongs to this statement
 };

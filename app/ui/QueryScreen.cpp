@@ -2,6 +2,7 @@
 
 #include "Common.h"
 #include "DataModule.h"
+#include "HeldRows.h"
 #include "PrintHelpers.h"
 
 #include <QVBoxLayout>
@@ -203,11 +204,23 @@ void AddListColumns(Rpt::ReportDef& def, const std::vector<ListColumn>& cols)
 
 bool PreviewRows(const Rpt::ReportDef& def, const QString& sql, const Sql::Binds& binds, QWidget* parent)
 {
-    QVariantMap map;
-    for (const auto& [name, value] : binds)
-        map.insert(name, value);
     QString error;
-    std::optional<Rpt::DataSet> rows = Rpt::DataSet::fromSql(DM().db(), sql, map, &error);
+    const auto rows = HeldRows::read(DM().db(), sql, binds, &error);
+    if (!rows) {
+        qWarning("database error: %s", qPrintable(error));
+        DM().reportError();
+        return false;
+    }
+    Rpt::Report(def, Rpt::DataSet(rows, rows->asRead())).preview(parent);
+    return true;
+}
+
+bool PreviewList(const Rpt::ReportDef& def, const QueryList& list, QWidget* parent)
+{
+    if (list.statement().isEmpty())
+        return false;
+    QString error;
+    std::optional<Rpt::DataSet> rows = list.listedRows(&error);
     if (!rows) {
         qWarning("database error: %s", qPrintable(error));
         DM().reportError();
@@ -215,12 +228,4 @@ bool PreviewRows(const Rpt::ReportDef& def, const QString& sql, const Sql::Binds
     }
     Rpt::Report(def, std::move(*rows)).preview(parent);
     return true;
-}
-
-bool PreviewList(const Rpt::ReportDef& def, const QueryList& list, QWidget* parent)
-{
-    const QString sql = list.wholeStatement();
-    if (sql.isEmpty())
-        return false;
-    return PreviewRows(def, sql, list.wholeBinds(), parent);
 }

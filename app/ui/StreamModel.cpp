@@ -88,6 +88,21 @@ bool StreamModel::setQuery(QSqlQuery&& executed)
     return start(std::move(source), &first);
 }
 
+bool StreamModel::setSource(std::unique_ptr<StreamSource> source)
+{
+    m_lost = false;
+    if (!source)
+        return start(nullptr, nullptr);
+    Page first;
+    QString error;
+    if (!fetchFrom(*source, first, &error)) {
+        start(nullptr, nullptr);
+        m_error = error;
+        return false;
+    }
+    return start(std::move(source), &first);
+}
+
 void StreamModel::clear()
 {
     m_lost = false;

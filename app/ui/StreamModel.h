@@ -46,6 +46,8 @@ public:
     bool setStatement(const QSqlDatabase& db, const QString& sql, const Sql::Binds& binds = {});
     // Shows a query that the caller has already run (read forward; run again to go back).
     bool setQuery(QSqlQuery&& executed);
+    // Shows the rows of a source of the caller's (rows held in memory).
+    bool setSource(std::unique_ptr<StreamSource> source);
     // Empties the model and closes its cursor.
     void clear();
 

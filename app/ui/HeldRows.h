@@ -1,0 +1,81 @@
+#pragma once
+// Every row of a statement held in memory in a compact form: numbers as numbers, texts as their
+// bytes, each value turned into the driver's type only when it is read. A list holds the rows
+// of its whole statement where every row is wanted (a sort by a title, a print, the totals of
+// every row): they are stepped on SQLite's own handle or read from the server's result as it
+// came, without a driver record made per value, and a sort by another title orders the same
+// rows again in memory instead of running the statement again.
+#include "Report.h"
+#include "Sql.h"
+#include "StreamSource.h"
+
+#include <QByteArray>
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+class HeldRows : public Rpt::RowStore {
+public:
+    // Runs the statement with its values on db and holds every row it gives; nothing when it
+    // fails (*error says why).
+    static std::shared_ptr<const HeldRows> read(const QSqlDatabase& db, const QString& sql, const Sql::Binds& binds,
+                                                QString* error = nullptr);
+
+    // The result's fields as the driver describes them.
+    const QSqlRecord& record() const { return m_record; }
+    // A row with its values (the fields alone beyond the last row).
+    QSqlRecord recordAt(int row) const;
+    // The position of a field (names compare without regard to case); -1 when absent.
+    int columnIndex(const QString& name) const { return m_record.indexOf(name); }
+
+    QStringList columnNames() const override;
+    int rowCount() const override { return m_rows; }
+    int columnCount() const { return m_record.count(); }
+    // The value as the driver would have given it.
+    QVariant value(int row, int column) const override;
+
+    // Row numbers in the order of a column, as the engine's ORDER BY would put them: numbers
+    // before texts, texts by their bytes, NULLs first on SQLite and last on PostgreSQL in
+    // ascending order; equal values keep the order they were read in.
+    std::vector<int> sorted(int column, Qt::SortOrder order) const;
+    // Whether sorted() orders a column as the engine does: the engine compares texts by their
+    // bytes (SQLite; a server whose collation is C), or the column holds no text.
+    bool sortsAsEngine(int column) const;
+    // The rows as read.
+    std::vector<int> asRead() const;
+    // Memory the rows take.
+    size_t bytes() const;
+
+private:
+    HeldRows() = default;
+    enum Kind : quint8 { Null, Int, Real, Text, Driver };
+    // Rows of an SQLite statement the driver ran (stepped on from its first row).
+    bool readLite(QSqlQuery& q, QString* error);
+    // Rows of a PostgreSQL result the driver holds whole.
+    bool readPg(QSqlQuery& q);
+    // Rows through the driver, value by value (another driver).
+    void readDriver(QSqlQuery& q);
+    void addText(const char* bytes, qsizetype length);
+    void addDriver(const QVariant& v);
+    int compare(size_t a, size_t b) const;
+
+    QSqlRecord m_record;
+    int m_rows = 0;
+    bool m_nullsLast = false;
+    bool m_textsByBytes = true;
+    // How a column's stored texts and integers are read back: the driver's type for it (PostgreSQL).
+    std::vector<int> m_types;
+    std::vector<quint8> m_kinds;  // per cell, row by row
+    std::vector<quint64> m_words; // per cell: the number's bits, or where its text lies
+    QByteArray m_bytes;           // the texts
+    std::vector<QVariant> m_driverValues; // values kept as the driver gave them
+};
+
+Q_DECLARE_METATYPE(std::shared_ptr<const HeldRows>)
+
+// A list's rows from held rows, in the order of the row numbers given.
+std::unique_ptr<StreamSource> HeldSource(std::shared_ptr<const HeldRows> rows, std::vector<int> order);
