@@ -1,11 +1,11 @@
 #include "sales/SaleSta.h"
 
-#include "app/Background.h"
 #include "app/Common.h"
 #include "app/DataModule.h"
 #include "app/Msg.h"
 #include "app/Settings.h"
 #include "app/ui/DrugPicker.h"
+#include "app/ui/HeldRows.h"
 #include "app/ui/NameCombo.h"
 #include "app/ui/Named.h"
 #include "app/ui/OperatorCombo.h"
@@ -295,9 +295,7 @@ void Tfrm_SaleSta::runStatistics()
 {
     const SaleStaFilter f = filterOf(0);
     const SaleStaQuery q = BuildSaleStatistics(DM().db(), f, mode());
-    // A result still on its way belongs to the last list.
-    ++m_totals.serial;
-    m_totals.running = false;
+    m_totalsComing = false;
     if (!grdSta->setQuery(q.sql, q.binds, q.order))
         return;
     if (!q.wholeSql.isEmpty())
@@ -306,43 +304,13 @@ void Tfrm_SaleSta::runStatistics()
         showStatisticsTotals(ShowStatisticsTotals(grdSta->isEmpty() ? QSqlRecord() : grdSta->listModel()->rowRecord(0), f.allSales));
         return;
     }
-    // The totals of a walked list are every row's: summed on a connection of their own while the
-    // first rows show, the fields empty meanwhile.
-    m_totals = {f, mode(), true, m_totals.serial};
+    // The rows of a walked list carry no totals: every row is grouped on a connection of its
+    // own while the first rows show, and held for a sort by a title and a print; the grouped
+    // rows carry the totals. The fields stay empty meanwhile.
+    m_totalsComing = true;
     for (QLineEdit* e : {edtTSum1, edtTSale1, edtTProfit1, edtTD1})
         e->clear();
-    const int serial = m_totals.serial;
-    const SaleStaMode m = mode();
-    RunOnOwnConnection(
-        this,
-        [f, m](const QSqlDatabase& db, QString* error) {
-            Sql::Error err;
-            const auto t = ReadStatisticsTotals(db, f, m, &err);
-            if (!t) {
-                *error = err.text;
-                return QVariant();
-            }
-            return QVariant(QVariantList{t->amount, t->sale, t->profit ? QVariant(*t->profit) : QVariant(), t->discount, t->count});
-        },
-        [this, serial](const QVariant& result, const QString& error) {
-            if (serial != m_totals.serial)
-                return;
-            m_totals.running = false;
-            const QVariantList v = result.toList();
-            if (!error.isEmpty() || v.size() != 5) {
-                qWarning("database error: %s", qPrintable(error));
-                DM().reportError();
-                return;
-            }
-            SaleStaTotals t;
-            t.amount = v[0].toDouble();
-            t.sale = v[1].toDouble();
-            if (v[2].isValid())
-                t.profit = v[2].toDouble();
-            t.discount = v[3].toDouble();
-            t.count = v[4].toLongLong();
-            showStatisticsTotals(t);
-        });
+    grdSta->holdWholeBeside();
 }
 
 void Tfrm_SaleSta::showStatisticsTotals(const SaleStaTotals& t)
@@ -355,17 +323,28 @@ void Tfrm_SaleSta::showStatisticsTotals(const SaleStaTotals& t)
 
 void Tfrm_SaleSta::statisticsTotalsIn()
 {
-    if (!m_totals.running)
+    if (!m_totalsComing)
         return;
-    Sql::Error err;
-    const auto t = ReadStatisticsTotals(DM().db(), m_totals.filter, m_totals.mode, &err);
-    if (!t) {
-        DM().reportError(err);
+    m_totalsComing = false;
+    QString error;
+    const auto rows = grdSta->heldRows(true, &error);
+    if (!rows) {
+        qWarning("database error: %s", qPrintable(error));
+        DM().reportError();
         return;
     }
-    m_totals.running = false;
-    ++m_totals.serial; // the sum still running is no longer wanted
-    showStatisticsTotals(*t);
+    showStatisticsTotals(ShowStatisticsTotals(rows->recordAt(0), filterOf(0).allSales));
+}
+
+void Tfrm_SaleSta::totalsHeld(const QString& error)
+{
+    if (error.isEmpty()) {
+        statisticsTotalsIn();
+    } else if (m_totalsComing) {
+        m_totalsComing = false;
+        qWarning("database error: %s", qPrintable(error));
+        DM().reportError();
+    }
 }
 
 void Tfrm_SaleSta::runDetail()

@@ -148,18 +148,15 @@ private:
     QLineEdit* drugName(int page) const;
     SaleStaPrintHead printHead(int page) const;
     void showStatisticsTotals(const SaleStaTotals& t);
-    // The statistics' totals in their fields, summed here first when their own sum is still on its way.
+    // The statistics' totals in their fields from the list's held rows (read here first when
+    // they are still on their way).
     void statisticsTotalsIn();
+    // The list's rows read beside it are in (or their read failed).
+    void totalsHeld(const QString& error);
 
     QVariant m_drug;
-    // The statistics' totals summed beside the list (a list walked by drug): the filter and mode
-    // they are of, whether they are on their way, and the run they belong to.
-    struct LateTotals {
-        SaleStaFilter filter;
-        SaleStaMode mode = SaleStaMode::ByDrug;
-        bool running = false;
-        int serial = 0;
-    } m_totals;
+    // The statistics' totals of a list walked by drug are on their way with its held rows.
+    bool m_totalsComing = false;
     bool m_maskProfit = false;
     bool m_pickersEnabled = true;
 };

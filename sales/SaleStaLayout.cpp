@@ -307,6 +307,7 @@ void Tfrm_SaleSta::buildUi()
             carryOver();
     });
     connect(grdSta, &QAbstractItemView::doubleClicked, this, &Tfrm_SaleSta::carryOver);
+    connect(grdSta, &QueryList::rowsHeld, this, &Tfrm_SaleSta::totalsHeld);
     connect(btnPrint1, &QPushButton::clicked, this, &Tfrm_SaleSta::printStatistics);
     connect(btnPrint2, &QPushButton::clicked, this, &Tfrm_SaleSta::printDetail);
     connect(btnPrintCheck, &QPushButton::clicked, this, &Tfrm_SaleSta::printCheckSheet);

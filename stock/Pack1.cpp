@@ -107,6 +107,9 @@ bool TfrmPack1::Button1Click()
     if (q.walks) {
         listed = wwDBGrid3->setQuery(q.sql, q.binds, ChangeTableOrder());
         wwDBGrid3->setWholeQuery(q.wholeSql, q.wholeBinds);
+        // Every row is figured beside the window meanwhile, for a sort by a title and the print.
+        if (listed)
+            wwDBGrid3->holdWholeBeside();
     } else {
         if (!BuildWarehouseChangeTable(DM().db(), place, from, to)) {
             Msg::error(QStringLiteral("数据库连接出错！"));
