@@ -76,16 +76,7 @@ bool StreamModel::setStatement(const QSqlDatabase& db, const QString& sql, const
 bool StreamModel::setQuery(QSqlQuery&& executed)
 {
     const bool running = executed.isActive();
-    m_lost = false;
-    auto source = querySource(std::move(executed), running);
-    Page first;
-    QString error;
-    if (!fetchFrom(*source, first, &error)) {
-        start(nullptr, nullptr);
-        m_error = error;
-        return false;
-    }
-    return start(std::move(source), &first);
+    return setSource(querySource(std::move(executed), running));
 }
 
 bool StreamModel::setSource(std::unique_ptr<StreamSource> source)
