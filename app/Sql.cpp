@@ -2,8 +2,10 @@
 
 #include "KeptStatements.h"
 
+#include <QCoreApplication>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QThread>
 
 namespace Sql {
 
@@ -23,6 +25,11 @@ bool prepareAndExec(QSqlQuery& q, const QString& sql, const Binds& binds, bool* 
 
 bool onMainConnection(const QSqlQuery& q)
 {
+    // The program's connection belongs to the window's thread; a connection of a background
+    // thread is its own (and asking Qt for another thread's connection only warns).
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return false;
     return QSqlDatabase::contains(QString::fromLatin1(TDM::ConnectionName)) && q.driver() && q.driver() == DM().db().driver();
 }
 
