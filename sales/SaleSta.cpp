@@ -296,10 +296,8 @@ void Tfrm_SaleSta::runStatistics()
     const SaleStaFilter f = filterOf(0);
     const SaleStaQuery q = BuildSaleStatistics(DM().db(), f, mode());
     m_totalsComing = false;
-    if (!grdSta->setQuery(q.sql, q.binds, q.order))
+    if (!grdSta->setQuery(q.sql, q.binds, q.order, q.wholeSql, q.wholeBinds))
         return;
-    if (!q.wholeSql.isEmpty())
-        grdSta->setWholeQuery(q.wholeSql, q.wholeBinds);
     if (!q.totalsApart) {
         showStatisticsTotals(ShowStatisticsTotals(grdSta->isEmpty() ? QSqlRecord() : grdSta->listModel()->rowRecord(0), f.allSales));
         return;

@@ -105,8 +105,7 @@ bool TfrmPack1::Button1Click()
     const ChangeTableQuery q = ChangeTableStatement(DM().db(), place, from, to);
     bool listed = false;
     if (q.walks) {
-        listed = wwDBGrid3->setQuery(q.sql, q.binds, ChangeTableOrder());
-        wwDBGrid3->setWholeQuery(q.wholeSql, q.wholeBinds);
+        listed = wwDBGrid3->setQuery(q.sql, q.binds, ChangeTableOrder(), q.wholeSql, q.wholeBinds);
         // Every row is figured beside the window meanwhile, for a sort by a title and the print.
         if (listed)
             wwDBGrid3->holdWholeBeside();

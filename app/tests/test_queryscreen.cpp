@@ -526,6 +526,11 @@ private slots:
         QVERIFY(list.valueAt(0, QStringLiteral("Name")).toString() != QStringLiteral("zz"));
         QVERIFY(list.refresh());
         QCOMPARE(list.valueAt(0, QStringLiteral("Name")).toString(), QStringLiteral("zz"));
+        // A list sorted by a title runs a new statement's whole form, not its first-rows form
+        // (which would order every row the slow way; here it could not run at all).
+        QVERIFY(list.sortBy(1, Qt::AscendingOrder));
+        QVERIFY(list.setQuery(QStringLiteral("select * from NoSuchTable"), {}, first, sql, binds));
+        QCOMPARE(list.rowCountAll(), 100);
     }
 
     // Two series over dates with their value labels, drawn offscreen.

@@ -65,11 +65,17 @@ void QueryList::setColumns(const std::vector<ListColumn>& cols)
 
 bool QueryList::setQuery(const QString& sql, const BindList& binds, const QString& defaultOrder)
 {
+    return setQuery(sql, binds, defaultOrder, QString(), {});
+}
+
+bool QueryList::setQuery(const QString& sql, const BindList& binds, const QString& defaultOrder, const QString& wholeSql,
+                         const BindList& wholeBinds)
+{
     forgetHeldRows();
     m_sql = sql;
     m_binds = binds;
-    m_wholeSql.clear();
-    m_wholeBinds.clear();
+    m_wholeSql = wholeSql;
+    m_wholeBinds = wholeBinds;
     m_defaultOrder = defaultOrder;
     return run();
 }

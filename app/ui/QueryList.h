@@ -41,6 +41,10 @@ public:
     // ORDER BY text used until a title is clicked (empty: unsorted). Returns false, after
     // reporting, when the statement fails; the list is then empty.
     bool setQuery(const QString& sql, const BindList& binds = {}, const QString& defaultOrder = QString());
+    // The same with the whole statement of setWholeQuery set before the first run: a list the user
+    // has sorted by a title runs that one, not the first-rows statement over every row.
+    bool setQuery(const QString& sql, const BindList& binds, const QString& defaultOrder, const QString& wholeSql,
+                  const BindList& wholeBinds);
     // The same rows by a second statement (no ORDER BY) that gives them all sooner where the
     // first one gives its first rows sooner: it serves the list once a title sorts it, and a
     // print. Forgotten by the next setQuery.

@@ -103,14 +103,16 @@ bool QueryScreen::run()
 {
     m_ranSql = sql(&m_ranBinds);
     m_ranTotalsSql = totalsSql(nullptr);
-    bool ok = m_list->setQuery(m_ranSql, m_ranBinds, m_order);
-    if (ok && !m_wholeSql.isEmpty()) {
-        Sql::Binds binds = m_wholeFixed;
+    QString whole;
+    Sql::Binds wholeBinds;
+    if (!m_wholeSql.isEmpty()) {
+        wholeBinds = m_wholeFixed;
         Sql::Binds fb;
         const QStringList conds = m_filters->conditions(&fb);
-        binds.insert(binds.end(), fb.begin(), fb.end());
-        m_list->setWholeQuery(withConditions(m_wholeSql, conds), binds);
+        wholeBinds.insert(wholeBinds.end(), fb.begin(), fb.end());
+        whole = withConditions(m_wholeSql, conds);
     }
+    bool ok = m_list->setQuery(m_ranSql, m_ranBinds, m_order, whole, wholeBinds);
     if (ok && !m_totals->totals().empty()) {
         QString err;
         const auto values = totalValues(&err);
