@@ -89,7 +89,7 @@ void TfrmReturn::buildUi()
     edtPrice = readOnlyEdit(chosen);
     edtSum = readOnlyEdit(chosen);
     edtDiscount = readOnlyEdit(chosen);
-    // The name and the specification a line each, across the group: whole beside the return
+    // The name and the 规格 a line each, across the group: whole beside the return
     // list on a 1024-pixel screen.
     addField(cg, 0, 0, QStringLiteral("通 用 名"), edtDrugName);
     cg->addWidget(edtDrugName, 0, 1, 1, 3);

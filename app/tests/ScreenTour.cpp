@@ -24,7 +24,7 @@ namespace ScreenTour {
 
 namespace {
 
-// The screens' lists get a few rows each, with names, specifications and figures as long as a
+// The screens' lists get a few rows each, with names, 规格 texts and figures as long as a
 // shop's real ones: an imported injection with a long name and maker, a herb stocked in grams
 // (1000.00 in stock), a compound sold by the dose.
 bool seed()

@@ -327,7 +327,7 @@ private Q_SLOTS:
     }
 
     // Figures never break: a date in a narrow column takes width from the texts, which wrap;
-    // a wrapped specification keeps its pack count whole.
+    // a wrapped 规格 keeps its pack count whole.
     void figuresStayWhole()
     {
         Rpt::ReportDef def;

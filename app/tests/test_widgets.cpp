@@ -527,7 +527,7 @@ private slots:
         // No width to spare: only the figure widens.
         list.resize(frame + 40 * 3 + need(0, 2), 200);
         QCOMPARE(widths(), (QList<int>{40, 40, need(0, 2), 40}));
-        // Enough for the name and a little: the name takes it before the specification left of it.
+        // Enough for the name and a little: the name takes it before the 规格 column left of it.
         list.resize(frame + 40 * 2 + need(0, 1) + need(0, 2) + 10, 200);
         QCOMPARE(widths(), (QList<int>{50, need(0, 1), need(0, 2), 40}));
         // Room for everything: every text whole, the rest of the list left empty.
@@ -577,7 +577,7 @@ private slots:
         const int figures = std::max(title(3), Ui::cellWidthNeeded(&list, model.index(0, 3)))
                             + std::max(title(4), Ui::cellWidthNeeded(&list, model.index(0, 4)));
         // Short of room: first the figures' unused width, then the maker and the
-        // specification give, the name keeps its own.
+        // 规格 give, the name keeps its own.
         const int shortOf = 120 + 140 + 90 + figures - 30;
         QList<int> w = fitAt(shortOf);
         QCOMPARE(w[0], 120);
