@@ -37,6 +37,8 @@ struct PendingWrite {
     QString probe;        // a read that gives a row once the write is stored
     Sql::Binds probeBinds;
     bool valid() const { return !connection.isEmpty(); }
+    // Whether its outcome can be looked up later: by the transaction's id or by its probe.
+    bool canLookUp() const { return txid > 0 || !probe.isEmpty(); }
 };
 
 // A writing transaction that rolls back unless committed. On SQLite it starts IMMEDIATE so

@@ -74,7 +74,7 @@ bool CompleteSettlement(SaleSession& session, const SettleResult& result, Receip
         return false;
     case SettleStatus::Failed:
         qWarning("settlement failed: %s", qPrintable(result.error));
-        if (result.failure.unknownOutcome && (result.pending.txid > 0 || !result.pending.probe.isEmpty())) {
+        if (result.failure.unknownOutcome && result.pending.canLookUp()) {
             // Stored or not, nobody can tell while the server is away: the lines stay, and the
             // next settlement finds out first, so that the sale is never stored twice.
             pendingSale() = PendingSale{result.ticket, result.pending, result.print, variant};

@@ -172,7 +172,7 @@ void TfrmStockIn::BtnStockInClick()
     if (!r.ok) {
         qWarning("receipt commit failed: %s", qPrintable(r.error));
         // The pending lines stay for another try.
-        if (r.failure.unknownOutcome && (r.pending.txid > 0 || !r.pending.probe.isEmpty())) {
+        if (r.failure.unknownOutcome && r.pending.canLookUp()) {
             // Stored or not, nobody can tell while the server is away: the next receipt finds
             // out first, so that this one is never stored twice.
             m_pendingReceipt = PendingReceipt{ReceiptLineKey(r.prefix, 1), r.pending, c.lines};
