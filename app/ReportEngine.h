@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPagedPaintDevice>
 #include <QRectF>
 #include <QStringList>
@@ -22,13 +23,29 @@ constexpr double PadMm = 0.8;     // inner padding of a cell
 constexpr double GapMm = 2.0;     // below the page header, between flowing items
 constexpr double FooterGapMm = 2; // above the page footer
 
+// The widths of texts in one font, remembered: a long report repeats its names, dates and
+// units, and cuts its wrapped texts between the same characters, while each measure shapes the
+// text anew. Same text, same width: the cache changes no line.
+class Widths {
+public:
+    explicit Widths(const QFontMetricsF& fm) : m_fm(fm) {}
+    Widths(const Widths&) = delete;
+    Widths& operator=(const Widths&) = delete;
+    double operator()(const QString& text) const;
+
+private:
+    const QFontMetricsF& m_fm;
+    mutable QHash<QString, double> m_known;
+};
+
 struct Style {
     QFont font;
     QFontMetricsF fm;
     double line;
     double ascent;
+    Widths width;
     Style(const QFont& f, QPaintDevice* dev)
-        : font(f), fm(f, dev), line(fm.lineSpacing()), ascent(fm.ascent())
+        : font(f), fm(f, dev), line(fm.lineSpacing()), ascent(fm.ascent()), width(fm)
     {
     }
 };
@@ -41,15 +58,6 @@ struct PlacedCell {
     bool frame;
 };
 
-struct RowGeom {
-    double height = 0;
-    std::vector<QStringList> lines; // per visible column
-};
-
-struct CardGeom {
-    double height = 0;
-    std::vector<PlacedCell> cells; // relative to the card's top-left
-};
 
 struct Band {
     enum class Kind { PageHeader, ColumnHeader, GroupHeader, Detail, Card, GroupFooter, Summary };
@@ -68,7 +76,11 @@ struct Page {
 
 // Breaks a text into lines that fit width: at blanks where it can, anywhere where it must.
 // With blanksOnly, pieces between blanks stay whole unless one alone is too wide.
+QStringList breakText(const QString& text, double width, const Widths& advance, bool wrap, bool blanksOnly);
 QStringList breakText(const QString& text, double width, const QFontMetricsF& fm, bool wrap, bool blanksOnly);
+// The number of lines breakText gives, without building them where the text fits one line.
+qsizetype lineCount(const QString& text, double width, const Widths& advance, bool wrap, bool blanksOnly);
+qsizetype lineCount(const QString& text, double width, const QFontMetricsF& fm, bool wrap, bool blanksOnly);
 
 class Engine {
 public:
@@ -87,11 +99,15 @@ public:
 
     int pageCount() const { return static_cast<int>(m_pages.size()); }
 
+    // Keeps each row's and card's height and the bands of each page, not their texts: a long
+    // report stays small, and painting a page breaks only that page's rows again.
     void layout();
+    // Paints a page with the painter's origin at the printable area's top-left. Under a clip
+    // (a part of a page in a preview) only the bands that reach into it are painted.
     void paint(QPainter& p, int page, const QDateTime& printTime) const;
 
 private:
-    const Style& style(double pt, bool bold)
+    const Style& style(double pt, bool bold) const
     {
         auto key = std::make_pair(pt, bold);
         auto it = m_styles.find(key);
@@ -107,6 +123,11 @@ private:
 
     bool tableMode() const { return !m_def.card && !m_cols.empty(); }
     QString cellText(const Column& c, int colIndex, int row) const;
+    bool cellWraps(size_t colIndex) const;
+    double cellWidth(size_t colIndex) const { return qMax(1.0, m_colW[colIndex] - 2 * m_pad); }
+    double rowHeight(int row) const;
+    // A row's cells broken into lines, cut to what a page holds.
+    std::vector<QStringList> rowLines(int row) const;
     QString itemText(const Item& it, int first, int last) const;
     QString groupKey(int level, int row) const;
     int columnByName(const QString& name) const;
@@ -118,9 +139,10 @@ private:
     double columnHeaderHeight() const;
     double lineBandHeight() const { return m_body->line + 2 * m_pad; }
 
-    double naturalHeight(const std::vector<CardRow>& rows, double width, const Record& rec);
+    double naturalHeight(const std::vector<CardRow>& rows, double width, const Record& rec) const;
     double placeRows(const std::vector<CardRow>& rows, double x, double y, double width, double target,
-                     const Record& rec, std::vector<PlacedCell>* out);
+                     const Record& rec, std::vector<PlacedCell>* out) const;
+    double cardWidth() const { return m_def.card->width > 0 ? qMin(m_width, m_def.card->width * m_mm) : m_width; }
     std::vector<double> cellWidths(const CardRow& row, double width) const;
     QString cardCellText(const Cell& c, const Record& rec) const;
 
@@ -138,7 +160,8 @@ private:
     double m_width = 0;
     double m_height = 0;
     double m_pad = 0;
-    std::map<std::pair<double, bool>, std::unique_ptr<Style>> m_styles;
+    // Styles are made on first use, also while painting (a card's own font sizes).
+    mutable std::map<std::pair<double, bool>, std::unique_ptr<Style>> m_styles;
     const Style* m_body;
     const Style* m_bold;
     const Style* m_head;
@@ -150,11 +173,20 @@ private:
     std::vector<double> m_colW;
     std::vector<int> m_colField;
     std::vector<QStringList> m_colTitles;
+    std::vector<double> m_widest; // the widest text of a column on one line; infinite where one breaks
+    // Per column: texts cut on their bytes, and the lines of a text, as measured before (a long
+    // report repeats its names); bounded, then measured anew.
+    struct Memo {
+        QHash<QString, QString> wrapped;
+        QHash<QString, qsizetype> lines;
+    };
+    static constexpr qsizetype MemoSize = 20000;
+    mutable std::vector<Memo> m_memo;
     double m_tableLeft = 0;
     double m_tableWidth = 0;
 
-    std::vector<RowGeom> m_rows;
-    std::vector<CardGeom> m_cards;
+    std::vector<double> m_rowH;  // per record: the row's or the card's height
+    qsizetype m_rowFit = 1;      // lines of a row that a page holds
     std::vector<Page> m_pages;
     double m_y = 0;
     double m_bodyTop = 0;

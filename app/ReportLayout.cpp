@@ -20,7 +20,32 @@ bool figureChar(QChar c)
 // Breaks a text into lines that fit width: at blanks where it can, else between characters,
 // never inside a figure that fits a line by itself.
 // With blanksOnly, pieces between blanks stay whole unless one alone is too wide.
+double Widths::operator()(const QString& text) const
+{
+    auto it = m_known.constFind(text);
+    if (it != m_known.constEnd())
+        return *it;
+    // Bounded: a report of many different texts measures them again rather than grow.
+    if (m_known.size() >= 100000)
+        m_known.clear();
+    const double w = m_fm.horizontalAdvance(text);
+    m_known.insert(text, w);
+    return w;
+}
+
 QStringList breakText(const QString& text, double width, const QFontMetricsF& fm, bool wrap, bool blanksOnly)
+{
+    const Widths advance(fm);
+    return breakText(text, width, advance, wrap, blanksOnly);
+}
+
+qsizetype lineCount(const QString& text, double width, const QFontMetricsF& fm, bool wrap, bool blanksOnly)
+{
+    const Widths advance(fm);
+    return lineCount(text, width, advance, wrap, blanksOnly);
+}
+
+QStringList breakText(const QString& text, double width, const Widths& advance, bool wrap, bool blanksOnly)
 {
     QString t = text;
     t.remove(QLatin1Char('\r'));
@@ -30,7 +55,7 @@ QStringList breakText(const QString& text, double width, const QFontMetricsF& fm
         qsizetype i = 0;
         while (i < s.size()) {
             const qsizetype len = (s.at(i).isHighSurrogate() && i + 1 < s.size()) ? 2 : 1;
-            const double cw = fm.horizontalAdvance(s.mid(i, len));
+            const double cw = advance(s.mid(i, len));
             if (w + cw > width + 0.01 && i > 0)
                 break;
             w += cw;
@@ -40,7 +65,7 @@ QStringList breakText(const QString& text, double width, const QFontMetricsF& fm
     };
     if (!wrap) {
         t.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        if (fm.horizontalAdvance(t) <= width)
+        if (advance(t) <= width)
             return {t};
         return {t.left(cut(t))};
     }
@@ -48,7 +73,7 @@ QStringList breakText(const QString& text, double width, const QFontMetricsF& fm
     auto breakWords = [&](const QString& para) {
         QString rest = para;
         while (!rest.isEmpty()) {
-            if (fm.horizontalAdvance(rest) <= width) {
+            if (advance(rest) <= width) {
                 out << rest;
                 return;
             }
@@ -66,7 +91,7 @@ QStringList breakText(const QString& text, double width, const QFontMetricsF& fm
                     qsizetype end = n;
                     while (end < rest.size() && figureChar(rest.at(end)))
                         ++end;
-                    if (start > 0 && fm.horizontalAdvance(rest.mid(start, end - start)) <= width)
+                    if (start > 0 && advance(rest.mid(start, end - start)) <= width)
                         n = start;
                 }
             }
@@ -89,14 +114,14 @@ QStringList breakText(const QString& text, double width, const QFontMetricsF& fm
         QString line;
         for (const QString& piece : para.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             const QString joined = line.isEmpty() ? piece : line + QLatin1Char(' ') + piece;
-            if (fm.horizontalAdvance(joined) <= width) {
+            if (advance(joined) <= width) {
                 line = joined;
                 continue;
             }
             if (!line.isEmpty())
                 out << line;
             line.clear();
-            if (fm.horizontalAdvance(piece) <= width)
+            if (advance(piece) <= width)
                 line = piece;
             else
                 breakWords(piece);
@@ -109,6 +134,16 @@ QStringList breakText(const QString& text, double width, const QFontMetricsF& fm
     return out;
 }
 
+qsizetype lineCount(const QString& text, double width, const Widths& advance, bool wrap, bool blanksOnly)
+{
+    // One line whatever its width when it does not wrap; one line when it fits whole (joining
+    // its pieces at single blanks never makes it wider).
+    const bool breaks = text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+    if (!wrap || (!breaks && advance(text) <= width))
+        return 1;
+    return breakText(text, width, advance, wrap, blanksOnly).size();
+}
+
 QString Engine::cellText(const Column& c, int colIndex, int row) const
 {
     QVariant v;
@@ -117,9 +152,60 @@ QString Engine::cellText(const Column& c, int colIndex, int row) const
     else
         v = m_data.value(row, m_colField[static_cast<size_t>(colIndex)]);
     QString t = DisplayText(v, c.format);
-    if (c.wrapBytes > 0)
-        t = WrapDbcsText(t, c.wrapBytes);
+    if (c.wrapBytes > 0) {
+        // The same maker or name comes back row after row; cutting it on its bytes converts it.
+        QHash<QString, QString>& known = m_memo[static_cast<size_t>(colIndex)].wrapped;
+        auto it = known.constFind(t);
+        if (it != known.constEnd())
+            return *it;
+        if (known.size() >= MemoSize)
+            known.clear();
+        return *known.insert(t, WrapDbcsText(t, c.wrapBytes));
+    }
     return t;
+}
+
+bool Engine::cellWraps(size_t colIndex) const
+{
+    const Column& c = m_def.columns[static_cast<size_t>(m_cols[colIndex])];
+    return c.wrap || c.wrapBytes > 0;
+}
+
+double Engine::rowHeight(int row) const
+{
+    qsizetype lines = 1;
+    for (size_t i = 0; i < m_cols.size(); ++i) {
+        // A column whose every text fits on one line needs no second look.
+        if (!cellWraps(i) || m_widest[i] <= cellWidth(i))
+            continue;
+        const Column& c = m_def.columns[static_cast<size_t>(m_cols[i])];
+        const QString t = cellText(c, static_cast<int>(i), row);
+        QHash<QString, qsizetype>& known = m_memo[i].lines;
+        auto it = known.constFind(t);
+        if (it == known.constEnd()) {
+            if (known.size() >= MemoSize)
+                known.clear();
+            it = known.insert(t, lineCount(t, cellWidth(i), m_body->width, true, c.wrapBytes > 0));
+        }
+        lines = qMax(lines, *it);
+    }
+    // A row taller than a page keeps what a page holds.
+    return static_cast<double>(qMin(lines, m_rowFit)) * m_body->line + 2 * m_pad;
+}
+
+std::vector<QStringList> Engine::rowLines(int row) const
+{
+    std::vector<QStringList> out;
+    out.reserve(m_cols.size());
+    for (size_t i = 0; i < m_cols.size(); ++i) {
+        const Column& c = m_def.columns[static_cast<size_t>(m_cols[i])];
+        QStringList lines = breakText(cellText(c, static_cast<int>(i), row), cellWidth(i), m_body->width, cellWraps(i),
+                                      c.wrapBytes > 0);
+        if (lines.size() > m_rowFit)
+            lines = lines.mid(0, m_rowFit);
+        out.push_back(std::move(lines));
+    }
+    return out;
 }
 
 QString Engine::itemText(const Item& it, int first, int last) const
@@ -187,6 +273,7 @@ void Engine::measureTable()
             qWarning("report column %s: no field %s in the data", qPrintable(c.title), qPrintable(c.field));
         m_colField.push_back(f);
     }
+    m_memo.assign(m_cols.size(), Memo());
     keepFiguresWhole();
     double x = m_tableLeft;
     for (size_t i = 0; i < m_cols.size(); ++i) {
@@ -196,7 +283,7 @@ void Engine::measureTable()
         // Stacked labels, each wrapped to the column when it is wider.
         QStringList title;
         for (const QString& line : c.title.split(QLatin1Char('\n')))
-            title << breakText(line, qMax(1.0, m_colW[i] - 2 * m_pad), m_head->fm, true, false);
+            title << breakText(line, qMax(1.0, m_colW[i] - 2 * m_pad), m_head->width, true, false);
         m_colTitles.push_back(title);
     }
 }
@@ -210,21 +297,27 @@ void Engine::keepFiguresWhole()
     std::vector<bool> texts(n, false);
     // A column wrapped at a set number of bytes keeps room for its widest line: its lines are
     // the rule, the width only shows them.
-    const double twoChars = m_body->fm.horizontalAdvance(QStringLiteral("药药")) + 2 * m_pad;
+    const double twoChars = m_body->width(QStringLiteral("药药")) + 2 * m_pad;
     std::vector<double> least(n, twoChars);
+    m_widest.assign(n, 0.0);
     for (size_t i = 0; i < n; ++i) {
         const Column& c = m_def.columns[static_cast<size_t>(m_cols[i])];
         for (int r = 0; r < m_data.rowCount(); ++r) {
             const QString t = cellText(c, static_cast<int>(i), r);
             if (t.isEmpty())
                 continue;
+            const bool breaks = t.contains(QLatin1Char('\n'));
+            const double w = m_body->width(t);
+            m_widest[i] = breaks || t.contains(QLatin1Char('\r')) ? qInf() : std::max(m_widest[i], w);
             if (c.wrapBytes > 0)
-                for (const QString& line : t.split(QLatin1Char('\n')))
-                    least[i] = std::max(least[i], m_body->fm.horizontalAdvance(line) + 2 * m_pad + 1);
-            if (!IsFigureText(t) || t.contains(QLatin1Char('\n')))
+                for (const QString& line : breaks ? t.split(QLatin1Char('\n')) : QStringList{t})
+                    least[i] = std::max(least[i], m_body->width(line) + 2 * m_pad + 1);
+            if (texts[i])
+                continue; // a column of texts: its figures no longer count
+            if (breaks || !IsFigureText(t))
                 texts[i] = true;
             else
-                need[i] = std::max(need[i], m_body->fm.horizontalAdvance(t) + 2 * m_pad + 1);
+                need[i] = std::max(need[i], w + 2 * m_pad + 1);
         }
     }
     double wanted = 0;
@@ -294,13 +387,13 @@ QString Engine::cardCellText(const Cell& c, const Record& rec) const
     return c.text;
 }
 
-double Engine::naturalHeight(const std::vector<CardRow>& rows, double width, const Record& rec)
+double Engine::naturalHeight(const std::vector<CardRow>& rows, double width, const Record& rec) const
 {
     return placeRows(rows, 0, 0, width, 0, rec, nullptr);
 }
 
 double Engine::placeRows(const std::vector<CardRow>& rows, double x, double y, double width, double target,
-                         const Record& rec, std::vector<PlacedCell>* out)
+                         const Record& rec, std::vector<PlacedCell>* out) const
 {
     // Row heights first, so that blocks and their neighbours share one height.
     std::vector<double> heights;
@@ -318,7 +411,7 @@ double Engine::placeRows(const std::vector<CardRow>& rows, double x, double y, d
                 rowTexts.emplace_back();
             } else {
                 const Style& s = c.fontPt > 0 || c.bold ? style(c.fontPt > 0 ? c.fontPt : m_def.fontPt, c.bold) : *m_body;
-                QStringList lines = breakText(cardCellText(c, rec), qMax(1.0, w[i] - 2 * m_pad), s.fm, true, false);
+                QStringList lines = breakText(cardCellText(c, rec), qMax(1.0, w[i] - 2 * m_pad), s.width, true, false);
                 ch = qMax(ch, static_cast<double>(lines.size()) * s.line + 2 * m_pad);
                 rowTexts.push_back(std::move(lines));
             }

@@ -47,37 +47,16 @@ void Engine::layout()
     const double maxBody = qMax(m_body->line, m_bodyBottom - m_headerH - m_colHeaderH);
     const int rows = m_data.rowCount();
 
-    // Row and card geometry once; painting reuses it.
+    // Heights once; painting breaks a page's rows again.
+    m_rowFit = qMax<qsizetype>(1, static_cast<qsizetype>((maxBody - 2 * m_pad) / m_body->line));
+    m_rowH.assign(static_cast<size_t>(rows), 0.0);
     if (tableMode()) {
-        m_rows.resize(static_cast<size_t>(rows));
-        for (int r = 0; r < rows; ++r) {
-            RowGeom& g = m_rows[static_cast<size_t>(r)];
-            qsizetype maxLines = 1;
-            g.lines.reserve(m_cols.size());
-            for (size_t i = 0; i < m_cols.size(); ++i) {
-                const Column& c = m_def.columns[static_cast<size_t>(m_cols[i])];
-                g.lines.push_back(breakText(cellText(c, static_cast<int>(i), r), qMax(1.0, m_colW[i] - 2 * m_pad),
-                                            m_body->fm, c.wrap || c.wrapBytes > 0, c.wrapBytes > 0));
-                maxLines = qMax(maxLines, g.lines.back().size());
-            }
-            // A row taller than a page keeps what a page holds.
-            const qsizetype fit = qMax<qsizetype>(1, static_cast<qsizetype>((maxBody - 2 * m_pad) / m_body->line));
-            if (maxLines > fit) {
-                for (QStringList& l : g.lines)
-                    if (l.size() > fit)
-                        l = l.mid(0, fit);
-                maxLines = fit;
-            }
-            g.height = static_cast<double>(maxLines) * m_body->line + 2 * m_pad;
-        }
+        for (int r = 0; r < rows; ++r)
+            m_rowH[static_cast<size_t>(r)] = rowHeight(r);
     } else if (m_def.card) {
-        const double cw = m_def.card->width > 0 ? qMin(m_width, m_def.card->width * m_mm) : m_width;
-        const double cx = (m_width - cw) / 2;
-        m_cards.resize(static_cast<size_t>(rows));
-        for (int r = 0; r < rows; ++r) {
-            CardGeom& g = m_cards[static_cast<size_t>(r)];
-            g.height = placeRows(m_def.card->rows, cx, 0, cw, 0, Record(m_data, r), &g.cells);
-        }
+        const double cw = cardWidth();
+        for (int r = 0; r < rows; ++r)
+            m_rowH[static_cast<size_t>(r)] = naturalHeight(m_def.card->rows, cw, Record(m_data, r));
     }
 
     newPage();
@@ -112,8 +91,7 @@ void Engine::layout()
                 break;
             }
         }
-        const double rowH = tableMode() ? m_rows[static_cast<size_t>(r)].height
-                                        : (m_def.card ? m_cards[static_cast<size_t>(r)].height : 0);
+        const double rowH = m_rowH[static_cast<size_t>(r)];
         if (breakLevel < levels) {
             if (r > 0)
                 closeGroups(breakLevel, r - 1);

@@ -24,7 +24,7 @@ void Engine::paintLines(QPainter& p, const QRectF& r, const QStringList& lines, 
     for (const QString& line : lines) {
         double x = left;
         if (a != Align::Left) {
-            const double w = s.fm.horizontalAdvance(line);
+            const double w = s.width(line);
             x = a == Align::Right ? right - w : left + (right - left - w) / 2;
         }
         p.drawText(QPointF(x, y), line);
@@ -48,7 +48,7 @@ void Engine::paintItems(QPainter& p, const std::vector<Item>& items, double y, i
             x = qMax(x, m_colX[static_cast<size_t>(col)] + m_colW[static_cast<size_t>(col)] + GapMm * m_mm);
             continue;
         }
-        const double w = m_bold->fm.horizontalAdvance(t) + 2 * m_pad;
+        const double w = m_bold->width(t) + 2 * m_pad;
         paintLines(p, QRectF(x, y, w, h), {t}, *m_bold, Align::Left);
         x += w + GapMm * 3 * m_mm;
     }
@@ -65,7 +65,12 @@ void Engine::paint(QPainter& p, int page, const QDateTime& printTime) const
         frame << QLineF(r.topLeft(), r.topRight()) << QLineF(r.bottomLeft(), r.bottomRight())
               << QLineF(r.topLeft(), r.bottomLeft()) << QLineF(r.topRight(), r.bottomRight());
     };
+    // A band's frame lines and glyphs reach a little past its rectangle.
+    const double reach = 2 * m_mm;
+    const QRectF clip = p.hasClipping() ? p.clipBoundingRect() : QRectF();
     for (const Band& b : pg.bands) {
+        if (!clip.isNull() && (b.y + b.h + reach < clip.top() || b.y - reach > clip.bottom()))
+            continue;
         switch (b.kind) {
         case Band::Kind::PageHeader: {
             double y = b.y;
@@ -123,22 +128,23 @@ void Engine::paint(QPainter& p, int page, const QDateTime& printTime) const
             break;
         }
         case Band::Kind::Detail: {
-            const RowGeom& g = m_rows[static_cast<size_t>(b.index)];
+            const std::vector<QStringList> lines = rowLines(b.index);
             for (size_t i = 0; i < m_cols.size(); ++i) {
                 const QRectF r(m_colX[i], b.y, m_colW[i], b.h);
-                paintLines(p, r, g.lines[i], *m_body, m_def.columns[static_cast<size_t>(m_cols[i])].align);
+                paintLines(p, r, lines[i], *m_body, m_def.columns[static_cast<size_t>(m_cols[i])].align);
                 if (m_def.frameDetail)
                     box(r);
             }
             break;
         }
         case Band::Kind::Card: {
-            const CardGeom& g = m_cards[static_cast<size_t>(b.index)];
-            for (const PlacedCell& c : g.cells) {
-                const QRectF r = c.rect.translated(0, b.y);
-                paintLines(p, r, c.lines, *c.style, c.align);
+            const double cw = cardWidth();
+            std::vector<PlacedCell> cells;
+            placeRows(m_def.card->rows, (m_width - cw) / 2, b.y, cw, 0, Record(m_data, b.index), &cells);
+            for (const PlacedCell& c : cells) {
+                paintLines(p, c.rect, c.lines, *c.style, c.align);
                 if (c.frame)
-                    box(r);
+                    box(c.rect);
             }
             break;
         }
