@@ -288,6 +288,7 @@ public:
 
     // The time printed in the footer: fixed once set, else the time of each rendering.
     void setPrintTime(const QDateTime& t) { m_printTime = t; }
+    const QDateTime& printTime() const { return m_printTime; }
 
     // Puts the declaration's paper, orientation and margins on a printer.
     void setupPrinter(QPrinter& printer) const;

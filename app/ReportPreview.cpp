@@ -2,6 +2,8 @@
 
 #include "Msg.h"
 #include "Report.h"
+#include "ReportEngine.h"
+#include "ReportPageView.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -9,7 +11,6 @@
 #include <QLabel>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -24,13 +25,8 @@ ReportPreview::ReportPreview(const Report& report, QWidget* parent)
     report.setupPrinter(*m_printer);
     m_printer->setDocName(windowTitle());
 
-    m_view = new QPrintPreviewWidget(m_printer.get(), this);
-    // The pages are laid out once and recorded; the view draws only the pages in sight.
-    connect(m_view, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* printer) {
-        m_rendered = true;
-        m_report.render(printer);
-    });
-    connect(m_view, &QPrintPreviewWidget::previewChanged, this, &ReportPreview::updatePageLabel);
+    m_view = new PageView(this);
+    connect(m_view, &PageView::previewChanged, this, &ReportPreview::updatePageLabel);
 
     auto* bar = new QToolBar(this);
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -72,11 +68,32 @@ ReportPreview::ReportPreview(const Report& report, QWidget* parent)
 
 ReportPreview::~ReportPreview() = default;
 
+void ReportPreview::showEvent(QShowEvent* e)
+{
+    if (!m_engine)
+        layOut();
+    QDialog::showEvent(e);
+}
+
+void ReportPreview::layOut()
+{
+    // The footer's print time of the pages shown: fixed when the report fixes it, else now.
+    m_printTime = m_report.printTime().isValid() ? m_report.printTime() : QDateTime::currentDateTime();
+    m_engine = std::make_unique<detail::Engine>(m_report.def(), m_report.data(), m_printer.get());
+    m_engine->layout();
+    const double dpi = m_printer->resolution();
+    const QPageLayout page = m_printer->pageLayout();
+    const QRectF paper = page.fullRectPixels(m_printer->resolution());
+    const QRectF printable = page.paintRectPixels(m_printer->resolution());
+    m_view->setPages(m_engine->pageCount(), paper, printable, dpi,
+                     [this](QPainter& p, int i) { m_engine->paint(p, i, m_printTime); });
+}
+
 int ReportPreview::pageCount()
 {
-    if (!m_rendered)
-        m_view->updatePreview();
-    return m_view->pageCount();
+    if (!m_engine)
+        layOut();
+    return m_engine->pageCount();
 }
 
 bool ReportPreview::exportPdf(const QString& path)
@@ -89,7 +106,7 @@ void ReportPreview::printReport()
     QPrintDialog dlg(m_printer.get(), this);
     if (Msg::execModal(&dlg) != QDialog::Accepted)
         return;
-    m_view->print();
+    m_report.print(*m_printer);
 }
 
 void ReportPreview::pageSetup()
@@ -97,7 +114,7 @@ void ReportPreview::pageSetup()
     QPageSetupDialog dlg(m_printer.get(), this);
     if (Msg::execModal(&dlg) != QDialog::Accepted)
         return;
-    m_view->updatePreview();
+    layOut();
 }
 
 void ReportPreview::exportToPdf()

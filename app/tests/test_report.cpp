@@ -5,11 +5,14 @@
 #include "PrintHelpers.h"
 #include "Report.h"
 #include "ReportEngine.h"
+#include "ReportPageView.h"
 #include "ReportPreview.h"
 #include "TestSupport.h"
 
+#include <QAction>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLabel>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPdfWriter>
@@ -63,6 +66,23 @@ Rpt::ReportDef purchaseDef()
     def.total({Rpt::sum(QStringLiteral("总计数量："), QStringLiteral("StockAmount")),
                Rpt::sum(QStringLiteral("总计金额："), [](const Rpt::Record& r) { return r.number(QStringLiteral("StockAmount")) * r.number(QStringLiteral("StockPrice")); })});
     return def;
+}
+
+// The fraction of an image's pixels that are not white.
+double ink(const QImage& image)
+{
+    qint64 dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            dark += qGray(image.pixel(x, y)) < 200;
+    return image.isNull() ? 0 : static_cast<double>(dark) / (static_cast<qint64>(image.width()) * image.height());
+}
+
+void triggerAction(QWidget* w, const QString& text)
+{
+    for (QAction* a : w->findChildren<QAction*>())
+        if (a->text() == text)
+            a->trigger();
 }
 
 int pagesOf(const Rpt::Report& report, const QString& scratch)
@@ -354,6 +374,35 @@ private Q_SLOTS:
         QCOMPARE(lines, (QStringList{QStringLiteral("复方甘草酸苷"), QStringLiteral("*10支")}));
     }
 
+    // Counting lines skips breaking a text that fits; it must count what breaking gives.
+    void lineCountMatchesBreakText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("wrap");
+        QTest::addColumn<bool>("blanksOnly");
+        QTest::newRow("empty") << QString() << true << false;
+        QTest::newRow("fits") << QStringLiteral("阿莫西林") << true << false;
+        QTest::newRow("blanks only, fits with doubled blanks") << QStringLiteral(" 北京  同仁堂 ") << true << true;
+        QTest::newRow("blank alone") << QStringLiteral(" ") << true << true;
+        QTest::newRow("new line") << QStringLiteral("甲\n乙") << true << false;
+        QTest::newRow("carriage return") << QStringLiteral("甲\r\n乙") << true << true;
+        QTest::newRow("too wide") << QStringLiteral("复方甘草酸苷注射液进口分装复方甘草酸苷注射液") << true << false;
+        QTest::newRow("too wide, blanks only") << QStringLiteral("复方甘草酸苷 注射液进口分装 复方甘草酸苷注射液") << true << true;
+        QTest::newRow("too wide, no wrap") << QStringLiteral("复方甘草酸苷注射液进口分装复方甘草酸苷注射液") << false << false;
+        QTest::newRow("new line, no wrap") << QStringLiteral("甲\n乙") << false << false;
+    }
+    void lineCountMatchesBreakText()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, wrap);
+        QFETCH(bool, blanksOnly);
+        QFont f;
+        f.setPixelSize(20);
+        const QFontMetricsF fm(f);
+        const double width = fm.horizontalAdvance(QStringLiteral("复方甘草酸苷注射"));
+        QCOMPARE(Rpt::detail::lineCount(text, width, fm, wrap, blanksOnly), Rpt::detail::breakText(text, width, fm, wrap, blanksOnly).size());
+    }
+
     void emptyReportPrintsOnePage()
     {
         Rpt::Report report(purchaseDef(), purchases(0));
@@ -538,6 +587,74 @@ private Q_SLOTS:
         // A file that cannot be written is reported, not passed over.
         QTest::ignoreMessage(QtWarningMsg, "QPainter::begin(): Returned false");
         QVERIFY(!report.exportPdf(QStringLiteral("/nonexistent-folder/x.pdf")));
+    }
+
+    // The preview draws only what is in sight, from the same layout as the print: its page
+    // count and label match the PDF's pages, the pages it shows carry their rows, turning to
+    // the last page shows it, and only a few drawn strips are kept.
+    void previewShowsThePagesThatPrint()
+    {
+        Rpt::ReportDef def = purchaseDef();
+        def.column(QStringLiteral("生产企业"), QStringLiteral("Name"), 30).wrapAt(20);
+        Rpt::Report report(def, purchases(230));
+        report.setPrintTime(PrintTime);
+        const QString path = file(QStringLiteral("shown.pdf"));
+        QVERIFY(report.exportPdf(path));
+        const QStringList printed = pdfPages(path);
+        const int printedPages = static_cast<int>(printed.size());
+        QVERIFY(printedPages >= 4);
+        static const QRegularExpression rowRe(QStringLiteral("药品\\d{4}"));
+        QVERIFY(printed.last().count(rowRe) < printed.first().count(rowRe));
+        Msg::Recorder rec;
+        QString firstLabel, lastLabel;
+        int pages = 0, current = 0, kept = 0;
+        QImage first, last, grabbed, firstAtZoom;
+        rec.modalHandler = [&](QDialog* dlg) {
+            auto* preview = qobject_cast<Rpt::ReportPreview*>(dlg);
+            if (!preview)
+                return int(QDialog::Rejected);
+            preview->resize(900, 700);
+            preview->show();
+            Rpt::PageView* view = preview->previewWidget();
+            grabbed = view->viewport()->grab().toImage();
+            firstAtZoom = view->pageImage(0);
+            auto* label = preview->findChild<QLabel*>();
+            firstLabel = label->text();
+            pages = preview->pageCount();
+            triggerAction(preview, QStringLiteral("下页"));
+            triggerAction(preview, QStringLiteral("末页"));
+            view->viewport()->grab();
+            lastLabel = label->text();
+            current = view->currentPage();
+            kept = view->keptStrips();
+            view->fitInView();
+            first = view->pageImage(0);
+            last = view->pageImage(pages - 1);
+            return int(QDialog::Accepted);
+        };
+        report.preview();
+        QCOMPARE(pages, printedPages);
+        QCOMPARE(firstLabel, QStringLiteral("第 1 页 / 共 %1 页").arg(printedPages));
+        QCOMPARE(lastLabel, QStringLiteral("第 %1 页 / 共 %1 页").arg(printedPages));
+        QCOMPARE(current, printedPages);
+        // A screenful of strips, not the pages turned through.
+        QVERIFY2(kept > 0 && kept <= 12, qPrintable(QString::number(kept)));
+        // Pages of rows, the last one with fewer, as printed.
+        QVERIFY2(ink(first) > 0.02, qPrintable(QString::number(ink(first))));
+        QVERIFY2(ink(last) > 0.005 && ink(last) < ink(first), qPrintable(QStringLiteral("%1 %2").arg(ink(last)).arg(ink(first))));
+        // The view drawn in strips shows the page as drawn whole: the page's top at the view's
+        // top, beside the gray around it.
+        const int left = (grabbed.width() - firstAtZoom.width()) / 2;
+        const int height = std::min(grabbed.height() - 10, firstAtZoom.height());
+        QVERIFY(left >= 0 && height > 100);
+        const QImage shown = grabbed.copy(left, 10, firstAtZoom.width(), height);
+        const QImage whole = firstAtZoom.copy(0, 0, firstAtZoom.width(), height);
+        qint64 differ = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                differ += qAbs(qGray(shown.pixel(x, y)) - qGray(whole.pixel(x, y))) > 64;
+        QVERIFY2(differ < shown.width() * height / 500, qPrintable(QString::number(differ)));
+        QVERIFY(ink(shown) > 0.02);
     }
 
     void timing2000Rows()
