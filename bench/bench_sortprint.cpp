@@ -3,8 +3,9 @@
 // change table for the last month, the last year and a month nine years back, and the stock
 // totals. For each: the query as the user runs it, when the rows grouped beside the window are
 // in (the statistics' totals come with them), a click on the money column's title and a second
-// one, then the print: its rows ready, and the preview's pages laid out and drawn. Each run of a
-// step is one user action timed from the click to the event loop's next turn.
+// one, then the print: from the click until the preview shows its first page (rows read, pages
+// laid out, the first drawn), and a page turned and the last page, each until drawn. Each run of
+// a step is one user action timed from the click to the event loop's next turn.
 #include "BenchGen.h"
 
 #include "app/Common.h"
@@ -19,13 +20,13 @@
 #include "stock/Pack1.h"
 #include "stock/StorageQuery.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
-#include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -71,11 +72,28 @@ double titleClick(QueryList* list, int column, Qt::SortOrder order)
     return msSince(t);
 }
 
-// A print as the screen's button runs it: the rows read, the report and its preview built; the
-// preview's pages are then laid out and drawn as the dialog shows them.
+// Runs an action of the preview's bar and draws the window as the screen would.
+double turnPage(QDialog* preview, const QString& text)
+{
+    for (QAction* a : preview->findChildren<QAction*>()) {
+        if (a->text() != text)
+            continue;
+        QElapsedTimer t;
+        t.start();
+        a->trigger();
+        preview->grab();
+        return msSince(t);
+    }
+    return -1;
+}
+
+// A print as the screen's button runs it: the rows read, the report and its preview built, the
+// preview shown with its first page drawn; then a page turned and the last page.
 struct PrintTimes {
     double rows = -1;  // click to the preview opening (rows read, the report declared)
-    double pages = -1; // the preview's pages laid out and drawn
+    double shown = -1; // click to the preview shown with its first page drawn
+    double next = -1;  // 下页 until drawn
+    double last = -1;  // 末页 until drawn
     int pageCount = 0;
     int rowCount = 0;
 };
@@ -90,10 +108,12 @@ PrintTimes printClick(const std::function<void()>& click)
             return int(QDialog::Rejected);
         p.rows = msSince(t);
         p.rowCount = preview->report().data().rowCount();
-        QElapsedTimer pages;
-        pages.start();
+        preview->show();
+        preview->grab();
+        p.shown = msSince(t);
         p.pageCount = preview->pageCount();
-        p.pages = msSince(pages);
+        p.next = turnPage(preview, QStringLiteral("下页"));
+        p.last = turnPage(preview, QStringLiteral("末页"));
         return int(QDialog::Rejected);
     };
     t.start();
@@ -108,8 +128,9 @@ void printLine(const QString& what, double ms, double targetMs)
 
 void printOf(const QString& what, const PrintTimes& p)
 {
-    printLine(QStringLiteral("%1, print: rows read (%2 rows)").arg(what).arg(p.rowCount), p.rows, 3000);
-    std::printf("    the preview's %d pages laid out and drawn: %.0f ms\n", p.pageCount, p.pages);
+    printLine(QStringLiteral("%1, print: the preview's first page drawn (%2 rows, %3 pages)").arg(what).arg(p.rowCount).arg(p.pageCount),
+              p.shown, 3000);
+    std::printf("    rows read: %.0f ms; 下页 until drawn: %.0f ms; 末页 until drawn: %.0f ms\n", p.rows, p.next, p.last);
     std::fflush(stdout);
 }
 
