@@ -20,27 +20,6 @@
 
 namespace {
 
-// A figure of /proc/self/status in MB ("VmRSS", "VmHWM").
-double statusMb(const char* field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
-}
-
-// Starts a new peak at the present resident size.
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
-
 // Threads of the sums beside the window (RunOnOwnConnection names them as QThread does; the
 // thread pool's idle threads, which stay 30 s, are named otherwise).
 int threads()
@@ -60,8 +39,8 @@ int threads()
 void screenMemory(const QString& what, const std::function<void()>& open)
 {
     const int before = threads();
-    resetPeak();
-    const double rss = statusMb("VmRSS");
+    BenchGen::resetPeak();
+    const double rss = BenchGen::statusMb("VmRSS");
     QElapsedTimer t;
     t.start();
     open();
@@ -72,9 +51,9 @@ void screenMemory(const QString& what, const std::function<void()>& open)
     }
     QCoreApplication::processEvents();
     const double ms = t.nsecsElapsed() / 1e6;
-    const double peak = statusMb("VmHWM");
+    const double peak = BenchGen::statusMb("VmHWM");
     std::printf("%-60s peak %6.0f MB (before %.0f, after %.0f) (target 300 MB) %s; totals in after %.0f ms\n", qPrintable(what), peak, rss,
-                statusMb("VmRSS"), peak <= 300 ? "ok" : "OVER", ms);
+                BenchGen::statusMb("VmRSS"), peak <= 300 ? "ok" : "OVER", ms);
     std::fflush(stdout);
 }
 
@@ -93,7 +72,7 @@ int main(int argc, char** argv)
         CurrentOperator.OperName = QStringLiteral("店主");
         CurrentOperator.OperLevel = true;
         CurrentOperator.A.fill(true);
-        std::printf("%-60s %6.0f MB\n", "connected, no screen open", statusMb("VmRSS"));
+        std::printf("%-60s %6.0f MB\n", "connected, no screen open", BenchGen::statusMb("VmRSS"));
         screenMemory(QStringLiteral("库存查询 opened (three lists and their totals)"), [] { frmStorageQuery()->show(); });
         screenMemory(QStringLiteral("库存查询 opened again"), [] {
             frmStorageQuery()->hide();

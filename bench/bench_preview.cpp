@@ -10,7 +10,6 @@
 #include "app/Report.h"
 #include "app/ReportPreview.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,25 +18,6 @@
 #include <cstdio>
 
 namespace {
-
-double statusMb(const char* field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
-}
-
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
 
 // Rows made from their numbers out of small pools, as a list's rows held in memory hand out
 // shared values: the report reads them without a copy of its own.
@@ -112,21 +92,6 @@ double msSince(const QElapsedTimer& t)
     return t.nsecsElapsed() / 1e6;
 }
 
-// Runs an action of the preview's bar and draws the window as the screen would.
-double turn(QDialog* preview, const QString& text)
-{
-    for (QAction* a : preview->findChildren<QAction*>()) {
-        if (a->text() != text)
-            continue;
-        QElapsedTimer t;
-        t.start();
-        a->trigger();
-        preview->grab();
-        return msSince(t);
-    }
-    return -1;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -152,8 +117,8 @@ int main(int argc, char** argv)
         BenchGen::printFigure(QStringLiteral("the pages laid out (no preview)"), msSince(t), 3000);
     }
 
-    const double before = statusMb("VmRSS");
-    resetPeak();
+    const double before = BenchGen::statusMb("VmRSS");
+    BenchGen::resetPeak();
     double first = -1, next = -1, last = -1;
     Msg::Recorder rec;
     rec.modalHandler = [&](QDialog* d) {
@@ -164,8 +129,8 @@ int main(int argc, char** argv)
         preview->show();
         preview->grab();
         first = msSince(t);
-        next = turn(preview, QStringLiteral("下页"));
-        last = turn(preview, QStringLiteral("末页"));
+        next = BenchGen::timeAction(preview, QStringLiteral("下页"));
+        last = BenchGen::timeAction(preview, QStringLiteral("末页"));
         if (preview->pageCount() != pages)
             first = -1;
         return int(QDialog::Accepted);
@@ -176,6 +141,6 @@ int main(int argc, char** argv)
     BenchGen::printFigure(QStringLiteral("下页 until drawn"), next, 100);
     BenchGen::printFigure(QStringLiteral("末页 until drawn"), last, 100);
     std::printf("-- resident memory before the preview: %.0f MB, at the preview's peak: %.0f MB (its share %.0f MB, the program's bound 300 MB)\n",
-                before, statusMb("VmHWM"), statusMb("VmHWM") - before);
+                before, BenchGen::statusMb("VmHWM"), BenchGen::statusMb("VmHWM") - before);
     return first < 0 ? 1 : 0;
 }

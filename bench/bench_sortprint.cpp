@@ -20,7 +20,6 @@
 #include "stock/Pack1.h"
 #include "stock/StorageQuery.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
@@ -72,21 +71,6 @@ double titleClick(QueryList* list, int column, Qt::SortOrder order)
     return msSince(t);
 }
 
-// Runs an action of the preview's bar and draws the window as the screen would.
-double turnPage(QDialog* preview, const QString& text)
-{
-    for (QAction* a : preview->findChildren<QAction*>()) {
-        if (a->text() != text)
-            continue;
-        QElapsedTimer t;
-        t.start();
-        a->trigger();
-        preview->grab();
-        return msSince(t);
-    }
-    return -1;
-}
-
 // A print as the screen's button runs it: the rows read, the report and its preview built, the
 // preview shown with its first page drawn; then a page turned and the last page.
 struct PrintTimes {
@@ -112,8 +96,8 @@ PrintTimes printClick(const std::function<void()>& click)
         preview->grab();
         p.shown = msSince(t);
         p.pageCount = preview->pageCount();
-        p.next = turnPage(preview, QStringLiteral("下页"));
-        p.last = turnPage(preview, QStringLiteral("末页"));
+        p.next = BenchGen::timeAction(preview, QStringLiteral("下页"));
+        p.last = BenchGen::timeAction(preview, QStringLiteral("末页"));
         return int(QDialog::Rejected);
     };
     t.start();

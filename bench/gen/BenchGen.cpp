@@ -6,13 +6,16 @@
 
 #include <algorithm>
 
+#include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThread>
+#include <QWidget>
 #include <QUrl>
 
 #include <cstdio>
@@ -448,16 +451,46 @@ void printMachineLoad()
     std::fflush(stdout);
 }
 
-void printPeakMemory()
+double statusMb(const char* field)
 {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
-        return;
+        return -1;
+    const QByteArray key = QByteArray(field) + ':';
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) {
-            std::printf("-- the process's peak memory so far: %.0f MB\n", line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0);
-            std::fflush(stdout);
-        }
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+void printPeakMemory()
+{
+    const double peak = statusMb("VmHWM");
+    if (peak < 0)
+        return;
+    std::printf("-- the process's peak memory so far: %.0f MB\n", peak);
+    std::fflush(stdout);
+}
+
+double timeAction(QWidget* window, const QString& text)
+{
+    for (QAction* a : window->findChildren<QAction*>()) {
+        if (a->text() != text)
+            continue;
+        QElapsedTimer t;
+        t.start();
+        a->trigger();
+        window->grab();
+        return t.nsecsElapsed() / 1e6;
+    }
+    return -1;
 }
 
 int forEachEngine(const BenchSizes& sizes, const EngineLoop& loop, const std::function<bool(const EngineRun&)>& body)

@@ -12,6 +12,8 @@
 #include <initializer_list>
 #include <vector>
 
+class QWidget;
+
 // Sizes of the benchmark database. Today's size by default (a year of sales);
 // KELVARO_BENCH_SCALE=decade gives a store after ten years (about two million sale lines a
 // year), KELVARO_BENCH_SCALE=busyyear a store as large that sold as much in one year (each its
@@ -98,6 +100,13 @@ struct EngineLoop {
 void printMachineLoad();
 // Prints the process's peak resident memory (forEachEngine does after each engine's turn).
 void printPeakMemory();
+// A figure of /proc/self/status in MB ("VmRSS", "VmHWM"); -1 when it cannot be read.
+double statusMb(const char* field);
+// Starts a new peak at the present resident size.
+void resetPeak();
+// Runs the action of a window's bars that has this text and draws the window as the screen
+// would: the milliseconds until drawn, -1 when it has no such action.
+double timeAction(QWidget* window, const QString& text);
 int forEachEngine(const BenchSizes& sizes, const EngineLoop& loop, const std::function<bool(const EngineRun&)>& body);
 
 // Helpers for the areas' set-based statements (a few million rows in one statement).
