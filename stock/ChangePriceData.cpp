@@ -12,7 +12,7 @@ namespace {
 // its columns are shown (withBatch), the drug when a condition or the order reads it or the
 // columns are shown. A storage row carries its batch's drug and purchase price, so the keys of
 // the first rows are found with their margins from storage rows alone (by drug when a code is
-// typed: ix_StorageInfo_Drug_ID_Margin).
+// typed: ix_StorageInfo_Drug_ID_Stock).
 QString priceRows(const Dialect& d, const QString& operId, PricePlaces places, const QString& code, const QString& drugType,
                   const QString& prefix, bool withBatch, bool withDrug, Sql::Binds& binds)
 {

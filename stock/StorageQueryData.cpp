@@ -70,18 +70,16 @@ const char* const LowStockDrugs =
 namespace {
 
 // The totals per drug in name order, each drug's accepted stock summed from its own storage rows
-// (their copy of the batch's drug and price, looked up through the drug's index), so that the
-// first rows come without every storage row grouped first. The same rows as the grouped
-// statement.
+// (their copy of the batch's drug, price and conclusion: one range of ix_StorageInfo_Drug_ID_Stock,
+// no table row read), so that the first rows come without every storage row grouped first. The
+// same rows as the grouped statement.
 QString totalsWalk(const StockFilter& f, const Conditions& drug, Sql::Binds& binds)
 {
     Conditions rows;
     rows.addText(QStringLiteral("S.Cabinet"), QStringLiteral(":wplace"), f.place);
     binds.insert(binds.end(), rows.binds.begin(), rows.binds.end());
     const auto sum = [&rows](const QString& expr) {
-        return QStringLiteral("(select sum(%1) from StorageInfo S join StockInfo ST on ST.Stock_Index=S.Stock_Index"
-                              " where S.Drug_ID=D.Drug_ID and ST.Conclusion='合格'%2)")
-            .arg(expr, rows.sql());
+        return QStringLiteral("(select sum(%1) from StorageInfo S where S.Drug_ID=D.Drug_ID and S.Conclusion='合格'%2)").arg(expr, rows.sql());
     };
     const QString amount = sum(QStringLiteral("S.StockAmount"));
     const QString inputSum = f.owner ? sum(QStringLiteral("S.StockAmount*S.StockPrice")) : QStringLiteral("0.0");
@@ -109,18 +107,20 @@ StockStatement StockTotalsStatement(const StockFilter& f)
     StockStatement s;
     // The taken drug narrows the summed rows instead (below the minimum it plays no part).
     const Conditions drug = drugConditions(f, false);
-    // Accepted stock per drug (at the chosen place), summed before the drug's columns join.
+    // Accepted stock per drug (at the chosen place), summed from the storage rows alone before
+    // the drug's columns join: each row carries its batch's drug, price and conclusion (kept by
+    // triggers; a batch's drug is never removed from the dictionary), so the grouping is one walk
+    // of ix_StorageInfo_Drug_ID_Stock in drug order.
     Conditions rows;
     rows.addText(QStringLiteral("S.Cabinet"), QStringLiteral(":place"), f.place);
     const bool oneDrug = !f.belowMinimum && hasDrug(f);
     if (oneDrug)
-        rows.add(QStringLiteral("ST.Drug_ID=:drug"), QStringLiteral(":drug"), f.drugId.toInt());
-    const QString inputSum = f.owner ? QStringLiteral("sum(S.StockAmount*ST.StockPrice)") : QStringLiteral("0.0");
-    const QString perDrug = QStringLiteral("(select ST.Drug_ID as Drug_ID,sum(S.StockAmount) as Amount,") + inputSum
-                            + QStringLiteral(" as InputSum,sum(S.OutPrice*S.StockAmount) as SaleSum from ")
-                            + stockJoin(oneDrug)
-                            + QStringLiteral(" where S.Stock_Index=ST.Stock_Index and ST.Conclusion='合格'") + rows.sql()
-                            + QStringLiteral(" group by ST.Drug_ID) T");
+        rows.add(QStringLiteral("S.Drug_ID=:drug"), QStringLiteral(":drug"), f.drugId.toInt());
+    const QString perDrug = QStringLiteral("(select S.Drug_ID as Drug_ID,sum(S.StockAmount) as Amount,")
+                            + (f.owner ? QStringLiteral("sum(S.StockAmount*S.StockPrice)") : QStringLiteral("0.0"))
+                            + QStringLiteral(" as InputSum,sum(S.OutPrice*S.StockAmount) as SaleSum from StorageInfo S"
+                                             " where S.Conclusion='合格' and S.Drug_ID is not null")
+                            + rows.sql() + QStringLiteral(" group by S.Drug_ID) T");
     s.binds = rows.binds;
     s.binds.insert(s.binds.end(), drug.binds.begin(), drug.binds.end());
     s.order = QStringLiteral("DrugName,Drug_ID");
@@ -147,16 +147,9 @@ StockStatement StockTotalsStatement(const StockFilter& f)
     s.summarySql = QStringLiteral("select count(*),sum(InputSum),sum(SaleSum) from (") + s.sql + QStringLiteral(") SQ");
     Sql::Binds summaryBinds;
     if (!f.belowMinimum && drug.parts.isEmpty()) {
-        // Without conditions on the drug, the count and money totals come from the storage rows
-        // alone, each carrying its batch's drug, price and conclusion (kept by triggers; a batch's
-        // drug is never removed from the dictionary), grouped in one sort ("+0": through the drug
-        // index SQLite read the rows in drug order, one look-up each). Through the batches a
-        // connection with nothing in its cache looked up every batch: four times as long.
-        s.summarySql = QStringLiteral("select count(*),sum(InputSum),sum(SaleSum) from (select sum(S.StockAmount) as Amount,")
-                       + (f.owner ? QStringLiteral("sum(S.StockAmount*S.StockPrice)") : QStringLiteral("0.0"))
-                       + QStringLiteral(" as InputSum,sum(S.OutPrice*S.StockAmount) as SaleSum from StorageInfo S"
-                                        " where S.Conclusion='合格' and S.Drug_ID is not null")
-                       + rows.sql() + QStringLiteral(" group by S.Drug_ID+0) T where T.Amount<=:smax and T.Amount>=:smin");
+        // Without conditions on the drug, the count and money totals need no drug row.
+        s.summarySql = QStringLiteral("select count(*),sum(InputSum),sum(SaleSum) from ") + perDrug
+                       + QStringLiteral(" where T.Amount<=:smax and T.Amount>=:smin");
         summaryBinds = rows.binds;
         summaryBinds.emplace_back(QStringLiteral(":smax"), f.maximum);
         summaryBinds.emplace_back(QStringLiteral(":smin"), f.minimum);
@@ -294,12 +287,12 @@ StockStatement LowStockStatement()
 std::optional<int> LowStockRowCount(const QSqlDatabase& db, Sql::Error* err)
 {
     // The list's lines without building them: each drug below its minimum shows its accepted
-    // storage rows with stock, or one line when it has none. (Counting the list itself read
-    // four times as long at a store's size.)
+    // storage rows with stock, or one line when it has none, counted from the storage rows'
+    // copy of their batch's drug and conclusion in ix_StorageInfo_Drug_ID_Stock alone. (Counting
+    // the list itself read four times as long at a store's size.)
     const auto n = Sql::scalar(db,
                                QStringLiteral("select coalesce(sum(case when n>0 then n else 1 end),0) from (select (select count(*)"
-                                              " from StockInfo ST join StorageInfo S on S.Stock_Index=ST.Stock_Index"
-                                              " where ST.Drug_ID=D.Drug_ID and ST.Conclusion='合格' and S.StockAmount>0) as n")
+                                              " from StorageInfo S where S.Drug_ID=D.Drug_ID and S.Conclusion='合格' and S.StockAmount>0) as n")
                                    + QString::fromUtf8(LowStockDrugs) + QStringLiteral(") Q"),
                                {}, err);
     if (!n)

@@ -55,9 +55,9 @@ CREATE TABLE StorageInfo (
 -- Every sale and receipt changes StockAmount, and each index that holds it is more pages the
 -- commit writes for every line (the commit's time grows with the pages it writes): a batch's
 -- rows are found through the indexes that lead with Stock_Index in 47_moves_index.sql and
--- 64_search2_index.sql, and a drug's through ix_StorageInfo_Drug_ID_Margin. Only the exhausted
--- rows are looked for by amount (the clean-up), so only they are in this index (its condition
--- is the clean-up's own, Money::sqlExhausted).
+-- 64_search2_index.sql, and a drug's through ix_StorageInfo_Drug_ID_Stock (which holds the
+-- amount last, for the totals). Only the exhausted rows are looked for by amount (the clean-up),
+-- so only they are in this index (its condition is the clean-up's own, Money::sqlExhausted).
 CREATE INDEX ix_StorageInfo_Exhausted ON StorageInfo (StockAmount) WHERE StockAmount<0.00005;
 CREATE INDEX ix_StorageInfo_Cabinet ON StorageInfo (Cabinet);
 

@@ -6,6 +6,5 @@ CREATE INDEX ix_StockInfo_Drug_ID_StockPrice ON StockInfo (Drug_ID, Stock_Index,
 -- A typed code finds a few thousand batches; each one's storage rows are then read for their
 -- place, state and retail price from this index alone, not from the rows themselves.
 CREATE INDEX ix_StorageInfo_Stock_Index_OutPrice ON StorageInfo (Stock_Index, OutPrice, IsActive, Cabinet, AutoIndex);
--- A typed code finds its drugs; each drug's storage rows, with place, state, retail and purchase
--- price, are one range of this index (the purchase price is the batch's, copied onto the row).
-CREATE INDEX ix_StorageInfo_Drug_ID_Margin ON StorageInfo (Drug_ID, IsActive, Cabinet, OutPrice, StockPrice, AutoIndex);
+-- A drug's storage rows with their margin are one range of ix_StorageInfo_Drug_ID_Stock
+-- (85_stock_totals_index.sql).

@@ -131,7 +131,7 @@ bool makeOlder(const QSqlDatabase& db)
                          QStringLiteral("DROP TRIGGER tr_StockInfo_Storage"), QStringLiteral("DROP TRIGGER tr_StockInfo_Storage_Change")};
     // Nor the storage row's copy of its batch's drug, purchase price, conclusion and expiry month.
     sql = copyGone
-          + QStringList{QStringLiteral("DROP INDEX ix_StorageInfo_Drug_ID_Margin"), QStringLiteral("DROP INDEX ix_StorageInfo_ValidTime"),
+          + QStringList{QStringLiteral("DROP INDEX ix_StorageInfo_Drug_ID_Stock"), QStringLiteral("DROP INDEX ix_StorageInfo_ValidTime"),
                         QStringLiteral("DROP INDEX ix_StorageInfo_NoStock_Valid"), QStringLiteral("ALTER TABLE StorageInfo DROP COLUMN Drug_ID"),
                         QStringLiteral("ALTER TABLE StorageInfo DROP COLUMN StockPrice"), QStringLiteral("ALTER TABLE StorageInfo DROP COLUMN Conclusion"),
                         QStringLiteral("ALTER TABLE StorageInfo DROP COLUMN ValidTime")}

@@ -26,6 +26,9 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <array>
+#include <map>
+
 using namespace TestSupport;
 using namespace MovesFixture;
 
@@ -139,6 +142,38 @@ void checkSummary(const StockStatement& s, const std::vector<QSqlRecord>& rows, 
     QCOMPARE(qRound64(sum->inputSum * 100), qRound64(in * 100));
     QCOMPARE(qRound64(sum->saleSum * 100), qRound64(sale * 100));
     QCOMPARE(sum->uncounted, left);
+}
+
+// Accepted stock per drug by a plain grouping of the storage rows joined to their receipt lines
+// (at the place when one is given): amount, purchase value, retail value.
+std::map<int, std::array<double, 3>> groupedByBatch(const QString& place)
+{
+    std::map<int, std::array<double, 3>> out;
+    const auto rows = Sql::rows(DM().db(), QStringLiteral("select ST.Drug_ID,S.StockAmount,ST.StockPrice,S.OutPrice,S.Cabinet from StorageInfo S"
+                                                          " join StockInfo ST on ST.Stock_Index=S.Stock_Index where ST.Conclusion='合格'"));
+    for (const QSqlRecord& r : rows.value_or(std::vector<QSqlRecord>{})) {
+        if (!place.isEmpty() && r.value(4).toString() != place)
+            continue;
+        auto& sums = out[r.value(0).toInt()];
+        const double amount = r.value(1).toDouble();
+        sums[0] += amount;
+        sums[1] += amount * r.value(2).toDouble();
+        sums[2] += amount * r.value(3).toDouble();
+    }
+    return out;
+}
+
+// Each listed drug's figures are the plain grouping's (0 for a drug without accepted stock).
+void checkTotalsRows(const std::vector<QSqlRecord>& rows, const StockFilter& f)
+{
+    const auto grouped = groupedByBatch(f.place);
+    for (const QSqlRecord& r : rows) {
+        const auto it = grouped.find(r.value(QStringLiteral("Drug_ID")).toInt());
+        const std::array<double, 3> want = it == grouped.end() ? std::array<double, 3>{} : it->second;
+        QCOMPARE(qRound64(r.value(QStringLiteral("sum")).toDouble() * 100), qRound64(want[0] * 100));
+        QCOMPARE(qRound64(r.value(QStringLiteral("InputSum")).toDouble() * 100), qRound64(f.owner ? want[1] * 100 : 0));
+        QCOMPARE(qRound64(r.value(QStringLiteral("SaleSum")).toDouble() * 100), qRound64(want[2] * 100));
+    }
 }
 
 enum class Page { Totals, Detail, Part };
@@ -272,6 +307,16 @@ void TestStorageQuery::statements()
     const auto rows = listedRows(s);
     QCOMPARE(ids(rows, page == Page::Totals ? QStringLiteral("Drug_ID") : QStringLiteral("ProductNo")), expected);
     checkSummary(s, rows, page == Page::Detail);
+    if (page == Page::Totals) {
+        checkTotalsRows(rows, filter);
+        // The grouped statement that a sort by a title and a print read lists the same rows.
+        if (!s.wholeSql.isEmpty()) {
+            const auto whole = Sql::rows(DM().db(), s.wholeSql + QStringLiteral(" order by ") + s.order, s.wholeBinds);
+            QVERIFY(whole);
+            QCOMPARE(ids(*whole, QStringLiteral("Drug_ID")), expected);
+            checkTotalsRows(*whole, filter);
+        }
+    }
     if (inputSum >= 0)
         QCOMPARE(qRound64(SummariseStock(DM().db(), s)->inputSum * 100), qRound64(inputSum * 100));
     for (const QSqlRecord& r : rows) {
