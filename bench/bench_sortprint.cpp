@@ -181,10 +181,14 @@ void stockTotals()
     const QString what = QStringLiteral("stock totals by drug");
     printLine(what + QStringLiteral(", the query's first rows"), msSince(t), 500);
     QueryList* list = frm->Query1->list();
+    printLine(what + QStringLiteral(", every row held beside the window"), heldBeside(list), 3000);
     const int sum = 7; // 总库存
-    printLine(what + QStringLiteral(", title clicked (rows read then)"), titleClick(list, sum, Qt::AscendingOrder), 1000);
+    printLine(what + QStringLiteral(", title clicked"), titleClick(list, sum, Qt::AscendingOrder), 1000);
     printLine(what + QStringLiteral(", title clicked again"), titleClick(list, sum, Qt::DescendingOrder), 1000);
     printOf(what, printClick([frm] { frm->BitBtn1Click(); }));
+    // The user who clicks before the rows are in: the click reads them itself.
+    frm->BtnQry->click();
+    printLine(what + QStringLiteral(", title clicked at once after the query"), titleClick(list, sum, Qt::AscendingOrder), 1000);
     delete frm;
 }
 
