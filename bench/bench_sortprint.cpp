@@ -186,9 +186,14 @@ void stockTotals()
     printLine(what + QStringLiteral(", title clicked"), titleClick(list, sum, Qt::AscendingOrder), 1000);
     printLine(what + QStringLiteral(", title clicked again"), titleClick(list, sum, Qt::DescendingOrder), 1000);
     printOf(what, printClick([frm] { frm->BitBtn1Click(); }));
-    // The user who clicks before the rows are in: the click reads them itself.
+    delete frm;
+    // The user who clicks before the rows are in (on a page not sorted yet): the click reads them
+    // itself.
+    frm = new TfrmStorageQuery;
+    frm->formShow();
+    frm->RB1->setChecked(true);
     frm->BtnQry->click();
-    printLine(what + QStringLiteral(", title clicked at once after the query"), titleClick(list, sum, Qt::AscendingOrder), 1000);
+    printLine(what + QStringLiteral(", title clicked at once after the query"), titleClick(frm->Query1->list(), sum, Qt::AscendingOrder), 1000);
     delete frm;
 }
 
