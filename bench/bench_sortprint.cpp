@@ -181,19 +181,10 @@ void stockTotals()
     const QString what = QStringLiteral("stock totals by drug");
     printLine(what + QStringLiteral(", the query's first rows"), msSince(t), 500);
     QueryList* list = frm->Query1->list();
-    printLine(what + QStringLiteral(", every row held beside the window"), heldBeside(list), 3000);
     const int sum = 7; // 总库存
-    printLine(what + QStringLiteral(", title clicked"), titleClick(list, sum, Qt::AscendingOrder), 1000);
+    printLine(what + QStringLiteral(", title clicked (rows read then)"), titleClick(list, sum, Qt::AscendingOrder), 1000);
     printLine(what + QStringLiteral(", title clicked again"), titleClick(list, sum, Qt::DescendingOrder), 1000);
     printOf(what, printClick([frm] { frm->BitBtn1Click(); }));
-    delete frm;
-    // The user who clicks before the rows are in (on a page not sorted yet): the click reads them
-    // itself.
-    frm = new TfrmStorageQuery;
-    frm->formShow();
-    frm->RB1->setChecked(true);
-    frm->BtnQry->click();
-    printLine(what + QStringLiteral(", title clicked at once after the query"), titleClick(frm->Query1->list(), sum, Qt::AscendingOrder), 1000);
     delete frm;
 }
 
@@ -226,16 +217,24 @@ int main(int argc, char** argv)
         const QDate firstDay = DbValue::toDateTime(Sql::scalar(db, QStringLiteral("select min(SaleTime) from SaleDetail where TicketNo<'8'"))
                                                        .value_or(QVariant()))
                                    .date();
-        frm_SaleSta()->formShow();
-        statistics(QStringLiteral("a year"), today.addDays(-366), today);
-        if (firstDay.isValid() && firstDay < back.addDays(-40))
-            statistics(QStringLiteral("mid-month to mid-month nine years back"), back.addDays(-35), back.addDays(-8));
-        frmPack1()->formShow();
-        changeTable(place, QStringLiteral("a month"), today.addMonths(-1), today);
-        changeTable(place, QStringLiteral("a year"), today.addYears(-1), today);
-        if (firstDay.isValid() && firstDay < back.addDays(-40))
-            changeTable(place, QStringLiteral("a month nine years back"), back.addMonths(-1), back);
-        stockTotals();
+        // KELVARO_BENCH_ONLY=text runs only the lists whose name holds the text.
+        const QString only = qEnvironmentVariable("KELVARO_BENCH_ONLY");
+        const auto wanted = [&only](const char* list) { return only.isEmpty() || QLatin1String(list).contains(only); };
+        if (wanted("statistics by drug")) {
+            frm_SaleSta()->formShow();
+            statistics(QStringLiteral("a year"), today.addDays(-366), today);
+            if (firstDay.isValid() && firstDay < back.addDays(-40))
+                statistics(QStringLiteral("mid-month to mid-month nine years back"), back.addDays(-35), back.addDays(-8));
+        }
+        if (wanted("warehouse change table")) {
+            frmPack1()->formShow();
+            changeTable(place, QStringLiteral("a month"), today.addMonths(-1), today);
+            changeTable(place, QStringLiteral("a year"), today.addYears(-1), today);
+            if (firstDay.isValid() && firstDay < back.addDays(-40))
+                changeTable(place, QStringLiteral("a month nine years back"), back.addMonths(-1), back);
+        }
+        if (wanted("stock totals by drug"))
+            stockTotals();
         Sql::exec(db, QStringLiteral("delete from OperCabinet where Oper_ID='B02'"));
         CurrentOperator.clear();
         return true;

@@ -467,10 +467,6 @@ bool TfrmStorageQuery::runPage(int page, QueryScreen* screen, const StockStateme
     screen->statement(s.sql, s.order, s.binds).wholeStatement(s.wholeSql, s.wholeBinds);
     if (!screen->run())
         return false; // reported by the list
-    // Every row of a list walked for its first rows is grouped beside the window meanwhile, so
-    // that a sort by a title orders them in memory and a print takes them.
-    if (!s.wholeSql.isEmpty())
-        screen->list()->holdWholeBeside();
     const auto p = static_cast<size_t>(page);
     m_ran[p] = header;
     PageSum& sum = m_sums[p];

@@ -398,8 +398,6 @@ void TestStorageQuery::screen()
     // A title click sorts by that column, a second one turns the order round.
     f.RB1->setChecked(true);
     f.BtnQry->click();
-    // Every row is grouped beside the window, so that the click orders them in memory.
-    QTRY_VERIFY(f.wwDBGrid1()->heldRows(false) != nullptr);
     const auto firstDrug = [&] { return f.wwDBGrid1()->valueAt(0, QStringLiteral("Drug_ID")).toInt(); };
     f.wwDBGrid1()->horizontalHeader()->sectionClicked(7); // 总库存
     QCOMPARE(firstDrug(), 1);
