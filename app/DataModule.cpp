@@ -404,14 +404,21 @@ bool SetUpSession(const QSqlDatabase& db, Engine engine, QString* error)
         q.exec(QStringLiteral("PRAGMA journal_size_limit=4194304"));
     }
     if (engine == Engine::PostgreSQL) {
-        q.exec(QStringLiteral("SET client_min_messages TO warning"));
-        q.exec(QStringLiteral("SET standard_conforming_strings TO on"));
-        for (const QString& setting : PostgresPlannerSettings())
-            q.exec(setting);
+        // The settings and the scratch tables in one message, one round trip (a simple query of
+        // several statements is one transaction): sent one by one they were a dozen replies
+        // awaited before the login window could show, each a wait for the server's turn on a
+        // busy machine.
+        QStringList all{QStringLiteral("SET client_min_messages TO warning"), QStringLiteral("SET standard_conforming_strings TO on")};
+        all << PostgresPlannerSettings() << Schema::scratchTableStatements(engine);
+        if (!q.exec(all.join(QStringLiteral(";\n")))) {
+            if (error)
+                *error = q.lastError().text();
+            return false;
+        }
+        return true;
     }
     // Scratch tables private to this connection (both engines look in the temporary schema first),
-    // in one transaction: on PostgreSQL each statement alone was a commit that waited for the log
-    // to reach the disk (5 to 40 ms each, at every start and for every connection of a sum).
+    // in one transaction: each statement alone would be a commit of its own.
     QSqlDatabase session = db;
     if (!session.transaction()) {
         if (error)

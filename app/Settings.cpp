@@ -3,6 +3,8 @@
 #include "Config.h"
 #include "DataModule.h"
 
+#include <QSqlRecord>
+
 namespace {
 // Sections, spelled once (names compare without regard to case).
 const QString SqlServerSec = QStringLiteral("SQLServer");
@@ -217,6 +219,24 @@ std::optional<QString> read(const QSqlDatabase& db, const QString& name, Sql::Er
     if (!v)
         return std::nullopt;
     return v->isValid() ? v->toString() : QString();
+}
+
+std::optional<QHash<QString, QString>> readMany(const QSqlDatabase& db, const QStringList& names, Sql::Error* err)
+{
+    Sql::Binds b;
+    QStringList marks;
+    for (const QString& name : names) {
+        marks << QStringLiteral(":n%1").arg(marks.size());
+        b.emplace_back(marks.last(), name);
+    }
+    const auto rows = Sql::rows(db, QStringLiteral("select Name,Content from VersionInfo where Name in (%1)").arg(marks.join(QLatin1Char(','))),
+                                b, err);
+    if (!rows)
+        return std::nullopt;
+    QHash<QString, QString> out;
+    for (const QSqlRecord& r : *rows)
+        out.insert(r.value(0).toString(), r.value(1).isNull() ? QString() : r.value(1).toString());
+    return out;
 }
 
 std::optional<bool> exists(const QSqlDatabase& db, const QString& name, Sql::Error* err)

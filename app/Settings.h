@@ -7,8 +7,10 @@
 // Screens that read several keys keep one object; writers set keys and call save().
 #include "Sql.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -168,6 +170,9 @@ inline constexpr const char* NewOperPwd = "NewOperPwd"; // new operator's first 
 
 // The row's content; the empty text when absent, nothing when the read failed.
 std::optional<QString> read(const QSqlDatabase& db, const QString& name, Sql::Error* err = nullptr);
+// The contents of several rows in one statement, by name (an absent row is left out); nothing
+// when the read failed.
+std::optional<QHash<QString, QString>> readMany(const QSqlDatabase& db, const QStringList& names, Sql::Error* err = nullptr);
 // Whether the row exists; nothing when the read failed.
 std::optional<bool> exists(const QSqlDatabase& db, const QString& name, Sql::Error* err = nullptr);
 // Updates an existing row: the number of rows changed (0 when absent), nothing on failure.

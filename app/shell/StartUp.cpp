@@ -79,12 +79,19 @@ bool RegisterDataSource(const QString& databasePath, const QString& dataSource)
 void LoadStoreIdentity(TfrmMain& w)
 {
     const Settings ini;
-    CurStoreName = ReadVersionInfo(QStringLiteral("StoreName"));
+    // One statement for the four rows: each is a wait for the server before the login shows.
+    const QString name = QString::fromLatin1(SettingRow::StoreName), address = QString::fromLatin1(SettingRow::Address),
+                  tel = QString::fromLatin1(SettingRow::Tel), buttonBar = QString::fromLatin1(SettingRow::ButtonBar);
+    const auto rows = SettingRow::readMany(DM().db(), {name, address, tel, buttonBar});
+    if (!rows)
+        DM().reportError();
+    const QHash<QString, QString> row = rows.value_or(QHash<QString, QString>());
+    CurStoreName = row.value(name);
     ReportStoreName = ini.showStoreName() ? CurStoreName : QString();
-    CurStoreAddress = ReadVersionInfo(QStringLiteral("Address"));
-    CurStoreTel = ReadVersionInfo(QStringLiteral("Tel"));
+    CurStoreAddress = row.value(address);
+    CurStoreTel = row.value(tel);
 
-    w.setNavigationBarVisible(ReadVersionInfo(QStringLiteral("ButtonBar")) == QLatin1String("1"));
+    w.setNavigationBarVisible(row.value(buttonBar) == QLatin1String("1"));
 
     MainTitle = QStringLiteral("Kelvaro_") + CurStoreName;
     if (IsClientMode)
