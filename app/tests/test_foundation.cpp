@@ -221,9 +221,17 @@ private Q_SLOTS:
         QCOMPARE(ReadVersionInfo(QStringLiteral("StoreName")), QStringLiteral("康宁药店"));
         QCOMPARE(ReadVersionInfo(QStringLiteral("NoSuchRow")), QString());
         QCOMPARE(ReadVersionInfo(QStringLiteral("x' or '1'='1")), QString());
+        // Several rows in one read: an absent one is left out, a quote is only a name.
+        const auto many = SettingRow::readMany(DM().db(), {QStringLiteral("StoreName"), QStringLiteral("NoSuchRow"),
+                                                           QStringLiteral("x' or '1'='1"), QStringLiteral("ButtonBar")});
+        QVERIFY(many.has_value());
+        QCOMPARE(many->keys().size(), 2);
+        QCOMPARE(many->value(QStringLiteral("StoreName")), QStringLiteral("康宁药店"));
+        QCOMPARE(many->value(QStringLiteral("ButtonBar")), ReadVersionInfo(QStringLiteral("ButtonBar")));
         QVERIFY(rec.records.empty());
         // A failed read is reported and gives the empty text.
         QVERIFY(exec(QStringLiteral("DROP TABLE VersionInfo")));
+        QVERIFY(!SettingRow::readMany(DM().db(), {QStringLiteral("StoreName")}).has_value());
         QCOMPARE(ReadVersionInfo(QStringLiteral("StoreName")), QString());
         QCOMPARE(rec.texts(), QStringList{QStringLiteral("数据库连接出错,请检查!")});
         QCOMPARE(rec.records.front().caption, QStringLiteral("错误"));
