@@ -673,10 +673,15 @@ SaleStaQuery ListCustomerAccounts(const QSqlDatabase& db, const SaleStaFilter& f
 {
     SaleStaQuery q;
     if (perCustomer) {
-        q.sql = QStringLiteral("select X.Customer_ID as Customer_ID,coalesce(C.Name,'') as Name,sum(X.Total) as Total,"
-                               "sum(X.RealA) as RealA,sum(X.Ca) as Ca,")
-                + splitColumns(QStringLiteral("sum(X.Net)"), "Ac", "Pa") + QStringLiteral(" from (") + customerRows(db, f, q.binds)
-                + QStringLiteral(") X left join Customer C on C.Customer_ID=X.Customer_ID group by X.Customer_ID,C.Name");
+        // Grouped by the customer's key first, the names joined to the grouped rows: joined to
+        // every settlement, a busy half month's 40,000 rows were sorted with their names for the
+        // grouping (on disk on PostgreSQL).
+        q.sql = QStringLiteral("select X.Customer_ID as Customer_ID,coalesce(C.Name,'') as Name,X.Total as Total,X.RealA as RealA,X.Ca as Ca,")
+                + splitColumns(QStringLiteral("X.Net"), "Ac", "Pa")
+                + QStringLiteral(" from (select Y.Customer_ID as Customer_ID,sum(Y.Total) as Total,sum(Y.RealA) as RealA,sum(Y.Ca) as Ca,"
+                                 "sum(Y.Net) as Net from (")
+                + customerRows(db, f, q.binds)
+                + QStringLiteral(") Y group by Y.Customer_ID) X left join Customer C on C.Customer_ID=X.Customer_ID");
         q.order = QStringLiteral("Name,Customer_ID");
     } else {
         q.sql = QStringLiteral("select CD.SaleDate as SaleDate,coalesce(C.Name,'') as Name,CD.AmountTotal as AmountTotal,"

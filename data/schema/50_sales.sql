@@ -162,7 +162,6 @@ CREATE TABLE CustomerDetail (
   ActionMemo @TEXT,
   Oper_ID @TEXT
 );
-CREATE INDEX ix_CustomerDetail_SaleDate ON CustomerDetail (SaleDate);
 CREATE INDEX ix_CustomerDetail_Customer_ID ON CustomerDetail (Customer_ID, SaleDate);
 
 -- Customer returns awaiting or past inspection; Conclusion stays NULL until
