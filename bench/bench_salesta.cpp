@@ -11,6 +11,7 @@
 #include "app/Common.h"
 #include "app/Report.h"
 #include "app/Schema.h"
+#include "app/ui/HeldRows.h"
 #include "app/ui/StreamModel.h"
 
 #include <QApplication>
@@ -166,11 +167,18 @@ int main(int argc, char** argv)
             QSqlDatabase::removeDatabase(name);
             BenchGen::printFigure(QStringLiteral("statistics by drug, a month, first open on a new connection"), ms, 100);
         }
-        // Every row of the year's statistics, as a print reads them.
+        // Every row of the year's statistics, as a print reads them: held by the list in their
+        // compact form (a driver record per row took the benchmark to 800 MB at a busy year's
+        // 200,000 drugs, memory the program never takes).
         for (const auto& [mode, name] : {std::pair{SaleStaMode::ByDrug, "drug"}, std::pair{SaleStaMode::BySaler, "salesperson"}}) {
             bool ok = true;
             const SaleStaFilter year = days(today.addDays(-366), today);
-            const double ms = BenchGen::medianMs(3, [&](int) { ok = ListSaleStatistics(db, year, mode) && ok; });
+            const double ms = BenchGen::medianMs(3, [&](int) {
+                const SaleStaQuery q = BuildSaleStatistics(db, year, mode);
+                const bool whole = !q.wholeSql.isEmpty();
+                ok = HeldRows::read(db, (whole ? q.wholeSql : q.sql) + QStringLiteral(" order by ") + q.order, whole ? q.wholeBinds : q.binds)
+                     && ok;
+            });
             BenchGen::printFigure(QStringLiteral("statistics by %1, all rows, a year").arg(QLatin1String(name)), ok ? ms : -1, 3000);
         }
         benchSearchAndPrint(db);
