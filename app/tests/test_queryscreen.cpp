@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLineSeries>
 #include <QSignalBlocker>
 #include <QSqlError>
@@ -526,11 +527,16 @@ private slots:
         QVERIFY(list.valueAt(0, QStringLiteral("Name")).toString() != QStringLiteral("zz"));
         QVERIFY(list.refresh());
         QCOMPARE(list.valueAt(0, QStringLiteral("Name")).toString(), QStringLiteral("zz"));
-        // A list sorted by a title runs a new statement's whole form, not its first-rows form
-        // (which would order every row the slow way; here it could not run at all).
-        QVERIFY(list.sortBy(1, Qt::AscendingOrder));
-        QVERIFY(list.setQuery(QStringLiteral("select * from NoSuchTable"), {}, first, sql, binds));
-        QCOMPARE(list.rowCountAll(), 100);
+        // A new statement with a whole form drops the title sort and shows its first rows at
+        // once, in its own order; a refresh keeps the sort.
+        QVERIFY(list.sortBy(1, Qt::DescendingOrder));
+        QVERIFY(list.refresh());
+        QCOMPARE(list.sortColumn(), 1);
+        QVERIFY(list.setQuery(sql, binds, first, sql, binds));
+        QCOMPARE(list.sortColumn(), -1);
+        QVERIFY(!list.heldRows(false));
+        QVERIFY(!list.horizontalHeader()->isSortIndicatorShown());
+        QCOMPARE(list.valueAt(0, QStringLiteral("Unit_ID")).toInt(), 1);
     }
 
     // Two series over dates with their value labels, drawn offscreen.

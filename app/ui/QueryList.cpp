@@ -72,6 +72,11 @@ bool QueryList::setQuery(const QString& sql, const BindList& binds, const QStrin
                          const BindList& wholeBinds)
 {
     forgetHeldRows();
+    // A new statement of a list summed by a whole statement comes in its own order: sorted by
+    // a title, its first rows could show only once every row is summed. Other lists keep the
+    // user's sort (the engine orders what the search found), and a refresh keeps it too.
+    if (!wholeSql.isEmpty())
+        m_sortColumn = -1;
     m_sql = sql;
     m_binds = binds;
     m_wholeSql = wholeSql;

@@ -57,7 +57,9 @@ public:
     void setReportErrors(bool on) { m_reportErrors = on; }
     QString lastError() const { return m_lastError; }
 
-    // Sort state: the clicked column (-1 = the default order) and its direction.
+    // Sort state: the clicked column (-1 = the default order) and its direction. A title sort
+    // lasts across new statements, except one with a whole statement, which starts in its
+    // own order.
     int sortColumn() const { return m_sortColumn; }
     Qt::SortOrder sortDirection() const { return m_sortOrder; }
     // Sorts as a title click would (column of the declared table); runs the statement.
