@@ -9,8 +9,8 @@
 #include <QPrinter>
 #include <QRegularExpression>
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -81,8 +81,9 @@ QString fixedDigits(double v, int dec)
     std::string all;
     int intLen = 0;
     if (v != 0) {
+        // The same text as printf's "%.14e", without its locale and parsing.
         char buf[48];
-        std::snprintf(buf, sizeof buf, "%.14e", v);
+        *std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific, 14).ptr = '\0';
         std::string digits;
         digits += buf[0];
         digits.append(buf + 2, 14);
@@ -119,10 +120,9 @@ QString fixedDigits(double v, int dec)
     std::string intPart = all.substr(0, static_cast<size_t>(intLen));
     const size_t nz = intPart.find_first_not_of('0');
     intPart = nz == std::string::npos ? std::string("0") : intPart.substr(nz);
-    QString out = QString::fromStdString(intPart);
     if (dec > 0)
-        out += QLatin1Char('.') + QString::fromStdString(all.substr(static_cast<size_t>(intLen)));
-    return out;
+        intPart.append(1, '.').append(all, static_cast<size_t>(intLen));
+    return QString::fromLatin1(intPart.data(), static_cast<qsizetype>(intPart.size()));
 }
 
 bool isZeroText(const QString& digits)
@@ -170,58 +170,90 @@ QStringList formatSections(const QString& format)
     return out;
 }
 
-// Formats |value| with one section of a number format.
-QString formatSection(const QString& section, double value)
-{
+// One section of a number format, read once: the texts around the number, the integer
+// digits it always shows, the decimals it may and must show, and thousands separators.
+struct NumberSection {
     QString prefix, suffix;
     int intZeros = 0, maxDec = 0, minDec = 0;
-    bool thousands = false, point = false, seenDigit = false;
+    bool thousands = false, seenDigit = false;
+    bool empty = true; // nothing written for the section: the first one serves
+};
+
+NumberSection parseSection(const QString& section)
+{
+    NumberSection n;
+    n.empty = section.isEmpty();
+    bool point = false;
     QChar quote;
     for (QChar c : section) {
         if (!quote.isNull()) {
             if (c == quote)
                 quote = QChar();
             else
-                (seenDigit ? suffix : prefix) += c;
+                (n.seenDigit ? n.suffix : n.prefix) += c;
             continue;
         }
         if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
             quote = c;
         } else if (c == QLatin1Char('0') || c == QLatin1Char('#')) {
-            seenDigit = true;
+            n.seenDigit = true;
             if (point) {
-                ++maxDec;
+                ++n.maxDec;
                 if (c == QLatin1Char('0'))
-                    minDec = maxDec;
+                    n.minDec = n.maxDec;
             } else if (c == QLatin1Char('0')) {
-                ++intZeros;
+                ++n.intZeros;
             }
         } else if (c == QLatin1Char('.') && !point) {
             point = true;
-            seenDigit = true;
+            n.seenDigit = true;
         } else if (c == QLatin1Char(',') && !point) {
-            thousands = true;
+            n.thousands = true;
         } else {
-            (seenDigit ? suffix : prefix) += c;
+            (n.seenDigit ? n.suffix : n.prefix) += c;
         }
     }
-    if (!seenDigit)
-        return prefix + suffix;
-    const QString digits = fixedDigits(value, maxDec);
-    QString intPart = digits.section(QLatin1Char('.'), 0, 0);
-    QString frac = maxDec > 0 ? digits.section(QLatin1Char('.'), 1, 1) : QString();
-    while (frac.size() > minDec && frac.endsWith(QLatin1Char('0')))
-        frac.chop(1);
-    if (intPart == QLatin1String("0") && intZeros == 0)
+    return n;
+}
+
+// The sections of a format, parsed once per thread for the format last used: a report formats
+// every figure of a column with the same one.
+const std::vector<NumberSection>& parsedFormat(const QString& format)
+{
+    thread_local QString last;
+    thread_local std::vector<NumberSection> parsed;
+    if (parsed.empty() || format != last) {
+        parsed.clear();
+        for (const QString& section : formatSections(format))
+            parsed.push_back(parseSection(section));
+        last = format;
+    }
+    return parsed;
+}
+
+// Formats |value| with one section of a number format.
+QString formatSection(const NumberSection& n, double value)
+{
+    if (!n.seenDigit)
+        return n.prefix + n.suffix;
+    const QString digits = fixedDigits(value, n.maxDec);
+    const qsizetype dot = digits.indexOf(QLatin1Char('.'));
+    QString intPart = dot < 0 ? digits : digits.left(dot);
+    QString frac = n.maxDec > 0 && dot >= 0 ? digits.mid(dot + 1) : QString();
+    qsizetype fracLen = frac.size();
+    while (fracLen > n.minDec && frac.at(fracLen - 1) == QLatin1Char('0'))
+        --fracLen;
+    frac.truncate(fracLen);
+    if (intPart == QLatin1String("0") && n.intZeros == 0)
         intPart.clear();
-    while (intPart.size() < intZeros)
+    while (intPart.size() < n.intZeros)
         intPart.prepend(QLatin1Char('0'));
-    if (thousands)
+    if (n.thousands)
         intPart = groupThousands(intPart);
-    QString number = intPart;
+    QString number = n.prefix + intPart;
     if (!frac.isEmpty())
         number += QLatin1Char('.') + frac;
-    return prefix + number + suffix;
+    return n.suffix.isEmpty() ? number : number + n.suffix;
 }
 
 } // namespace
@@ -567,12 +599,12 @@ QString FormatFloat(const QString& format, double value)
 {
     if (format.isEmpty())
         return QString::number(value, 'g', 15);
-    const QStringList sections = formatSections(format);
-    if (value == 0 && sections.size() >= 3 && !sections.at(2).isEmpty())
-        return formatSection(sections.at(2), value);
-    if (value < 0 && sections.size() >= 2 && !sections.at(1).isEmpty())
-        return formatSection(sections.at(1), value);
-    const QString body = formatSection(sections.at(0), value);
+    const std::vector<NumberSection>& sections = parsedFormat(format);
+    if (value == 0 && sections.size() >= 3 && !sections[2].empty)
+        return formatSection(sections[2], value);
+    if (value < 0 && sections.size() >= 2 && !sections[1].empty)
+        return formatSection(sections[1], value);
+    const QString body = formatSection(sections[0], value);
     if (value < 0 && !isZeroText(body))
         return QStringLiteral("-") + body;
     return body;
@@ -692,8 +724,17 @@ bool IsFigureText(const QString& text)
 {
     // Numbers (signs, separators, a percent), dates and times, and codes of Latin letters and
     // digits with at least one digit.
-    static const QRegularExpression figure(QStringLiteral("^[-+]?[0-9A-Za-z.,:/%_-]*[0-9][0-9A-Za-z.,:/%_-]*$"));
+    // A report asks this of every cell, so the first form is a walk of the characters.
     static const QRegularExpression dateTime(QStringLiteral("^\\d{4}-\\d{1,2}-\\d{1,2}[ T]\\d{1,2}:\\d{2}(:\\d{2})?$"));
     const QString t = text.trimmed();
-    return !t.isEmpty() && (figure.match(t).hasMatch() || dateTime.match(t).hasMatch());
+    if (t.isEmpty())
+        return false;
+    bool digit = false;
+    bool figure = true;
+    for (qsizetype i = t.front() == QLatin1Char('+') ? 1 : 0; i < t.size() && figure; ++i) {
+        const char16_t c = t.at(i).unicode();
+        digit = digit || (c >= u'0' && c <= u'9');
+        figure = (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || QStringView(u".,:/%_-").contains(QChar(c));
+    }
+    return (figure && digit) || dateTime.match(t).hasMatch();
 }

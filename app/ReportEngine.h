@@ -28,7 +28,7 @@ constexpr double FooterGapMm = 2; // above the page footer
 // text anew. Same text, same width: the cache changes no line.
 class Widths {
 public:
-    explicit Widths(const QFontMetricsF& fm) : m_fm(fm) {}
+    explicit Widths(const QFontMetricsF& fm);
     Widths(const Widths&) = delete;
     Widths& operator=(const Widths&) = delete;
     double operator()(const QString& text) const;
@@ -36,6 +36,7 @@ public:
 private:
     const QFontMetricsF& m_fm;
     mutable QHash<QString, double> m_known;
+    bool m_digitsAlike = false; // every digit as wide as "0"
 };
 
 struct Style {

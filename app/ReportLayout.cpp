@@ -4,6 +4,8 @@
 
 #include "PrintHelpers.h"
 
+#include <algorithm>
+
 namespace Rpt::detail {
 
 namespace {
@@ -20,8 +22,26 @@ bool figureChar(QChar c)
 // Breaks a text into lines that fit width: at blanks where it can, else between characters,
 // never inside a figure that fits a line by itself.
 // With blanksOnly, pieces between blanks stay whole unless one alone is too wide.
+Widths::Widths(const QFontMetricsF& fm) : m_fm(fm)
+{
+    m_digitsAlike = true;
+    for (char d = '1'; d <= '9'; ++d)
+        m_digitsAlike = m_digitsAlike && fm.horizontalAdvance(QLatin1Char(d)) == fm.horizontalAdvance(QLatin1Char('0'));
+}
+
 double Widths::operator()(const QString& text) const
 {
+    // Where the font's digits are all as wide (as figures of report fonts are), a text is as
+    // wide as itself with every digit a "0": a column of distinct amounts is measured a few
+    // times instead of once per amount.
+    if (m_digitsAlike) {
+        const auto digit = [](QChar c) { return c >= QLatin1Char('1') && c <= QLatin1Char('9'); };
+        if (std::any_of(text.cbegin(), text.cend(), digit)) {
+            QString shape = text;
+            std::replace_if(shape.begin(), shape.end(), digit, QLatin1Char('0'));
+            return (*this)(shape);
+        }
+    }
     auto it = m_known.constFind(text);
     if (it != m_known.constEnd())
         return *it;

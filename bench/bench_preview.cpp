@@ -1,14 +1,17 @@
-// The print preview of a long list, as the user waits for it: 200,000 rows of a typical table
-// (ten columns, the drug's name and its maker wrapped), no database needed. Timed: the layout
-// alone, the preview asked until its first page is drawn, a page turned (下页) and the last page
-// (末页), each until drawn; and the resident memory before the preview and at its peak.
-// KELVARO_BENCH_PREVIEW_ROWS sets another number of rows.
+// The print preview of a long list, as the user waits for it, no database needed: 200,000 rows
+// of a typical table (ten columns, the drug's name and its maker wrapped), then 180,000 rows of
+// the warehouse change table in its own print layout (three texts and eleven figures a row, as
+// a place holding most of a ten-year dictionary prints). Timed for each: the layout alone, the
+// preview asked until its first page is drawn, a page turned (下页) and the last page (末页),
+// each until drawn; and the resident memory before the preview and at its peak.
+// KELVARO_BENCH_PREVIEW_ROWS sets another number of rows for both.
 #include "BenchGen.h"
 
 #include "app/Fonts.h"
 #include "app/Msg.h"
 #include "app/Report.h"
 #include "app/ReportPreview.h"
+#include "stock/Pack1.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -66,6 +69,33 @@ private:
     QVariantList m_dates;
 };
 
+// The change table's rows: names from the same pools, figures of every size and sign (stock
+// taken below zero, corrections both ways, many zeros).
+class ChangeRows : public SyntheticRows {
+public:
+    using SyntheticRows::SyntheticRows;
+    QStringList columnNames() const override
+    {
+        return {QStringLiteral("DrugName"),   QStringLiteral("DrugSpec"),    QStringLiteral("Manufacturer"), QStringLiteral("BAmount"),
+                QStringLiteral("BSumprice"),  QStringLiteral("STAmount"),    QStringLiteral("STSumprice"),   QStringLiteral("OAmount"),
+                QStringLiteral("OSumprice"),  QStringLiteral("SalAmount"),   QStringLiteral("SalSumprice"),  QStringLiteral("Amount"),
+                QStringLiteral("SAmount"),    QStringLiteral("SSumprice")};
+    }
+    QVariant value(int row, int column) const override
+    {
+        switch (column) {
+        case 0: return SyntheticRows::value(row, 2);
+        case 1: return SyntheticRows::value(row, 3);
+        case 2: return SyntheticRows::value(row, 5);
+        }
+        const int k = (row * 7 + column * 13) % 29;
+        if (k < 9)
+            return 0.0;
+        const double amount = (k - 12) * (1 + row % 300);
+        return column % 2 == 0 ? amount * (3.17 + row % 211) : amount;
+    }
+};
+
 Rpt::ReportDef salesDef()
 {
     Rpt::ReportDef def;
@@ -92,19 +122,14 @@ double msSince(const QElapsedTimer& t)
     return t.nsecsElapsed() / 1e6;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Lays the report out, then previews it as the print button does; false when the preview failed.
+bool timePreview(const char* what, const Rpt::ReportDef& def, std::shared_ptr<const Rpt::RowStore> store)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    app.setFont(ProgramFont());
-    const int rows = qEnvironmentVariableIsSet("KELVARO_BENCH_PREVIEW_ROWS") ? qEnvironmentVariableIntValue("KELVARO_BENCH_PREVIEW_ROWS") : 200000;
-    BenchGen::printMachineLoad();
+    const int rows = store->rowCount();
     std::vector<int> order(static_cast<size_t>(rows));
     for (int i = 0; i < rows; ++i)
         order[static_cast<size_t>(i)] = i;
-    Rpt::Report report(salesDef(), Rpt::DataSet(std::make_shared<SyntheticRows>(rows), std::move(order)));
+    Rpt::Report report(def, Rpt::DataSet(std::move(store), std::move(order)));
 
     QElapsedTimer t;
     int pages = 0;
@@ -113,7 +138,7 @@ int main(int argc, char** argv)
         report.setupPrinter(printer);
         t.start();
         pages = report.pageCount(&printer);
-        std::printf("== Print preview of %d rows, %d pages\n", rows, pages);
+        std::printf("== Print preview of %s: %d rows, %d pages\n", what, rows, pages);
         BenchGen::printFigure(QStringLiteral("the pages laid out (no preview)"), msSince(t), 3000);
     }
 
@@ -142,5 +167,23 @@ int main(int argc, char** argv)
     BenchGen::printFigure(QStringLiteral("末页 until drawn"), last, 100);
     std::printf("-- resident memory before the preview: %.0f MB, at the preview's peak: %.0f MB (its share %.0f MB, the program's bound 300 MB)\n",
                 before, BenchGen::statusMb("VmHWM"), BenchGen::statusMb("VmHWM") - before);
-    return first < 0 ? 1 : 0;
+    return first >= 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    app.setFont(ProgramFont());
+    const bool set = qEnvironmentVariableIsSet("KELVARO_BENCH_PREVIEW_ROWS");
+    const int rows = set ? qEnvironmentVariableIntValue("KELVARO_BENCH_PREVIEW_ROWS") : 200000;
+    const int changeRows = set ? rows : 180000;
+    BenchGen::printMachineLoad();
+    bool ok = timePreview("a sales list", salesDef(), std::make_shared<SyntheticRows>(rows));
+    ok = timePreview("the warehouse change table", Pack1ReportDef(QDate(2025, 1, 1), QDate(2025, 12, 31), QStringLiteral("一号仓库")),
+                     std::make_shared<ChangeRows>(changeRows))
+         && ok;
+    return ok ? 0 : 1;
 }

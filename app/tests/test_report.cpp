@@ -235,6 +235,26 @@ private Q_SLOTS:
         QCOMPARE(FormatFloat(QStringLiteral("0.##"), 1.5), QStringLiteral("1.5"));
         QCOMPARE(FormatFloat(QStringLiteral("0.##"), 2), QStringLiteral("2"));
         QCOMPARE(FormatFloat(QStringLiteral("#0.00元"), 12), QStringLiteral("12.00元"));
+        // Sections for below zero and zero, quoted texts, rounding from 15 digits, and formats
+        // taking turns (each read once and kept).
+        const struct {
+            const char* format;
+            double value;
+            const char* expected;
+        } numbers[] = {
+            {"#0.00;(#0.00);零", 5, "5.00"},       {"#0.00;(#0.00);零", -5, "(5.00)"}, {"#0.00;(#0.00);零", 0, "零"},
+            {"#0.00;;\"\"", 0, ""},              {"#0.00;;\"\"", 3, "3.00"},        {"\"¥\"#0.00", 3.5, "¥3.50"},
+            {"#0.00", 2.675, "2.68"},             {"#0.0000", 2.675, "2.6750"},       {"#0.00", 999.995, "1000.00"},
+            {"#0.00", 1e20, "100000000000000000000.00"}, {"#0.00", 1.5e-7, "0.00"},   {"#0", -0.4, "0"},
+            {"#,##0", -1234567, "-1,234,567"},    {"0000", 42, "0042"},               {"#0.00", -0.005, "-0.01"},
+        };
+        for (const auto& n : numbers)
+            QCOMPARE(FormatFloat(QString::fromUtf8(n.format), n.value), QString::fromUtf8(n.expected));
+        // What a report keeps whole: numbers, codes with a digit, dates and times.
+        for (const char* figure : {"12.50", "+5", "-3", " 12 ", "A1", "50%", "1/2", "2024-03-05", "2024-03-05 10:20", "2024-3-5T10:20:30"})
+            QVERIFY2(IsFigureText(QString::fromUtf8(figure)), figure);
+        for (const char* text : {"", "-", "+", "ABC", "++1", "-+1", "1 2", "甘草1", "１２", "2024-03-05 10"})
+            QVERIFY2(!IsFigureText(QString::fromUtf8(text)), text);
 
         const QVariant stored(QStringLiteral("2024-03-05 10:20:30"));
         const QVariant pg(QDateTime(QDate(2024, 3, 5), QTime(10, 20, 30)));
