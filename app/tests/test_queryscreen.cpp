@@ -479,6 +479,21 @@ private slots:
                              qPrintable(QStringLiteral("row %1 column %2: %3 %5 %6 / %4 %7 %8").arg(row).arg(c).arg(mine.toString(), driver.toString(), mine.typeName(), QString::number(mine.isNull()), driver.typeName(), QString::number(driver.isNull()))));
                 }
         }
+        // The list's first order done in memory on rows read as they come, as the engine's
+        // ORDER BY gives it: several keys, either direction, NULLs where the engine puts them;
+        // an order of another form is left to the engine.
+        for (const char* order : {"Half desc,Unit_ID", "Name,Five desc,Unit_ID", "Same DESC, SaleTime asc, Unit_ID desc", "Unit_ID % 5 desc,Unit_ID"}) {
+            const auto mine = HeldRows::readOrdered(DM().db(), sql, QString::fromLatin1(order), binds);
+            const auto engine = HeldRows::read(DM().db(), sql + QStringLiteral(" order by ") + QString::fromLatin1(order), binds);
+            QVERIFY(mine && engine);
+            const auto ids = [](const HeldRows& held) {
+                QStringList out;
+                for (int r : held.asRead())
+                    out << held.value(r, 0).toString();
+                return out;
+            };
+            QCOMPARE(ids(*mine), ids(*engine));
+        }
         QueryList list;
         list.setColumns({{QStringLiteral("Unit_ID"), QStringLiteral("号"), 40},
                          {QStringLiteral("Name"), QStringLiteral("单位"), 80},

@@ -2,6 +2,7 @@
 
 #include "KeptStatements.h"
 
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -82,13 +83,8 @@ std::shared_ptr<const HeldRows> HeldRows::read(const QSqlDatabase& db, const QSt
     std::shared_ptr<HeldRows> rows(new HeldRows);
     rows->m_record = q.record();
     rows->m_nullsLast = pg;
-    if (pg) {
-        // A server of another collation orders texts by its language (the engine's ORDER BY
-        // stays theirs then).
-        const auto collate = Sql::scalar(db, QStringLiteral("select current_setting('lc_collate')"));
-        const QString c = collate ? collate->toString() : QString();
-        rows->m_textsByBytes = c == QLatin1String("C") || c == QLatin1String("POSIX") || c.startsWith(QLatin1String("C."));
-    }
+    if (pg)
+        rows->m_textsByBytes = textsSortByBytes(db);
     bool native = false;
     if (!pg && LiteHandle(q)) {
         if (!rows->readLite(q, error))
@@ -102,6 +98,59 @@ std::shared_ptr<const HeldRows> HeldRows::read(const QSqlDatabase& db, const QSt
     rows->m_kinds.shrink_to_fit();
     rows->m_words.shrink_to_fit();
     rows->m_bytes.squeeze();
+    return rows;
+}
+
+bool HeldRows::textsSortByBytes(const QSqlDatabase& db)
+{
+    if (!Dialect::of(db).isPostgres())
+        return true;
+    // A server of another collation orders texts by its language (the engine's ORDER BY
+    // stays theirs then).
+    const auto collate = Sql::scalar(db, QStringLiteral("select current_setting('lc_collate')"));
+    const QString c = collate ? collate->toString() : QString();
+    return c == QLatin1String("C") || c == QLatin1String("POSIX") || c.startsWith(QLatin1String("C."));
+}
+
+std::shared_ptr<const HeldRows> HeldRows::readOrdered(const QSqlDatabase& db, const QString& sql, const QString& orderBy,
+                                                      const Sql::Binds& binds, QString* error)
+{
+    const QString inOrder = orderBy.isEmpty() ? sql : sql + QStringLiteral(" order by ") + orderBy;
+    if (orderBy.isEmpty() || !textsSortByBytes(db))
+        return read(db, inOrder, binds, error);
+    std::shared_ptr<const HeldRows> rows = read(db, sql, binds, error);
+    if (!rows)
+        return rows;
+    std::optional<std::vector<int>> order = rows->ordered(orderBy);
+    if (!order)
+        return read(db, inOrder, binds, error);
+    std::const_pointer_cast<HeldRows>(rows)->m_order = std::move(*order);
+    return rows;
+}
+
+std::optional<std::vector<int>> HeldRows::ordered(const QString& orderBy) const
+{
+    static const QRegularExpression term(QStringLiteral("^\\s*(\\w+)(?:\\s+(asc|desc))?\\s*$"), QRegularExpression::CaseInsensitiveOption);
+    std::vector<std::pair<size_t, bool>> keys; // column, descending
+    for (const QString& part : orderBy.split(QLatin1Char(','))) {
+        const QRegularExpressionMatch m = term.match(part);
+        const int column = m.hasMatch() ? columnIndex(m.captured(1)) : -1;
+        if (column < 0 || !sortsAsEngine(column))
+            return std::nullopt;
+        keys.emplace_back(static_cast<size_t>(column), m.captured(2).compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0);
+    }
+    std::vector<int> rows(static_cast<size_t>(m_rows));
+    for (int r = 0; r < m_rows; ++r)
+        rows[static_cast<size_t>(r)] = r;
+    const size_t cols = static_cast<size_t>(m_record.count());
+    std::stable_sort(rows.begin(), rows.end(), [&](int x, int y) {
+        for (const auto& [column, descending] : keys) {
+            const int c = compare(size_t(x) * cols + column, size_t(y) * cols + column);
+            if (c != 0)
+                return descending ? c > 0 : c < 0;
+        }
+        return false;
+    });
     return rows;
 }
 
@@ -354,6 +403,8 @@ bool HeldRows::sortsAsEngine(int column) const
 
 std::vector<int> HeldRows::asRead() const
 {
+    if (!m_order.empty())
+        return m_order;
     std::vector<int> rows(static_cast<size_t>(m_rows));
     for (int r = 0; r < m_rows; ++r)
         rows[static_cast<size_t>(r)] = r;
@@ -363,7 +414,7 @@ std::vector<int> HeldRows::asRead() const
 size_t HeldRows::bytes() const
 {
     return m_kinds.capacity() + m_words.capacity() * sizeof(quint64) + static_cast<size_t>(m_bytes.capacity())
-           + m_driverValues.capacity() * sizeof(QVariant);
+           + m_driverValues.capacity() * sizeof(QVariant) + m_order.capacity() * sizeof(int);
 }
 
 namespace {

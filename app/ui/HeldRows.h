@@ -16,6 +16,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class HeldRows : public Rpt::RowStore {
@@ -24,6 +25,14 @@ public:
     // fails (*error says why).
     static std::shared_ptr<const HeldRows> read(const QSqlDatabase& db, const QString& sql, const Sql::Binds& binds,
                                                 QString* error = nullptr);
+    // The same rows in the order of orderBy (column names of the result, each with "asc" or
+    // "desc" or neither, as an ORDER BY after the statement): read as the engine gives them and
+    // put in that order in memory, as the engine would (asRead gives that order), which spares
+    // the engine a sort of every row before the first comes; read with the ORDER BY where the
+    // rows cannot take that order in memory (another form, or a server whose texts sort by
+    // its language).
+    static std::shared_ptr<const HeldRows> readOrdered(const QSqlDatabase& db, const QString& sql, const QString& orderBy,
+                                                       const Sql::Binds& binds, QString* error = nullptr);
 
     // The result's fields as the driver describes them.
     const QSqlRecord& record() const { return m_record; }
@@ -45,7 +54,7 @@ public:
     // Whether sorted() orders a column as the engine does: the engine compares texts by their
     // bytes (SQLite; a server whose collation is C), or the column holds no text.
     bool sortsAsEngine(int column) const;
-    // The rows as read.
+    // The rows in the statement's order (its ORDER BY done in memory by readOrdered included).
     std::vector<int> asRead() const;
     // Memory the rows take.
     size_t bytes() const;
@@ -62,6 +71,9 @@ private:
     void addText(const char* bytes, qsizetype length);
     void addDriver(const QVariant& v);
     int compare(size_t a, size_t b) const;
+    // The order of an ORDER BY list of the result's columns (nothing when it cannot be done here).
+    std::optional<std::vector<int>> ordered(const QString& orderBy) const;
+    static bool textsSortByBytes(const QSqlDatabase& db);
 
     QSqlRecord m_record;
     int m_rows = 0;
@@ -73,6 +85,7 @@ private:
     std::vector<quint64> m_words; // per cell: the number's bits, or where its text lies
     QByteArray m_bytes;           // the texts
     std::vector<QVariant> m_driverValues; // values kept as the driver gave them
+    std::vector<int> m_order;             // the statement's order where it was made here
 };
 
 Q_DECLARE_METATYPE(std::shared_ptr<const HeldRows>)

@@ -307,12 +307,6 @@ void QueryList::mousePressEvent(QMouseEvent* e)
     emit rowChosen(isEmpty() ? -1 : currentRowIndex(), false);
 }
 
-QString QueryList::heldStatement() const
-{
-    const QString& sql = m_wholeSql.isEmpty() ? m_sql : m_wholeSql;
-    return m_defaultOrder.isEmpty() ? sql : sql + QStringLiteral(" order by ") + m_defaultOrder;
-}
-
 void QueryList::forgetHeldRows()
 {
     m_held.reset();
@@ -324,12 +318,13 @@ void QueryList::holdWholeBeside()
     if (m_sql.isEmpty() || m_wholeSql.isEmpty() || m_held)
         return;
     const int serial = m_heldSerial;
-    const QString sql = heldStatement();
+    const QString sql = m_wholeSql;
+    const QString order = m_defaultOrder;
     const BindList binds = m_wholeBinds;
     RunOnOwnConnection(
         this,
-        [sql, binds](const QSqlDatabase& db, QString* error) {
-            const auto rows = HeldRows::read(db, sql, binds, error);
+        [sql, order, binds](const QSqlDatabase& db, QString* error) {
+            const auto rows = HeldRows::readOrdered(db, sql, order, binds, error);
             return rows ? QVariant::fromValue(rows) : QVariant();
         },
         [this, serial](const QVariant& result, const QString& error) {
@@ -345,7 +340,7 @@ std::shared_ptr<const HeldRows> QueryList::heldRows(bool read, QString* error) c
 {
     if (m_held || !read || m_sql.isEmpty() || m_wholeSql.isEmpty())
         return m_held;
-    m_held = HeldRows::read(DM().db(), heldStatement(), m_wholeBinds, error);
+    m_held = HeldRows::readOrdered(DM().db(), m_wholeSql, m_defaultOrder, m_wholeBinds, error);
     return m_held;
 }
 

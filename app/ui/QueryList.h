@@ -139,8 +139,6 @@ private:
     // The held rows' order for the list's sort now; nothing when a column's sort key is not
     // among their fields.
     std::optional<std::vector<int>> heldOrder(const HeldRows& rows) const;
-    // The whole statement in the list's first order, as rows are held.
-    QString heldStatement() const;
     void forgetHeldRows();
 
     ListQueryModel* m_model;
