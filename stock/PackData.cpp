@@ -264,11 +264,12 @@ QString groupedChangeTable(const QSqlDatabase& db, const QDate& from, const QDat
     QStringList names = QString::fromLatin1(MovementColumnNames).split(QLatin1Char(','));
     QStringList now(13, QStringLiteral("0.0"));
     now[0] = QStringLiteral("sum(S.StockAmount)");
-    now[1] = QStringLiteral("sum(S.StockAmount*ST.StockPrice)");
+    now[1] = QStringLiteral("sum(S.StockAmount*S.StockPrice)");
     for (int i = 0; i < 13; ++i)
         now[i] += QStringLiteral(" as ") + names[i];
-    QStringList parts{QStringLiteral("select %1ST.Drug_ID as Drug_ID,%2 from StorageInfo S join StockInfo ST on S.Stock_Index=ST.Stock_Index"
-                                     " where S.Cabinet=:c and ST.Conclusion=:ok group by 1")
+    // The storage rows carry their batch's drug, price and conclusion (kept by triggers): the
+    // stock now needs no batch row, as in the stock totals.
+    QStringList parts{QStringLiteral("select %1S.Drug_ID as Drug_ID,%2 from StorageInfo S where S.Cabinet=:c and S.Conclusion=:ok group by 1")
                           .arg(plus, now.join(QLatin1Char(',')))};
     // Only movements since the period began change its figures. Each movement kind is summed
     // per drug within the period and after it in two parts, each one index range of place and
@@ -325,10 +326,10 @@ QString walkedChangeTable(const QSqlDatabase& db, ChangePeriod& c)
     const auto exists = [&one](const QString& from, const QString& where) {
         return QStringLiteral("(select 1 from %1 where %2%3) is not null").arg(from, where, one);
     };
-    const QString nowFrom = QStringLiteral("StockInfo ST join StorageInfo S on S.Stock_Index=ST.Stock_Index");
-    const QString nowWhere = QStringLiteral("ST.Drug_ID=D.Drug_ID and %1S.Cabinet=:c and ST.Conclusion=:ok").arg(plus);
+    const QString nowFrom = QStringLiteral("StorageInfo S");
+    const QString nowWhere = QStringLiteral("S.Drug_ID=D.Drug_ID and %1S.Cabinet=:c and S.Conclusion=:ok").arg(plus);
     QStringList stock{sum(QStringLiteral("S.StockAmount"), nowFrom, nowWhere)};
-    QStringList stockValue{sum(QStringLiteral("S.StockAmount*ST.StockPrice"), nowFrom, nowWhere)};
+    QStringList stockValue{sum(QStringLiteral("S.StockAmount*S.StockPrice"), nowFrom, nowWhere)};
     QStringList opening = stock, openingValue = stockValue;
     QStringList in, inValue, out, outValue, drawn, drawnValue, corrections;
     QStringList any{exists(nowFrom, nowWhere)};

@@ -111,7 +111,8 @@ bool seedHistory()
            && sale(2, Counter, "2008-03-18 10:00:00", 10, 1, 1.5)
            && correction(1, Store, "2008-03-14 10:00:00", -2, 2.5) && correction(1, Counter, "2008-03-23 10:00:00", 1, 2.5)
            && row("A", Store, 76, 4) && row("B", Store, 46, 4) && row("C", Store, 20, 4) && row("A", Counter, 6, 4)
-           && row("B", Counter, 4, 4) && row("E", Counter, 0, 2);
+           && row("B", Counter, 4, 4) && row("E", Counter, 0, 2)
+           && row("R", Store, 30, 4); // rejected: stored, never counted
 }
 
 struct Figures {
@@ -261,7 +262,7 @@ void TestPack::changeTable()
                 QVERIFY2(qAbs(sum - r.value(6).toDouble()) < 1e-6, qPrintable(place + r.value(0).toString()));
                 if (end == QDate::currentDate()) {
                     const double now = scalar(QStringLiteral("select sum(S.StockAmount) from StorageInfo S join StockInfo ST on S.Stock_Index=ST.Stock_Index"
-                                                             " where S.Cabinet='%1' and ST.Drug_ID=%2")
+                                                             " where S.Cabinet='%1' and ST.Drug_ID=%2 and ST.Conclusion='合格'")
                                                   .arg(place, r.value(0).toString()))
                                            .toDouble();
                     QCOMPARE(r.value(6).toDouble(), now);
