@@ -552,6 +552,15 @@ private slots:
         QVERIFY(!list.heldRows(false));
         QVERIFY(!list.horizontalHeader()->isSortIndicatorShown());
         QCOMPARE(list.valueAt(0, QStringLiteral("Unit_ID")).toInt(), 1);
+        // A sort or a print while the rows are read beside the window waits for that read
+        // (its result is in when the rows are given) instead of reading them again.
+        int held = 0;
+        connect(&list, &QueryList::rowsHeld, &list, [&held](const QString& error) { held += error.isEmpty() ? 1 : 100; });
+        list.holdWholeBeside();
+        const auto rowsNow = list.heldRows(true);
+        QVERIFY(rowsNow);
+        QCOMPARE(held, 1);
+        QCOMPARE(rowsNow->rowCount(), 100);
     }
 
     // Two series over dates with their value labels, drawn offscreen.

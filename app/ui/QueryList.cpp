@@ -8,6 +8,7 @@
 #include "Sql.h"
 #include "UiHelpers.h"
 
+#include <QEventLoop>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -318,6 +319,7 @@ void QueryList::holdWholeBeside()
     if (m_sql.isEmpty() || m_wholeSql.isEmpty() || m_held)
         return;
     const int serial = m_heldSerial;
+    m_besideSerial = serial;
     const QString sql = m_wholeSql;
     const QString order = m_defaultOrder;
     const BindList binds = m_wholeBinds;
@@ -328,6 +330,10 @@ void QueryList::holdWholeBeside()
             return rows ? QVariant::fromValue(rows) : QVariant();
         },
         [this, serial](const QVariant& result, const QString& error) {
+            if (serial == m_besideSerial)
+                m_besideSerial = -1;
+            if (m_waitingBeside)
+                m_waitingBeside->quit();
             if (serial != m_heldSerial)
                 return; // another statement since
             if (!m_held && error.isEmpty())
@@ -340,6 +346,17 @@ std::shared_ptr<const HeldRows> QueryList::heldRows(bool read, QString* error) c
 {
     if (m_held || !read || m_sql.isEmpty() || m_wholeSql.isEmpty())
         return m_held;
+    if (m_besideSerial == m_heldSerial && !m_waitingBeside) {
+        // The rows are on their way beside the window: a second read of the same statement
+        // would only slow both. The window still paints meanwhile; input waits, as a click's
+        // result decides what the next key does.
+        QEventLoop loop;
+        m_waitingBeside = &loop;
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        m_waitingBeside = nullptr;
+        if (m_held)
+            return m_held;
+    }
     m_held = HeldRows::readOrdered(DM().db(), m_wholeSql, m_defaultOrder, m_wholeBinds, error);
     return m_held;
 }

@@ -23,6 +23,7 @@
 #include <QVariant>
 
 class HeldRows;
+class QEventLoop;
 class QHeaderView;
 
 // The height a list needs to show its titles and n rows under a horizontal scroll bar.
@@ -79,8 +80,9 @@ public:
     // first rows (rowsHeld tells when they are in); else they are read on the program's
     // connection when first wanted. Forgotten with the statement (setQuery, refresh).
     void holdWholeBeside();
-    // The held rows (read now when read is true and they are not held yet); nothing without a
-    // whole statement, or when the read fails (*error then says why).
+    // The held rows (read now when read is true and they are not held yet, or waited for when
+    // holdWholeBeside is reading them); nothing without a whole statement, or when the read
+    // fails (*error then says why).
     std::shared_ptr<const HeldRows> heldRows(bool read = true, QString* error = nullptr) const;
     // Every row the list shows, in its order, for a print (the held rows where there are any;
     // else the statement read without a driver record per value); nothing on failure.
@@ -157,4 +159,6 @@ private:
     int m_pageRows = 0;
     mutable std::shared_ptr<const HeldRows> m_held;
     int m_heldSerial = 0; // a read on its way belongs to this statement
+    int m_besideSerial = -1; // the statement whose rows are being read beside the window
+    mutable QPointer<QEventLoop> m_waitingBeside; // a wait for that read, ended by its result
 };
