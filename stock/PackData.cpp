@@ -121,6 +121,7 @@ struct Movement {
     QString time;
     QString from;    // FROM clause
     QString where;   // conditions, the place as %1
+    bool batchPlace = false; // the place is the batch's receiving place (older rows without their own)
 };
 
 // Draw: what a herbal compound's sale drew from a component's batch, shown with the sales.
@@ -130,6 +131,11 @@ enum Kind { Now = 0, Receipt, MoveIn, MoveOut, StockOut, Destruction, Sale, Corr
 // order (one seek per drug) instead of sorting every line of the period by drug; for a month
 // or so both cost the same.
 constexpr qint64 SalesByDrugDays = 62;
+
+// Stock outs without a place of their own after a period that ended longer ago than this are
+// found through the place's batches (SQLite): the time index would read every place's stock
+// outs of those years.
+constexpr qint64 BatchPlaceAfterDays = 3 * 366;
 
 // A movement part's figures in the columns of the change table's union: the stock now (NA, NV),
 // the net effect after the period (AA, AV) and within it (IA, IV) at purchase price, and what the
@@ -212,7 +218,7 @@ std::vector<Movement> changeMovements(const Dialect& dialect)
         {StockOut, "ST.Drug_ID", "-SO.StockOutAmount", "-SO.StockOutAmount*ST.StockPrice", "SO.StockOutAmount",
          "SO.StockOutAmount*SO.StockOutPrice", "SO.StockOutDate", stockOutFrom, "%2SO.Cabinet=%1"},
         {StockOut, "ST.Drug_ID", "-SO.StockOutAmount", "-SO.StockOutAmount*ST.StockPrice", "SO.StockOutAmount",
-         "SO.StockOutAmount*SO.StockOutPrice", "SO.StockOutDate", stockOutFrom, "SO.Cabinet is null and %2ST.Cabinet=%1"},
+         "SO.StockOutAmount*SO.StockOutPrice", "SO.StockOutDate", stockOutFrom, "SO.Cabinet is null and %2ST.Cabinet=%1", true},
         {Destruction, "De.Drug_ID", "-De.Amount", "-De.Amount*coalesce(De.price,0)", "De.Amount", "De.Amount*coalesce(De.price,0)",
          "De.DTime", "DestroyInfo De", destroyedAt},
         {PackOpen, "ST.Drug_ID", "-PO.Amount", "-PO.Amount*ST.StockPrice", "PO.Amount", "PO.Amount*ST.StockPrice", "PO.OpenTime",
@@ -269,7 +275,10 @@ QString groupedChangeTable(const QSqlDatabase& db, const QDate& from, const QDat
         now[i] += QStringLiteral(" as ") + names[i];
     // The storage rows carry their batch's drug, price and conclusion (kept by triggers): the
     // stock now needs no batch row, as in the stock totals.
-    QStringList parts{QStringLiteral("select %1S.Drug_ID as Drug_ID,%2 from StorageInfo S where S.Cabinet=:c and S.Conclusion=:ok group by 1")
+    // SQLite walks the storage index that holds drug, place, conclusion, price and amount in
+    // drug order, which groups them without a sort and reads no table row; the place's own
+    // index would fetch each of its rows.
+    QStringList parts{QStringLiteral("select S.Drug_ID as Drug_ID,%2 from StorageInfo S where %1S.Cabinet=:c and S.Conclusion=:ok group by 1")
                           .arg(plus, now.join(QLatin1Char(',')))};
     // Only movements since the period began change its figures. Each movement kind is summed
     // per drug within the period and after it in two parts, each one index range of place and
@@ -294,8 +303,9 @@ QString groupedChangeTable(const QSqlDatabase& db, const QDate& from, const QDat
                          .arg(sums(false), m.from, where, within);
         else
             parts << QStringLiteral("select %1%2,%3 from %4 where %5 and %6 group by 1").arg(plus, m.drug, sums(false), m.from, where, within);
+        const bool throughBatches = m.batchPlace && !dialect.isPostgres() && to.daysTo(QDate::currentDate()) > BatchPlaceAfterDays;
         parts << QStringLiteral("select %1%2,%3 from %4 where %5 and %6>=:e and %6>=:s group by 1")
-                     .arg(plus, m.drug, sums(true), m.from, where, m.time);
+                     .arg(plus, m.drug, sums(true), m.from, where, (throughBatches ? QStringLiteral("+") : QString()) + m.time);
     }
     // The figures are grouped by the drug's key alone; its names join the grouped rows.
     // PostgreSQL cannot estimate how many drugs the union holds (it guesses 200) and would
