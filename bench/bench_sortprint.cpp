@@ -3,7 +3,7 @@
 // change table for the last month, the last year and a month nine years back, and the stock
 // totals. For each: the query as the user runs it, when the rows grouped beside the window are
 // in (the statistics' totals come with them), a click on the money column's title and a second
-// one, then the print: from the click until the preview shows its first page (rows read, pages
+// one (the stock totals: a click at once after the query), then the print: from the click until the preview shows its first page (rows read, pages
 // laid out, the first drawn), and a page turned and the last page, each until drawn. Each run of
 // a step is one user action timed from the click to the event loop's next turn.
 #include "BenchGen.h"
@@ -182,9 +182,15 @@ void stockTotals()
     printLine(what + QStringLiteral(", the query's first rows"), msSince(t), 500);
     QueryList* list = frm->Query1->list();
     const int sum = 7; // 总库存
-    printLine(what + QStringLiteral(", title clicked (rows read then)"), titleClick(list, sum, Qt::AscendingOrder), 1000);
+    printLine(what + QStringLiteral(", title clicked at once (rows read, or waited for, then)"), titleClick(list, sum, Qt::AscendingOrder), 1000);
     printLine(what + QStringLiteral(", title clicked again"), titleClick(list, sum, Qt::DescendingOrder), 1000);
     printOf(what, printClick([frm] { frm->BitBtn1Click(); }));
+    // Where the rows are summed beside the window (a server), the user who waits for them.
+    if (DM().dialect().isPostgres()) {
+        frm->BtnQry->click();
+        printLine(what + QStringLiteral(", every row held beside the window"), heldBeside(list), 3000);
+        printLine(what + QStringLiteral(", title clicked"), titleClick(list, sum, Qt::AscendingOrder), 1000);
+    }
     delete frm;
 }
 

@@ -3,10 +3,12 @@
 #include "StockOutKit.h"
 #include "StockPlan.h"
 #include "app/Background.h"
+#include "app/DataModule.h"
 #include "app/Msg.h"
 #include "app/PrintHelpers.h"
 #include "app/ui/DrugPicker.h"
 #include "app/ui/Named.h"
+#include "app/ui/QueryList.h"
 #include "app/ui/QueryScreen.h"
 #include "app/ui/SearchEdit.h"
 #include "app/ui/TotalsBar.h"
@@ -467,6 +469,11 @@ bool TfrmStorageQuery::runPage(int page, QueryScreen* screen, const StockStateme
     screen->statement(s.sql, s.order, s.binds).wholeStatement(s.wholeSql, s.wholeBinds);
     if (!screen->run())
         return false; // reported by the list
+    // On a server every row is summed beside the window for a sort by a title and the print,
+    // as the statistics are; the program holds only their compact form. On SQLite those rows
+    // beside the file's cache took the screen past its memory bound: a title click reads them.
+    if (!s.wholeSql.isEmpty() && DM().dialect().isPostgres())
+        screen->list()->holdWholeBeside();
     const auto p = static_cast<size_t>(page);
     m_ran[p] = header;
     PageSum& sum = m_sums[p];
