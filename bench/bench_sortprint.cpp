@@ -226,14 +226,18 @@ int main(int argc, char** argv)
         // KELVARO_BENCH_ONLY=text runs only the lists whose name holds the text.
         const QString only = qEnvironmentVariable("KELVARO_BENCH_ONLY");
         const auto wanted = [&only](const char* list) { return only.isEmpty() || QLatin1String(list).contains(only); };
+        // A screen's own query at its opening is let finish first: a read of its rows still
+        // going on beside the window would share the engine with the step timed.
         if (wanted("statistics by drug")) {
             frm_SaleSta()->formShow();
+            heldBeside(frm_SaleSta()->grdSta);
             statistics(QStringLiteral("a year"), today.addDays(-366), today);
             if (firstDay.isValid() && firstDay < back.addDays(-40))
                 statistics(QStringLiteral("mid-month to mid-month nine years back"), back.addDays(-35), back.addDays(-8));
         }
         if (wanted("warehouse change table")) {
             frmPack1()->formShow();
+            heldBeside(frmPack1()->wwDBGrid3);
             changeTable(place, QStringLiteral("a month"), today.addMonths(-1), today);
             changeTable(place, QStringLiteral("a year"), today.addYears(-1), today);
             if (firstDay.isValid() && firstDay < back.addDays(-40))
