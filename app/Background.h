@@ -6,8 +6,11 @@
 #include <QVariant>
 
 #include <functional>
+#include <mutex>
 
 class QObject;
+struct sqlite3;
+struct pg_cancel;
 
 // Runs work on a thread of its own with a connection of its own, opened with the program's
 // connection parameters (DM().params()) and set up as the program's; then done(result, error)
@@ -16,3 +19,25 @@ class QObject;
 using BackgroundWork = std::function<QVariant(const QSqlDatabase& db, QString* error)>;
 using BackgroundDone = std::function<void(const QVariant& result, const QString& error)>;
 void RunOnOwnConnection(QObject* receiver, const BackgroundWork& work, const BackgroundDone& done);
+
+// Stops a statement running on a background connection, from any thread: a read whose result
+// nobody wants any more (its list has another statement, or is gone) ends at once instead of
+// keeping the engine busy beside the user's next one. The work binds its connection while the
+// statement runs; a stop before that makes stopped() true, and the work skips the statement.
+class StatementStop {
+public:
+    StatementStop() = default;
+    StatementStop(const StatementStop&) = delete;
+    StatementStop& operator=(const StatementStop&) = delete;
+    ~StatementStop() { unbind(); }
+    void bind(const QSqlDatabase& db);
+    void unbind();
+    void stop();
+    bool stopped() const;
+
+private:
+    mutable std::mutex m_lock;
+    bool m_stopped = false;
+    sqlite3* m_lite = nullptr;
+    pg_cancel* m_pg = nullptr;
+};

@@ -1,4 +1,5 @@
 // The streamed list model, the query screen (filters, totals, print) and the trend chart.
+#include "Background.h"
 #include "Common.h"
 #include "DataModule.h"
 #include "Msg.h"
@@ -561,6 +562,41 @@ private slots:
         QVERIFY(rowsNow);
         QCOMPARE(held, 1);
         QCOMPARE(rowsNow->rowCount(), 100);
+    }
+
+    // A statement stopped from another thread ends at once on both engines: a list's read
+    // beside the window that its next statement made stale no longer keeps the engine busy.
+    void statementStopEndsRead_data() { addEngineRows(); }
+    void statementStopEndsRead()
+    {
+        QVERIFY(connectFresh(currentEngine()));
+        // Nearly a thousand million pairs: many seconds on either engine, in little memory.
+        const QString slow = QStringLiteral("with recursive c(x) as (select 1 union all select x+1 from c where x < 30000)"
+                                            " select count(*) from c a, c b where (a.x*b.x) % 7 = 3");
+        const auto stop = std::make_shared<StatementStop>();
+        QObject receiver;
+        bool ended = false;
+        QVariant counted;
+        QElapsedTimer t;
+        t.start();
+        RunOnOwnConnection(
+            &receiver,
+            [stop, slow](const QSqlDatabase& db, QString*) {
+                stop->bind(db);
+                const auto n = Sql::scalar(db, slow);
+                stop->unbind();
+                return n ? *n : QVariant();
+            },
+            [&](const QVariant& result, const QString&) {
+                ended = true;
+                counted = result;
+            });
+        QTest::qWait(300);
+        stop->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 5000);
+        QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(!counted.isValid()); // stopped, not finished
+        QVERIFY(stop->stopped());
     }
 
     // Two series over dates with their value labels, drawn offscreen.

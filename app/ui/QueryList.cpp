@@ -44,6 +44,11 @@ QueryList::QueryList(QWidget* parent)
             [this](const QModelIndex& cur, const QModelIndex&) { emit currentRowChanged(cur.isValid() ? cur.row() : -1); });
 }
 
+QueryList::~QueryList()
+{
+    stopBesideRead();
+}
+
 int ListHeightForRows(const QTableView* list, int rows)
 {
     const QHeaderView* titles = list->horizontalHeader();
@@ -312,6 +317,16 @@ void QueryList::forgetHeldRows()
 {
     m_held.reset();
     ++m_heldSerial;
+    stopBesideRead();
+}
+
+void QueryList::stopBesideRead()
+{
+    // A read beside the window for a statement the list no longer shows would only share the
+    // engine with the next one.
+    if (m_besideStop)
+        m_besideStop->stop();
+    m_besideStop.reset();
 }
 
 void QueryList::holdWholeBeside()
@@ -323,15 +338,21 @@ void QueryList::holdWholeBeside()
     const QString sql = m_wholeSql;
     const QString order = m_defaultOrder;
     const BindList binds = m_wholeBinds;
+    const auto stop = std::make_shared<StatementStop>();
+    m_besideStop = stop;
     RunOnOwnConnection(
         this,
-        [sql, order, binds](const QSqlDatabase& db, QString* error) {
-            const auto rows = HeldRows::readOrdered(db, sql, order, binds, error);
-            return rows ? QVariant::fromValue(rows) : QVariant();
+        [sql, order, binds, stop](const QSqlDatabase& db, QString* error) {
+            stop->bind(db);
+            const auto rows = stop->stopped() ? nullptr : HeldRows::readOrdered(db, sql, order, binds, error);
+            stop->unbind();
+            return rows && !stop->stopped() ? QVariant::fromValue(rows) : QVariant();
         },
         [this, serial](const QVariant& result, const QString& error) {
-            if (serial == m_besideSerial)
+            if (serial == m_besideSerial) {
                 m_besideSerial = -1;
+                m_besideStop.reset();
+            }
             if (m_waitingBeside)
                 m_waitingBeside->quit();
             if (serial != m_heldSerial)

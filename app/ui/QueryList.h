@@ -24,6 +24,7 @@
 
 class HeldRows;
 class QEventLoop;
+class StatementStop;
 class QHeaderView;
 
 // The height a list needs to show its titles and n rows under a horizontal scroll bar.
@@ -33,6 +34,7 @@ class QueryList : public QTableView {
     Q_OBJECT
 public:
     explicit QueryList(QWidget* parent = nullptr);
+    ~QueryList() override;
 
     // Never squeezed below three rows: a shorter list hides what it is there to show.
     QSize minimumSizeHint() const override;
@@ -161,4 +163,6 @@ private:
     int m_heldSerial = 0; // a read on its way belongs to this statement
     int m_besideSerial = -1; // the statement whose rows are being read beside the window
     mutable QPointer<QEventLoop> m_waitingBeside; // a wait for that read, ended by its result
+    std::shared_ptr<StatementStop> m_besideStop;   // stops that read once it is no longer wanted
+    void stopBesideRead();
 };
