@@ -25,7 +25,8 @@ constexpr double FooterGapMm = 2; // above the page footer
 
 // The widths of texts in one font, remembered: a long report repeats its names, dates and
 // units, and cuts its wrapped texts between the same characters, while each measure shapes the
-// text anew. Same text, same width: the cache changes no line.
+// text anew. Same text, same width: the cache changes no line. Where the font's digits are all as
+// wide, texts that differ only in their digits share one measure.
 class Widths {
 public:
     explicit Widths(const QFontMetricsF& fm);
@@ -58,7 +59,6 @@ struct PlacedCell {
     Align align;
     bool frame;
 };
-
 
 struct Band {
     enum class Kind { PageHeader, ColumnHeader, GroupHeader, Detail, Card, GroupFooter, Summary };

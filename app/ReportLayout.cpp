@@ -26,9 +26,6 @@ Widths::Widths(const QFontMetricsF& fm) : m_fm(fm)
         m_digitsAlike = m_digitsAlike && fm.horizontalAdvance(QLatin1Char(d)) == fm.horizontalAdvance(QLatin1Char('0'));
 }
 
-// Breaks a text into lines that fit width: at blanks where it can, else between characters,
-// never inside a figure that fits a line by itself.
-// With blanksOnly, pieces between blanks stay whole unless one alone is too wide.
 double Widths::operator()(const QString& text) const
 {
     // Where the font's digits are all as wide (as figures of report fonts are), a text is as
@@ -65,6 +62,9 @@ qsizetype lineCount(const QString& text, double width, const QFontMetricsF& fm, 
     return lineCount(text, width, advance, wrap, blanksOnly);
 }
 
+// Breaks a text into lines that fit width: at blanks where it can, else between characters,
+// never inside a figure that fits a line by itself.
+// With blanksOnly, pieces between blanks stay whole unless one alone is too wide.
 QStringList breakText(const QString& text, double width, const Widths& advance, bool wrap, bool blanksOnly)
 {
     QString t = text;

@@ -214,7 +214,7 @@ void PageView::paintEvent(QPaintEvent*)
     const int left = pageLeft();
     const int scroll = verticalScrollBar()->value();
     const int height = viewport()->height();
-    int first = static_cast<int>(std::max(0, scroll - Gap) / pitch());
+    const int first = std::max(0, scroll - Gap) / pitch();
     size_t inSight = 0;
     for (int page = first; page < m_count; ++page) {
         const qint64 top = Gap + static_cast<qint64>(page) * pitch() - scroll;
@@ -233,7 +233,7 @@ void PageView::paintEvent(QPaintEvent*)
     qsizetype bytes = 0;
     for (const Strip& s : m_strips)
         bytes += s.image.sizeInBytes();
-    while (m_strips.size() > inSight && bytes > 2 * screen + screen) {
+    while (m_strips.size() > inSight && bytes > 3 * screen) {
         bytes -= m_strips.back().image.sizeInBytes();
         m_strips.pop_back();
     }

@@ -83,8 +83,8 @@ void ReportPreview::layOut()
     m_engine->layout();
     const double dpi = m_printer->resolution();
     const QPageLayout page = m_printer->pageLayout();
-    const QRectF paper = page.fullRectPixels(m_printer->resolution());
-    const QRectF printable = page.paintRectPixels(m_printer->resolution());
+    const QRectF paper = page.fullRectPixels(static_cast<int>(dpi));
+    const QRectF printable = page.paintRectPixels(static_cast<int>(dpi));
     m_view->setPages(m_engine->pageCount(), paper, printable, dpi,
                      [this](QPainter& p, int i) { m_engine->paint(p, i, m_printTime); });
 }

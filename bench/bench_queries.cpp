@@ -67,13 +67,12 @@ void benchStock(const QSqlDatabase& db)
                          [&](const QSqlDatabase& fresh) { return SummariseStock(fresh, totals).has_value(); });
     stepBeside(db, QStringLiteral("stock totals by drug, count and money totals (beside the window)"), 5, 500,
                [&] { return SummariseStock(db, totals).has_value(); });
-    // Every row grouped, as the screen holds them beside the window for a sort by a title.
+    // Every row grouped, as the screen holds them for a sort by a title.
     firstOnNewConnection(db, QStringLiteral("stock totals by drug, every row held, on a new connection"), 1000, [&](const QSqlDatabase& fresh) {
-        return HeldRows::read(fresh, totals.wholeSql + QStringLiteral(" order by ") + totals.order, totals.wholeBinds) != nullptr;
+        return HeldRows::readOrdered(fresh, totals.wholeSql, totals.order, totals.wholeBinds) != nullptr;
     });
-    stepBeside(db, QStringLiteral("stock totals by drug, every row held"), 3, 1000, [&] {
-        return HeldRows::read(db, totals.wholeSql + QStringLiteral(" order by ") + totals.order, totals.wholeBinds) != nullptr;
-    });
+    stepBeside(db, QStringLiteral("stock totals by drug, every row held"), 3, 1000,
+               [&] { return HeldRows::readOrdered(db, totals.wholeSql, totals.order, totals.wholeBinds) != nullptr; });
     StockFilter low = f;
     low.belowMinimum = true;
     const StockStatement below = StockTotalsStatement(low);

@@ -176,8 +176,7 @@ int main(int argc, char** argv)
             const double ms = BenchGen::medianMs(3, [&](int) {
                 const SaleStaQuery q = BuildSaleStatistics(db, year, mode);
                 const bool whole = !q.wholeSql.isEmpty();
-                ok = HeldRows::read(db, (whole ? q.wholeSql : q.sql) + QStringLiteral(" order by ") + q.order, whole ? q.wholeBinds : q.binds)
-                     && ok;
+                ok = HeldRows::readOrdered(db, whole ? q.wholeSql : q.sql, q.order, whole ? q.wholeBinds : q.binds) && ok;
             });
             BenchGen::printFigure(QStringLiteral("statistics by %1, all rows, a year").arg(QLatin1String(name)), ok ? ms : -1, 3000);
         }
