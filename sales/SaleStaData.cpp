@@ -402,9 +402,10 @@ namespace {
 // materialised on both engines) and the totals T are one pass over them, joined to every row:
 // the grouping runs once for list and totals alike, and window sums over the whole list cost
 // more than that pass. pieces: the period's pieces by drug from the sums (none: the lines).
-// totalsOnly: the one row of T alone.
+// totalsOnly: the one row of T alone. manyDrugs: the pieces hold most of the dictionary (a list
+// that walks it for its first rows).
 QString groupedStatistics(const QSqlDatabase& db, const SaleStaFilter& f, SaleStaMode mode, const std::vector<Summaries::Piece>* pieces,
-                          Sql::Binds& b, bool totalsOnly = false)
+                          Sql::Binds& b, bool totalsOnly = false, bool manyDrugs = false)
 {
     QString cols = QStringLiteral("X.AmountSum as AmountSum1,X.SaleSum as SaleSum1,");
     QString totals = QStringLiteral("sum(L.AmountSum1) as StaAmount,sum(L.SaleSum1) as StaSale,");
@@ -434,7 +435,13 @@ QString groupedStatistics(const QSqlDatabase& db, const SaleStaFilter& f, SaleSt
                               "case when X.IsPart=1 then %1 else D.DrugUnit end as Unit1,"
                               "D.Manufacturer as Manufacturer1,D.PassNo as PassNo,")
                    .arg(Dialect::of(db).concat({QStringLiteral("coalesce(D.DrugUnit,'')"), QStringLiteral("'(拆零)'")}))
-               + cols + QStringLiteral(" from (") + arms + QStringLiteral(") X join DrugInfo D on D.Drug_ID=X.Drug_ID where 1=1") + drugFilter;
+               + cols + QStringLiteral(" from (") + arms
+               // PostgreSQL cannot estimate how many drugs the grouping gives (it guesses a few
+               // hundred) and would look each one up in the key index: for most of the dictionary
+               // one pass over it to hash took a year's statistics from 1.9 to 1.3 s.
+               + QStringLiteral(") X join DrugInfo D on D.Drug_ID%1=X.Drug_ID where 1=1")
+                     .arg(manyDrugs && Dialect::of(db).isPostgres() ? QStringLiteral("+0") : QString())
+               + drugFilter;
     } else {
         // Whole and part lines of one person make one row.
         QString sums = QStringLiteral("sum(X.AmountSum) as AmountSum,sum(X.SaleSum) as SaleSum,");
@@ -482,7 +489,7 @@ SaleStaQuery BuildSaleStatistics(const QSqlDatabase& db, const SaleStaFilter& f,
         // The first rows by walking the dictionary; every row (a sort by a title, a print) and
         // the totals grouped.
         q.sql = drugWalk(db, f, pieces, q.binds);
-        q.wholeSql = groupedStatistics(db, f, mode, &pieces, q.wholeBinds);
+        q.wholeSql = groupedStatistics(db, f, mode, &pieces, q.wholeBinds, false, true);
         q.totalsApart = true;
     } else {
         q.sql = groupedStatistics(db, f, mode, &pieces, q.binds);

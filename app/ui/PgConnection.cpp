@@ -79,6 +79,11 @@ bool simple(const QSqlDatabase& db, const QString& sql, QString* error)
     return false;
 }
 
+void setListPlanner(const QSqlDatabase& db)
+{
+    simple(db, QStringLiteral("SET random_page_cost TO 1.1"), nullptr);
+}
+
 QSqlDatabase sideConnection(const QSqlDatabase& main, const QString& name, QString& target, bool& fresh, QString* error,
                             const std::function<void()>& beforeDrop)
 {

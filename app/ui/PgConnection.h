@@ -18,6 +18,13 @@ namespace Stream {
 // Runs a statement that returns nothing of interest; false (and *error) on failure.
 bool simple(const QSqlDatabase& db, const QString& sql, QString* error);
 
+// Sets the planner of a connection that reads lists' rows: the tables a list reads are held in
+// memory, so random reads cost about what sequential ones do (at the default the two-letter
+// till search scanned every receipt line, and the change table hashed every batch of the place
+// to find those of a year's herbal draws and stock outs, where a look-up each took half as
+// long).
+void setListPlanner(const QSqlDatabase& db);
+
 // A connection of the program's own beside main (the same server, database and user), opened
 // again when main's target changed or the server dropped it; fresh tells that it was.
 // beforeDrop runs before a connection it had is closed (its results go with it).

@@ -110,11 +110,9 @@ QSqlDatabase cursorDatabase(const QSqlDatabase& main, QString* error)
     if (!db.isValid())
         return db;
     // A clone skips the data module's session set-up. A list over the whole stock costs enough
-    // to be compiled (jit), which alone took longer than reading its first page; and the
-    // tables a list reads are held in memory, so random reads cost about what sequential ones
-    // do (at the default the two-letter till search scanned every receipt line).
+    // to be compiled (jit), which alone took longer than reading its first page.
     simple(db, QStringLiteral("SET jit TO off"), nullptr);
-    simple(db, QStringLiteral("SET random_page_cost TO 1.1"), nullptr);
+    setListPlanner(db);
     // A list is waited for: its statements have the time limit of the data module's.
     simple(db, QStringLiteral("SET statement_timeout TO %1").arg(ConnectionWatch::serverLimitMs()), nullptr);
     ConnectionWatch::watch(db);

@@ -4,6 +4,7 @@
 #include "Common.h"
 #include "DataModule.h"
 #include "HeldRows.h"
+#include "PgConnection.h"
 #include "ReadableTexts.h"
 #include "Sql.h"
 #include "UiHelpers.h"
@@ -343,6 +344,9 @@ void QueryList::holdWholeBeside()
     RunOnOwnConnection(
         this,
         [sql, order, binds, stop](const QSqlDatabase& db, QString* error) {
+            // The rows of a list, read as its cursors read theirs.
+            if (Dialect::of(db).isPostgres())
+                Stream::setListPlanner(db);
             stop->bind(db);
             const auto rows = stop->stopped() ? nullptr : HeldRows::readOrdered(db, sql, order, binds, error);
             stop->unbind();

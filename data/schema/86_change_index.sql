@@ -4,3 +4,7 @@ CREATE INDEX ix_PackOpenInfo_Stock_Index ON PackOpenInfo (Stock_Index);
 -- (Only returns put back name a batch; the others would make the index look useless to SQLite.)
 CREATE INDEX ix_ReturnDrug_Stock_Index ON ReturnDrug (Stock_Index) WHERE Stock_Index IS NOT NULL;
 CREATE INDEX ix_SaleSumDrug_Item ON SaleSumDrug (Item, Cabinet, IsPart, Span, SumStart);
+-- The place's accepted stock per drug, read from the index alone (the change table's stock now;
+-- SQLite walks ix_StorageInfo_Drug_ID_Stock in drug order instead): on PostgreSQL the place's
+-- rows fetched from the table took 0.8 s of a year's table, the index 0.1 s.
+@PG CREATE INDEX ix_StorageInfo_Place_Stock ON StorageInfo (Cabinet, Conclusion, Drug_ID) INCLUDE (StockAmount, StockPrice);
