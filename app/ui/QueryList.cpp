@@ -344,9 +344,15 @@ void QueryList::holdWholeBeside()
     RunOnOwnConnection(
         this,
         [sql, order, binds, stop](const QSqlDatabase& db, QString* error) {
-            // The rows of a list, read as its cursors read theirs.
-            if (Dialect::of(db).isPostgres())
+            // The rows of a list, read as its cursors read theirs. Every row is grouped at once
+            // (the change table adds a score of movement kinds for some 180,000 drugs): at the
+            // default work memory that grouping spilled to disk, and a month nine years back
+            // took 4.3-6.1 s instead of 3.9-4.7, as the change table's own build found. The
+            // connection ends with the read.
+            if (Dialect::of(db).isPostgres()) {
                 Stream::setListPlanner(db);
+                Stream::simple(db, QStringLiteral("SET work_mem TO '32MB'"), nullptr);
+            }
             stop->bind(db);
             const auto rows = stop->stopped() ? nullptr : HeldRows::readOrdered(db, sql, order, binds, error);
             stop->unbind();

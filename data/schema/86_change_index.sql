@@ -8,3 +8,8 @@ CREATE INDEX ix_SaleSumDrug_Item ON SaleSumDrug (Item, Cabinet, IsPart, Span, Su
 -- SQLite walks ix_StorageInfo_Drug_ID_Stock in drug order instead): on PostgreSQL the place's
 -- rows fetched from the table took 0.8 s of a year's table, the index 0.1 s.
 @PG CREATE INDEX ix_StorageInfo_Place_Stock ON StorageInfo (Cabinet, Conclusion, Drug_ID) INCLUDE (StockAmount, StockPrice);
+-- A place's year sums of whole packs read from the index alone (the change table's sales after
+-- its period, nine years of them for a month nine years back): fetched from the table they took
+-- 1.2 s on PostgreSQL, from here 0.3 s. SQLite keeps the sums in their key's order already. The
+-- sums change once a day, when the day's lines are added to them.
+@PG CREATE INDEX ix_SaleSumDrug_Place_Years ON SaleSumDrug (Cabinet, IsPart, SumStart) INCLUDE (Item, Qty, CostSum, SaleSum) WHERE Span = 2;
