@@ -58,6 +58,7 @@ TfrmPack1::TfrmPack1(QWidget* parent)
     wwDBGrid3 = named(new QueryList(page), "wwDBGrid3");
     wwDBGrid3->setReportErrors(false);
     wwDBGrid3->setPageRows(ChangeTablePageRows);
+    wwDBGrid3->setWholeWorkMemory(ChangeTableWorkMemory);
     const QString m = QString::fromLatin1(ColFmt::Money);
     wwDBGrid3->setColumns({{QStringLiteral("DrugName"), QStringLiteral("药品名称"), 140},
                            {QStringLiteral("DrugSpec"), QStringLiteral("规格"), 90},

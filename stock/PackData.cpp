@@ -437,14 +437,14 @@ bool BuildWarehouseChangeTable(const QSqlDatabase& db, const QString& place, con
     }
     // PostgreSQL never reuses the space of deleted rows of a TEMP table (no vacuum reaches it),
     // so a delete would let the table grow with every build of the session; TRUNCATE cannot be
-    // prepared, hence the plain exec. The final grouping of some 40,000 drugs by as many sums
-    // spills to disk at the default work memory; the setting ends with the transaction.
+    // prepared, hence the plain exec. The setting of the work memory ends with the transaction.
     // SQLite empties a whole table by a delete without a condition just as fast.
     bool emptied = false;
     Sql::Error err;
     if (dialect.isPostgres()) {
         QSqlQuery q(db);
-        emptied = q.exec(QStringLiteral("set local work_mem='32MB'")) && q.exec(QStringLiteral("truncate InOutInfo"));
+        emptied = q.exec(QStringLiteral("set local work_mem='%1MB'").arg(ChangeTableWorkMemory))
+                  && q.exec(QStringLiteral("truncate InOutInfo"));
         if (!emptied)
             err = Sql::errorOf(q);
     } else {

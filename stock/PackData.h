@@ -61,6 +61,10 @@ ChangeTableQuery ChangeTableStatement(const QSqlDatabase& db, const QString& pla
 
 // Rows the change table's list reads at a time: a walked row costs a few dozen seeks.
 constexpr int ChangeTablePageRows = 64;
+// PostgreSQL's work memory (MB) for the grouped statement: the final grouping of some 180,000
+// drugs by a dozen sums spills to disk at the default (a month nine years back 5.0 s, with this
+// 4.5 s).
+constexpr int ChangeTableWorkMemory = 32;
 
 // The rows of InOutInfo as the screen lists them.
 inline QString ChangeTableSql() { return QStringLiteral("select * from InOutInfo"); }

@@ -564,6 +564,29 @@ private slots:
         QCOMPARE(rowsNow->rowCount(), 100);
     }
 
+    // On a server the rows held beside the window are planned as the lists' cursors plan, with
+    // the work memory the list asks for (the server's when it asks none).
+    void heldReadPlansAsTheLists()
+    {
+        if (!engines().contains(Engine::PostgreSQL))
+            QSKIP("no PostgreSQL test server");
+        QVERIFY(connectFresh(Engine::PostgreSQL));
+        const QString serverMemory =
+            Sql::scalar(DM().db(), QStringLiteral("select current_setting('work_mem')")).value_or(QVariant()).toString();
+        const QString sql = QStringLiteral("select current_setting('work_mem') as W,current_setting('random_page_cost') as R");
+        for (const int megabytes : {0, 48}) {
+            QueryList list;
+            list.setWholeWorkMemory(megabytes);
+            QVERIFY(list.setQuery(sql, {}, QString(), sql, {}));
+            list.holdWholeBeside();
+            QTRY_VERIFY(list.heldRows(false));
+            const auto rows = list.heldRows(false);
+            QCOMPARE(rows->recordAt(0).value(QStringLiteral("W")).toString(),
+                     megabytes ? QStringLiteral("%1MB").arg(megabytes) : serverMemory);
+            QCOMPARE(rows->recordAt(0).value(QStringLiteral("R")).toString(), QStringLiteral("1.1"));
+        }
+    }
+
     // A statement stopped from another thread ends at once on both engines: a list's read
     // beside the window that its next statement made stale no longer keeps the engine busy.
     void statementStopEndsRead_data() { addEngineRows(); }

@@ -343,15 +343,13 @@ void QueryList::holdWholeBeside()
     m_besideStop = stop;
     RunOnOwnConnection(
         this,
-        [sql, order, binds, stop](const QSqlDatabase& db, QString* error) {
-            // The rows of a list, read as its cursors read theirs. Every row is grouped at once
-            // (the change table adds a score of movement kinds for some 180,000 drugs): at the
-            // default work memory that grouping spilled to disk, and a month nine years back
-            // took 4.3-6.1 s instead of 3.9-4.7, as the change table's own build found. The
-            // connection ends with the read.
+        [sql, order, binds, stop, workMemory = m_wholeWorkMemory](const QSqlDatabase& db, QString* error) {
+            // The rows of a list, read as its cursors read theirs, on a connection that ends
+            // with the read.
             if (Dialect::of(db).isPostgres()) {
                 Stream::setListPlanner(db);
-                Stream::simple(db, QStringLiteral("SET work_mem TO '32MB'"), nullptr);
+                if (workMemory > 0)
+                    Stream::simple(db, QStringLiteral("SET work_mem TO '%1MB'").arg(workMemory), nullptr);
             }
             stop->bind(db);
             const auto rows = stop->stopped() ? nullptr : HeldRows::readOrdered(db, sql, order, binds, error);

@@ -82,6 +82,10 @@ public:
     // first rows (rowsHeld tells when they are in); else they are read on the program's
     // connection when first wanted. Forgotten with the statement (setQuery, refresh).
     void holdWholeBeside();
+    // PostgreSQL: the work memory (MB) a read of every row beside the window groups in; 0 leaves
+    // the server's. More than the server's only where the whole statement needs it: with more,
+    // the planner may hash what it would otherwise walk in order.
+    void setWholeWorkMemory(int megabytes) { m_wholeWorkMemory = megabytes; }
     // The held rows (read now when read is true and they are not held yet, or waited for when
     // holdWholeBeside is reading them); nothing without a whole statement, or when the read
     // fails (*error then says why).
@@ -159,6 +163,7 @@ private:
     QPointer<QWidget> m_searchField;
     int m_firstRows = 0;
     int m_pageRows = 0;
+    int m_wholeWorkMemory = 0;
     mutable std::shared_ptr<const HeldRows> m_held;
     int m_heldSerial = 0; // a read on its way belongs to this statement
     int m_besideSerial = -1; // the statement whose rows are being read beside the window
