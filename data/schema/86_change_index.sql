@@ -5,8 +5,8 @@ CREATE INDEX ix_PackOpenInfo_Stock_Index ON PackOpenInfo (Stock_Index);
 CREATE INDEX ix_ReturnDrug_Stock_Index ON ReturnDrug (Stock_Index) WHERE Stock_Index IS NOT NULL;
 CREATE INDEX ix_SaleSumDrug_Item ON SaleSumDrug (Item, Cabinet, IsPart, Span, SumStart);
 -- The place's accepted stock per drug, read from the index alone (the change table's stock now;
--- SQLite walks ix_StorageInfo_Drug_ID_Stock in drug order instead): on PostgreSQL the place's
--- rows fetched from the table took 0.8 s of a year's table, the index 0.1 s.
+-- SQLite walks ix_StorageInfo_Drug_ID_Stock in drug order instead): on PostgreSQL, at ten years'
+-- size, the place's rows fetched from the table took 0.8 s, from here 0.1 s.
 @PG CREATE INDEX ix_StorageInfo_Place_Stock ON StorageInfo (Cabinet, Conclusion, Drug_ID) INCLUDE (StockAmount, StockPrice);
 -- A place's year sums of whole packs read from the index alone (the change table's sales after
 -- its period, nine years of them for a month nine years back): fetched from the table they took
