@@ -81,10 +81,10 @@ void ReportPreview::layOut()
     m_printTime = m_report.printTime().isValid() ? m_report.printTime() : QDateTime::currentDateTime();
     m_engine = std::make_unique<detail::Engine>(m_report.def(), m_report.data(), m_printer.get());
     m_engine->layout();
-    const double dpi = m_printer->resolution();
+    const int dpi = m_printer->resolution();
     const QPageLayout page = m_printer->pageLayout();
-    const QRectF paper = page.fullRectPixels(static_cast<int>(dpi));
-    const QRectF printable = page.paintRectPixels(static_cast<int>(dpi));
+    const QRectF paper = page.fullRectPixels(dpi);
+    const QRectF printable = page.paintRectPixels(dpi);
     m_view->setPages(m_engine->pageCount(), paper, printable, dpi,
                      [this](QPainter& p, int i) { m_engine->paint(p, i, m_printTime); });
 }

@@ -69,6 +69,12 @@ QMetaType pgMetaType(int oid, QMetaType field)
 
 std::shared_ptr<const HeldRows> HeldRows::read(const QSqlDatabase& db, const QString& sql, const Sql::Binds& binds, QString* error)
 {
+    return readWith(db, sql, binds, error, textsSortByBytes(db));
+}
+
+std::shared_ptr<const HeldRows> HeldRows::readWith(const QSqlDatabase& db, const QString& sql, const Sql::Binds& binds, QString* error,
+                                                   bool textsByBytes)
+{
     const bool pg = Dialect::of(db).isPostgres();
     QSqlQuery q(db);
     // The server's whole result stays with the driver (a forward-only read would take it row by
@@ -83,8 +89,7 @@ std::shared_ptr<const HeldRows> HeldRows::read(const QSqlDatabase& db, const QSt
     std::shared_ptr<HeldRows> rows(new HeldRows);
     rows->m_record = q.record();
     rows->m_nullsLast = pg;
-    if (pg)
-        rows->m_textsByBytes = textsSortByBytes(db);
+    rows->m_textsByBytes = textsByBytes;
     bool native = false;
     if (!pg && LiteHandle(q)) {
         if (!rows->readLite(q, error))
@@ -116,14 +121,15 @@ std::shared_ptr<const HeldRows> HeldRows::readOrdered(const QSqlDatabase& db, co
                                                       const Sql::Binds& binds, QString* error)
 {
     const QString inOrder = orderBy.isEmpty() ? sql : sql + QStringLiteral(" order by ") + orderBy;
-    if (orderBy.isEmpty() || !textsSortByBytes(db))
-        return read(db, inOrder, binds, error);
-    std::shared_ptr<const HeldRows> rows = read(db, sql, binds, error);
+    const bool byBytes = textsSortByBytes(db);
+    if (orderBy.isEmpty() || !byBytes)
+        return readWith(db, inOrder, binds, error, byBytes);
+    std::shared_ptr<const HeldRows> rows = readWith(db, sql, binds, error, byBytes);
     if (!rows)
         return rows;
     std::optional<std::vector<int>> order = rows->ordered(orderBy);
     if (!order)
-        return read(db, inOrder, binds, error);
+        return readWith(db, inOrder, binds, error, byBytes);
     std::const_pointer_cast<HeldRows>(rows)->m_order = std::move(*order);
     return rows;
 }

@@ -74,6 +74,9 @@ private:
     // The order of an ORDER BY list of the result's columns (nothing when it cannot be done here).
     std::optional<std::vector<int>> ordered(const QString& orderBy) const;
     static bool textsSortByBytes(const QSqlDatabase& db);
+    // read, the engine's text order already known (asked once per read).
+    static std::shared_ptr<const HeldRows> readWith(const QSqlDatabase& db, const QString& sql, const Sql::Binds& binds, QString* error,
+                                                    bool textsByBytes);
 
     QSqlRecord m_record;
     int m_rows = 0;

@@ -148,6 +148,7 @@ private:
     // among their fields.
     std::optional<std::vector<int>> heldOrder(const HeldRows& rows) const;
     void forgetHeldRows();
+    void stopBesideRead();
 
     ListQueryModel* m_model;
     QString m_sql;
@@ -169,5 +170,4 @@ private:
     int m_besideSerial = -1; // the statement whose rows are being read beside the window
     mutable QPointer<QEventLoop> m_waitingBeside; // a wait for that read, ended by its result
     std::shared_ptr<StatementStop> m_besideStop;   // stops that read once it is no longer wanted
-    void stopBesideRead();
 };
