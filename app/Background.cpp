@@ -13,6 +13,67 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+namespace {
+
+// done(result, error) on the GUI thread, unless its receiver has gone meanwhile.
+void deliver(const QPointer<QObject>& alive, const BackgroundDone& done, const QVariant& result, const QString& error)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [alive, done, result, error] {
+            if (alive)
+                done(result, error);
+        },
+        Qt::QueuedConnection);
+}
+
+bool sameTarget(const ConnectionParams& a, const ConnectionParams& b)
+{
+    return a.engine == b.engine && a.sqlitePath == b.sqlitePath && a.host == b.host && a.database == b.database && a.user == b.user
+           && a.password == b.password;
+}
+
+// The kept connection's thread; its connection is used and closed there only.
+struct Kept {
+    QThread* thread = nullptr;
+    QObject* context = nullptr; // lives in thread
+    std::atomic<bool> busy{false};
+    ConnectionParams params;    // of the open connection (the thread's own)
+};
+
+Kept& kept()
+{
+    static Kept k;
+    return k;
+}
+
+const char* const KeptName = "KeptReader";
+
+// Closes the kept connection and ends its thread (a work running waits to its end), before the
+// application and its connections go.
+void endKept()
+{
+    Kept& k = kept();
+    if (!k.thread)
+        return;
+    QMetaObject::invokeMethod(
+        k.context,
+        [] {
+            if (QSqlDatabase::contains(QLatin1String(KeptName)))
+                QSqlDatabase::database(QLatin1String(KeptName), false).close();
+            QSqlDatabase::removeDatabase(QLatin1String(KeptName));
+        },
+        Qt::BlockingQueuedConnection);
+    k.thread->quit();
+    k.thread->wait();
+    delete k.context;
+    delete k.thread;
+    k.context = nullptr;
+    k.thread = nullptr;
+}
+
+} // namespace
+
 void RunOnOwnConnection(QObject* receiver, const BackgroundWork& work, const BackgroundDone& done)
 {
     static std::atomic<int> serial{0};
@@ -27,18 +88,64 @@ void RunOnOwnConnection(QObject* receiver, const BackgroundWork& work, const Bac
             QSqlDatabase::database(name, false).close();
         }
         QSqlDatabase::removeDatabase(name);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [alive, done, result, error] {
-                if (alive)
-                    done(result, error);
-            },
-            Qt::QueuedConnection);
+        deliver(alive, done, result, error);
     });
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     // A program that quits meanwhile waits for the statement rather than dropping a running thread.
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, thread, [thread] { thread->wait(); });
     thread->start();
+}
+
+void RunOnKeptConnection(QObject* receiver, const BackgroundWork& work, const BackgroundDone& done)
+{
+    const ConnectionParams params = DM().params();
+    Kept& k = kept();
+    bool free = false;
+    if (params.engine != Engine::PostgreSQL || !k.busy.compare_exchange_strong(free, true)) {
+        RunOnOwnConnection(receiver, work, done);
+        return;
+    }
+    if (!k.thread) {
+        k.thread = new QThread;
+        k.thread->setObjectName(QStringLiteral("KeptReader"));
+        k.context = new QObject;
+        k.context->moveToThread(k.thread);
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &endKept);
+        qAddPostRoutine(&endKept);
+        k.thread->start();
+    }
+    const QPointer<QObject> alive(receiver);
+    QMetaObject::invokeMethod(
+        k.context,
+        [params, work, done, alive] {
+            Kept& k = kept();
+            const QString name = QLatin1String(KeptName);
+            const auto reopen = [&k, &name, &params](QString* error) {
+                if (QSqlDatabase::contains(name))
+                    QSqlDatabase::database(name, false).close();
+                QSqlDatabase::removeDatabase(name);
+                k.params = params;
+                return OpenConnection(name, params, error);
+            };
+            QVariant result;
+            QString error;
+            bool open = QSqlDatabase::contains(name) && sameTarget(k.params, params)
+                        && !ConnectionLost(QSqlDatabase::database(name, false));
+            const bool kept = open;
+            if (!open)
+                open = reopen(&error);
+            if (open)
+                result = work(QSqlDatabase::database(name, false), &error);
+            // A server process that ended just before the work (a restart, an administrator)
+            // is not the user's fault: the read is made again on a new one.
+            if (kept && !error.isEmpty() && ConnectionLost(QSqlDatabase::database(name, false))) {
+                error.clear();
+                result = reopen(&error) ? work(QSqlDatabase::database(name, false), &error) : QVariant();
+            }
+            k.busy = false;
+            deliver(alive, done, result, error);
+        },
+        Qt::QueuedConnection);
 }
 
 void StatementStop::bind(const QSqlDatabase& db)

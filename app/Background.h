@@ -20,6 +20,16 @@ using BackgroundWork = std::function<QVariant(const QSqlDatabase& db, QString* e
 using BackgroundDone = std::function<void(const QVariant& result, const QString& error)>;
 void RunOnOwnConnection(QObject* receiver, const BackgroundWork& work, const BackgroundDone& done);
 
+// The same for reads a user waits for, on PostgreSQL on a connection kept open from one work
+// to the next (on a thread of its own): a new server process took up to twice as long over a
+// long statement as one that had run others before (it maps every page of memory it works in
+// anew, in the system's time). While the kept connection is busy, and on SQLite, it is
+// RunOnOwnConnection.
+// A work sets every session setting it relies on each time: the next work finds what the last
+// one left. A connection whose server went away meanwhile is opened again before the work, or
+// after it, and the work runs again, when the work failed because it had gone.
+void RunOnKeptConnection(QObject* receiver, const BackgroundWork& work, const BackgroundDone& done);
+
 // Stops a statement running on a background connection, from any thread: a read whose result
 // nobody wants any more (its list has another statement, or is gone) ends at once instead of
 // keeping the engine busy beside the user's next one. The work binds its connection while the

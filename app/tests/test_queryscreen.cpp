@@ -573,8 +573,13 @@ private slots:
         QVERIFY(connectFresh(Engine::PostgreSQL));
         const QString serverMemory =
             Sql::scalar(DM().db(), QStringLiteral("select current_setting('work_mem')")).value_or(QVariant()).toString();
-        const QString sql = QStringLiteral("select current_setting('work_mem') as W,current_setting('random_page_cost') as R");
-        for (const int megabytes : {0, 48}) {
+        const QString sql =
+            QStringLiteral("select current_setting('work_mem') as W,current_setting('random_page_cost') as R,pg_backend_pid() as P");
+        // One server process serves the reads one after another, and the work memory of one
+        // list's read does not stay for the next list's. A server process that went away
+        // between two reads is replaced, and the read answers.
+        QList<int> processes;
+        for (const int megabytes : {48, 0, 0}) {
             QueryList list;
             list.setWholeWorkMemory(megabytes);
             QVERIFY(list.setQuery(sql, {}, QString(), sql, {}));
@@ -584,7 +589,17 @@ private slots:
             QCOMPARE(rows->recordAt(0).value(QStringLiteral("W")).toString(),
                      megabytes ? QStringLiteral("%1MB").arg(megabytes) : serverMemory);
             QCOMPARE(rows->recordAt(0).value(QStringLiteral("R")).toString(), QStringLiteral("1.1"));
+            processes << rows->recordAt(0).value(QStringLiteral("P")).toInt();
+            if (processes.size() == 2) {
+                QCOMPARE(processes[1], processes[0]);
+                const Sql::Binds pid{{QStringLiteral(":p"), processes[1]}};
+                QVERIFY(Sql::exec(DM().db(), QStringLiteral("select pg_terminate_backend(:p)"), pid));
+                QTRY_VERIFY(!Sql::scalar(DM().db(), QStringLiteral("select 1 from pg_stat_activity where pid=:p"), pid)
+                                 .value_or(QVariant())
+                                 .isValid());
+            }
         }
+        QVERIFY(processes[2] != processes[1]);
     }
 
     // A statement stopped from another thread ends at once on both engines: a list's read

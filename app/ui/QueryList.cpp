@@ -341,15 +341,17 @@ void QueryList::holdWholeBeside()
     const BindList binds = m_wholeBinds;
     const auto stop = std::make_shared<StatementStop>();
     m_besideStop = stop;
-    RunOnOwnConnection(
+    RunOnKeptConnection(
         this,
         [sql, order, binds, stop, workMemory = m_wholeWorkMemory](const QSqlDatabase& db, QString* error) {
-            // The rows of a list, read as its cursors read theirs, on a connection that ends
-            // with the read.
+            // The rows of a list, read as its cursors read theirs. The connection may be kept
+            // for the next list's read: the work memory is set either way.
             if (Dialect::of(db).isPostgres()) {
                 Stream::setListPlanner(db);
-                if (workMemory > 0)
-                    Stream::simple(db, QStringLiteral("SET work_mem TO '%1MB'").arg(workMemory), nullptr);
+                Stream::simple(db,
+                               workMemory > 0 ? QStringLiteral("SET work_mem TO '%1MB'").arg(workMemory)
+                                              : QStringLiteral("SET work_mem TO DEFAULT"),
+                               nullptr);
             }
             stop->bind(db);
             const auto rows = stop->stopped() ? nullptr : HeldRows::readOrdered(db, sql, order, binds, error);

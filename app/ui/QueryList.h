@@ -78,9 +78,9 @@ public:
 
     // A list with a whole statement holds its rows in memory once they are all wanted: a sort
     // by a title then orders them in memory instead of grouping them again, and a print takes
-    // them. holdWholeBeside reads them now on a connection of its own while the list shows its
-    // first rows (rowsHeld tells when they are in); else they are read on the program's
-    // connection when first wanted. Forgotten with the statement (setQuery, refresh).
+    // them. holdWholeBeside reads them now beside the window (RunOnKeptConnection) while the
+    // list shows its first rows (rowsHeld tells when they are in); else they are read on the
+    // program's connection when first wanted. Forgotten with the statement (setQuery, refresh).
     void holdWholeBeside();
     // PostgreSQL: the work memory (MB) a read of every row beside the window groups in; 0 leaves
     // the server's. More than the server's only where the whole statement needs it: with more,
