@@ -49,6 +49,15 @@ Kept& kept()
 
 const char* const KeptName = "KeptReader";
 
+// Closes and forgets the kept connection (on its thread).
+void dropKept()
+{
+    const QString name = QLatin1String(KeptName);
+    if (QSqlDatabase::contains(name))
+        QSqlDatabase::database(name, false).close();
+    QSqlDatabase::removeDatabase(name);
+}
+
 // Closes the kept connection and ends its thread (a work running waits to its end), before the
 // application and its connections go.
 void endKept()
@@ -56,14 +65,7 @@ void endKept()
     Kept& k = kept();
     if (!k.thread)
         return;
-    QMetaObject::invokeMethod(
-        k.context,
-        [] {
-            if (QSqlDatabase::contains(QLatin1String(KeptName)))
-                QSqlDatabase::database(QLatin1String(KeptName), false).close();
-            QSqlDatabase::removeDatabase(QLatin1String(KeptName));
-        },
-        Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(k.context, &dropKept, Qt::BlockingQueuedConnection);
     k.thread->quit();
     k.thread->wait();
     delete k.context;
@@ -100,8 +102,8 @@ void RunOnKeptConnection(QObject* receiver, const BackgroundWork& work, const Ba
 {
     const ConnectionParams params = DM().params();
     Kept& k = kept();
-    bool free = false;
-    if (params.engine != Engine::PostgreSQL || !k.busy.compare_exchange_strong(free, true)) {
+    bool expected = false; // not busy
+    if (params.engine != Engine::PostgreSQL || !k.busy.compare_exchange_strong(expected, true)) {
         RunOnOwnConnection(receiver, work, done);
         return;
     }
@@ -121,9 +123,7 @@ void RunOnKeptConnection(QObject* receiver, const BackgroundWork& work, const Ba
             Kept& k = kept();
             const QString name = QLatin1String(KeptName);
             const auto reopen = [&k, &name, &params](QString* error) {
-                if (QSqlDatabase::contains(name))
-                    QSqlDatabase::database(name, false).close();
-                QSqlDatabase::removeDatabase(name);
+                dropKept();
                 k.params = params;
                 return OpenConnection(name, params, error);
             };
@@ -131,14 +131,14 @@ void RunOnKeptConnection(QObject* receiver, const BackgroundWork& work, const Ba
             QString error;
             bool open = QSqlDatabase::contains(name) && sameTarget(k.params, params)
                         && !ConnectionLost(QSqlDatabase::database(name, false));
-            const bool kept = open;
+            const bool wasOpen = open;
             if (!open)
                 open = reopen(&error);
             if (open)
                 result = work(QSqlDatabase::database(name, false), &error);
             // A server process that ended just before the work (a restart, an administrator)
             // is not the user's fault: the read is made again on a new one.
-            if (kept && !error.isEmpty() && ConnectionLost(QSqlDatabase::database(name, false))) {
+            if (wasOpen && !error.isEmpty() && ConnectionLost(QSqlDatabase::database(name, false))) {
                 error.clear();
                 result = reopen(&error) ? work(QSqlDatabase::database(name, false), &error) : QVariant();
             }
