@@ -336,6 +336,71 @@ QString ApplicationTag(const QString& operatorNumber)
     return out.left(63);
 }
 
+namespace {
+
+struct ActivityName {
+    Activity activity;
+    const char* code;  // in the connection's name: plain ASCII, as the server keeps it
+    const char* words;
+};
+
+constexpr ActivityName ActivityNames[] = {
+    {Activity::Restore, "restore", "数据恢复"},
+    {Activity::Rename, "rename", "货柜改名"},
+    {Activity::CleanUp, "cleanup", "数据整理"},
+    {Activity::Import, "import", "数据导入"},
+    {Activity::Initialise, "initialise", "系统初始化"},
+};
+
+QString applicationName(const QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    return q.exec(QStringLiteral("select current_setting('application_name')")) && q.next() ? q.value(0).toString() : QString();
+}
+
+bool setApplicationName(const QSqlDatabase& db, const QString& name)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select set_config('application_name', :n, false)"));
+    q.bindValue(QStringLiteral(":n"), name);
+    return q.exec();
+}
+
+} // namespace
+
+AnnounceActivity::AnnounceActivity(const QSqlDatabase& db, Activity activity)
+    : m_db(db)
+{
+    if (!Dialect::of(db).isPostgres())
+        return;
+    m_before = applicationName(db);
+    for (const ActivityName& n : ActivityNames) {
+        if (n.activity == activity) {
+            // The tag keeps its room for the code: the server cuts a name at 63 bytes.
+            const QString code = QLatin1Char(':') + QLatin1String(n.code);
+            setApplicationName(db, m_before.left(63 - code.size()) + code);
+        }
+    }
+}
+
+AnnounceActivity::~AnnounceActivity()
+{
+    if (!m_before.isEmpty() && m_db.isOpen())
+        setApplicationName(m_db, m_before);
+}
+
+QString ActivityWords(const QString& name)
+{
+    const qsizetype colon = name.lastIndexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return {};
+    const QString code = name.mid(colon + 1);
+    for (const ActivityName& n : ActivityNames)
+        if (code == QLatin1String(n.code))
+            return QString::fromUtf8(n.words);
+    return {};
+}
+
 void NameLocalZoneFile()
 {
     // Set but empty means UTC to glibc: only an unset TZ is named.

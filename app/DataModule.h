@@ -136,6 +136,25 @@ struct ConnectionParams {
 QSqlDatabase AddDatabase(const QString& connectionName, const ConnectionParams& params);
 // The name a connection gives the server: program@workstation[/operator], one plain word.
 QString ApplicationTag(const QString& operatorNumber = {});
+// Long work a connection does while other workstations may wait behind it, told to the server
+// in the connection's name (PostgreSQL), so that a workstation whose statement waits for it can
+// tell its user what it waits for ("等待另一工作站完成数据恢复…").
+enum class Activity { Restore, Rename, CleanUp, Import, Initialise };
+// Names the activity on db's connection while it lives (nothing on SQLite, whose waits cannot
+// tell who holds the file).
+class AnnounceActivity {
+public:
+    AnnounceActivity(const QSqlDatabase& db, Activity activity);
+    ~AnnounceActivity();
+    AnnounceActivity(const AnnounceActivity&) = delete;
+    AnnounceActivity& operator=(const AnnounceActivity&) = delete;
+
+private:
+    QSqlDatabase m_db;
+    QString m_before;
+};
+// The user's words for the activity a connection's name announces ("数据恢复"); empty for none.
+QString ActivityWords(const QString& applicationName);
 // The planner settings of the program's connections for plain statements on PostgreSQL.
 QStringList PostgresPlannerSettings();
 // The page cache of every SQLite connection of the main and the maintenance programs.
