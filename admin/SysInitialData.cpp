@@ -83,10 +83,10 @@ ClearOutcome ClearBusinessData(const QSqlDatabase& db, QString* err)
     // balances they explain; the receipt corrections' log with the receipt lines. No row left
     // names a row deleted here: keys are numbered again from the top once a table is empty.
     // Every row of the store's history goes: the user waits for it, however long it takes.
-    UnlimitedStatements unlimited(db);
     Transaction t(db);
     if (!Begin(t, err))
         return ClearOutcome::Failed;
+    const AnnounceActivity announced(db, Activity::Initialise);
     // Every line goes: the sums go with them at the end, not line by line.
     Summaries::BulkChange bulk(db);
     if (!bulk.begin(err))
@@ -145,10 +145,10 @@ ClearOutcome ClearDrugDictionary(const QSqlDatabase& db, QString* err)
         "QualityRecord", "QualityQry", "StorageCheck",     "StorageLowLevel",   "DrugCheck",      "RecipeLogDetail",
         "HerbalDrawInfo"};
     // The writers of other workstations are waited for (and the dictionary may be large).
-    UnlimitedStatements unlimited(db);
     Transaction t(db);
     if (!Begin(t, err))
         return ClearOutcome::Failed;
+    const AnnounceActivity announced(db, Activity::Initialise);
     // The test and the delete are one step: on PostgreSQL the tables are locked against writers
     // first (a line being written meanwhile is waited for, and then seen); SQLite's writing
     // transaction already excludes them.

@@ -1,6 +1,7 @@
 #include "Background.h"
 
 #include "DataModule.h"
+#include "Wait.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -18,11 +19,14 @@ namespace {
 // done(result, error) on the GUI thread, unless its receiver has gone meanwhile.
 void deliver(const QPointer<QObject>& alive, const BackgroundDone& done, const QVariant& result, const QString& error)
 {
+    // Not in the middle of a wait of the window's: what done starts would run inside it.
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [alive, done, result, error] {
-            if (alive)
-                done(result, error);
+            Wait::after([alive, done, result, error] {
+                if (alive)
+                    done(result, error);
+            });
         },
         Qt::QueuedConnection);
 }

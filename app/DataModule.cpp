@@ -1,11 +1,11 @@
 #include "DataModule.h"
 
-#include "ConnectionWatch.h"
 #include "KeptStatements.h"
 #include "Money.h"
 #include "Msg.h"
 #include "SchemaSource.h"
 #include "SqlError.h"
+#include "Wait.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -66,6 +66,9 @@ QHash<QString, int>& openTransactions()
 
 namespace {
 
+// How long a statement waits for another connection's lock on an SQLite file.
+constexpr int LiteBusyTimeoutMs = 30000;
+
 bool isMainConnection(const QSqlDatabase& db)
 {
     return db.connectionName() == QLatin1String(TDM::ConnectionName);
@@ -92,6 +95,23 @@ Transaction::~Transaction()
 
 bool Transaction::begin()
 {
+    // Nothing is written before its COMMIT: 取消 may end it.
+    return Wait::run(m_db, [this] { return beginHere(); }, {QString(), true});
+}
+
+bool Transaction::commit()
+{
+    return Wait::run(m_db, [this] { return commitHere(); }, {QString(), false});
+}
+
+void Transaction::rollback()
+{
+    if (m_active)
+        Wait::run(m_db, [this] { rollbackHere(); }, {QString(), false});
+}
+
+bool Transaction::beginHere()
+{
     if (m_active || InTransaction(m_db)) {
         m_error.kind = Sql::Error::Other;
         m_error.text = QStringLiteral("a transaction is already open on this connection");
@@ -116,10 +136,14 @@ bool Transaction::begin()
     if (!pg)
         LiteStatements::instance().interruptReads(m_db.driver());
     QSqlQuery q(m_db);
-    bool ok = q.exec(begin);
+    const auto sendBegin = [&q, &begin] {
+        const Wait::InStatement waiting;
+        return q.exec(begin);
+    };
+    bool ok = sendBegin();
     if (!ok && main && Sql::errorOf(q).isConnection() && DM().restore()) {
         q = QSqlQuery(m_db);
-        ok = q.exec(begin);
+        ok = sendBegin();
     }
     if (!ok) {
         m_error = Sql::errorOf(q);
@@ -140,14 +164,21 @@ bool Transaction::begin()
     return true;
 }
 
-bool Transaction::commit()
+bool Transaction::commitHere()
 {
     if (!m_active)
         return false;
+    // Once COMMIT is sent, only the server knows what became of it: no 取消 from here on.
+    Wait::setCancellable(false);
     Sql::Error e;
     {
         QSqlQuery q(m_db);
-        if (q.exec(QStringLiteral("COMMIT"))) {
+        bool committed = false;
+        {
+            const Wait::InStatement waiting;
+            committed = q.exec(QStringLiteral("COMMIT"));
+        }
+        if (committed) {
             finished();
             m_outcome = Outcome::Stored;
             return true;
@@ -157,7 +188,7 @@ bool Transaction::commit()
     e.write = true;
     m_error = e;
     // Refused (busy past the wait, a deferred check): nothing is stored.
-    rollback();
+    rollbackHere();
     if (!e.isConnection())
         return false;
     // The reply to COMMIT went with the connection: the transaction may well be stored. The
@@ -181,7 +212,7 @@ void Transaction::setOutcomeProbe(const QString& sql, const Sql::Binds& binds)
     m_pending.probeBinds = binds;
 }
 
-void Transaction::rollback()
+void Transaction::rollbackHere()
 {
     if (!m_active)
         return;
@@ -201,29 +232,6 @@ void Transaction::finished()
     const QString name = m_db.connectionName();
     if (--open[name] <= 0)
         open.remove(name);
-}
-
-// ---- UnlimitedStatements -----------------------------------------------------
-
-UnlimitedStatements::UnlimitedStatements(const QSqlDatabase& db)
-    : m_db(db)
-{
-    if (!Dialect::of(db).isPostgres() || !isMainConnection(db))
-        return;
-    QSqlQuery q(db);
-    m_on = q.exec(QStringLiteral("SET statement_timeout TO 0"));
-    ConnectionWatch::setPaused(db, true);
-}
-
-UnlimitedStatements::~UnlimitedStatements()
-{
-    if (!Dialect::of(m_db).isPostgres() || !isMainConnection(m_db))
-        return;
-    ConnectionWatch::setPaused(m_db, false);
-    if (m_on) {
-        QSqlQuery q(m_db);
-        q.exec(QStringLiteral("SET statement_timeout TO %1").arg(ConnectionWatch::serverLimitMs()));
-    }
 }
 
 // ---- Savepoint -------------------------------------------------------------
@@ -248,22 +256,31 @@ bool Savepoint::begin()
         qWarning("%s", qPrintable(m_error));
         return false;
     }
-    QSqlQuery q(m_db);
-    if (!q.exec(QStringLiteral("SAVEPOINT ") + m_name)) {
+    const bool ok = Wait::run(m_db, [this] {
+        QSqlQuery q(m_db);
+        const Wait::InStatement waiting;
+        if (q.exec(QStringLiteral("SAVEPOINT ") + m_name))
+            return true;
         m_error = q.lastError().text();
         return false;
-    }
-    m_active = true;
-    return true;
+    }, {QString(), true});
+    m_active = ok;
+    return ok;
 }
 
 bool Savepoint::release()
 {
     if (!m_active)
         return false;
-    QSqlQuery q(m_db);
-    if (!q.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_name)) {
+    const bool ok = Wait::run(m_db, [this] {
+        QSqlQuery q(m_db);
+        const Wait::InStatement waiting;
+        if (q.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_name))
+            return true;
         m_error = q.lastError().text();
+        return false;
+    }, {QString(), true});
+    if (!ok) {
         rollback();
         return false;
     }
@@ -275,10 +292,13 @@ void Savepoint::rollback()
 {
     if (!m_active)
         return;
-    QSqlQuery q(m_db);
-    // Back to the savepoint, then forget it: the outer transaction goes on.
-    if (q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_name))
-        q.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_name);
+    Wait::run(m_db, [this] {
+        QSqlQuery q(m_db);
+        const Wait::InStatement waiting;
+        // Back to the savepoint, then forget it: the outer transaction goes on.
+        if (q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_name))
+            q.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_name);
+    }, {QString(), false});
     m_active = false;
 }
 
@@ -295,7 +315,7 @@ QSqlDatabase AddDatabase(const QString& name, const ConnectionParams& p)
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(p.sqlitePath);
         // Other workstations may hold the file briefly: wait instead of failing.
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(LiteBusyTimeoutMs));
     } else {
         db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
         QString host = p.host;
@@ -338,20 +358,6 @@ QString ApplicationTag(const QString& operatorNumber)
 
 namespace {
 
-struct ActivityName {
-    Activity activity;
-    const char* code;  // in the connection's name: plain ASCII, as the server keeps it
-    const char* words;
-};
-
-constexpr ActivityName ActivityNames[] = {
-    {Activity::Restore, "restore", "数据恢复"},
-    {Activity::Rename, "rename", "货柜改名"},
-    {Activity::CleanUp, "cleanup", "数据整理"},
-    {Activity::Import, "import", "数据导入"},
-    {Activity::Initialise, "initialise", "系统初始化"},
-};
-
 QString applicationName(const QSqlDatabase& db)
 {
     QSqlQuery q(db);
@@ -374,31 +380,15 @@ AnnounceActivity::AnnounceActivity(const QSqlDatabase& db, Activity activity)
     if (!Dialect::of(db).isPostgres())
         return;
     m_before = applicationName(db);
-    for (const ActivityName& n : ActivityNames) {
-        if (n.activity == activity) {
-            // The tag keeps its room for the code: the server cuts a name at 63 bytes.
-            const QString code = QLatin1Char(':') + QLatin1String(n.code);
-            setApplicationName(db, m_before.left(63 - code.size()) + code);
-        }
-    }
+    // The tag keeps its room for the code: the server cuts a name at 63 bytes.
+    const QString code = QLatin1Char(':') + QLatin1String(ActivityCode(activity));
+    setApplicationName(db, m_before.left(63 - code.size()) + code);
 }
 
 AnnounceActivity::~AnnounceActivity()
 {
     if (!m_before.isEmpty() && m_db.isOpen())
         setApplicationName(m_db, m_before);
-}
-
-QString ActivityWords(const QString& name)
-{
-    const qsizetype colon = name.lastIndexOf(QLatin1Char(':'));
-    if (colon < 0)
-        return {};
-    const QString code = name.mid(colon + 1);
-    for (const ActivityName& n : ActivityNames)
-        if (code == QLatin1String(n.code))
-            return QString::fromUtf8(n.words);
-    return {};
 }
 
 void NameLocalZoneFile()
@@ -419,6 +409,21 @@ QStringList PostgresPlannerSettings()
         // it at about 1.5 ms of work: the dictionary's count of 190,000 drugs ran 40-70 ms in
         // parallel and 13 ms alone. Large statements (year-long sums) still go parallel.
         QStringLiteral("SET parallel_setup_cost TO 10000"),
+    };
+}
+
+QStringList PostgresOrphanSettings()
+{
+    return {
+        // A workstation that died, or whose path died, mid-transaction would hold its row locks
+        // (a stock row other tills sell from) until the server noticed: with the system's
+        // keepalive defaults that is two hours. The server probes an idle client after 5 s and
+        // gives it up after three probes unanswered, and ends a transaction left idle for 15 s:
+        // the program never holds one open while it waits for the user.
+        QStringLiteral("SET tcp_keepalives_idle TO 5"),
+        QStringLiteral("SET tcp_keepalives_interval TO 2"),
+        QStringLiteral("SET tcp_keepalives_count TO 3"),
+        QStringLiteral("SET idle_in_transaction_session_timeout TO 15000"),
     };
 }
 
@@ -467,6 +472,8 @@ bool SetUpSession(const QSqlDatabase& db, Engine engine, QString* error)
         // 20 us more).
         q.exec(QStringLiteral("PRAGMA journal_mode=PERSIST"));
         q.exec(QStringLiteral("PRAGMA journal_size_limit=4194304"));
+        // Another workstation's lock on the file is waited for as the window waits (Wait.h).
+        Wait::waitOnFileLocks(db, LiteBusyTimeoutMs);
     }
     if (engine == Engine::PostgreSQL) {
         // The settings and the scratch tables in one message, one round trip (a simple query of
@@ -474,7 +481,7 @@ bool SetUpSession(const QSqlDatabase& db, Engine engine, QString* error)
         // awaited before the login window could show, each a wait for the server's turn on a
         // busy machine.
         QStringList all{QStringLiteral("SET client_min_messages TO warning"), QStringLiteral("SET standard_conforming_strings TO on")};
-        all << PostgresPlannerSettings() << Schema::scratchTableStatements(engine);
+        all << PostgresPlannerSettings() << PostgresOrphanSettings() << Schema::scratchTableStatements(engine);
         if (!q.exec(all.join(QStringLiteral(";\n")))) {
             if (error)
                 *error = q.lastError().text();
@@ -547,27 +554,10 @@ bool TDM::connect(const ConnectionParams& params, QString* error)
     disconnect();
     if (!OpenConnection(QString::fromLatin1(ConnectionName), params, error))
         return false;
-    if (!setUpWaits(db())) {
-        if (error)
-            *error = db().lastError().text();
-        disconnect();
-        return false;
-    }
+    m_db = QSqlDatabase::database(QString::fromLatin1(ConnectionName), false);
+    Wait::forgetLost(m_db);
     m_params = params;
     ++m_generation;
-    return true;
-}
-
-bool TDM::setUpWaits(const QSqlDatabase& d)
-{
-    if (!Dialect::of(d).isPostgres())
-        return true;
-    // The statements the user waits for are given up after a while (ConnectionWatch.h): the
-    // server cancels one that runs too long, the watch one whose reply does not come.
-    QSqlQuery q(d);
-    if (!q.exec(QStringLiteral("SET statement_timeout TO %1").arg(ConnectionWatch::serverLimitMs())))
-        return false;
-    ConnectionWatch::watch(d);
     return true;
 }
 
@@ -580,9 +570,9 @@ void TDM::disconnect()
     m_retryWaitMs = 0;
     const QString name = QString::fromLatin1(ConnectionName);
     if (QSqlDatabase::contains(name)) {
+        m_db = QSqlDatabase();
         {
             QSqlDatabase db = QSqlDatabase::database(name, false);
-            ConnectionWatch::forget(db);
             if (db.isOpen() && !Dialect::of(db).isPostgres()) {
                 // The planner's statistics on SQLite: its own pass at close analyzes the tables whose
                 // indexes this session's statements would have chosen better with them (never
@@ -598,13 +588,12 @@ void TDM::disconnect()
 
 bool TDM::connected() const
 {
-    const QString name = QString::fromLatin1(ConnectionName);
-    return QSqlDatabase::contains(name) && QSqlDatabase::database(name, false).isOpen();
+    return m_db.isOpen();
 }
 
 QSqlDatabase TDM::db() const
 {
-    return QSqlDatabase::database(QString::fromLatin1(ConnectionName), false);
+    return m_db;
 }
 
 QSqlQuery& TDM::CommQuery()
@@ -649,17 +638,16 @@ bool ConnectionLost(const QSqlDatabase& db)
 
 bool TDM::connectionLost() const
 {
-    const QString name = QString::fromLatin1(ConnectionName);
-    if (!QSqlDatabase::contains(name))
+    if (!m_db.isValid())
         return false; // never connected: nothing to restore
-    return ConnectionLost(db());
+    return ConnectionLost(m_db);
 }
 
 bool TDM::reopen()
 {
     QSqlDatabase d = db();
-    ConnectionWatch::forget(d);
     d.close();
+    Wait::forgetLost(d);
     if (m_params.engine == Engine::SQLite && !QFile::exists(m_params.sqlitePath))
         return false; // QSQLITE would create an empty file in its place
     if (!d.open()) {
@@ -667,7 +655,7 @@ bool TDM::reopen()
         return false;
     }
     QString error;
-    if (!SetUpSession(d, m_params.engine, &error) || !setUpWaits(d) || !setOperatorTag()) {
+    if (!SetUpSession(d, m_params.engine, &error) || !setOperatorTag()) {
         qWarning("reconnect failed: %s", qPrintable(error));
         d.close();
         return false;

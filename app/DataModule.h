@@ -1,6 +1,7 @@
 #pragma once
 // The data module: the program's one database connection, its scratch queries, and
 // transactions. The engines' SQL and the stored forms of values lie in Dialect.h below it.
+#include "Activity.h"
 #include "Dialect.h"
 #include "SqlError.h"
 
@@ -74,6 +75,10 @@ public:
     PendingWrite pending() const { return m_pending; }
 
 private:
+    // The statements themselves, on the database thread (Wait.h).
+    bool beginHere();
+    bool commitHere();
+    void rollbackHere();
     void finished();
 
     QSqlDatabase m_db;
@@ -82,20 +87,6 @@ private:
     Outcome m_outcome = Outcome::NotStored;
     bool m_foundStored = false;
     PendingWrite m_pending;
-};
-
-// Long work the user starts on the program's connection and knowingly waits for (clearing the
-// business tables): its statements have no time limit while this lives (ConnectionWatch.h).
-class UnlimitedStatements {
-public:
-    explicit UnlimitedStatements(const QSqlDatabase& db);
-    ~UnlimitedStatements();
-    UnlimitedStatements(const UnlimitedStatements&) = delete;
-    UnlimitedStatements& operator=(const UnlimitedStatements&) = delete;
-
-private:
-    QSqlDatabase m_db;
-    bool m_on = false;
 };
 
 // Whether a Transaction is open on the connection.
@@ -136,10 +127,6 @@ struct ConnectionParams {
 QSqlDatabase AddDatabase(const QString& connectionName, const ConnectionParams& params);
 // The name a connection gives the server: program@workstation[/operator], one plain word.
 QString ApplicationTag(const QString& operatorNumber = {});
-// Long work a connection does while other workstations may wait behind it, told to the server
-// in the connection's name (PostgreSQL), so that a workstation whose statement waits for it can
-// tell its user what it waits for ("等待另一工作站完成数据恢复…").
-enum class Activity { Restore, Rename, CleanUp, Import, Initialise };
 // Names the activity on db's connection while it lives (nothing on SQLite, whose waits cannot
 // tell who holds the file).
 class AnnounceActivity {
@@ -153,10 +140,12 @@ private:
     QSqlDatabase m_db;
     QString m_before;
 };
-// The user's words for the activity a connection's name announces ("数据恢复"); empty for none.
-QString ActivityWords(const QString& applicationName);
 // The planner settings of the program's connections for plain statements on PostgreSQL.
 QStringList PostgresPlannerSettings();
+// The server's side of the program's plain PostgreSQL connections: keepalives, and a transaction
+// left idle ended (not for the lists' cursors, whose read-only transaction stays open while a
+// list is shown).
+QStringList PostgresOrphanSettings();
 // The page cache of every SQLite connection of the main and the maintenance programs.
 QString SqlitePageCachePragma();
 // Names the system's zone file in TZ when TZ is not set, at a program's start: with TZ unset,
@@ -251,7 +240,6 @@ public:
 
 private:
     bool setOperatorTag() const;
-    bool setUpWaits(const QSqlDatabase& d);
     bool reopen();
     // How bad a loss was for the action: a read not done, a write not stored, a write whose
     // outcome is unknown.
@@ -260,12 +248,19 @@ private:
     void report(Loss loss);
     // Whether the database answers now (the program's connection is left as it is).
     bool reachable();
+    // The work of restore(), lookUp() and reachable() on the database thread (Wait.h).
+    bool restoreHere(bool force);
+    Outcome lookUpHere(const QSqlDatabase& source, const PendingWrite& write);
+    bool reachableHere();
     void tell(const QString& text, bool error);
     // Once the window is free: tells a loss nobody told, or a restore.
     void settleLater();
     void settle();
 
     ConnectionParams m_params;
+    // The open connection, kept here: Qt gives a connection by its name only to the thread that
+    // made it, and the database thread runs its statements (Wait.h).
+    QSqlDatabase m_db;
     std::vector<std::pair<const void*, std::function<void()>>> m_keepers;
     std::unique_ptr<QSqlQuery> m_comm;
     std::unique_ptr<QSqlQuery> m_init;

@@ -2,9 +2,9 @@
 // whose reply was lost, and telling the user what the program knows, once (DataModule.h).
 #include "DataModule.h"
 
-#include "ConnectionWatch.h"
 #include "KeptStatements.h"
 #include "Msg.h"
+#include "Wait.h"
 
 #include <QApplication>
 #include <QSqlError>
@@ -114,7 +114,7 @@ void TDM::reportError(const QSqlQuery& failed) const
     Sql::Error e = Sql::errorOf(failed);
     // A write that went out on its own (no transaction around it) and lost its reply may have
     // been stored.
-    if (e.isConnection() && e.write && Sql::wentOut(failed) && QSqlDatabase::contains(mainName())
+    if (e.isConnection() && e.write && Sql::wentOut(failed) && m_db.isValid()
         && failed.driver() == db().driver() && !InTransaction(db()))
         e.unknownOutcome = true;
     reportError(e);
@@ -154,7 +154,7 @@ void TDM::report(Loss loss)
 {
     loss = std::max(loss, m_outage.untold);
     m_outage.untold = Loss::None;
-    if (!QSqlDatabase::contains(mainName()))
+    if (!m_db.isValid())
         return;
     if (InTransaction(db())) {
         // The transaction's owner ends it first: whatever it was to write is not stored.
@@ -184,6 +184,11 @@ void TDM::report(Loss loss)
 
 bool TDM::reachable()
 {
+    return Wait::run(db(), [this] { return reachableHere(); }, {QStringLiteral("正在连接数据库…"), false});
+}
+
+bool TDM::reachableHere()
+{
     if (!connectionLost())
         return true;
     // SQLite: nothing prepared on a server to release first; the file is opened again now.
@@ -191,7 +196,7 @@ bool TDM::reachable()
         return restore();
     // The path carried nothing a moment ago, or the server refused a moment ago: not waited
     // for again now.
-    if (ConnectionWatch::gaveUp(db()) || (m_failedRestore.isValid() && m_failedRestore.elapsed() < m_retryWaitMs))
+    if (Wait::foundLost(db()) || (m_failedRestore.isValid() && m_failedRestore.elapsed() < m_retryWaitMs))
         return false;
     if (withAside(db(), [](const QSqlDatabase&) {}))
         return true;
@@ -224,8 +229,14 @@ void TDM::settleLater()
 void TDM::settle()
 {
     m_outage.settling = false;
-    if (!QSqlDatabase::contains(mainName())) {
+    if (!m_db.isValid()) {
         m_outage = {};
+        return;
+    }
+    // Never inside a wait of the window's: told as soon as it ends.
+    if (Wait::waiting()) {
+        m_outage.settling = true;
+        Wait::after([] { DM().settle(); });
         return;
     }
     // Never on top of a question or a dialog, never inside a transaction: after the action.
@@ -291,18 +302,25 @@ void TDM::lossTold()
 
 void TDM::restoreForInput()
 {
-    if (!QSqlDatabase::contains(mainName()) || InTransaction(db()) || !connectionLost())
+    if (Wait::waiting() || !m_db.isValid() || InTransaction(db()) || !connectionLost())
         return;
     restore(true);
 }
 
 bool TDM::restore(bool force)
 {
-    if (!QSqlDatabase::contains(mainName()) || InTransaction(db()))
+    if (!m_db.isValid() || InTransaction(db()))
+        return false;
+    return Wait::run(db(), [this, force] { return restoreHere(force); }, {QStringLiteral("正在重新连接数据库…"), false});
+}
+
+bool TDM::restoreHere(bool force)
+{
+    if (!m_db.isValid() || InTransaction(db()))
         return false;
     // A server that stays away: not asked again on every statement. A path that carried
     // nothing for the whole time limit is tried again by the user's next action only.
-    if (!force && ((m_failedRestore.isValid() && m_failedRestore.elapsed() < m_retryWaitMs) || ConnectionWatch::gaveUp(db())))
+    if (!force && ((m_failedRestore.isValid() && m_failedRestore.elapsed() < m_retryWaitMs) || Wait::foundLost(db())))
         return false;
     // Nothing prepared on the old connection is run or released on the new one, where its
     // name would not exist (or would name another statement).
@@ -347,19 +365,28 @@ bool TDM::restore(bool force)
 
 Outcome TDM::lookUp(const PendingWrite& w)
 {
-    if (!w.valid() || !QSqlDatabase::contains(w.connection))
+    if (!w.valid() || !m_db.isValid())
         return Outcome::Unknown;
-    const QSqlDatabase source = QSqlDatabase::database(w.connection, false);
+    if (Wait::onDatabaseThread() || w.connection == mainName())
+        return Wait::run(db(), [this, &w] { return lookUpHere(db(), w); }, {QStringLiteral("正在查询刚才的数据是否已经保存…"), false});
+    if (!QSqlDatabase::contains(w.connection))
+        return Outcome::Unknown;
+    // A connection of this thread's own (another till's in a test).
+    return lookUpHere(QSqlDatabase::database(w.connection, false), w);
+}
+
+Outcome TDM::lookUpHere(const QSqlDatabase& source, const PendingWrite& w)
+{
     if (!Dialect::of(source).isPostgres()) {
         // SQLite: the file says, once it can be read again (a commit cut off half-way is rolled
         // back by its journal at the first read). Only the program's own connection is opened
         // again here.
-        if (w.probe.isEmpty() || w.connection != mainName() || !restore(true))
+        if (w.probe.isEmpty() || !restoreHere(true))
             return Outcome::Unknown;
         return probe(db(), w);
     }
     // The path carried nothing for the whole limit a moment ago: not waited on again now.
-    if (ConnectionWatch::gaveUp(source) || (w.txid <= 0 && w.probe.isEmpty()))
+    if (Wait::foundLost(source) || (w.txid <= 0 && w.probe.isEmpty()))
         return Outcome::Unknown;
     Outcome out = Outcome::Unknown;
     withAside(source, [&](const QSqlDatabase& aside) { out = w.txid > 0 ? askServer(aside, w) : probe(aside, w); });

@@ -1,6 +1,7 @@
 #include "Sql.h"
 
 #include "KeptStatements.h"
+#include "Wait.h"
 
 #include <QCoreApplication>
 #include <QSqlDriver>
@@ -15,6 +16,7 @@ namespace {
 bool prepareAndExec(QSqlQuery& q, const QString& sql, const Binds& binds, bool* ran)
 {
     *ran = false;
+    const Wait::InStatement waiting;
     if (!q.prepare(sql))
         return false;
     for (const auto& [name, value] : binds)
@@ -25,13 +27,24 @@ bool prepareAndExec(QSqlQuery& q, const QString& sql, const Binds& binds, bool* 
 
 bool onMainConnection(const QSqlQuery& q)
 {
-    // The program's connection belongs to the window's thread; a connection of a background
-    // thread is its own (and asking Qt for another thread's connection only warns).
-    const QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread())
-        return false;
-    return QSqlDatabase::contains(QString::fromLatin1(TDM::ConnectionName)) && q.driver() && q.driver() == DM().db().driver();
+    // A connection of a background thread is its own; the program's is run on the database
+    // thread for the window's thread (Wait.h).
+    return q.driver() && q.driver() == DM().db().driver();
 }
+
+// The connection a query runs on, as far as a wait needs it (the program's; none for another).
+QSqlDatabase connectionOf(const QSqlQuery& q)
+{
+    return onMainConnection(q) ? DM().db() : QSqlDatabase();
+}
+
+// A read, or any statement inside a transaction (rolled back whole), may be ended by 取消.
+Wait::What waitFor(const QSqlDatabase& db, const QString& sql)
+{
+    return {QString(), isRead(sql) || (db.isValid() && InTransaction(db))};
+}
+
+bool runHere(QSqlQuery& q, const QString& sql, const Binds& binds, Error* err);
 
 // The program's connection was lost: it is opened again (unless a transaction is open on it,
 // which its owner ends first), and the statement runs once more where that cannot do anything
@@ -163,6 +176,14 @@ void StatementLog::note(const QString& sql, const Binds& binds, bool list)
 
 bool run(QSqlQuery& q, const QString& sql, const Binds& binds, Error* err)
 {
+    const QSqlDatabase db = connectionOf(q);
+    return Wait::run(db, [&] { return runHere(q, sql, binds, err); }, waitFor(db, sql));
+}
+
+namespace {
+
+bool runHere(QSqlQuery& q, const QString& sql, const Binds& binds, Error* err)
+{
     StatementLog::note(sql, binds, false);
     const bool main = onMainConnection(q);
     const bool ownWrite = main && isRowWrite(sql) && !InTransaction(DM().db());
@@ -193,69 +214,89 @@ bool run(QSqlQuery& q, const QString& sql, const Binds& binds, Error* err)
     return ok;
 }
 
+} // namespace
+
+// Each helper runs and reads its whole result on the database thread: a forward-only query
+// reads its rows from the server as they are asked for.
 bool exec(const QSqlDatabase& db, const QString& sql, const Binds& binds, Error* err)
 {
-    QSqlQuery q(db);
-    return run(q, sql, binds, err);
+    return Wait::run(db, [&] {
+        QSqlQuery q(db);
+        return runHere(q, sql, binds, err);
+    }, waitFor(db, sql));
 }
 
 std::optional<int> execCount(const QSqlDatabase& db, const QString& sql, const Binds& binds, Error* err)
 {
-    QSqlQuery q(db);
-    if (!run(q, sql, binds, err))
-        return std::nullopt;
-    return q.numRowsAffected();
+    return Wait::run(db, [&]() -> std::optional<int> {
+        QSqlQuery q(db);
+        if (!runHere(q, sql, binds, err))
+            return std::nullopt;
+        return q.numRowsAffected();
+    }, waitFor(db, sql));
 }
 
 std::optional<QVariant> scalar(const QSqlDatabase& db, const QString& sql, const Binds& binds, Error* err)
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!run(q, sql, binds, err))
-        return std::nullopt;
-    QVariant v;
-    if (q.next())
-        v = q.value(0);
-    q.finish(); // an open SQLite statement would keep the file read-locked
-    return v;
+    return Wait::run(db, [&]() -> std::optional<QVariant> {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!runHere(q, sql, binds, err))
+            return std::nullopt;
+        QVariant v;
+        const Wait::InStatement waiting;
+        if (q.next())
+            v = q.value(0);
+        q.finish(); // an open SQLite statement would keep the file read-locked
+        return v;
+    }, waitFor(db, sql));
 }
 
 std::optional<std::vector<QSqlRecord>> rows(const QSqlDatabase& db, const QString& sql, const Binds& binds,
                                             Error* err)
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!run(q, sql, binds, err))
-        return std::nullopt;
-    std::vector<QSqlRecord> out;
-    while (q.next())
-        out.push_back(q.record());
-    q.finish();
-    return out;
+    return Wait::run(db, [&]() -> std::optional<std::vector<QSqlRecord>> {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!runHere(q, sql, binds, err))
+            return std::nullopt;
+        std::vector<QSqlRecord> out;
+        const Wait::InStatement waiting;
+        while (q.next())
+            out.push_back(q.record());
+        q.finish();
+        return out;
+    }, waitFor(db, sql));
 }
 
 std::optional<QSqlRecord> firstRow(const QSqlDatabase& db, const QString& sql, const Binds& binds, Error* err)
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!run(q, sql, binds, err))
-        return std::nullopt;
-    QSqlRecord r;
-    if (q.next())
-        r = q.record();
-    q.finish();
-    return r;
+    return Wait::run(db, [&]() -> std::optional<QSqlRecord> {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!runHere(q, sql, binds, err))
+            return std::nullopt;
+        QSqlRecord r;
+        const Wait::InStatement waiting;
+        if (q.next())
+            r = q.record();
+        q.finish();
+        return r;
+    }, waitFor(db, sql));
 }
 
 std::optional<bool> hasRow(const QSqlDatabase& db, const QString& sql, const Binds& binds, Error* err)
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!run(q, sql, binds, err))
-        return std::nullopt;
-    const bool any = q.next();
-    q.finish();
-    return any;
+    return Wait::run(db, [&]() -> std::optional<bool> {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!runHere(q, sql, binds, err))
+            return std::nullopt;
+        const Wait::InStatement waiting;
+        const bool any = q.next();
+        q.finish();
+        return any;
+    }, waitFor(db, sql));
 }
 
 DeleteOutcome DeleteIfUnreferenced(const QSqlDatabase& db, const QString& table, const QString& keyColumn,

@@ -66,6 +66,33 @@ bool cancelled();
 // Shows how far long work has got ("3/12" beside the text); callable from any thread while a
 // wait lasts.
 void progress(int done, int total);
+// From inside a work: whether 取消 may end it from now on (a transaction's COMMIT is not
+// cancellable once it is sent).
+void setCancellable(bool cancellable);
+
+// Marks, on the database thread, that the work waits for a statement's reply now: only then does
+// a server that answers nothing count as lost (between two statements the work may be reading a
+// file, and the server rightly waits idle).
+class InStatement {
+public:
+    InStatement();
+    ~InStatement();
+    InStatement(const InStatement&) = delete;
+    InStatement& operator=(const InStatement&) = delete;
+
+private:
+    bool m_marked = false;
+};
+
+// SQLite: a statement waits for another connection's lock on the file (up to timeoutMs) as the
+// window waits: the panel says it waits for another workstation, and 取消 ends the wait.
+void waitOnFileLocks(const QSqlDatabase& db, int timeoutMs);
+
+// Whether the connection's path was found dead while a work waited on it (the server could not
+// be reached, or had nothing running for the statement): the statement was given up. Cleared when
+// the connection is opened again (forgetLost).
+bool foundLost(const QSqlDatabase& db);
+void forgetLost(const QSqlDatabase& db);
 
 // Whether the window's thread waits now. A timer or a result delivered from a thread that would
 // start a statement of its own meanwhile waits for the end with after().

@@ -2,7 +2,6 @@
 // after the server did the work (a relay drops it), a path that carries nothing, a restart,
 // and on SQLite a list holding its read while another connection writes. What the user is told
 // is only what the program knows, once.
-#include "ConnectionWatch.h"
 #include "DataModule.h"
 #include "Msg.h"
 #include "Relay.h"
@@ -141,22 +140,19 @@ private slots:
         QCOMPARE(rec.texts().size(), 1); // its return goes unsaid
     }
 
-    // A statement the server runs too long is cancelled by the server (an ordinary failure);
-    // a path that carries nothing is given up within the limit and told as a lost connection
-    // at once. A transaction cut there that the old server process still holds open is ended
-    // by the look-up, so that it can never commit later.
+    // A statement the server is busy with is waited for, however long; a path that carries
+    // nothing is given up within a few seconds (the server asked beside it cannot be reached)
+    // and told as a lost connection at once. A transaction cut there that the old server
+    // process still holds open is ended by the look-up, so that it can never commit later.
     void deadPathGivenUp()
     {
-        ConnectionWatch::setLimitMs(1500);
-        auto limit = qScopeGuard([] { ConnectionWatch::setLimitMs(10000); });
         Relayed r;
         QVERIFY(r.start());
         const QSqlDatabase db = DM().db();
         Msg::Recorder rec;
 
         Sql::Error err;
-        QVERIFY(!Sql::scalar(db, QStringLiteral("select pg_sleep(5)"), {}, &err));
-        QVERIFY(!err.isConnection());
+        QVERIFY(Sql::scalar(db, QStringLiteral("select pg_sleep(3)"), {}, &err));
         QVERIFY(Sql::scalar(db, QStringLiteral("select 1")));
 
         r.relay->setStopped(true);
@@ -165,7 +161,7 @@ private slots:
         QVERIFY(!Sql::scalar(db, QStringLiteral("select 1"), {}, &err));
         QVERIFY(err.isConnection());
         DM().reportError(err);
-        QVERIFY2(t.elapsed() < 2500, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() < 7000, qPrintable(QString::number(t.elapsed())));
         QTest::qWait(0);
         QCOMPARE(rec.texts(), texts({DbLostText}));
         r.relay->setStopped(false);

@@ -1,6 +1,5 @@
 #include "PgConnection.h"
 
-#include "ConnectionWatch.h"
 #include "StreamSource.h"
 
 #include <QSqlDriver>
@@ -98,7 +97,6 @@ QSqlDatabase sideConnection(const QSqlDatabase& main, const QString& name, QStri
         if (beforeDrop)
             beforeDrop();
         QSqlDatabase old = QSqlDatabase::database(name, false);
-        ConnectionWatch::forget(old);
         old.close();
         old = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);

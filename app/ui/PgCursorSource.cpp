@@ -1,6 +1,5 @@
 #include "PgCursorSource.h"
 
-#include "ConnectionWatch.h"
 #include "PgConnection.h"
 
 #include <QSqlDriver>
@@ -113,9 +112,9 @@ QSqlDatabase cursorDatabase(const QSqlDatabase& main, QString* error)
     // to be compiled (jit), which alone took longer than reading its first page.
     simple(db, QStringLiteral("SET jit TO off"), nullptr);
     setListPlanner(db);
-    // A list is waited for: its statements have the time limit of the data module's.
-    simple(db, QStringLiteral("SET statement_timeout TO %1").arg(ConnectionWatch::serverLimitMs()), nullptr);
-    ConnectionWatch::watch(db);
+    // A dead workstation's list ends on the server too (no idle limit: its read-only transaction
+    // stays open while the list is shown).
+    simple(db, QStringLiteral("SET tcp_keepalives_idle TO 5; SET tcp_keepalives_interval TO 2; SET tcp_keepalives_count TO 3"), nullptr);
     return db;
 }
 
