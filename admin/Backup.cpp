@@ -6,6 +6,7 @@
 #include "app/Msg.h"
 #include "app/ui/Named.h"
 #include "app/ui/QueryList.h"
+#include "Notice.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -161,7 +162,7 @@ void TFrm_Backup::btnRestoreClick()
         return;
     case Outcome::Failed:
         qWarning("sale lines not restored: %s", qPrintable(r.error));
-        Msg::error(QString::fromUtf8(DbErrorText));
+        Notice::failed(QString::fromUtf8(DbErrorText));
         return;
     case Outcome::Done:
         break;

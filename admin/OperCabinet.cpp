@@ -5,6 +5,7 @@
 #include "app/Msg.h"
 #include "app/ui/Named.h"
 #include "masterdata/BaseInfoData.h"
+#include "Notice.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -101,7 +102,7 @@ void Tfrm_OperCabinet::showEvent(QShowEvent* e)
         while (q.next())
             CB_Oper->addItem(q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString(), q.value(0).toString());
     } else {
-        DM().reportError(q);
+        Notice::failed(q);
     }
     CB_Oper->setCurrentIndex(CB_Oper->count() > 0 ? 0 : -1);
     CB_Oper->blockSignals(false);
@@ -123,7 +124,7 @@ void Tfrm_OperCabinet::FillPlaces()
     CB_Cabinet->clear();
     const auto names = PlaceNames(DM().db(), kind());
     if (!names) {
-        DM().reportError();
+        Notice::failed();
         return;
     }
     CB_Cabinet->addItems(*names);
@@ -137,7 +138,7 @@ void Tfrm_OperCabinet::FillPermitted()
         return;
     const auto names = PermittedPlaces(DM().db(), CB_Oper->currentData().toString(), kind());
     if (!names) {
-        DM().reportError();
+        Notice::failed();
         return;
     }
     LBox_Cabinet->addItems(*names);
@@ -171,6 +172,6 @@ void Tfrm_OperCabinet::BtnRevokeClick()
         return;
     }
     if (!RevokePlace(DM().db(), CB_Oper->currentData().toString(), item->text()))
-        DM().reportError();
+        Notice::failed();
     FillPermitted();
 }

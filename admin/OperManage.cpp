@@ -15,6 +15,7 @@
 #include "app/ui/QueryScreen.h"
 #include "app/ui/RegisterPage.h"
 #include "masterdata/BaseInfoData.h"
+#include "Notice.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -321,7 +322,7 @@ void TfrmOperManage::LoadDepartmentRights(const QString& depart)
     bool failed = false;
     const auto rights = LoadPowerSet(DM().db(), depart, &failed);
     if (failed) {
-        Msg::error(QStringLiteral("数据库连接错误PS"));
+        Notice::failed(QStringLiteral("数据库连接错误PS"));
         return;
     }
     for (size_t i = 0; i < rightBoxes.size(); ++i)

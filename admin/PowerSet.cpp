@@ -5,6 +5,7 @@
 #include "app/Msg.h"
 #include "app/ui/Named.h"
 #include "masterdata/BaseInfoData.h"
+#include "Notice.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -84,7 +85,7 @@ void Tfrm_PowerSet::LoadDepart()
     bool failed = false;
     const auto rights = LoadPowerSet(DM().db(), CB_Depart->currentText(), &failed);
     if (failed) {
-        Msg::error(QStringLiteral("数据库连接错误PS"));
+        Notice::failed(QStringLiteral("数据库连接错误PS"));
         return;
     }
     for (size_t i = 0; i < boxes.size(); ++i)
@@ -100,7 +101,7 @@ void Tfrm_PowerSet::BtnOKClick()
     SavePowerSet(DM().db(), CB_Depart->currentText(), r, &failed);
     if (failed) {
         // A template that was not saved is said so, and the dialog stays for another try.
-        DM().reportError();
+        Notice::failed();
         return;
     }
     close();

@@ -7,6 +7,7 @@
 #include "app/Msg.h"
 #include "app/Settings.h"
 #include "app/shell/MainWindow.h"
+#include "Notice.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -88,7 +89,7 @@ void TfrmSysInitial::showEvent(QShowEvent* e)
     PageControl1->setCurrentIndex(0);
     const std::optional<StoreIdentity> id = LoadStoreIdentity(DM().db());
     if (!id) {
-        Msg::error(QString::fromUtf8(DbErrorText));
+        Notice::failed(QString::fromUtf8(DbErrorText));
         return;
     }
     Edt_StoreName->setText(id->name);
@@ -103,7 +104,7 @@ void TfrmSysInitial::BtnOKClick()
     if (!SaveStoreIdentity(DM().db(), id, &err)) {
         // Nothing was written: the dialog stays open so that the typing is not lost.
         qWarning("store identity not saved: %s", qPrintable(err));
-        Msg::error(QString::fromUtf8(DbErrorText));
+        Notice::failed(QString::fromUtf8(DbErrorText));
         return;
     }
     CurStoreName = id.name;
@@ -125,7 +126,7 @@ void TfrmSysInitial::BtnClearBusinessClick()
     QString err;
     if (ClearBusinessData(DM().db(), &err) != ClearOutcome::Done) {
         qWarning("business data not cleared: %s", qPrintable(err));
-        Msg::error(QString::fromUtf8(DbErrorText));
+        Notice::failed(QString::fromUtf8(DbErrorText));
         return;
     }
     Msg::info(QStringLiteral("业务信息清除完成！"));
@@ -145,7 +146,7 @@ void TfrmSysInitial::BtnClearDrugClick()
         break;
     case ClearOutcome::Failed:
         qWarning("drug dictionary not cleared: %s", qPrintable(err));
-        Msg::error(QString::fromUtf8(DbErrorText));
+        Notice::failed(QString::fromUtf8(DbErrorText));
         break;
     }
 }

@@ -5,6 +5,7 @@
 #include "DrugSearch.h"
 #include "KeptStatements.h"
 #include "Settings.h"
+#include "Notice.h"
 
 #include <QComboBox>
 #include <QSqlError>
@@ -172,13 +173,13 @@ bool OpenDrugSearch(QSqlQuery& query, const QString& key)
     // statement is prepared anew for each key.
     const bool reuse = (!d.isPostgres() || key.size() > 1) && query.lastQuery() == sql && !query.lastError().isValid();
     if (!reuse && !query.prepare(sql)) {
-        DM().reportError(query);
+        Notice::failed(query);
         return false;
     }
     for (const auto& [name, value] : s.binds)
         Bind(query, name, value);
     if (!query.exec()) {
-        DM().reportError(query);
+        Notice::failed(query);
         query.finish();
         return false;
     }

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QHash>
 #include <QMutex>
+#include <QRandomGenerator>
 #include <QLocale>
 
 #include <cmath>
@@ -65,6 +66,22 @@ QHash<QString, int>& openTransactions()
 } // namespace
 
 namespace {
+
+// A write's token: random, made here before the write is sent.
+QString NewWriteToken()
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex());
+}
+
+// Whether the database has the token table (one older than it lacks it: its writes are then
+// looked up by their transaction alone).
+bool HasWriteTokens(const QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    return q.exec(QStringLiteral("select 1 from WriteToken where 1 = 0"));
+}
 
 // How long a statement waits for another connection's lock on an SQLite file.
 constexpr int LiteBusyTimeoutMs = 30000;
@@ -126,19 +143,46 @@ bool Transaction::beginHere()
     const bool pg = Dialect::of(m_db).isPostgres();
     // On PostgreSQL the transaction's id comes back with its start, in the same round trip: a
     // commit whose reply is lost is looked up by it.
-    const QString begin = pg ? QStringLiteral("BEGIN; select txid_current()") : QStringLiteral("BEGIN IMMEDIATE");
+    QString begin = pg ? QStringLiteral("BEGIN; select txid_current()") : QStringLiteral("BEGIN IMMEDIATE");
     // Nothing is written yet: a connection lost since the last action (found before the BEGIN
     // goes out, or by its failure, a closed connection's "database not open" too) is opened
     // again and the transaction begins on it.
     const bool main = isMainConnection(m_db);
+    // A write whose outcome is not known yet is looked up before anything more is written (by
+    // the opening again, or here): a redo must never store it twice.
+    const bool unsure = main && DM().unsure().valid();
     if (main && DM().connectionLost())
         DM().restore();
+    if (unsure) {
+        DM().refuseAfterUnsure(&m_error);
+        return false;
+    }
+    // The user's writes store a token of their own with their work: what became of a write
+    // whose reply is lost is asked by it, never by a key another workstation may share.
+    if (main && DM().m_hasTokens) {
+        m_pending.token = NewWriteToken();
+        m_pending.what = DM().actionName();
+    }
+    const QString tokenRow = m_pending.token.isEmpty()
+                                 ? QString()
+                                 : QStringLiteral("insert into WriteToken (Token, Written) values ('%1', %2)")
+                                       .arg(m_pending.token, pg ? QStringLiteral("LOCALTIMESTAMP(0)") : QStringLiteral("datetime('now','localtime')"));
+    if (pg && !tokenRow.isEmpty())
+        begin = QStringLiteral("BEGIN; ") + tokenRow + QStringLiteral("; select txid_current()");
     if (!pg)
         LiteStatements::instance().interruptReads(m_db.driver());
     QSqlQuery q(m_db);
-    const auto sendBegin = [&q, &begin] {
+    const auto sendBegin = [&q, &begin, &tokenRow, pg] {
         const Wait::InStatement waiting;
-        return q.exec(begin);
+        if (!q.exec(begin))
+            return false;
+        if (pg || tokenRow.isEmpty())
+            return true;
+        if (q.exec(tokenRow))
+            return true;
+        // The transaction is open: it ends here, as nothing was written.
+        QSqlQuery(q).exec(QStringLiteral("ROLLBACK"));
+        return false;
     };
     bool ok = sendBegin();
     if (!ok && main && Sql::errorOf(q).isConnection() && DM().restore()) {
@@ -152,7 +196,10 @@ bool Transaction::beginHere()
             DM().noteLoss(m_error);
         return false;
     }
-    if (pg && q.nextResult() && q.next()) {
+    // The select's result comes last.
+    while (pg && !q.isSelect() && q.nextResult()) {
+    }
+    if (pg && q.next()) {
         m_pending.txid = q.value(0).toLongLong();
         const QVariant h = m_db.driver()->handle();
         if (h.isValid() && (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0))
@@ -202,14 +249,8 @@ bool Transaction::commitHere()
     }
     m_error.unknownOutcome = m_outcome == Outcome::Unknown;
     if (isMainConnection(m_db))
-        DM().noteLoss(m_error);
+        DM().noteLoss(m_error, m_pending);
     return false;
-}
-
-void Transaction::setOutcomeProbe(const QString& sql, const Sql::Binds& binds)
-{
-    m_pending.probe = sql;
-    m_pending.probeBinds = binds;
 }
 
 void Transaction::rollbackHere()
@@ -220,7 +261,10 @@ void Transaction::rollbackHere()
     // without reaching it). The connection is opened again by the next statement, once the
     // owner's prepared statements have been released on the old one.
     QSqlQuery q(m_db);
-    q.exec(QStringLiteral("ROLLBACK"));
+    {
+        const Wait::InStatement waiting;
+        q.exec(QStringLiteral("ROLLBACK"));
+    }
     finished();
 }
 
@@ -556,6 +600,7 @@ bool TDM::connect(const ConnectionParams& params, QString* error)
         return false;
     m_db = QSqlDatabase::database(QString::fromLatin1(ConnectionName), false);
     Wait::forgetLost(m_db);
+    m_hasTokens = HasWriteTokens(m_db);
     m_params = params;
     ++m_generation;
     return true;
@@ -565,7 +610,12 @@ void TDM::disconnect()
 {
     m_comm.reset();
     m_init.reset();
-    m_outage = {};
+    {
+        const std::lock_guard<std::mutex> g(m_outageLock);
+        m_state = Outage::State::Up;
+        m_word = {};
+        m_unsure = {};
+    }
     m_failedRestore.invalidate();
     m_retryWaitMs = 0;
     const QString name = QString::fromLatin1(ConnectionName);
@@ -681,6 +731,20 @@ bool TDM::setOperatorTag() const
     if (q.exec())
         return true;
     qWarning("statement failed: %s", qPrintable(Sql::errorText(q)));
+    return false;
+}
+
+bool ClearOldWriteTokens(const QSqlDatabase& db, Sql::Error* error)
+{
+    if (!HasWriteTokens(db))
+        return true;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("delete from WriteToken where Written < :cut"));
+    Bind(q, QStringLiteral(":cut"), QDateTime::currentDateTime().addDays(-14));
+    if (q.exec())
+        return true;
+    if (error)
+        *error = Sql::errorOf(q);
     return false;
 }
 

@@ -3,6 +3,7 @@
 // transactions. The engines' SQL and the stored forms of values lie in Dialect.h below it.
 #include "Activity.h"
 #include "Dialect.h"
+#include "Outage.h"
 #include "SqlError.h"
 
 #include <QDate>
@@ -16,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -33,13 +35,13 @@ enum class Outcome { Stored, NotStored, Unknown };
 // (PostgreSQL), or its own key (a ticket, a receipt's keys).
 struct PendingWrite {
     QString connection;   // the connection it ran on
+    QString token;        // the random token its transaction stored (WriteToken)
+    QString what;         // the action it belonged to ("药品出库")
     qint64 txid = 0;      // PostgreSQL: the transaction's id, 0 when unknown
     int backend = 0;      // PostgreSQL: the server process that ran it
-    QString probe;        // a read that gives a row once the write is stored
-    Sql::Binds probeBinds;
     bool valid() const { return !connection.isEmpty(); }
-    // Whether its outcome can be looked up later: by the transaction's id or by its probe.
-    bool canLookUp() const { return txid > 0 || !probe.isEmpty(); }
+    // Whether its outcome can be looked up later: by its token, or by the transaction's id.
+    bool canLookUp() const { return !token.isEmpty() || txid > 0; }
 };
 
 // A writing transaction that rolls back unless committed. On SQLite it starts IMMEDIATE so
@@ -68,9 +70,6 @@ public:
     bool busy() const { return m_error.isBusy(); }
     Outcome outcome() const { return m_outcome; }
     bool foundStored() const { return m_foundStored; }
-    // A read that gives a row once what this transaction writes is stored (its own key): how a
-    // lost commit is looked up where the server cannot tell (SQLite).
-    void setOutcomeProbe(const QString& sql, const Sql::Binds& binds);
     // What a later look-up of this transaction needs (after an unknown outcome).
     PendingWrite pending() const { return m_pending; }
 
@@ -180,22 +179,6 @@ public:
     // A new query on the connection, for a screen's own lists.
     QSqlQuery query() const { return QSqlQuery(db()); }
 
-    // Tells the user of a failed statement, in one message box (caption "错误"), and only what
-    // the program knows:
-    // - the database stayed busy past the wait: "数据库忙,数据未保存,请稍后重试!";
-    // - the connection was lost: whether the database can be reached again now (a connection of
-    //   its own is tried: the program's is opened again by its next statement, once nothing
-    //   prepared on the old one is held), and what became of the action: a read is not done
-    //   (never a word of saving), a write is not stored, or whether a write whose reply was lost
-    //   is stored could not be found out (DbRestored…/DbCut…/DbLost…/Db…Unknown texts). Inside
-    //   a transaction cut off, nothing is stored. The same text is not told twice in one action;
-    // - anything else: "数据库连接出错,请检查!".
-    void reportError(const QSqlQuery& failed) const;
-    void reportError(const Sql::Error& failed) const;
-    // Without the failed statement: what the data module saw of the last loss (a read not done
-    // when it saw nothing).
-    void reportError() const;
-
     // Whether the connection is gone (server restarted, network dropped, file gone).
     bool connectionLost() const;
     // Opens the lost connection again with the settings it started with and sets it up as a
@@ -209,23 +192,50 @@ public:
     // is reopened, so open screens keep working. A restore nobody has been told of yet is told
     // ("…已恢复。") once the window is free (no box or dialog open, no transaction).
     bool restore(bool force = false);
+    // --- What the user is told (the data module shows no box itself: Notice.h says its words).
+    // The connection as the user has been told of it (Outage.h).
+    Outage::State outage() const;
     // A statement failed with the lost connection (Sql.h and Transaction tell the data module):
-    // told, if no caller tells it, once the window is free.
-    void noteLoss(const Sql::Error& failed);
-    // lookUp() before a write whose outcome was lost is done again (a sale, a receipt): while it
-    // cannot be found out the user is told unknownText (again), and the caller stops.
-    Outcome lookUpBeforeRedo(const PendingWrite& write, const QString& unknownText);
+    // a read cut off, a write not stored, or a write whose reply was lost and could not be looked
+    // up (kept as unsure(), looked up before the next write and once the connection is back).
+    // A loss of the same outage the user heard of already adds nothing, unless a caller reports
+    // it (reported: the user's action failed and is told again).
+    void noteLoss(const Sql::Error& failed, const PendingWrite& write = {}, bool reported = false);
+    // The one word for what the user has not been told, after asking whether the database
+    // answers again (and looking an unsure write up); empty when nothing is untold. The window's
+    // thread (it waits as the window waits).
+    Outage::Said takeWord();
     // A caller told the user of the last loss in its own words (a sale whose outcome is
-    // unknown): the data module adds nothing.
+    // unknown): the data module adds nothing, and an unsure write is the caller's to look up
+    // before its redo (the data module still looks it up before another write, not when the
+    // connection is back).
     void lossTold();
+    // The write whose outcome is not known (invalid when none).
+    PendingWrite unsure() const;
+    // A write that began while an earlier write's outcome was not known is not sent: the
+    // earlier one is looked up (unless the connection opened again on the way did so). Unknown
+    // still: *error a lost connection of unknown outcome. Found: *error of kind Earlier (the
+    // word says what became of it: the user decides again). The database thread
+    // (Transaction::begin).
+    void refuseAfterUnsure(Sql::Error* error);
+    // The name of what the user is doing (the screen's function, "药品出库"), given to the writes
+    // it makes, so that a write looked up later is named.
+    void setActionName(const QString& name);
+    QString actionName() const;
+    // lookUp() before a sale or receipt whose outcome was lost is done again: the caller tells
+    // the user (an unknown outcome counts as told).
+    Outcome lookUpBeforeRedo(const PendingWrite& write);
     // Before the user's key or click is handled: a connection dropped while the program stood
     // idle is opened again, whatever the wait between tries.
     void restoreForInput();
-    // What became of a write whose reply was lost: from its transaction's id on the server
-    // (PostgreSQL; a server process still holding it is ended first, so that it cannot commit
-    // later), else from its own key once the database can be read again. Unknown while the
-    // database cannot be reached. Asked on a connection of its own.
+    // What became of a write whose reply was lost: by its token (a row the transaction stored
+    // with its work; on PostgreSQL a server process still holding it is ended first, so that it
+    // cannot commit later). Unknown while the database cannot be reached. Asked on a connection
+    // of its own (SQLite: the file, once it can be read again).
     Outcome lookUp(const PendingWrite& write);
+    // Whether the database answers now: a connection of its own, given a short time. A path the
+    // wait found dead a moment ago is not tried again (the user hears first).
+    bool reachable();
     // Something that keeps a statement prepared on the connection between runs (a list over a
     // scratch table) lets go of it before the connection is opened again (release runs then):
     // freed on the new one, its name would not exist there. Withdrawn when the owner goes.
@@ -241,21 +251,14 @@ public:
 private:
     bool setOperatorTag() const;
     bool reopen();
-    // How bad a loss was for the action: a read not done, a write not stored, a write whose
-    // outcome is unknown.
-    enum class Loss { None, NotDone, NotStored, Unknown };
-    static Loss lossOf(const Sql::Error& e);
-    void report(Loss loss);
-    // Whether the database answers now (the program's connection is left as it is).
-    bool reachable();
     // The work of restore(), lookUp() and reachable() on the database thread (Wait.h).
     bool restoreHere(bool force);
     Outcome lookUpHere(const QSqlDatabase& source, const PendingWrite& write);
     bool reachableHere();
-    void tell(const QString& text, bool error);
-    // Once the window is free: tells a loss nobody told, or a restore.
-    void settleLater();
-    void settle();
+    // Moves the outage state (any thread); a word said by the step waits in m_word.
+    void move(Outage::Event event);
+    // Looks the unsure write up, and moves the state by what was found (the database thread).
+    void resolveUnsure();
 
     ConnectionParams m_params;
     // The open connection, kept here: Qt gives a connection by its name only to the thread that
@@ -266,50 +269,28 @@ private:
     std::unique_ptr<QSqlQuery> m_init;
     QString m_operatorNumber;
     quint64 m_generation = 0;
-    // What the user has been told of the connection's losses.
-    struct Outage {
-        Loss untold = Loss::None;   // the worst loss no caller has told
-        bool restoredUntold = false; // opened again after a loss nobody was told of
-        bool told = false;           // the loss was told while the connection was still lost:
-                                     // its restore goes unsaid
-        QStringList toldThisAction;  // texts shown since the window was last free
-        bool settling = false;
-    };
-    Outage m_outage;
+    // The outage: moved from both threads, so under a lock.
+    mutable std::mutex m_outageLock;
+    Outage::State m_state = Outage::State::Up;
+    Outage::Said m_word;     // said by a step, not yet shown
+    PendingWrite m_unsure;   // the write whose outcome is not known
+    bool m_unsureOwned = false; // its caller looks it up before its redo
+    QString m_actionName;
+    bool m_hasTokens = false; // the database has the token table (an older one may not)
     static constexpr int MaxRetryWaitMs = 2000;
     QElapsedTimer m_failedRestore; // since the last restore that failed
     int m_retryWaitMs = 0;
+
+    friend class Transaction;
 };
+
+// Deletes the write tokens older than a couple of weeks (a write still unsure after so long is
+// not looked up any more).
+bool ClearOldWriteTokens(const QSqlDatabase& db, Sql::Error* error);
 
 // The one data module of the program.
 TDM& DM();
 
-// A sale's or receipt's write whose outcome was lost (pending: its record, with its PendingWrite
-// in `write`), looked up before that sale or receipt is done again. Stored: the record, now
-// forgotten, for the caller to finish as after its commit. Not stored: forgotten. Still
-// unknown: kept, the user told unknownText again. *goOn: the new write may go on.
-template <class Pending>
-std::optional<Pending> TakeStoredBeforeRedo(std::optional<Pending>& pending, const QString& unknownText, bool* goOn)
-{
-    *goOn = !pending;
-    if (!pending)
-        return std::nullopt;
-    const Outcome o = DM().lookUpBeforeRedo(pending->write, unknownText);
-    if (o == Outcome::Unknown)
-        return std::nullopt;
-    std::optional<Pending> taken = std::move(pending);
-    pending.reset();
-    *goOn = o == Outcome::NotStored;
-    return o == Outcome::Stored ? taken : std::nullopt;
-}
-
 inline const char* const DbErrorText = "数据库连接出错,请检查!";
 inline const char* const DbBusyText = "数据库忙,数据未保存,请稍后重试!";
-inline const char* const DbRestoredText = "与数据库的连接曾经中断,现已恢复。";
-inline const char* const DbRestoredUnsavedText = "与数据库的连接曾经中断,现已恢复。刚才的操作没有完成,数据未保存,请重新操作!";
-inline const char* const DbRestoredRedoText = "与数据库的连接曾经中断,现已恢复。刚才的操作没有完成,请重新操作!";
-inline const char* const DbCutUnsavedText = "与数据库的连接已中断,数据未保存,请稍后重新操作!";
-inline const char* const DbLostText = "与数据库的连接已中断,请稍后重试!";
-inline const char* const DbRestoredUnknownText = "与数据库的连接曾经中断,现已恢复。无法确认刚才的数据是否已经保存,请先查看,再决定是否重新操作!";
-inline const char* const DbLostUnknownText = "与数据库的连接已中断,无法确认刚才的数据是否已经保存。连接恢复后请先查看,再决定是否重新操作!";
 inline const char* const BadInputText = "输入有误,请检查!";

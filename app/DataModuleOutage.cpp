@@ -1,15 +1,15 @@
 // The data module after a lost connection: opening it again, finding out what became of a write
-// whose reply was lost, and telling the user what the program knows, once (DataModule.h).
+// whose reply was lost, and the state of what the user has been told (DataModule.h, Outage.h).
+// The words themselves are said by Notice.h.
 #include "DataModule.h"
 
 #include "KeptStatements.h"
-#include "Msg.h"
+#include "Notice.h"
 #include "Wait.h"
 
-#include <QApplication>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QThread>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -21,6 +21,10 @@ const QString& mainName()
     return name;
 }
 
+// How long a connection of its own may take to open when the data module asks whether the
+// database answers (the program's own connection keeps its longer time for a slow network).
+constexpr int AsideConnectSeconds = 2;
+
 // A connection of its own to the database of `like`, for a question that must leave the
 // program's connection as it is: f(db) runs when it opens.
 template <class F>
@@ -30,6 +34,12 @@ bool withAside(const QSqlDatabase& like, F f)
     bool opened = false;
     {
         QSqlDatabase aside = QSqlDatabase::cloneDatabase(like, name);
+        if (aside.driverName() == QLatin1String("QPSQL")) {
+            QString options = aside.connectOptions();
+            options.replace(QRegularExpression(QStringLiteral("connect_timeout=\\d+")),
+                            QStringLiteral("connect_timeout=%1").arg(AsideConnectSeconds));
+            aside.setConnectOptions(options);
+        }
         opened = aside.open();
         if (opened)
             f(aside);
@@ -51,13 +61,27 @@ std::optional<QString> txidStatus(const QSqlDatabase& db, qint64 txid)
     return q.value(0).toString();
 }
 
+// Whether the write's token was stored (its transaction committed); unknown when the read fails.
+Outcome tokenStored(const QSqlDatabase& db, const QString& token)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("select 1 from WriteToken where Token = :t"));
+    q.bindValue(QStringLiteral(":t"), token);
+    if (!q.exec())
+        return Outcome::Unknown;
+    const bool found = q.next();
+    q.finish();
+    return found ? Outcome::Stored : Outcome::NotStored;
+}
+
 // The server's answer for a transaction whose commit reply was lost. One still in progress is
 // held by the program's old connection, which the server has not yet found gone (a path that
-// carried nothing): that process is ended, so that the transaction can never commit later, and
-// the server asked again.
+// carried nothing): that process is ended first, so that the transaction can never commit later.
+// Then its token says; a transaction without one (another connection's) by its id.
 Outcome askServer(const QSqlDatabase& db, const PendingWrite& w)
 {
-    std::optional<QString> status = txidStatus(db, w.txid);
+    std::optional<QString> status = w.txid > 0 ? txidStatus(db, w.txid) : std::nullopt;
     if (status == QLatin1String("in progress") && w.backend > 0) {
         QSqlQuery q(db);
         q.prepare(QStringLiteral("select pg_terminate_backend(pid, 5000) from pg_stat_activity"
@@ -67,7 +91,11 @@ Outcome askServer(const QSqlDatabase& db, const PendingWrite& w)
         if (!q.exec())
             qWarning("old connection not ended: %s", qPrintable(q.lastError().text()));
         status = txidStatus(db, w.txid);
+        if (status == QLatin1String("in progress"))
+            return Outcome::Unknown;
     }
+    if (!w.token.isEmpty())
+        return tokenStored(db, w.token);
     if (status == QLatin1String("committed"))
         return Outcome::Stored;
     if (status == QLatin1String("aborted"))
@@ -75,112 +103,155 @@ Outcome askServer(const QSqlDatabase& db, const PendingWrite& w)
     return Outcome::Unknown;
 }
 
-// The write's own key, read where it would be: a row, stored; none, not stored.
-Outcome probe(const QSqlDatabase& db, const PendingWrite& w)
-{
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(w.probe))
-        return Outcome::Unknown;
-    for (const auto& [name, value] : w.probeBinds)
-        Bind(q, name, value);
-    if (!q.exec())
-        return Outcome::Unknown;
-    const bool found = q.next();
-    q.finish();
-    return found ? Outcome::Stored : Outcome::NotStored;
-}
-
-bool windowBusy()
-{
-    // A question or dialog open (its own event loop runs): a box on top of it would answer
-    // nothing the user asked.
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) && QApplication::activeModalWidget();
-}
-
 } // namespace
 
-TDM::Loss TDM::lossOf(const Sql::Error& e)
+// ---- The state -----------------------------------------------------------------
+
+Outage::State TDM::outage() const
 {
-    if (!e.isConnection())
-        return Loss::None;
-    if (e.unknownOutcome)
-        return Loss::Unknown;
-    return e.write ? Loss::NotStored : Loss::NotDone;
+    const std::lock_guard<std::mutex> g(m_outageLock);
+    return m_state;
 }
 
-void TDM::reportError(const QSqlQuery& failed) const
+void TDM::move(Outage::Event event)
 {
-    Sql::Error e = Sql::errorOf(failed);
-    // A write that went out on its own (no transaction around it) and lost its reply may have
-    // been stored.
-    if (e.isConnection() && e.write && Sql::wentOut(failed) && m_db.isValid()
-        && failed.driver() == db().driver() && !InTransaction(db()))
-        e.unknownOutcome = true;
-    reportError(e);
+    bool untold = false;
+    {
+        const std::lock_guard<std::mutex> g(m_outageLock);
+        const Outage::Step s = Outage::step(m_state, event);
+        m_state = s.to;
+        if (s.word != Outage::Word::None)
+            m_word = {s.word, Outage::text(s.word, m_unsure.what)};
+        if (s.to != Outage::State::Unsure && s.to != Outage::State::UnsureDown)
+            m_unsure = {};
+        untold = Outage::untold(m_state) || !m_word.empty();
+    }
+    // Whatever nobody tells now is told once the window is free.
+    if (untold)
+        Notice::later();
 }
 
-void TDM::reportError(const Sql::Error& e) const
+void TDM::noteLoss(const Sql::Error& failed, const PendingWrite& write, bool reported)
 {
-    qWarning("database error: %s", qPrintable(e.text));
-    auto* self = const_cast<TDM*>(this);
-    // A writer that waited its full time for another workstation wrote nothing: say so
-    // instead of a connection failure.
-    if (e.isBusy()) {
-        Msg::error(QString::fromUtf8(DbBusyText));
+    if (!failed.isConnection())
+        return;
+    if (!failed.unknownOutcome && !reported && outage() == Outage::State::Heard)
+        return; // the outage the user heard of goes on
+    if (failed.unknownOutcome) {
+        {
+            const std::lock_guard<std::mutex> g(m_outageLock);
+            if (write.canLookUp()) {
+                m_unsure = write;
+                m_unsureOwned = false;
+            }
+        }
+        move(Outage::Event::CommitCut);
         return;
     }
-    if (!e.isConnection()) {
-        Msg::error(QString::fromUtf8(DbErrorText));
-        return;
-    }
-    self->report(lossOf(e));
+    move(failed.write ? Outage::Event::WriteCut : Outage::Event::ReadCut);
 }
 
-void TDM::reportError() const
+Outage::Said TDM::takeWord()
 {
-    auto* self = const_cast<TDM*>(this);
-    Loss loss = m_outage.untold;
-    if (loss == Loss::None && connectionLost())
-        loss = Loss::NotDone;
-    if (loss == Loss::None) {
-        Msg::error(QString::fromUtf8(DbErrorText));
-        return;
+    Outage::State state = outage();
+    if (Outage::untold(state)) {
+        // Said only once the database has been asked whether it answers again. Inside a
+        // transaction cut off the connection is not opened again before its owner ends it.
+        if (state == Outage::State::Unsure) {
+            Wait::run(db(), [this] { resolveUnsure(); }, {QStringLiteral("正在查询刚才的数据是否已经保存…"), false});
+        } else {
+            const bool back = !InTransaction(db()) && reachable();
+            move(back ? Outage::Event::Reached : Outage::Event::Unreached);
+        }
     }
-    self->report(loss);
+    // Told while the program's connection is open already (the loss was another connection's,
+    // or it was opened again on the way): nothing of it is left to say later.
+    if (outage() == Outage::State::Heard && !connectionLost())
+        move(Outage::Event::Reopened);
+    const std::lock_guard<std::mutex> g(m_outageLock);
+    Outage::Said word;
+    std::swap(word, m_word);
+    return word;
 }
 
-void TDM::report(Loss loss)
+void TDM::lossTold()
 {
-    loss = std::max(loss, m_outage.untold);
-    m_outage.untold = Loss::None;
-    if (!m_db.isValid())
+    move(Outage::Event::Told);
+    const std::lock_guard<std::mutex> g(m_outageLock);
+    m_word = {};
+    m_unsureOwned = m_unsure.valid();
+}
+
+PendingWrite TDM::unsure() const
+{
+    const std::lock_guard<std::mutex> g(m_outageLock);
+    return m_unsure;
+}
+
+void TDM::setActionName(const QString& name)
+{
+    const std::lock_guard<std::mutex> g(m_outageLock);
+    m_actionName = name;
+}
+
+QString TDM::actionName() const
+{
+    const std::lock_guard<std::mutex> g(m_outageLock);
+    return m_actionName;
+}
+
+void TDM::resolveUnsure()
+{
+    const PendingWrite w = unsure();
+    if (!w.valid())
         return;
-    if (InTransaction(db())) {
-        // The transaction's owner ends it first: whatever it was to write is not stored.
-        m_outage.restoredUntold = false;
-        m_outage.told = true;
-        tell(QString::fromUtf8(DbCutUnsavedText), true);
-        return;
-    }
-    const bool back = reachable();
-    // Said now, whatever comes: the restore of the program's connection adds nothing.
-    m_outage.restoredUntold = false;
-    m_outage.told = connectionLost();
-    const char* text = nullptr;
-    switch (loss) {
-    case Loss::Unknown:
-        text = back ? DbRestoredUnknownText : DbLostUnknownText;
+    switch (lookUpHere(db(), w)) {
+    case Outcome::Stored:
+        move(Outage::Event::Stored);
         break;
-    case Loss::NotStored:
-        text = back ? DbRestoredUnsavedText : DbCutUnsavedText;
+    case Outcome::NotStored:
+        move(Outage::Event::NotStored);
         break;
-    default:
-        text = back ? DbRestoredRedoText : DbLostText;
+    case Outcome::Unknown:
+        move(Outage::Event::Unreached);
         break;
     }
-    tell(QString::fromUtf8(text), true);
 }
+
+void TDM::refuseAfterUnsure(Sql::Error* error)
+{
+    resolveUnsure();
+    const Outage::State state = outage();
+    if (state == Outage::State::UnsureDown || state == Outage::State::Unsure) {
+        // Still not known: nothing more is written until it is.
+        error->kind = Sql::Error::Connection;
+        error->write = true;
+        error->unknownOutcome = true;
+        error->text = QStringLiteral("an earlier write's outcome is not known yet");
+        return;
+    }
+    // Found: the user hears what became of it and decides again.
+    error->kind = Sql::Error::Earlier;
+    error->write = true;
+    error->text = QStringLiteral("an earlier write was looked up first");
+}
+
+Outcome TDM::lookUpBeforeRedo(const PendingWrite& write)
+{
+    const Outcome o = lookUp(write);
+    const bool lost = connectionLost();
+    const std::lock_guard<std::mutex> g(m_outageLock);
+    if (o != Outcome::Unknown && m_unsure.token == write.token && m_unsure.txid == write.txid) {
+        // The caller tells what became of it; the user heard of the loss with it, so the
+        // program's connection opened again later goes unsaid.
+        m_unsure = {};
+        m_word = {};
+        m_state = lost ? Outage::State::Heard : Outage::State::Up;
+    }
+    return o;
+}
+
+// ---- Reaching the database again ------------------------------------------------
 
 bool TDM::reachable()
 {
@@ -193,7 +264,7 @@ bool TDM::reachableHere()
         return true;
     // SQLite: nothing prepared on a server to release first; the file is opened again now.
     if (m_params.engine != Engine::PostgreSQL)
-        return restore();
+        return restoreHere(false);
     // The path carried nothing a moment ago, or the server refused a moment ago: not waited
     // for again now.
     if (Wait::foundLost(db()) || (m_failedRestore.isValid() && m_failedRestore.elapsed() < m_retryWaitMs))
@@ -205,73 +276,6 @@ bool TDM::reachableHere()
     return false;
 }
 
-void TDM::tell(const QString& text, bool error)
-{
-    // One action, one message of the same loss.
-    if (m_outage.toldThisAction.contains(text))
-        return;
-    m_outage.toldThisAction << text;
-    settleLater();
-    if (error)
-        Msg::error(text);
-    else
-        Msg::info(text);
-}
-
-void TDM::settleLater()
-{
-    if (m_outage.settling || !QCoreApplication::instance())
-        return;
-    m_outage.settling = true;
-    QTimer::singleShot(0, QCoreApplication::instance(), [] { DM().settle(); });
-}
-
-void TDM::settle()
-{
-    m_outage.settling = false;
-    if (!m_db.isValid()) {
-        m_outage = {};
-        return;
-    }
-    // Never inside a wait of the window's: told as soon as it ends.
-    if (Wait::waiting()) {
-        m_outage.settling = true;
-        Wait::after([] { DM().settle(); });
-        return;
-    }
-    // Never on top of a question or a dialog, never inside a transaction: after the action.
-    if (windowBusy() || InTransaction(db())) {
-        m_outage.settling = true;
-        QTimer::singleShot(200, QCoreApplication::instance(), [] { DM().settle(); });
-        return;
-    }
-    m_outage.toldThisAction.clear();
-    if (m_outage.untold != Loss::None) {
-        // No caller told it: the connection is opened again now if it can be (nothing of the
-        // old one is held any more), and the loss told, unless the user heard of this loss
-        // already.
-        const bool toldBefore = m_outage.told;
-        if (connectionLost())
-            restore();
-        if (toldBefore) {
-            m_outage.untold = Loss::None;
-            return;
-        }
-        report(m_outage.untold);
-        return;
-    }
-    if (m_outage.restoredUntold) {
-        m_outage.restoredUntold = false;
-        tell(QString::fromUtf8(DbRestoredText), false);
-    }
-}
-
-void TDM::noteLoss(const Sql::Error& failed)
-{
-    m_outage.untold = std::max(m_outage.untold, lossOf(failed));
-    settleLater();
-}
-
 void TDM::keepsStatements(const void* owner, std::function<void()> release)
 {
     releasedStatements(owner);
@@ -281,23 +285,6 @@ void TDM::keepsStatements(const void* owner, std::function<void()> release)
 void TDM::releasedStatements(const void* owner)
 {
     std::erase_if(m_keepers, [owner](const auto& k) { return k.first == owner; });
-}
-
-Outcome TDM::lookUpBeforeRedo(const PendingWrite& write, const QString& unknownText)
-{
-    const Outcome o = lookUp(write);
-    if (o == Outcome::Unknown) {
-        lossTold();
-        Msg::error(unknownText);
-    }
-    return o;
-}
-
-void TDM::lossTold()
-{
-    m_outage.untold = Loss::None;
-    m_outage.restoredUntold = false;
-    m_outage.told = connectionLost();
 }
 
 void TDM::restoreForInput()
@@ -318,8 +305,8 @@ bool TDM::restoreHere(bool force)
 {
     if (!m_db.isValid() || InTransaction(db()))
         return false;
-    // A server that stays away: not asked again on every statement. A path that carried
-    // nothing for the whole time limit is tried again by the user's next action only.
+    // A server that stays away: not asked again on every statement. A path the wait found dead
+    // is tried again by the user's next action only.
     if (!force && ((m_failedRestore.isValid() && m_failedRestore.elapsed() < m_retryWaitMs) || Wait::foundLost(db())))
         return false;
     // Nothing prepared on the old connection is run or released on the new one, where its
@@ -347,14 +334,16 @@ bool TDM::restoreHere(bool force)
             m_failedRestore.invalidate();
             m_retryWaitMs = 0;
             ++m_generation;
-            // The loss was told already: its end goes unsaid. Otherwise told once the window
-            // is free, unless a caller's report says it first.
-            if (m_outage.told) {
-                m_outage.told = false;
-            } else {
-                m_outage.restoredUntold = true;
-                settleLater();
+            move(Outage::Event::Reopened);
+            // A write whose outcome was not known is looked up at once, and the user told (unless
+            // its caller looks it up itself before its redo, and tells).
+            bool owned = false;
+            {
+                const std::lock_guard<std::mutex> g(m_outageLock);
+                owned = m_unsureOwned;
             }
+            if (!owned)
+                resolveUnsure();
             return true;
         }
     }
@@ -362,6 +351,8 @@ bool TDM::restoreHere(bool force)
     m_retryWaitMs = std::clamp(m_retryWaitMs * 2, 250, MaxRetryWaitMs);
     return false;
 }
+
+// ---- Looking a write up ------------------------------------------------------------
 
 Outcome TDM::lookUp(const PendingWrite& w)
 {
@@ -377,18 +368,19 @@ Outcome TDM::lookUp(const PendingWrite& w)
 
 Outcome TDM::lookUpHere(const QSqlDatabase& source, const PendingWrite& w)
 {
+    if (!w.canLookUp())
+        return Outcome::Unknown;
     if (!Dialect::of(source).isPostgres()) {
         // SQLite: the file says, once it can be read again (a commit cut off half-way is rolled
         // back by its journal at the first read). Only the program's own connection is opened
         // again here.
-        if (w.probe.isEmpty() || !restoreHere(true))
+        if (w.token.isEmpty() || source.connectionName() != mainName())
             return Outcome::Unknown;
-        return probe(db(), w);
+        if (connectionLost() && !restoreHere(true))
+            return Outcome::Unknown;
+        return tokenStored(db(), w.token);
     }
-    // The path carried nothing for the whole limit a moment ago: not waited on again now.
-    if (Wait::foundLost(source) || (w.txid <= 0 && w.probe.isEmpty()))
-        return Outcome::Unknown;
     Outcome out = Outcome::Unknown;
-    withAside(source, [&](const QSqlDatabase& aside) { out = w.txid > 0 ? askServer(aside, w) : probe(aside, w); });
+    withAside(source, [&](const QSqlDatabase& aside) { out = askServer(aside, w); });
     return out;
 }

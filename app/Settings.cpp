@@ -2,6 +2,7 @@
 
 #include "Config.h"
 #include "DataModule.h"
+#include "Notice.h"
 
 #include <QSqlRecord>
 
@@ -266,7 +267,7 @@ QString value(const QString& name)
 {
     const auto v = read(DM().db(), name);
     if (!v) {
-        DM().reportError();
+        Notice::failed();
         return {};
     }
     return *v;

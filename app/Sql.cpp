@@ -82,8 +82,8 @@ bool recovered(QSqlQuery& q, const QString& sql, const Binds& binds, bool ran, E
     return true;
 }
 
-// A row write of its own on the program's PostgreSQL connection runs in a transaction of its
-// own, whose id tells after a lost reply whether it was stored (Transaction::commit).
+// A row write of its own on the program's connection runs in a transaction of its own, whose
+// token tells after a lost reply whether it was stored (Transaction::commit).
 bool runInOwnTransaction(QSqlQuery& q, const QString& sql, const Binds& binds, Error& e)
 {
     Transaction t(DM().db());
@@ -91,6 +91,11 @@ bool runInOwnTransaction(QSqlQuery& q, const QString& sql, const Binds& binds, E
         e = t.error();
         return false;
     }
+    // A write that returns rows (RETURNING) is read to its end before the COMMIT, which SQLite
+    // refuses while the statement runs; the caller reads the rows kept.
+    const bool keepRows = !DM().dialect().isPostgres() && sql.contains(QLatin1String("returning"), Qt::CaseInsensitive);
+    if (keepRows)
+        q.setForwardOnly(false);
     bool ran = false;
     if (!prepareAndExec(q, sql, binds, &ran)) {
         e = errorOf(q);
@@ -98,6 +103,11 @@ bool runInOwnTransaction(QSqlQuery& q, const QString& sql, const Binds& binds, E
         if (e.isConnection())
             DM().noteLoss(e);
         return false;
+    }
+    if (keepRows && q.isSelect()) {
+        while (q.next()) {
+        }
+        q.seek(QSql::BeforeFirstRow);
     }
     if (!t.commit()) {
         e = t.error();
@@ -189,13 +199,9 @@ bool runHere(QSqlQuery& q, const QString& sql, const Binds& binds, Error* err)
     const bool ownWrite = main && isRowWrite(sql) && !InTransaction(DM().db());
     Error e;
     bool ok = false;
-    if (ownWrite && DM().dialect().isPostgres()) {
+    if (ownWrite) {
         ok = runInOwnTransaction(q, sql, binds, e);
     } else {
-        // SQLite: a list's open statement would keep a read that makes the write fail at once
-        // instead of waiting for another writer.
-        if (ownWrite)
-            LiteStatements::instance().interruptReads(q.driver());
         bool ran = false;
         ok = prepareAndExec(q, sql, binds, &ran);
         if (!ok) {

@@ -1,5 +1,7 @@
 #include "SqlError.h"
 
+#include "Wait.h"
+
 #include <QSqlDriver>
 #include <QSqlError>
 
@@ -23,18 +25,25 @@ Error errorOf(const QSqlQuery& q)
     out.text = e.text();
     const QString code = e.nativeErrorCode();
     const QString lower = out.text.toLower();
+    const bool lite = q.driver() && q.driver()->dbmsType() == QSqlDriver::SQLite;
     // PostgreSQL: SQLSTATE 23505 unique_violation, class 08 connection exceptions, 57P0x shutdown.
     // SQLite: extended codes 2067 (UNIQUE) and 1555 (PRIMARY KEY), 5/6 busy/locked.
+    // The user's 取消: PostgreSQL's query_canceled, SQLite's SQLITE_INTERRUPT, or a wait for a lock
+    // given up for it.
+    if (code == QLatin1String("57014") || code == QLatin1String("9") || (Wait::onDatabaseThread() && Wait::cancelled())) {
+        out.kind = Error::Cancelled;
+        return out;
+    }
     if (code == QLatin1String("23505") || code == QLatin1String("2067") || code == QLatin1String("1555")
         || lower.contains(QLatin1String("unique constraint")) || lower.contains(QLatin1String("duplicate key")))
         out.kind = Error::Unique;
     else if (code == QLatin1String("5") || code == QLatin1String("6") || lower.contains(QLatin1String("database is locked"))
              || lower.contains(QLatin1String("database table is locked")))
         out.kind = Error::Busy;
-    else if (e.type() == QSqlError::ConnectionError || code.startsWith(QLatin1String("08"))
+    // The SQLite driver calls any failed step a connection error: only its codes tell.
+    else if ((e.type() == QSqlError::ConnectionError && !lite) || code.startsWith(QLatin1String("08"))
              // SQLite: the file could not be read or opened (a share that went away).
-             || (q.driver() && q.driver()->dbmsType() == QSqlDriver::SQLite
-                 && (code.toInt() % 256 == 10 || code.toInt() % 256 == 14))
+             || (lite && (code.toInt() % 256 == 10 || code.toInt() % 256 == 14))
              || code.startsWith(QLatin1String("57P0")) || !q.driver() || !q.driver()->isOpen()
              || lower.contains(QLatin1String("server closed the connection"))
              || lower.contains(QLatin1String("no connection to the server")))

@@ -16,7 +16,9 @@ using Binds = std::vector<std::pair<QString, QVariant>>;
 // What a failed statement said, and what kind of failure it was, so that a lost connection
 // is never reported as "already exists".
 struct Error {
-    enum Kind { None, Unique, Busy, Connection, Other };
+    // Cancelled: the user took 取消 while it ran (Wait.h). Earlier: not sent, because an earlier
+    // write whose outcome was not known was looked up first (the data module has its word).
+    enum Kind { None, Unique, Busy, Connection, Cancelled, Earlier, Other };
     Kind kind = None;
     QString text; // the database's own text, for the log and for tests
     // The failed statement was to change data (not a read): what it was to store is not stored.
@@ -29,6 +31,7 @@ struct Error {
     bool isUnique() const { return kind == Unique; }
     bool isBusy() const { return kind == Busy; }
     bool isConnection() const { return kind == Connection; }
+    bool isCancelled() const { return kind == Cancelled; }
     explicit operator bool() const { return failed(); }
 };
 

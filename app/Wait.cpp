@@ -281,6 +281,7 @@ void run(const QSqlDatabase& db, const std::function<void()>& work, const What& 
         work();
         return;
     }
+    lastCancelled = false;
     auto job = std::make_shared<Job>();
     job->work = work;
     job->db = db;

@@ -1,8 +1,6 @@
 #pragma once
 // What Wait.cpp, WaitPanel.cpp and WaitWatch.cpp share: a work on the database thread and the
 // look at the server while the window waits for it.
-#include "Wait.h"
-
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>

@@ -2,6 +2,7 @@
 
 #include "app/DataModule.h"
 #include "app/Msg.h"
+#include "Notice.h"
 
 #include <QVariantMap>
 
@@ -16,7 +17,7 @@ std::optional<Rpt::DataSet> ReportRows(const QString& sql, const Sql::Binds& bin
     std::optional<Rpt::DataSet> rows = Rpt::DataSet::fromSql(DM().db(), sql, values, &error);
     if (!rows) {
         qWarning("approval print failed: %s", qPrintable(error));
-        Msg::error(QStringLiteral("数据库连接出错,请检查!"));
+        Notice::failed(QStringLiteral("数据库连接出错,请检查!"));
     }
     return rows;
 }

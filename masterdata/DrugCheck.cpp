@@ -17,6 +17,7 @@
 #include "app/ui/QueryScreen.h"
 #include "app/ui/SearchEdit.h"
 #include "app/ui/UiHelpers.h"
+#include "Notice.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -316,7 +317,7 @@ void TFrm_DrugCheck::chooseDrug()
     ClearDrugApprovalFields();
     const std::optional<QSqlRecord> r = drugcheck::LoadDrugForApproval(DM().db(), id);
     if (!r) {
-        Msg::error(DbErrorText);
+        Notice::failed(QString::fromUtf8(DbErrorText));
         return;
     }
     if (r->isEmpty()) {
@@ -339,7 +340,7 @@ void TFrm_DrugCheck::loadApprovalRow(int row)
     const QDateTime when = DbValue::toDateTime(dbgApprovals->valueAt(row, QStringLiteral("CheckTime")));
     const std::optional<QSqlRecord> r = drugcheck::LoadDrugApproval(DM().db(), drugId, when);
     if (!r) {
-        Msg::error(DbErrorText);
+        Notice::failed(QString::fromUtf8(DbErrorText));
         return;
     }
     if (r->isEmpty())
@@ -401,7 +402,7 @@ void TFrm_DrugCheck::approve()
         cbHeadSigner->setFocus();
         return;
     case R::DbFailed:
-        Msg::error(DbErrorText);
+        Notice::failed(QString::fromUtf8(DbErrorText));
         return;
     case R::NotWritten:
         Msg::error(QStringLiteral("数据填写不完整！!"), QStringLiteral("确认"));
@@ -422,7 +423,7 @@ void TFrm_DrugCheck::deleteApproval()
         return;
     const std::optional<int> n = drugcheck::DeleteDrugApproval(DM().db(), m_shownDrug, m_shownTime);
     if (!n || *n == 0) {
-        Msg::error(DbErrorText);
+        Notice::failed(QString::fromUtf8(DbErrorText));
         return;
     }
     ClearDrugApprovalFields();

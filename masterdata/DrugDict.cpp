@@ -16,6 +16,7 @@
 #include "app/ui/EnterChain.h"
 #include "app/ui/Named.h"
 #include "app/ui/StreamModel.h"
+#include "Notice.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -410,7 +411,7 @@ void TfrmDrugDict::fillNameBox(QComboBox* box, const QString& sql)
     QSqlQuery q(DM().db());
     q.setForwardOnly(true);
     if (!q.exec(sql)) {
-        DM().reportError(q);
+        Notice::failed(q);
         return;
     }
     while (q.next())
@@ -432,7 +433,7 @@ bool TfrmDrugDict::FillSubTypeList()
         ok = q.exec();
     }
     if (!ok) {
-        DM().reportError(q);
+        Notice::failed(q);
         return false;
     }
     while (q.next())
@@ -573,7 +574,7 @@ void TfrmDrugDict::bbtAddClick()
         Msg::show(Msg::Kind::Error, QStringLiteral("该药品已经存在!"), QStringLiteral("提示"), QMessageBox::Ok);
         return;
     default:
-        Msg::show(Msg::Kind::Error, QStringLiteral("该药品已经存在请确认，或数据库连接失败!"), QStringLiteral("确认"), QMessageBox::Ok);
+        Notice::failed(QStringLiteral("该药品已经存在请确认，或数据库连接失败!"), QStringLiteral("确认"));
         return;
     }
 }
@@ -589,7 +590,7 @@ void TfrmDrugDict::bbtModifyClick()
     }
     const QVariant id = m_drugId;
     if (DrugModify(DM().db(), id, f) != DataResult::Ok) {
-        DM().reportError();
+        Notice::failed();
         return;
     }
     ClearDrugFields();
@@ -612,7 +613,7 @@ void TfrmDrugDict::bbtDeleteClick()
         Msg::info(QStringLiteral("该药品信息正在使用，不能删除,请检查！"));
         return;
     default:
-        DM().reportError();
+        Notice::failed();
         return;
     }
 }

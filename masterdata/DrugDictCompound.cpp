@@ -13,6 +13,7 @@
 #include "app/ui/QueryList.h"
 #include "app/ui/SearchEdit.h"
 #include "app/ui/UiHelpers.h"
+#include "Notice.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -229,7 +230,7 @@ void TDrugDictCompoundPage::prepare(bool chainClient)
         QSqlQuery q(DM().db());
         q.setForwardOnly(true);
         if (!q.exec(QString::fromLatin1(sql))) {
-            DM().reportError(q);
+            Notice::failed(q);
             return;
         }
         while (q.next())
@@ -333,7 +334,7 @@ void TDrugDictCompoundPage::loadCompound(int row)
     const auto parts = CompoundComponents(DM().db(), m_compound.toInt(), &error);
     if (!parts) {
         qWarning("database error: %s", qPrintable(error));
-        DM().reportError();
+        Notice::failed();
         return;
     }
     m_parts = *parts;
@@ -435,7 +436,7 @@ void TDrugDictCompoundPage::bbtAdd2Click()
     if (!unitAccepted(f))
         return;
     if (CompoundAdd(DM().db(), f, m_parts) != DataResult::Ok) {
-        DM().reportError();
+        Notice::failed();
         return;
     }
     ClearCompoundFields();
@@ -456,7 +457,7 @@ void TDrugDictCompoundPage::bbtModify2Click()
     if (!unitAccepted(f))
         return;
     if (CompoundModify(DM().db(), m_compound, f, m_parts) != DataResult::Ok) {
-        DM().reportError();
+        Notice::failed();
         return;
     }
     ClearCompoundFields();
@@ -480,7 +481,7 @@ void TDrugDictCompoundPage::bbtDelete2Click()
         Msg::info(QStringLiteral("该药品信息正在使用，不能删除,请检查！"));
         return;
     default:
-        DM().reportError();
+        Notice::failed();
         return;
     }
 }

@@ -11,6 +11,7 @@
 #include "app/ui/QueryList.h"
 #include "app/ui/SearchEdit.h"
 #include "app/ui/UiHelpers.h"
+#include "Notice.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -127,7 +128,7 @@ void TDrugDictSplitPage::prepare(bool chainClient)
     QSqlQuery q(DM().db());
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("select Name from DrugUnit ")))
-        DM().reportError(q);
+        Notice::failed(q);
     while (q.next())
         CBPartUnit->addItem(rtrim(q.value(0).toString()));
     ClearSplitFields();
@@ -172,7 +173,7 @@ void TDrugDictSplitPage::chooseDrug(int row)
     const auto s = [&r](const char* f) { return rtrim(r.value(QLatin1String(f)).toString()); };
     const auto part = SplitOfDrug(DM().db(), r.value(QStringLiteral("Drug_ID")).toInt());
     if (!part) {
-        DM().reportError();
+        Notice::failed();
         return;
     }
     m_drugId = r.value(QStringLiteral("Drug_ID")).toInt();
@@ -269,7 +270,7 @@ void TDrugDictSplitPage::btnSplitAddClick()
         Msg::info(QStringLiteral("该药品的拆零设置已经存在，请确认!"));
         return;
     default:
-        DM().reportError();
+        Notice::failed();
         return;
     }
 }
@@ -280,7 +281,7 @@ void TDrugDictSplitPage::btnSplitModifyClick()
         return;
     SplitFields f{edtPartName->text(), edtPartSpec->text(), CBPartUnit->currentText(), edtPartAmount->text()};
     if (SplitModify(DM().db(), m_drugId, f) != DataResult::Ok) {
-        DM().reportError();
+        Notice::failed();
         return;
     }
     afterWrite(false);
@@ -303,7 +304,7 @@ void TDrugDictSplitPage::btnSplitDeleteClick()
         Msg::error(QStringLiteral("该药品拆零信息正在使用，不能删除,请检查！"), QStringLiteral("提示"));
         return;
     default:
-        DM().reportError();
+        Notice::failed();
         return;
     }
 }

@@ -14,6 +14,7 @@
 #include "app/ui/Named.h"
 #include "app/ui/QueryList.h"
 #include "app/ui/QueryScreen.h"
+#include "Notice.h"
 
 #include <QDateTime>
 #include <QFormLayout>
@@ -113,7 +114,10 @@ void Tfrm_CheckSupplyerPass::okClick()
         accept();
         return;
     }
-    Msg::error(failed ? QString::fromUtf8(DbErrorText) : QStringLiteral("密码错误，请重新输入！"));
+    if (failed)
+        Notice::failed();
+    else
+        Msg::error(QStringLiteral("密码错误，请重新输入！"));
     edtPwd->clear();
     edtPwd->setFocus();
 }
@@ -344,7 +348,7 @@ void Tfrm_SupplyerCheck::takeSupplier(int id)
         return;
     const std::optional<bool> exists = suppliercheck::ApprovalExists(DM().db(), id);
     if (!exists) {
-        Msg::error(QString::fromUtf8(DbErrorText));
+        Notice::failed(QString::fromUtf8(DbErrorText));
         return;
     }
     if (*exists)
@@ -360,7 +364,7 @@ void Tfrm_SupplyerCheck::LoadSupplierForApproval(int id)
 {
     const std::optional<QSqlRecord> r = suppliercheck::LoadSupplierForApproval(DM().db(), id);
     if (!r) {
-        Msg::error(QString::fromUtf8(DbErrorText));
+        Notice::failed(QString::fromUtf8(DbErrorText));
         return;
     }
     auto text = [&](const char* col) { return masterdata::rtrim(r->value(QString::fromLatin1(col)).toString()); };
@@ -389,7 +393,7 @@ void Tfrm_SupplyerCheck::LoadApproval(int id)
 {
     const std::optional<QSqlRecord> r = suppliercheck::LoadApproval(DM().db(), id);
     if (!r) {
-        Msg::error(QString::fromUtf8(DbErrorText));
+        Notice::failed(QString::fromUtf8(DbErrorText));
         return;
     }
     if (r->isEmpty())
@@ -516,7 +520,7 @@ void Tfrm_SupplyerCheck::save()
     case R::NoSupplier:
     case R::Unsigned:
     case R::Failed:
-        Msg::error(QString::fromUtf8(DbErrorText));
+        Notice::failed(QString::fromUtf8(DbErrorText));
         return;
     }
     ClearApprovalFields();

@@ -4,6 +4,7 @@
 #include "app/DataModule.h"
 #include "app/Money.h"
 #include "app/Msg.h"
+#include "app/Wait.h"
 #include "app/ui/EnterChain.h"
 #include "app/ui/QueryList.h"
 #include "app/ui/RegisterPage.h"
@@ -215,7 +216,7 @@ Tfrm_DrugDestroy::Tfrm_DrugDestroy(QWidget* parent)
         in.frmMan = v.value(QStringLiteral("FrmMan")).toString();
         in.supperMan = v.value(QStringLiteral("SupperMan")).toString();
         RegisterPage::WriteOutcome out;
-        switch (DestroyDrug(DM().db(), in)) {
+        switch (Wait::run(DM().db(), [&] { return DestroyDrug(DM().db(), in); })) {
         case DestroyOutcome::Done:
             m_period.reset(); // the history shows every destruction until 查询
             break;

@@ -8,6 +8,7 @@
 #include "app/ui/QueryList.h"
 #include "app/ui/SearchEdit.h"
 #include "app/ui/UiHelpers.h"
+#include "Notice.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -449,7 +450,7 @@ void TFrm_DrugRecord::BitBtn1Click()
         showQuestion(ExistsText);
         break;
     case QualityAddResult::Failed:
-        DM().reportError();
+        Notice::failed();
         break;
     }
 }
@@ -459,7 +460,7 @@ void TFrm_DrugRecord::Btn_EditClick()
     if (m_chosenFile.isEmpty())
         return;
     if (!ModifyQualityRecord(DM().db(), m_chosenFile, verdicts())) {
-        DM().reportError();
+        Notice::failed();
         return;
     }
     LoadQualityRecords();
@@ -487,7 +488,7 @@ void TFrm_DrugRecord::BitBtn2Click()
 {
     const auto r = report();
     if (!r) {
-        DM().reportError();
+        Notice::failed();
         return;
     }
     r->preview(this);

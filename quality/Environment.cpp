@@ -6,6 +6,7 @@
 #include "app/ui/QueryList.h"
 #include "app/ui/RegisterPage.h"
 #include "stock/StockOutKit.h"
+#include "Notice.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -204,7 +205,7 @@ void TFrm_Environment::formShow()
             CBCabinet1->addItem(r.name);
         }
     } else {
-        DM().reportError(err);
+        Notice::failed(err);
     }
     PageControl1->setCurrentIndex(0);
     entry->resetForm();
@@ -244,7 +245,7 @@ void TFrm_Environment::BitBtn4Click()
     // Printed also when no reading is listed.
     const auto r = report();
     if (!r) {
-        DM().reportError();
+        Notice::failed();
         return;
     }
     r->preview(this);

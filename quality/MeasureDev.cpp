@@ -9,6 +9,7 @@
 #include "app/ui/QueryList.h"
 #include "app/ui/RegisterPage.h"
 #include "app/ui/UiHelpers.h"
+#include "Notice.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -141,7 +142,7 @@ TFrm_MeasureDev::TFrm_MeasureDev(QWidget* parent)
         Sql::Error err;
         const auto n = CountInstrumentRecords(DM().db(), key.toInt(), &err);
         if (!n) {
-            DM().reportError(err);
+            Notice::failed(err);
             return false;
         }
         QString question = QStringLiteral("是否真的删除该设备？");

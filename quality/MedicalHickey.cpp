@@ -9,6 +9,7 @@
 #include "app/ui/EnterChain.h"
 #include "app/ui/QueryList.h"
 #include "app/ui/RegisterPage.h"
+#include "Notice.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -215,7 +216,7 @@ Tfrm_MedicalHickey::Tfrm_MedicalHickey(QWidget* parent)
         RegisterPage::WriteOutcome out;
         if (action == RegisterPage::Action::Delete) {
             if (!DeleteAcceptance(DM().db(), key.toInt())) {
-                Msg::error(QStringLiteral("数据库连接失败,错误AKK"));
+                Notice::failed(QStringLiteral("数据库连接失败,错误AKK"));
                 out.refusal = FormBinder::Problem{};
             }
             return out;
@@ -273,7 +274,7 @@ void Tfrm_MedicalHickey::formShow()
         for (const Officer& o : *officers)
             CB_CheckMan->addItem(o.operId + QLatin1Char('.') + o.operName, o.operId);
     } else {
-        DM().reportError();
+        Notice::failed();
     }
     CB_CheckMan->setCurrentIndex(-1);
     CB_CheckMan->clearEditText();

@@ -6,6 +6,7 @@
 #include "app/ui/EnterChain.h"
 #include "app/ui/QueryList.h"
 #include "app/ui/RegisterPage.h"
+#include "Notice.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -202,7 +203,7 @@ void TFrm_ReportInfo::printClick()
 {
     const auto r = report();
     if (!r) {
-        DM().reportError();
+        Notice::failed();
         return;
     }
     r->preview(this);

@@ -4,6 +4,7 @@
 #include "app/DataModule.h"
 #include "app/Money.h"
 #include "app/Msg.h"
+#include "app/Wait.h"
 #include "sales/ChargeFields.h"
 #include "sales/CustomerDisplay.h"
 #include "sales/SaleSession.h"
@@ -170,7 +171,10 @@ void TfrmCharge::BitBtn1Click()
 
     SettleRequest request = SettleRequestFrom(*m_session, SettleKind::WalkIn);
     request.cash = *paid;
-    m_last = SettleSale(DM().db(), request, PrntInfo());
+    {
+        const TPrntInfo& info = PrntInfo();
+        m_last = Wait::run(DM().db(), [&] { return SettleSale(DM().db(), request, info); });
+    }
     const bool settled = m_last.status == SettleStatus::Settled;
     if (settled)
         // The change of the amount stored, also when "确定" came before Enter.

@@ -5,10 +5,12 @@
 #include "app/Money.h"
 #include "app/Msg.h"
 #include "app/Settings.h"
+#include "app/Wait.h"
 #include "sales/ChargeFields.h"
 #include "sales/CustomerDisplay.h"
 #include "sales/SaleSession.h"
 #include "sales/Settle.h"
+#include "Notice.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -194,7 +196,7 @@ bool TfrmCharge1::FormShow()
     q.prepare(QStringLiteral("select * from Customer where Customer_ID=:Customer_ID"));
     Bind(q, QStringLiteral(":Customer_ID"), customer.Customer_ID);
     if (!q.exec()) {
-        DM().reportError(q);
+        Notice::failed(q);
         return false;
     }
     QSqlRecord row;
@@ -377,7 +379,10 @@ void TfrmCharge1::BitBtn1Click()
     request.creditShown = *credit;
     request.receiveShown = *receive;
     request.payShown = *pay;
-    m_last = SettleSale(DM().db(), request, PrntInfo());
+    {
+        const TPrntInfo& info = PrntInfo();
+        m_last = Wait::run(DM().db(), [&] { return SettleSale(DM().db(), request, info); });
+    }
     const bool settled = CompleteSettlement(*m_session, m_last, ReceiptVariant::NamedCustomer);
     m_settling = false;
     if (!settled) {

@@ -7,6 +7,7 @@
 #include "app/Settings.h"
 #include "app/ui/EnterChain.h"
 #include "app/ui/Named.h"
+#include "Notice.h"
 
 #include <QDateTime>
 #include <QGridLayout>
@@ -157,7 +158,7 @@ bool Tfrm_hyUpdate::btn_UpdateClick()
     Sql::Error err;
     if (!UpgradeMembers(DM().db(), check.ranges, &err)) {
         qWarning("member upgrade failed: %s", qPrintable(err.text));
-        Msg::error(QStringLiteral("数据库连接失败!错误KKA,请检查"));
+        Notice::failed(QStringLiteral("数据库连接失败!错误KKA,请检查"));
         return false;
     }
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));

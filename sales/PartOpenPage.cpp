@@ -6,10 +6,12 @@
 #include "app/Msg.h"
 #include "app/Settings.h"
 #include "app/Sql.h"
+#include "app/Wait.h"
 #include "app/ui/QueryList.h"
 #include "app/ui/UiHelpers.h"
 #include "sales/ChargeFields.h"
 #include "sales/SalePartPage.h"
+#include "Notice.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -109,7 +111,7 @@ void TSalePackOpenPage::fillPlaces()
                                                "O.Oper_ID=:OperID"),
                                 {{QStringLiteral(":OperID"), CurrentOperator.Oper_ID}});
     if (!rows) {
-        DM().reportError();
+        Notice::failed();
         return;
     }
     for (const QSqlRecord& r : *rows)
@@ -159,7 +161,7 @@ void TSalePackOpenPage::TakeStockRow()
     const auto setting = DrugPartSetting(DM().db(), row.Drug_ID, &error);
     if (!setting) {
         qWarning("database error: %s", qPrintable(error));
-        DM().reportError();
+        Notice::failed();
         return;
     }
     if (!*setting || !((*setting)->PartAmount > 0)) {
@@ -205,7 +207,7 @@ bool TSalePackOpenPage::edtAmount3Check()
         const auto free = FreeSaleStock(DM().db(), m_taken->AutoIndex, m_taken->Drug_ID, &error);
         if (!free) {
             qWarning("database error: %s", qPrintable(error));
-            DM().reportError();
+            Notice::failed();
         } else if (Money::roundQuantity(*packs) > Money::roundQuantity(*free)) {
             Msg::error(QStringLiteral("库存不够"));
         } else {
@@ -236,7 +238,7 @@ void TSalePackOpenPage::Btn_PartClick()
     o.partOutPrice = price.value_or(0);
     o.cabinet = CB_Cabinet->currentIndex() < 0 ? QString() : CB_Cabinet->currentText();
     QString error;
-    const OpenPacksResult r = packs && price ? OpenPacks(DM().db(), o, nullptr, &error) : OpenPacksResult::BadQuantity;
+    const OpenPacksResult r = packs && price ? Wait::run(DM().db(), [&] { return OpenPacks(DM().db(), o, nullptr, &error); }) : OpenPacksResult::BadQuantity;
     switch (r) {
     case OpenPacksResult::Opened:
         break;
@@ -251,7 +253,7 @@ void TSalePackOpenPage::Btn_PartClick()
         return;
     case OpenPacksResult::Failed:
         qWarning("database error: %s", qPrintable(error));
-        DM().reportError();
+        Notice::failed();
         break;
     }
     clearEntry();

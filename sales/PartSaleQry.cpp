@@ -11,6 +11,7 @@
 #include "app/ui/SearchEdit.h"
 #include "app/ui/TotalsBar.h"
 #include "app/ui/UiHelpers.h"
+#include "Notice.h"
 
 #include <QDateEdit>
 #include <QGroupBox>
@@ -247,7 +248,7 @@ bool TFrm_PartSaleQry::BitBtn4Click()
                 values.push_back(row->value(i).toDouble()); // no rows: NULL, shown as 0
             n = row->value(sums.size() - 1).toLongLong();
         } else {
-            DM().reportError(err);
+            Notice::failed(err);
             ok = false;
         }
     }

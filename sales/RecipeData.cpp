@@ -15,7 +15,65 @@ QString text(const QSqlRecord& r, const char* field)
     return r.value(QLatin1String(field)).toString();
 }
 
+// The program's list as last written (its batch, quantity and price per line, in order), and the
+// opening of the connection it was written on.
+struct KeptLine {
+    QVariant stockIndex;
+    QVariant amount;
+    QVariant price;
+};
+struct KeptList {
+    quint64 generation = 0;
+    std::vector<KeptLine> lines;
+};
+
+KeptList& kept()
+{
+    static KeptList list;
+    return list;
+}
+
+bool isProgramConnection(const QSqlDatabase& db)
+{
+    return db.driver() && db.driver() == DM().db().driver();
+}
+
+// Reads the list back into memory after a change (the program's connection only).
+bool keepLines(const QSqlDatabase& db, Sql::Error* err)
+{
+    if (!isProgramConnection(db))
+        return true;
+    const auto rows = Sql::rows(db, QStringLiteral("select Stock_Index,SaleAmount,SalePrice from RecipeTemp order by AutoIndex"), {}, err);
+    if (!rows)
+        return false;
+    KeptList list;
+    list.generation = DM().generation();
+    for (const QSqlRecord& r : *rows)
+        list.lines.push_back({r.value(0), r.value(1), r.value(2)});
+    kept() = std::move(list);
+    return true;
+}
+
 } // namespace
+
+bool RecipeTempReady(const QSqlDatabase& db, Sql::Error* err)
+{
+    if (!isProgramConnection(db) || kept().generation == DM().generation())
+        return true;
+    // A connection opened anew: its scratch table is empty, the prescription is put back.
+    for (const KeptLine& l : kept().lines) {
+        if (!Sql::exec(db, QStringLiteral("insert into RecipeTemp (Stock_Index,SaleAmount,SalePrice) values (:s,:a,:p)"),
+                       {{QStringLiteral(":s"), l.stockIndex}, {QStringLiteral(":a"), l.amount}, {QStringLiteral(":p"), l.price}}, err))
+            return false;
+    }
+    kept().generation = DM().generation();
+    return true;
+}
+
+void ForgetRecipeLines()
+{
+    kept() = KeptList{DM().generation(), {}};
+}
 
 bool FillRecipeTemp(const QSqlDatabase& db, const std::vector<SaleLine>& lines, Sql::Error* err)
 {
@@ -39,7 +97,7 @@ bool FillRecipeTemp(const QSqlDatabase& db, const std::vector<SaleLine>& lines, 
                        err))
             return false;
     }
-    return true;
+    return keepLines(db, err);
 }
 
 QString RecipeTempSql()
@@ -63,14 +121,18 @@ QString RecipeOpenLinesSql()
 
 bool SetRecipeAmount(const QSqlDatabase& db, int autoIndex, double amount, Sql::Error* err)
 {
-    return Sql::exec(db, QStringLiteral("update RecipeTemp set SaleAmount=:SaleAmount where AutoIndex=:AutoIndex"),
-                     {{QStringLiteral(":SaleAmount"), amount}, {QStringLiteral(":AutoIndex"), autoIndex}}, err);
+    return RecipeTempReady(db, err)
+           && Sql::exec(db, QStringLiteral("update RecipeTemp set SaleAmount=:SaleAmount where AutoIndex=:AutoIndex"),
+                        {{QStringLiteral(":SaleAmount"), amount}, {QStringLiteral(":AutoIndex"), autoIndex}}, err)
+           && keepLines(db, err);
 }
 
 bool DeleteRecipeLine(const QSqlDatabase& db, int autoIndex, Sql::Error* err)
 {
-    return Sql::exec(db, QStringLiteral("delete from RecipeTemp where AutoIndex=:AutoIndex"),
-                     {{QStringLiteral(":AutoIndex"), autoIndex}}, err);
+    return RecipeTempReady(db, err)
+           && Sql::exec(db, QStringLiteral("delete from RecipeTemp where AutoIndex=:AutoIndex"),
+                        {{QStringLiteral(":AutoIndex"), autoIndex}}, err)
+           && keepLines(db, err);
 }
 
 RecipeContent RecipeMemoAndTotal(const std::vector<RecipeItem>& items)
@@ -87,10 +149,11 @@ RecipeContent RecipeMemoAndTotal(const std::vector<RecipeItem>& items)
 RegisterResult RegisterPrescription(const QSqlDatabase& db, const RecipeHeader& header, const QDateTime& now)
 {
     RegisterResult result;
+    if (!RecipeTempReady(db, &result.error))
+        return result;
     Transaction t(db);
     if (!t.begin()) {
-        result.error.kind = t.busy() ? Sql::Error::Busy : Sql::Error::Other;
-        result.error.text = t.lastError();
+        result.error = t.error();
         return result;
     }
     const auto lines = Sql::rows(db, RecipeTempSql() + QStringLiteral(" order by ") + RecipeTempOrder(), {}, &result.error);
@@ -145,10 +208,12 @@ RegisterResult RegisterPrescription(const QSqlDatabase& db, const RecipeHeader& 
     if (!Sql::exec(db, QStringLiteral("delete from RecipeTemp"), {}, &result.error))
         return result;
     if (!t.commit()) {
-        result.error.kind = t.busy() ? Sql::Error::Busy : Sql::Error::Other;
-        result.error.text = t.lastError();
+        result.error = t.error();
+        result.pending = t.pending();
         return result;
     }
+    if (isProgramConnection(db))
+        ForgetRecipeLines();
     result.status = RegisterResult::Registered;
     result.ticketNo = ticket;
     return result;

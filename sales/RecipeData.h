@@ -33,6 +33,13 @@ QString RecipeOpenLinesSql();
 bool SetRecipeAmount(const QSqlDatabase& db, int autoIndex, double amount, Sql::Error* err = nullptr);
 bool DeleteRecipeLine(const QSqlDatabase& db, int autoIndex, Sql::Error* err = nullptr);
 
+// The list of the program's connection is also kept in memory after every change: a connection
+// opened again after a loss has an empty scratch table, and the prescription being typed is put
+// back into it before it is read or registered. forgetRecipeLines(): a registered list (found
+// stored after a lost reply) is not put back.
+bool RecipeTempReady(const QSqlDatabase& db, Sql::Error* err = nullptr);
+void ForgetRecipeLines();
+
 // ---- Registration ----
 
 struct RecipeHeader {
@@ -67,6 +74,7 @@ struct RegisterResult {
     Status status = Failed;
     QString ticketNo;
     Sql::Error error;
+    PendingWrite pending; // Failed with an unknown outcome: how it is looked up later
 };
 
 // Writes the record and its lines from the list and empties the list, in one transaction:

@@ -10,6 +10,7 @@
 #include "sales/RecipeData.h"
 #include "sales/SaleHerbalPage.h"
 #include "sales/SaleOrdinaryPage.h"
+#include "Notice.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -222,7 +223,7 @@ void TSaleRecipePage::rebuildList()
         Sql::Error err;
         if (!FillRecipeTemp(DM().db(), session().lines(), &err)) {
             qWarning("database error: %s", qPrintable(err.text));
-            DM().reportError(err);
+            Notice::failed(err);
         }
     }
     RefreshRecipeTemp();
@@ -240,7 +241,7 @@ void TSaleRecipePage::BitBtn8Click()
     if (!wwDBGrid6->setQuery(RecipeOpenLinesSql(), {{QStringLiteral(":Oper_ID"), CurrentOperator.Oper_ID}},
                              QStringLiteral("S.AutoIndex"))) {
         qWarning("database error: %s", qPrintable(wwDBGrid6->lastError()));
-        Msg::error(QStringLiteral("数据库连接错误!"));
+        Notice::failed(QStringLiteral("数据库连接错误!"));
     }
     wwDBGrid6->setReportErrors(true);
 }
@@ -254,7 +255,26 @@ void TSaleRecipePage::setViewing(bool on)
 
 bool TSaleRecipePage::RefreshRecipeTemp()
 {
+    // The prescription being typed outlives a lost connection (put back on the new one), unless
+    // it was found registered meanwhile.
+    Sql::Error err;
+    if (settlePendingRegistration() && !RecipeTempReady(DM().db(), &err))
+        Notice::failed(err);
     return wwDBGrid6->setQuery(RecipeTempSql(), {}, RecipeTempOrder());
+}
+
+bool TSaleRecipePage::settlePendingRegistration()
+{
+    bool goOn = true;
+    const QString unknown = QString::fromUtf8(DbLostUnknownText);
+    if (Notice::TakeStoredBeforeRedo(m_pendingRegistration, unknown, &goOn)) {
+        // Registered after all: its list and header are done with.
+        ForgetRecipeLines();
+        Sql::exec(DM().db(), QStringLiteral("delete from RecipeTemp"));
+        ClearRecipeHeader();
+        Msg::info(QString::fromUtf8(DbWasStoredText).arg(QStringLiteral("处方登记")));
+    }
+    return goOn || !m_pendingRegistration;
 }
 
 void TSaleRecipePage::ClearRecipeHeader()
@@ -296,7 +316,7 @@ void TSaleRecipePage::btnChangeClick()
     Sql::Error err;
     if (!SetRecipeAmount(DM().db(), m_chosen, *amount, &err)) {
         qWarning("database error: %s", qPrintable(err.text));
-        DM().reportError(err);
+        Notice::failed(err);
         return;
     }
     RefreshRecipeTemp();
@@ -311,7 +331,7 @@ void TSaleRecipePage::btnDeleteClick()
         Sql::Error err;
         if (!DeleteRecipeLine(DM().db(), m_chosen, &err)) {
             qWarning("database error: %s", qPrintable(err.text));
-            DM().reportError(err);
+            Notice::failed(err);
         }
     }
     clearLine();
@@ -354,11 +374,22 @@ void TSaleRecipePage::BitBtn7Click()
     h.Doctor = s("Doctor");
     h.ShenHeRen = s("ShenHeRen");
     h.FaYaoRen = s("FaYaoRen");
+    // A registration whose reply was lost is found out first: never registered twice.
+    if (m_pendingRegistration) {
+        RefreshRecipeTemp();
+        if (m_pendingRegistration || wwDBGrid6->isEmpty())
+            return;
+    }
     const RegisterResult r = RegisterPrescription(DM().db(), h, QDateTime::currentDateTime());
     if (r.status == RegisterResult::Failed) {
-        // Nothing was written: the list stays for another try.
+        // Not written, or not known: the list stays (kept across a lost connection).
         qWarning("database error: %s", qPrintable(r.error.text));
-        DM().reportError(r.error);
+        Notice::failed(r.error);
+        if (r.error.unknownOutcome && r.pending.canLookUp() && DM().unsure().valid()) {
+            // Still not known after the word: this page looks it up before the list is used again.
+            m_pendingRegistration = PendingRegistration{r.pending};
+            DM().lossTold();
+        }
         return;
     }
     clearLine();

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 // Page 4 of the sale screen, "处方登记": the patient's and prescriber's header, the scratch
 // list of the drugs taken from this operator's whole-pack open lines (amounts may be
 // corrected, lines removed) and the registration of the prescription. The herbal page shows
@@ -72,7 +73,15 @@ private:
     void clearLine();
     void fillStaff();
     void setViewing(bool on);
+    // A registration whose reply was lost is looked up before the list is shown or registered
+    // again; false while that cannot be found out.
+    bool settlePendingRegistration();
 
+    // A registration whose outcome was lost (its write, looked up later).
+    struct PendingRegistration {
+        PendingWrite write;
+    };
+    std::optional<PendingRegistration> m_pendingRegistration;
     FormBinder m_header;
     FormBinder m_line;
     bool m_rebuild = false;

@@ -17,6 +17,7 @@
 #include "sales/SaleHerbalPage.h"
 #include "sales/SalePartPage.h"
 #include "sales/SettlementHandler.h"
+#include "Notice.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
@@ -60,7 +61,7 @@ void clearExhaustedStock(int tried)
             if (!Dialect::of(db).isPostgres())
                 QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(ClearBusyWaitMs));
             Sql::Error err;
-            if (DeleteEmptyStorageRows(db, &err) && Summaries::FoldToToday(db, &err))
+            if (DeleteEmptyStorageRows(db, &err) && Summaries::FoldToToday(db, &err) && ClearOldWriteTokens(db, &err))
                 return QVariant();
             *error = err.text;
             return QVariant(err.isBusy());
@@ -79,7 +80,7 @@ void clearExhaustedStock(int tried)
                 return;
             }
             qWarning("database error: %s", qPrintable(error));
-            DM().reportError();
+            Notice::failed();
         });
 }
 

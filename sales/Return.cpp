@@ -10,6 +10,7 @@
 #include "app/ui/QueryList.h"
 #include "app/ui/UiHelpers.h"
 #include "sales/ReturnUi.h"
+#include "Notice.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -216,7 +217,7 @@ void TfrmReturn::FormShow()
         CBCustomer->addItem(m_customers.front().Name);
         const auto rows = Sql::rows(DM().db(), QStringLiteral("select Customer_ID,Name from Customer order by Name,Customer_ID"));
         if (!rows) {
-            DM().reportError();
+            Notice::failed();
             return;
         }
         for (const QSqlRecord& r : *rows) {
@@ -434,7 +435,7 @@ void TfrmReturn::BtnReturnClick()
         Msg::error(QString::fromUtf8(BadInputText));
         return;
     case ReturnStatus::Failed:
-        Msg::error(QString::fromUtf8(DbErrorText));
+        Notice::failed(QString::fromUtf8(DbErrorText));
         return;
     }
     BitBtn1Click();

@@ -13,6 +13,7 @@
 #include "sales/ReturnUi.h"
 #include "sales/ReturnCheckData.h"
 #include "sales/SaleStaRpt.h"
+#include "Notice.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -261,7 +262,7 @@ void Tfrm_ReturnCheck::FormShow()
     clearDetail();
     loadList();
     if (!CB_Oper->load(QStringLiteral("select Oper_ID,OperName from OperInfo order by Oper_ID")))
-        DM().reportError();
+        Notice::failed();
     CB_Oper->setCurrentIndex(-1);
 }
 
@@ -311,7 +312,7 @@ void Tfrm_ReturnCheck::wwDBGrid1MouseDown(int row)
                                         QStringLiteral("ReturnTime"), QStringLiteral("Amount"), QStringLiteral("inPrice")});
     const auto suppliers = SuppliersOfDrug(DM().db(), r.value(QStringLiteral("Drug_ID")).toInt());
     if (!suppliers) {
-        DM().reportError();
+        Notice::failed();
         return;
     }
     m_return = r;
@@ -462,7 +463,7 @@ void Tfrm_ReturnCheck::BtnOkClick()
         Msg::error(BadPriceText);
         return;
     case InspectStatus::Failed:
-        Msg::error(QString::fromUtf8(DbErrorText));
+        Notice::failed(QString::fromUtf8(DbErrorText));
         return;
     }
     loadList();
@@ -511,7 +512,7 @@ void Tfrm_ReturnCheck::btn_PrintClick()
 {
     const auto r = report();
     if (!r) {
-        DM().reportError();
+        Notice::failed();
         return;
     }
     r->preview(this);

@@ -4,6 +4,7 @@
 #include "app/ui/EnterChain.h"
 #include "app/ui/QueryList.h"
 #include "sales/ChargeFields.h"
+#include "Notice.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -31,7 +32,7 @@ bool TSalePage::leavesPrice(QEvent* e) const
 void TSalePage::databaseFailed(const QString& error)
 {
     qWarning("database error: %s", qPrintable(error));
-    DM().reportError();
+    Notice::failed();
 }
 
 void TSalePage::filterKeys(std::initializer_list<QWidget*> fields)

@@ -5,6 +5,8 @@
 #include "app/Msg.h"
 #include "app/Settings.h"
 #include "sales/SaleData.h"
+#include "Notice.h"
+#include "Sql.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -53,24 +55,27 @@ SaleSession::~SaleSession() = default;
 
 bool SaleSession::loadLists()
 {
-    QSqlQuery q(DM().db());
-    q.setForwardOnly(true);
-    std::vector<TSalerInfo> salers;
-    if (!q.exec(QStringLiteral("select OperName,Oper_ID from OperInfo order by Oper_ID"))) {
-        DM().reportError(q);
+    // Read through the runners: a connection the server dropped meanwhile (a restart) is opened
+    // again and the read made once more, instead of being reported.
+    Sql::Error err;
+    const auto operators = Sql::rows(DM().db(), QStringLiteral("select OperName,Oper_ID from OperInfo order by Oper_ID"), {}, &err);
+    if (!operators) {
+        Notice::failed(err);
         return false;
     }
-    while (q.next())
-        salers.push_back({q.value(0).toString(), q.value(1).toString()});
+    std::vector<TSalerInfo> salers;
+    for (const QSqlRecord& r : *operators)
+        salers.push_back({r.value(0).toString(), r.value(1).toString()});
 
+    const auto customerRows = Sql::rows(DM().db(), QStringLiteral("select Name,Customer_ID from Customer order by Customer_ID"), {}, &err);
+    if (!customerRows) {
+        Notice::failed(err);
+        return false;
+    }
     std::vector<TCustomerInfo> customers;
     customers.push_back({walkInName(), 0});
-    if (!q.exec(QStringLiteral("select Name,Customer_ID from Customer order by Customer_ID"))) {
-        DM().reportError(q);
-        return false;
-    }
-    while (q.next())
-        customers.push_back({q.value(0).toString(), q.value(1).toInt()});
+    for (const QSqlRecord& r : *customerRows)
+        customers.push_back({r.value(0).toString(), r.value(1).toInt()});
 
     const QString salerId = this->salerId();
     m_salers = std::move(salers);
@@ -106,7 +111,7 @@ bool SaleSession::applyCustomerRow(int index, int customerId, bool reportErrors)
     q.bindValue(QStringLiteral(":id"), customerId);
     if (!q.exec()) {
         if (reportErrors)
-            DM().reportError(q);
+            Notice::failed(q);
         return false;
     }
     SaleCustomer c;
@@ -159,7 +164,7 @@ bool SaleSession::findCustomerByCode(const QString& code, bool reportErrors)
     q.bindValue(QStringLiteral(":code"), code);
     if (!q.exec()) {
         if (reportErrors)
-            DM().reportError(q);
+            Notice::failed(q);
         return false;
     }
     std::vector<int> ids;
@@ -317,7 +322,7 @@ bool SaleSession::refresh()
     const auto total = lines ? SaleTempTotal(DM().db(), CurrentOperator.Oper_ID, &error) : std::nullopt;
     if (!lines || !total) {
         qWarning("database error: %s", qPrintable(error));
-        DM().reportError();
+        Notice::failed();
         return false;
     }
     m_lines = *lines;
@@ -344,7 +349,7 @@ bool SaleSession::removeLine(int autoIndex)
     const bool deleted = DeleteSaleLine(DM().db(), autoIndex, CurrentOperator.Oper_ID, &error);
     if (!deleted && !error.isEmpty()) {
         qWarning("database error: %s", qPrintable(error));
-        DM().reportError();
+        Notice::failed();
         return false;
     }
     if (deleted && herbal)

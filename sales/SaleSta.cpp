@@ -15,6 +15,7 @@
 #include "app/ui/TrendChart.h"
 #include "app/ui/UiHelpers.h"
 #include "sales/ReturnUi.h"
+#include "Notice.h"
 
 #include <QAbstractAxis>
 #include <QButtonGroup>
@@ -328,7 +329,7 @@ void Tfrm_SaleSta::statisticsTotalsIn()
     const auto rows = grdSta->heldRows(true, &error);
     if (!rows) {
         qWarning("database error: %s", qPrintable(error));
-        DM().reportError();
+        Notice::failed();
         return;
     }
     showStatisticsTotals(ShowStatisticsTotals(rows->recordAt(0), filterOf(0).allSales));
@@ -341,7 +342,7 @@ void Tfrm_SaleSta::totalsHeld(const QString& error)
     } else if (m_totalsComing) {
         m_totalsComing = false;
         qWarning("database error: %s", qPrintable(error));
-        DM().reportError();
+        Notice::failed();
     }
 }
 
@@ -354,7 +355,7 @@ void Tfrm_SaleSta::runDetail()
         return;
     const auto t = ShowDetailTotals(DM().db(), f);
     if (!t) {
-        DM().reportError();
+        Notice::failed();
         return;
     }
     lblCount->setText(QStringLiteral("共有%1笔销售明细").arg(t->count));
@@ -373,13 +374,13 @@ void Tfrm_SaleSta::runCustomers()
         edtReceivable->setText(total(t->receivable));
         edtPayable->setText(total(t->payable));
     } else {
-        DM().reportError();
+        Notice::failed();
     }
     if (const auto b = ShowCustomerBalances(DM().db(), f.customerId)) {
         edtTotalReceivable->setText(total(b->receivable));
         edtTotalPayable->setText(total(b->payable));
     } else {
-        DM().reportError();
+        Notice::failed();
     }
 }
 
@@ -389,7 +390,7 @@ void Tfrm_SaleSta::runTrend()
         return;
     const auto points = ShowSalesTrend(DM().db(), filterOf(3));
     if (!points) {
-        DM().reportError();
+        Notice::failed();
         return;
     }
     std::vector<TrendPoint> pts;

@@ -6,6 +6,7 @@
 #include "app/Sql.h"
 #include "sales/SettlementForms.h"
 #include "sales/SaleSession.h"
+#include "Notice.h"
 
 SettleRequest SettleRequestFrom(const SaleSession& session, SettleKind kind)
 {
@@ -83,7 +84,7 @@ bool CompleteSettlement(SaleSession& session, const SettleResult& result, Receip
         } else if (result.failure.isConnection()) {
             // Nothing needs upgrading: the data module says what became of the sale and whether
             // the connection is back; the lines stay for the next try.
-            DM().reportError(result.failure);
+            Notice::failed(result.failure);
         } else {
             Msg::error(QString::fromUtf8(SaleFailedText));
         }
@@ -98,7 +99,7 @@ bool SettlePendingSale(SaleSession& session)
     std::optional<PendingSale>& pending = pendingSale();
     bool goOn = true;
     const QString unknown = pending ? QString::fromUtf8(SaleUnknownText).arg(pending->ticket) : QString();
-    if (const std::optional<PendingSale> sale = TakeStoredBeforeRedo(pending, unknown, &goOn)) {
+    if (const std::optional<PendingSale> sale = Notice::TakeStoredBeforeRedo(pending, unknown, &goOn)) {
         Msg::info(QString::fromUtf8(SaleStoredText).arg(sale->ticket));
         finishStored(session, sale->print, sale->ticket, sale->variant);
     }

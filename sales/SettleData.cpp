@@ -97,10 +97,6 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
     if (!lines)
         return fail(error);
     res.lineCount = static_cast<int>(lines->size());
-    // The sale's own key, for a commit whose reply is lost where the server cannot tell.
-    if (!lines->empty())
-        t.setOutcomeProbe(QStringLiteral("select 1 from SaleDetail where TicketNo=:t1 union all select 1 from PartSaleDetail where TicketNo=:t2"),
-                          {{QStringLiteral(":t1"), res.ticket}, {QStringLiteral(":t2"), res.ticket}});
 
     // Amounts of the lines read here.
     double retail = 0; // at the prices charged

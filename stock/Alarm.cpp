@@ -10,6 +10,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/MenuHost.h"
 #include "app/ui/Named.h"
+#include "Notice.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -36,7 +37,7 @@ void showCount(QLineEdit* field, const std::optional<int>& n, const Sql::Error& 
     if (n)
         field->setText(QString::number(*n));
     else
-        DM().reportError(err);
+        Notice::failed(err);
 }
 
 } // namespace
@@ -113,7 +114,7 @@ void Tfrm_Alarm::showAlarm()
             const QVariantList counts = result.toList();
             if (counts.size() < 3) {
                 qWarning("alarm counts: %s", qPrintable(error));
-                DM().reportError();
+                Notice::failed();
                 return;
             }
             Sql::Error err;

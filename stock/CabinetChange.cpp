@@ -4,6 +4,7 @@
 #include "app/Money.h"
 #include "app/Msg.h"
 #include "app/Report.h"
+#include "app/Wait.h"
 #include "app/ui/EnterChain.h"
 #include "app/ui/Named.h"
 #include "app/ui/OperatorCombo.h"
@@ -11,6 +12,7 @@
 #include "app/ui/QueryScreen.h"
 #include "app/ui/SearchEdit.h"
 #include "app/ui/UiHelpers.h"
+#include "Notice.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -438,7 +440,7 @@ void Tfrm_CabinetChange::BitBtn1Click()
     in.stockPrice = m_move->stockPrice;
     in.when = QDateTime::currentDateTime();
     QString err;
-    switch (MoveStock(DM().db(), in, nullptr, &err)) {
+    switch (Wait::run(DM().db(), [&] { return MoveStock(DM().db(), in, nullptr, &err); })) {
     case MoveOutcome::Moved:
         break;
     case MoveOutcome::NotEnoughStock:
@@ -448,7 +450,7 @@ void Tfrm_CabinetChange::BitBtn1Click()
         wwDBGrid1->locate(QStringLiteral("AutoIndex"), in.sourceIndex);
         return;
     case MoveOutcome::Failed:
-        Msg::error(QStringLiteral("数据库连接失败!请检查"), QStringLiteral("提示"));
+        Notice::failed(QStringLiteral("数据库连接失败!请检查"), QStringLiteral("提示"));
         return;
     }
     ClearMove();
@@ -527,7 +529,7 @@ void Tfrm_CabinetChange::BtnOKClick()
     in.operId = CurrentOperator.Oper_ID;
     in.when = now;
     QString err;
-    switch (CorrectStock(DM().db(), in, &err)) {
+    switch (Wait::run(DM().db(), [&] { return CorrectStock(DM().db(), in, &err); })) {
     case CorrectionOutcome::Corrected:
         break;
     case CorrectionOutcome::BadInput:
@@ -548,7 +550,7 @@ void Tfrm_CabinetChange::BtnOKClick()
         return;
     }
     case CorrectionOutcome::Failed:
-        Msg::error(QStringLiteral("数据库连接失败!"), QStringLiteral("提示"));
+        Notice::failed(QStringLiteral("数据库连接失败!"), QStringLiteral("提示"));
         break;
     }
     ClearCorrection();
@@ -573,7 +575,7 @@ bool Tfrm_CabinetChange::RunCorrections()
         Sql::Error err;
         tot = SumRange(DM().db(), rows, binds, &err);
         if (!tot)
-            DM().reportError(err);
+            Notice::failed(err);
     }
     if (!tot) {
         Label18->clear();
@@ -592,7 +594,7 @@ bool Tfrm_CabinetChange::RunMoves()
                                        m_separated && cb_Cabinet->isChecked());
     Query1->statement(q.sql, QStringLiteral("C.ChangeDate"), q.binds);
     if (!Query1->run()) {
-        Msg::error(QStringLiteral("数据库连接出错，错误a"));
+        Notice::failed(QStringLiteral("数据库连接出错，错误a"));
         return false;
     }
     return true;

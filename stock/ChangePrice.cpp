@@ -4,6 +4,7 @@
 #include "app/Money.h"
 #include "app/Msg.h"
 #include "app/Report.h"
+#include "app/Wait.h"
 #include "app/ui/DrugPicker.h"
 #include "app/ui/EnterChain.h"
 #include "app/ui/Named.h"
@@ -12,6 +13,7 @@
 #include "app/ui/QueryScreen.h"
 #include "app/ui/SearchEdit.h"
 #include "app/ui/UiHelpers.h"
+#include "Notice.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -462,7 +464,7 @@ void Tfrm_ChangePrice::BtnOKClick()
     in.prices = p;
     in.operId = CurrentOperator.Oper_ID;
     QString err;
-    switch (ChangeBatchPrices(DM().db(), in, &err)) {
+    switch (Wait::run(DM().db(), [&] { return ChangeBatchPrices(DM().db(), in, &err); })) {
     case PriceChangeOutcome::Changed:
         break;
     case PriceChangeOutcome::BadInput:
@@ -472,7 +474,7 @@ void Tfrm_ChangePrice::BtnOKClick()
         Msg::error(QStringLiteral("没有该库存的药,请检查!"));
         return;
     case PriceChangeOutcome::Failed:
-        Msg::error(QString::fromUtf8(DbErrorText));
+        Notice::failed(QString::fromUtf8(DbErrorText));
         return;
     }
     ClearEntry();

@@ -6,6 +6,7 @@
 #include "app/ui/Named.h"
 #include "app/ui/QueryList.h"
 #include "app/ui/SearchEdit.h"
+#include "Notice.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -135,7 +136,7 @@ bool TfrmPack::QueryDrugLedger()
     const LedgerQuery q = LedgerStatement(filter(), DM().dialect());
     if (wwDBGrid1->setQuery(q.sql, q.binds, q.order))
         return true;
-    Msg::error(QStringLiteral("数据库连接出错,请检查!"));
+    Notice::failed(QStringLiteral("数据库连接出错,请检查!"));
     return false;
 }
 
@@ -143,7 +144,7 @@ void TfrmPack::BitBtn4Click()
 {
     auto rows = listedRows(wwDBGrid1);
     if (!rows) {
-        Msg::error(QStringLiteral("数据库连接出错,请检查!"));
+        Notice::failed(QStringLiteral("数据库连接出错,请检查!"));
         return;
     }
     Rpt::Report(DrugDetailReportDef(), std::move(*rows)).preview(this);

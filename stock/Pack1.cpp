@@ -5,6 +5,7 @@
 #include "app/Msg.h"
 #include "app/ui/Named.h"
 #include "app/ui/QueryList.h"
+#include "Notice.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -112,14 +113,14 @@ bool TfrmPack1::Button1Click()
             wwDBGrid3->holdWholeBeside();
     } else {
         if (!BuildWarehouseChangeTable(DM().db(), place, from, to)) {
-            Msg::error(QStringLiteral("数据库连接出错！"));
+            Notice::failed(QStringLiteral("数据库连接出错！"));
             return false;
         }
         listed = wwDBGrid3->setQuery(ChangeTableSql(), {}, ChangeTableOrder());
     }
     if (listed)
         return true;
-    Msg::error(QStringLiteral("数据库连接出错,请检查!"));
+    Notice::failed(QStringLiteral("数据库连接出错,请检查!"));
     return false;
 }
 
@@ -127,7 +128,7 @@ void TfrmPack1::BitBtn1Click()
 {
     auto rows = listedRows(wwDBGrid3);
     if (!rows) {
-        Msg::error(QStringLiteral("数据库连接出错,请检查!"));
+        Notice::failed(QStringLiteral("数据库连接出错,请检查!"));
         return;
     }
     Rpt::Report(Pack1ReportDef(DateTimePicker1->date(), DateTimePicker2->date(), CBCabinet->currentText()), std::move(*rows))

@@ -5,6 +5,7 @@
 #include "app/Msg.h"
 #include "app/ui/Named.h"
 #include "app/ui/QueryList.h"
+#include "Notice.h"
 
 #include <QComboBox>
 #include <QApplication>
@@ -25,7 +26,7 @@ bool PrintPact(const QString& pactNo, QWidget* parent)
     QString err;
     auto p = PactReport(DM().db(), pactNo, &err);
     if (!p) {
-        Msg::error(QStringLiteral("数据库连接出错,请检查!"));
+        Notice::failed(QStringLiteral("数据库连接出错,请检查!"));
         return false;
     }
     Rpt::Report(std::move(p->def), std::move(p->rows)).preview(parent);
@@ -107,7 +108,7 @@ Tfrm_Pact::Tfrm_Pact(const QString& planSupplier, const QString& supplier, const
         b.push_back({QStringLiteral(":SPName"), planSupplier});
     }
     if (!DBG_StockPlan->setQuery(sql, b, QStringLiteral("AutoIndex")))
-        Msg::error(QStringLiteral("数据库连接出错,请检查!"));
+        Notice::failed(QStringLiteral("数据库连接出错,请检查!"));
 
     for (QWidget* w : {static_cast<QWidget*>(edt_Supplyer), static_cast<QWidget*>(DBG_S), static_cast<QWidget*>(cb_FromMan),
                        static_cast<QWidget*>(cb_CheckMan), static_cast<QWidget*>(edt_ZhaiYao), static_cast<QWidget*>(edt_ShuoMing)})
@@ -135,7 +136,7 @@ void Tfrm_Pact::searchSuppliers()
     if (!DBG_S->setQuery(QStringLiteral("select * from SupplyerInfo where %1 or %2")
                              .arg(d.ciLike(QStringLiteral("py_code"), QStringLiteral(":p1")), d.ciLike(QStringLiteral("d_code"), QStringLiteral(":p2"))),
                          {{QStringLiteral(":p1"), p}, {QStringLiteral(":p2"), p}}, QStringLiteral("Supplyer_ID")))
-        Msg::error(QStringLiteral("数据库连接出错,请检查!"));
+        Notice::failed(QStringLiteral("数据库连接出错,请检查!"));
 }
 
 void Tfrm_Pact::takeSupplier()

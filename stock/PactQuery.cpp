@@ -5,6 +5,7 @@
 #include "app/Msg.h"
 #include "app/ui/Named.h"
 #include "app/ui/QueryList.h"
+#include "Notice.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -95,7 +96,7 @@ bool Tfrm_PactQuery::RunList()
     const PactList l = PactListStatement(DateTimePicker1->date(), DateTimePicker2->date(), edt_PactNo->text().trimmed());
     const bool ok = wwDBGrid1->setQuery(l.sql, l.binds, l.order);
     if (!ok)
-        Msg::error(QStringLiteral("数据库连接错误"));
+        Notice::failed(QStringLiteral("数据库连接错误"));
     RunLines();
     return ok;
 }
@@ -107,7 +108,7 @@ bool Tfrm_PactQuery::RunLines()
     const PactList l = PactLinesStatement(no);
     if (wwDBGrid2->setQuery(l.sql, l.binds, l.order))
         return true;
-    Msg::error(QStringLiteral("数据库连接错误！"));
+    Notice::failed(QStringLiteral("数据库连接错误！"));
     return false;
 }
 

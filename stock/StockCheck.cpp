@@ -15,6 +15,7 @@
 #include "app/ui/QueryList.h"
 #include "app/ui/QueryScreen.h"
 #include "app/ui/UiHelpers.h"
+#include "Notice.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -253,7 +254,7 @@ void Tfrm_StockCheck::FormShow()
     if (const auto cabinets = OperatorCabinets(DM().db(), CurrentOperator.Oper_ID, storeRooms))
         CBCabinet->addItems(*cabinets);
     else
-        DM().reportError();
+        Notice::failed();
     CBCabinet->setCurrentIndex(CBCabinet->count() > 0 ? 0 : -1);
     // Items read "number.name"; each carries the operator's number itself.
     const QString item = DM().dialect().concat({QStringLiteral("Oper_ID"), QStringLiteral("'.'"), QStringLiteral("coalesce(OperName,'')")});
@@ -277,7 +278,7 @@ void Tfrm_StockCheck::ChooseLine(int row)
     const auto v = [this, row](const char* field) { return wwDBGrid1->valueAt(row, QString::fromLatin1(field)); };
     std::optional<double> retail;
     if (!LastRetailPrice(DM().db(), v("Drug_ID").toInt(), &retail)) {
-        DM().reportError();
+        Notice::failed();
         return;
     }
     edtPY->setText(v("py_code").toString());
@@ -354,7 +355,7 @@ void Tfrm_StockCheck::BtnOkClick()
         bool dbFailed = false;
         const bool ok = VerifyOperatorPassword(DM().db(), operId, edtMPsw->text(), &dbFailed);
         if (dbFailed)
-            Msg::error(QString::fromUtf8(DbErrorText), QStringLiteral("提示"));
+            Notice::failed(QString::fromUtf8(DbErrorText), QStringLiteral("提示"));
         if (!ok) {
             Msg::error(CB_Manager->currentText() + QStringLiteral("经理密码错误！"));
             return;
@@ -372,7 +373,7 @@ void Tfrm_StockCheck::BtnOkClick()
     const AcceptOutcome outcome = AcceptLine(DM().db(), in, &err);
     if (outcome == AcceptOutcome::Failed) {
         qWarning("acceptance failed: %s", qPrintable(err));
-        Msg::error(QString::fromUtf8(DbErrorText));
+        Notice::failed(QString::fromUtf8(DbErrorText));
         return;
     }
     if (outcome == AcceptOutcome::NotAwaiting) // inspected meanwhile at another workstation
@@ -440,7 +441,7 @@ void Tfrm_StockCheck::Btn_ReturnClick()
     QString err;
     if (!ReturnToSupplier(DM().db(), in, &err)) {
         qWarning("return to supplier failed: %s", qPrintable(err));
-        Msg::error(QString::fromUtf8(DbErrorText));
+        Notice::failed(QString::fromUtf8(DbErrorText));
         return;
     }
     ResetFields();

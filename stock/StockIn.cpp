@@ -15,6 +15,7 @@
 #include "app/ui/QueryList.h"
 #include "app/ui/SearchEdit.h"
 #include "app/ui/UiHelpers.h"
+#include "Notice.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -467,7 +468,7 @@ void TfrmStockIn::FormShow()
     if (const auto cabinets = OperatorCabinets(DM().db(), CurrentOperator.Oper_ID, storeRooms))
         CBCabinet->addItems(*cabinets);
     else
-        DM().reportError();
+        Notice::failed();
 
     if (m_firstShow) {
         const QString setting = ReadVersionInfo(QStringLiteral("DirectCheck"));
@@ -477,7 +478,7 @@ void TfrmStockIn::FormShow()
         } else {
             // A missing setting is stored as "1" for the next start; this run stays unticked.
             if (setting.isEmpty() && !InsertDirectCheck(DM().db())) {
-                Msg::error(QString::fromUtf8(DbErrorText));
+                Notice::failed(QString::fromUtf8(DbErrorText));
                 return;
             }
             CB_Check->setChecked(false);
@@ -495,7 +496,7 @@ void TfrmStockIn::FormShow()
     if (const auto pacts = ContractsOfMonth(DM().db(), QDate::currentDate()))
         CBB_PlanNo->addItems(*pacts);
     else
-        DM().reportError();
+        Notice::failed();
     CBB_PlanNo->setCurrentIndex(-1);
 }
 
@@ -504,7 +505,7 @@ void TfrmStockIn::CB_CheckClick()
     const bool direct = CB_Check->isChecked();
     setDirectCheckView(direct);
     if (!WriteDirectCheck(DM().db(), direct))
-        Msg::error(QString::fromUtf8(DbErrorText), QStringLiteral("提示"));
+        Notice::failed(QString::fromUtf8(DbErrorText), QStringLiteral("提示"));
 }
 
 

@@ -90,9 +90,6 @@ ReceiptResult CommitReceipt(const QSqlDatabase& db, const ReceiptCommit& c)
         if (!moment)
             return failed(r, db);
         r.prefix = ReceiptKeyPrefix(*moment);
-        // The receipt's own key, for a commit whose reply is lost where the server cannot tell.
-        tx.setOutcomeProbe(QStringLiteral("select 1 from StockInfo where Stock_Index=:k"),
-                           {{QStringLiteral(":k"), ReceiptLineKey(r.prefix, 1)}});
         const QTime commitTime = moment->time();
 
         QString cols = QStringLiteral("Stock_Index,StockDate,Drug_ID,Oper_ID,StockAmount,ProductDate,"

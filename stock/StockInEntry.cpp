@@ -15,6 +15,7 @@
 #include "app/ui/QueryList.h"
 #include "app/ui/SearchEdit.h"
 #include "app/ui/UiHelpers.h"
+#include "Notice.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -53,7 +54,7 @@ void TfrmStockIn::DrugTaken(const QSqlRecord& row)
     std::optional<double> inPrice;
     std::optional<StoragePrices> prices;
     if (!LastPurchasePrice(DM().db(), drugId, &inPrice) || !LastStoragePrices(DM().db(), drugId, &prices)) {
-        DM().reportError();
+        Notice::failed();
         return;
     }
     m_drugId = drugId;

@@ -9,12 +9,14 @@
 #include "app/Money.h"
 #include "app/Msg.h"
 #include "app/Settings.h"
+#include "app/Wait.h"
 #include "app/ui/DrugPicker.h"
 #include "app/ui/EnterChain.h"
 #include "app/ui/NamePicker.h"
 #include "app/ui/QueryList.h"
 #include "app/ui/SearchEdit.h"
 #include "app/ui/UiHelpers.h"
+#include "Notice.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -125,7 +127,7 @@ void TfrmStockIn::SupplierPicked()
     const auto balance = ReadSupplierBalance(DM().db(), supplier->id, &err);
     if (!balance) {
         if (!err.isEmpty())
-            DM().reportError();
+            Notice::failed();
         return;
     }
     edtAccept->setText(MoneyText(balance->receive));
@@ -168,7 +170,7 @@ void TfrmStockIn::BtnStockInClick()
     c.cash = *cash;
     c.operId = CurrentOperator.Oper_ID;
     c.now = QDateTime::currentDateTime();
-    const ReceiptResult r = CommitReceipt(DM().db(), c);
+    const ReceiptResult r = Wait::run(DM().db(), [&] { return CommitReceipt(DM().db(), c); });
     if (!r.ok) {
         qWarning("receipt commit failed: %s", qPrintable(r.error));
         // The pending lines stay for another try.
@@ -180,9 +182,9 @@ void TfrmStockIn::BtnStockInClick()
             Msg::error(QString::fromUtf8(ReceiptUnknownText).arg(m_pendingReceipt->firstKey));
         } else if (r.failure.isConnection() || r.failure.isBusy()) {
             // What became of it, as the data module knows it: nothing stored.
-            DM().reportError(r.failure);
+            Notice::failed(r.failure);
         } else {
-            Msg::error(QString::fromUtf8(DbErrorText));
+            Notice::failed(QString::fromUtf8(DbErrorText));
         }
         return;
     }
@@ -207,7 +209,7 @@ bool TfrmStockIn::SettlePendingReceipt()
 {
     bool goOn = true;
     const QString unknown = m_pendingReceipt ? QString::fromUtf8(ReceiptUnknownText).arg(m_pendingReceipt->firstKey) : QString();
-    const std::optional<PendingReceipt> stored = TakeStoredBeforeRedo(m_pendingReceipt, unknown, &goOn);
+    const std::optional<PendingReceipt> stored = Notice::TakeStoredBeforeRedo(m_pendingReceipt, unknown, &goOn);
     if (!stored)
         return goOn;
     Msg::info(QString::fromUtf8(ReceiptStoredText).arg(stored->firstKey));
@@ -246,7 +248,7 @@ void TfrmStockIn::CBB_PlanNoChange()
 {
     std::optional<SupplierInfoRow> s;
     if (!ContractSupplier(DM().db(), CBB_PlanNo->currentText(), &s)) {
-        DM().reportError();
+        Notice::failed();
         return;
     }
     if (!s)
@@ -268,7 +270,7 @@ void TfrmStockIn::Btn_importClick()
     }
     const auto rows = ContractLines(DM().db(), CBB_PlanNo->currentText());
     if (!rows) {
-        DM().reportError();
+        Notice::failed();
         return;
     }
     if (rows->isEmpty()) {
@@ -292,7 +294,7 @@ void TfrmStockIn::Btn_importClick()
         // fills them: the entry boxes hold the reset zeros here.
         std::optional<StoragePrices> prices;
         if (!LastStoragePrices(DM().db(), row.drugId, &prices)) {
-            DM().reportError();
+            Notice::failed();
             break;
         }
         if (prices) {

@@ -4,11 +4,13 @@
 #include "StockOutKit.h"
 #include "app/Money.h"
 #include "app/Msg.h"
+#include "app/Wait.h"
 #include "app/ui/EnterChain.h"
 #include "app/ui/Named.h"
 #include "app/ui/NamePicker.h"
 #include "app/ui/QueryList.h"
 #include "app/ui/SearchEdit.h"
+#include "Notice.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -149,7 +151,7 @@ void TfrmStockOut::FormShow()
         for (const StockOutKind& k : m_kinds)
             CBType->addItem(k.name);
     } else {
-        DM().reportError();
+        Notice::failed();
     }
     ResetEntry();
     edtPY->setFocus(Qt::OtherFocusReason);
@@ -262,7 +264,7 @@ void TfrmStockOut::SupplierPicked()
     QString err;
     const auto balance = ReadSupplierBalance(DM().db(), s->id, &err);
     if (!balance) {
-        DM().reportError();
+        Notice::failed();
         return;
     }
     edtAccept->setText(Money::text(balance->receive));
@@ -323,7 +325,7 @@ void TfrmStockOut::BitBtn1Click()
     in.supplier = chosenSupplier();
     in.site = m_location == QLatin1String(NoOutPriceSite);
     QString err;
-    switch (TakeStockOut(DM().db(), in, &err)) {
+    switch (Wait::run(DM().db(), [&] { return TakeStockOut(DM().db(), in, &err); })) {
     case StockOutOutcome::Done:
         break;
     case StockOutOutcome::NotEnoughStock:
@@ -333,10 +335,10 @@ void TfrmStockOut::BitBtn1Click()
         wwDBGrid1->locate(QStringLiteral("AutoIndex"), m_row->autoIndex);
         return;
     case StockOutOutcome::RecordFailed:
-        Msg::error(QString::fromUtf8(DbErrorText));
+        Notice::failed(QString::fromUtf8(DbErrorText));
         return;
     case StockOutOutcome::Failed:
-        Msg::error(QStringLiteral("数据库连接失败,请确认"), QStringLiteral("失败"));
+        Notice::failed(QStringLiteral("数据库连接失败,请确认"), QStringLiteral("失败"));
         break;
     }
     ResetEntry();

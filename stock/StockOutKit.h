@@ -7,6 +7,7 @@
 #include "app/Sql.h"
 #include "app/ui/ListColumn.h"
 #include "app/ui/QueryList.h"
+#include "Notice.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -56,7 +57,7 @@ inline bool fillNames(QComboBox* box, const QString& sql, const Sql::Binds& bind
     box->clear();
     const auto rows = Sql::rows(DM().db(), sql, binds);
     if (!rows) {
-        DM().reportError();
+        Notice::failed();
         return false;
     }
     if (!firstItem.isNull())

@@ -6,6 +6,7 @@
 #include "app/ui/Named.h"
 #include "app/ui/QueryScreen.h"
 #include "app/ui/UiHelpers.h"
+#include "Notice.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -113,7 +114,7 @@ void TfrmStockOutQuery::formShow()
         CBType->addItem(QStringLiteral("所有类型"));
         const auto kinds = Sql::rows(DM().db(), QStringLiteral("select OutType_ID,Name from StockOutType order by OutType_ID"));
         if (!kinds)
-            DM().reportError();
+            Notice::failed();
         for (const QSqlRecord& r : kinds.value_or(std::vector<QSqlRecord>{}))
             CBType->addItem(r.value(1).toString().trimmed(), r.value(0));
         CBType->setCurrentIndex(-1);
@@ -155,7 +156,7 @@ bool TfrmStockOutQuery::QueryStockOut()
     Sql::Error err;
     const auto t = StockOutTotals(DM().db(), f, &err);
     if (!t) {
-        DM().reportError(err);
+        Notice::failed(err);
         return false;
     }
     m_totals = *t;

@@ -8,6 +8,7 @@
 #include "app/ui/QueryList.h"
 #include "app/ui/SearchEdit.h"
 #include "app/ui/UiHelpers.h"
+#include "Notice.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -193,7 +194,7 @@ void StockPlanPanel::showPlan()
     const auto texts = PlanSupplierTexts(DM().db());
     CB_Supplyer->clear();
     if (!texts) {
-        Msg::error(QStringLiteral("数据库连接出错,请检查!"));
+        Notice::failed(QStringLiteral("数据库连接出错,请检查!"));
         CB_Supplyer->addItem(All);
     } else {
         CB_Supplyer->addItems(*texts);
@@ -258,7 +259,7 @@ bool StockPlanPanel::reopen()
     DBG_StockPlan->setMinimumHeight(ListHeightForRows(DBG_StockPlan, 3));
     renewTotals();
     if (!ok)
-        Msg::error(QStringLiteral("数据库连接出错,请检查!"));
+        Notice::failed(QStringLiteral("数据库连接出错,请检查!"));
     return ok;
 }
 
@@ -266,7 +267,7 @@ bool StockPlanPanel::renewTotals()
 {
     const auto t = StockPlanTotals(DM().db(), supplier());
     if (!t) {
-        Msg::error(QStringLiteral("数据库连接出错,请检查!"));
+        Notice::failed(QStringLiteral("数据库连接出错,请检查!"));
         return false;
     }
     L_RowNum->setText(QString::number(t->rows));
@@ -431,7 +432,7 @@ void StockPlanPanel::SpeedButton3Click()
 {
     const auto name = ContractSupplierName(DM().db(), supplier());
     if (!name) {
-        Msg::error(QStringLiteral("数据库连接出错,请检查!"));
+        Notice::failed(QStringLiteral("数据库连接出错,请检查!"));
         return;
     }
     Tfrm_Pact dlg(supplier(), *name, L_RowNum->text(), LTPlanSum->text(), window());
@@ -446,7 +447,7 @@ void StockPlanPanel::BitBtn3Click()
         binds.insert(k, v);
     auto rows = Rpt::DataSet::fromSql(DM().db(), s.sql + QStringLiteral(" order by ") + s.order, binds);
     if (!rows) {
-        Msg::error(QStringLiteral("数据库连接出错,请检查!"));
+        Notice::failed(QStringLiteral("数据库连接出错,请检查!"));
         return;
     }
     Rpt::Report(StockPlanReportDef(L_RowNum->text()), std::move(*rows)).preview(this);

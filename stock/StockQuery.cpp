@@ -6,6 +6,7 @@
 #include "app/ui/Named.h"
 #include "app/ui/QueryScreen.h"
 #include "app/ui/UiHelpers.h"
+#include "Notice.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -379,7 +380,7 @@ bool TfrmStockQuery::QueryNotes()
     Sql::Error err;
     const auto t = ReceiptNoteTotals(DM().db(), f, &err);
     if (!t) {
-        DM().reportError(err);
+        Notice::failed(err);
         return false;
     }
     m_noteTotals = *t;
@@ -418,7 +419,7 @@ bool TfrmStockQuery::QueryLines()
     Sql::Error err;
     const auto t = ReceiptLineTotals(DM().db(), f, &err);
     if (!t) {
-        DM().reportError(err);
+        Notice::failed(err);
         return false;
     }
     m_lineTotals = *t;
@@ -438,7 +439,7 @@ bool TfrmStockQuery::QueryAccount()
     Sql::Error err;
     const auto a = SupplierAccountFigures(DM().db(), f, &err);
     if (!a) {
-        DM().reportError(err);
+        Notice::failed(err);
         return false;
     }
     m_account = *a;

@@ -6,6 +6,7 @@
 #include "app/shell/ScreenRegistry.h"
 #include "app/ui/Named.h"
 #include "app/ui/QueryScreen.h"
+#include "Notice.h"
 
 #include <QHBoxLayout>
 #include <QHideEvent>
@@ -64,7 +65,7 @@ void Tfrm_StorageAlarm::formShow()
 {
     const StockStatement s = LowStockStatement();
     if (!wwDBGrid1->setQuery(s.sql, s.binds, s.order))
-        Msg::error(QStringLiteral("数据库连接失败,错误B1"));
+        Notice::failed(QStringLiteral("数据库连接失败,错误B1"));
 }
 
 void Tfrm_StorageAlarm::showAlarmButton()

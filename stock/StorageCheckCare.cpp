@@ -13,6 +13,7 @@
 #include "app/ui/QueryScreen.h"
 #include "app/ui/SearchEdit.h"
 #include "app/ui/UiHelpers.h"
+#include "Notice.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -447,7 +448,7 @@ void Tfrm_StorageCheck::btnRecClick()
     const CareOutcome outcome = RecordCare(DM().db(), in, &err);
     if (outcome == CareOutcome::Failed) {
         qWarning("care record failed: %s", qPrintable(err));
-        Msg::error(QString::fromUtf8(DbErrorText));
+        Notice::failed(QString::fromUtf8(DbErrorText));
         return;
     }
     if (outcome == CareOutcome::RowGone) {

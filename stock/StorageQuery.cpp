@@ -13,6 +13,7 @@
 #include "app/ui/SearchEdit.h"
 #include "app/ui/TotalsBar.h"
 #include "app/ui/UiHelpers.h"
+#include "Notice.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -499,7 +500,7 @@ bool TfrmStorageQuery::runPage(int page, QueryScreen* screen, const StockStateme
             const QVariantList v = result.toList();
             if (!error.isEmpty() || v.size() != 4) {
                 qWarning("database error: %s", qPrintable(error));
-                DM().reportError();
+                Notice::failed();
                 // No count rather than a wrong one.
                 if (static_cast<size_t>(qMax(0, PageControl1->currentIndex())) == p)
                     LTotalCount->clear();
@@ -523,7 +524,7 @@ const StockPrintHeader& TfrmStorageQuery::printed(int page)
             ++sum.serial; // the sum still running is no longer wanted
             showSummary();
         } else {
-            DM().reportError(err);
+            Notice::failed(err);
         }
     }
     return m_ran[p];

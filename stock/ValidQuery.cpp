@@ -6,6 +6,7 @@
 #include "app/shell/ScreenRegistry.h"
 #include "app/ui/Named.h"
 #include "app/ui/QueryList.h"
+#include "Notice.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -217,7 +218,7 @@ bool TfrmValidQuery::runList(QueryList* list, const QString& firstMonth, const Q
     const ValidQuery q = ValidQueryStatement(firstMonth, lastMonth);
     if (list->setQuery(q.sql, q.binds, q.order))
         return true;
-    Msg::error(QStringLiteral("数据库连接出错,请检查!"));
+    Notice::failed(QStringLiteral("数据库连接出错,请检查!"));
     return false;
 }
 
@@ -270,7 +271,7 @@ void TfrmValidQuery::print(QueryList* list, const Rpt::ReportDef& def)
 {
     auto rows = listedRows(list);
     if (!rows) {
-        Msg::error(QStringLiteral("数据库连接出错,请检查!"));
+        Notice::failed(QStringLiteral("数据库连接出错,请检查!"));
         return;
     }
     Rpt::Report(def, std::move(*rows)).preview(this);

@@ -9,6 +9,7 @@
 #include "Operators.h"
 #include "Settings.h"
 #include "ScreenRegistry.h"
+#include "Notice.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -144,7 +145,7 @@ void TfrmLogin::Edt_OperIDChange()
     bool failed = false;
     const QString name = ActiveOperatorName(DM().db(), Edt_OperID->text(), &failed);
     if (failed) {
-        DM().reportError();
+        Notice::failed();
         return;
     }
     if (!name.isEmpty())
@@ -168,7 +169,7 @@ void TfrmLogin::BitBtn1Click()
     else if (number == BuiltInNumber)
         builtIn = VerifySettingPassword(db, QStringLiteral("Vostrel"), password, &failed, VerifyPasswordAnswering);
     if (failed) {
-        DM().reportError();
+        Notice::failed();
         return;
     }
     if (builtIn) {
@@ -193,7 +194,7 @@ void TfrmLogin::BitBtn1Click()
     if (ok && !failed)
         ok = ReadActiveOperator(db, number, u, &failed);
     if (failed) {
-        DM().reportError();
+        Notice::failed();
         return;
     }
     if (!ok) {
@@ -210,12 +211,12 @@ void TfrmLogin::BitBtn1Click()
     // Open sale lines left from an earlier run of this operator are dropped.
     QSqlQuery q(db);
     if (!q.prepare(QStringLiteral("delete from SaleTemp where Oper_ID=:Oper_ID"))) {
-        DM().reportError(q);
+        Notice::failed(q);
         return;
     }
     q.bindValue(QStringLiteral(":Oper_ID"), u.Oper_ID);
     if (!q.exec()) {
-        DM().reportError(q);
+        Notice::failed(q);
         return;
     }
     ScreenRegistry::instance().callHook(QStringLiteral("ClearExhaustedStock"));
@@ -274,9 +275,9 @@ bool Logout()
             if (q.exec() && q.next())
                 open = q.value(0).toInt() > 0;
             else
-                DM().reportError(q);
+                Notice::failed(q);
         } else {
-            DM().reportError(q);
+            Notice::failed(q);
         }
         // A statement left on its row keeps the file read-locked during the copy below.
         q.finish();
@@ -348,7 +349,7 @@ void Tfrm_MdPwd::BitBtn1Click()
     // The old password is checked against the stored hash: no password is kept in memory.
     if (!VerifyOperatorPassword(db, CurrentOperator.Oper_ID, oldPwd, &failed)) {
         if (failed) {
-            DM().reportError();
+            Notice::failed();
             return;
         }
         Msg::show(Msg::Kind::Error, QStringLiteral("密码输入错误!"), QStringLiteral("提示"), QMessageBox::Ok);

@@ -12,6 +12,7 @@
 #include "Msg.h"
 #include "ScreenRegistry.h"
 #include "Settings.h"
+#include "Notice.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,6 +32,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolBox>
@@ -255,6 +257,9 @@ QAction* TfrmMain::addItem(QMenu* menu, const char* name, const QString& caption
 
 void TfrmMain::runItem(const Menu::Item& it)
 {
+    // However the item was reached (a key, a click, a button, a shortcut), the connection is
+    // opened again first when it was dropped meanwhile.
+    DM().restoreForInput();
     const QString screen = QString::fromLatin1(it.screen);
     switch (it.act) {
     case Menu::Act::Embed:
@@ -272,6 +277,7 @@ void TfrmMain::runItem(const Menu::Item& it)
         if (!info || !info->factory)
             return;
         QWidget* w = info->factory();
+        DM().setActionName(QString::fromUtf8(it.caption).remove(QRegularExpression(QStringLiteral("\\(.*\\)|&|\\.\\.\\."))));
         if (auto* dlg = qobject_cast<QDialog*>(w))
             Msg::execModal(dlg);
         else if (w)
@@ -556,13 +562,13 @@ void TfrmMain::toggleNavigationBar()
     QSqlQuery& q = DM().InitQuery();
     q.finish();
     if (!q.prepare(QStringLiteral("update VersionInfo set Content=:Content where Name=:Name"))) {
-        DM().reportError(q);
+        Notice::failed(q);
         return;
     }
     q.bindValue(QStringLiteral(":Content"), on ? QStringLiteral("1") : QStringLiteral("0"));
     q.bindValue(QStringLiteral(":Name"), QStringLiteral("ButtonBar"));
     if (!q.exec())
-        DM().reportError(q);
+        Notice::failed(q);
 }
 
 void TfrmMain::setBackground(const QPixmap& picture)
@@ -653,6 +659,8 @@ void TfrmMain::finishEmbed(QWidget* w, const QString& suffix, int page)
     // Every embed brings the screen up to date, also when it was on show already.
     ScreenBase::showEmbedded(w, page);
     setWindowTitle(MainTitle + suffix);
+    // The writes made on it are named after it ("刚才的药品出库已经保存。").
+    DM().setActionName(suffix.startsWith(QLatin1Char('_')) ? suffix.mid(1) : suffix);
 }
 
 QWidget* TfrmMain::EmbedScreen(const QString& screen, const QString& suffix, int page)
@@ -724,7 +732,9 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
     // A connection the server dropped while the program stood idle (or left closed by a failed
     // try) is opened again before a key or click is handled, whatever the screen then runs (one
     // "已恢复", once the action is done).
-    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress) && event->spontaneous())
+    // A menu shortcut (F3) comes as a shortcut override before any key press.
+    if (((event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress) && event->spontaneous())
+        || event->type() == QEvent::ShortcutOverride)
         DM().restoreForInput();
     // Every window the program opens (screens, dialogs, message boxes) shows whole on the
     // screen, also where no window manager sizes or places it. Sent before the window maps.

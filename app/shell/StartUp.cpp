@@ -14,6 +14,7 @@
 #include "Settings.h"
 
 #include "odbcsetup/Quillane.h"
+#include "Notice.h"
 
 #include <QAction>
 #include <QFile>
@@ -84,7 +85,7 @@ void LoadStoreIdentity(TfrmMain& w)
                   tel = QString::fromLatin1(SettingRow::Tel), buttonBar = QString::fromLatin1(SettingRow::ButtonBar);
     const auto rows = SettingRow::readMany(DM().db(), {name, address, tel, buttonBar});
     if (!rows)
-        DM().reportError();
+        Notice::failed();
     const QHash<QString, QString> row = rows.value_or(QHash<QString, QString>());
     CurStoreName = row.value(name);
     ReportStoreName = ini.showStoreName() ? CurStoreName : QString();

@@ -413,7 +413,7 @@ private Q_SLOTS:
             QVERIFY(tx.begin());
             kill();
             QVERIFY(!Sql::exec(db, QStringLiteral("insert into VersionInfo (Name, Content) values ('R5', 'e')")));
-            DM().reportError();
+            Notice::failed();
         }
         QTest::qWait(0);
         QCOMPARE(Sql::scalar(db, count).value_or(-1).toInt(), 2);
@@ -430,7 +430,7 @@ private Q_SLOTS:
         Sql::Error err;
         QVERIFY(!Sql::exec(db, QStringLiteral("insert into DrugUnit (Name) values ('x')"), {}, &err));
         QVERIFY(err.isConnection() && err.write);
-        DM().reportError(err);
+        Notice::failed(err);
         QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(DbRestoredUnsavedText)});
         QCOMPARE(Sql::scalar(db, QStringLiteral("select last_value from kt_runs")).value_or(0).toInt(), 1);
         QCOMPARE(Sql::scalar(db, QStringLiteral("select count(*) from DrugUnit where Name='x'")).value_or(-1).toInt(), 0);
@@ -446,7 +446,7 @@ private Q_SLOTS:
         t.start();
         QVERIFY(!Sql::scalar(db, count, {}, &err));
         QVERIFY(err.isConnection());
-        DM().reportError(err);
+        Notice::failed(err);
         QTest::qWait(0);
         QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(DbLostText)});
         QVERIFY(!db.isOpen());
@@ -567,7 +567,7 @@ private Q_SLOTS:
             QVERIFY(!q.exec(QStringLiteral("UPDATE VersionInfo SET Content='b' WHERE Name='Tel'")));
             QVERIFY(Sql::errorOf(q).isBusy());
             Msg::Recorder rec;
-            DM().reportError(q);
+            Notice::failed(q);
             QCOMPARE(rec.texts(), QStringList{QStringLiteral("数据库忙,数据未保存,请稍后重试!")});
             Transaction second(other);
             QVERIFY(!second.begin());
@@ -896,3 +896,4 @@ private Q_SLOTS:
 
 QTEST_MAIN(TestFoundation)
 #include "test_foundation.moc"
+#include "Notice.h"

@@ -107,7 +107,7 @@ private slots:
         Sql::Error err;
         QVERIFY(!addUnit(QStringLiteral("c"), &err));
         QVERIFY(err.isConnection() && err.write && !err.unknownOutcome);
-        DM().reportError(err);
+        Notice::failed(err);
         QTest::qWait(0);
         QCOMPARE(rec.texts(), texts({DbRestoredUnsavedText}));
         QCOMPARE(units(QStringLiteral("c")), 0);
@@ -126,7 +126,7 @@ private slots:
             QVERIFY(!t.commit());
             QCOMPARE(int(t.outcome()), int(Outcome::Unknown));
             QVERIFY(t.error().unknownOutcome);
-            DM().reportError(t.error());
+            Notice::failed(t.error());
             pending = t.pending();
         }
         QTest::qWait(0);
@@ -136,8 +136,8 @@ private slots:
         QCOMPARE(int(DM().lookUp(pending)), int(Outcome::Stored));
         DM().restoreForInput();
         QCOMPARE(units(QStringLiteral("d")), 1);
-        QTest::qWait(0);
-        QCOMPARE(rec.texts().size(), 1); // its return goes unsaid
+        // Back, the write is looked up at once and the user told what became of it.
+        QTRY_COMPARE(rec.texts(), texts({DbLostUnknownText}) << QString::fromUtf8(DbWasStoredText).arg(QStringLiteral("操作")));
     }
 
     // A statement the server is busy with is waited for, however long; a path that carries
@@ -160,7 +160,7 @@ private slots:
         t.start();
         QVERIFY(!Sql::scalar(db, QStringLiteral("select 1"), {}, &err));
         QVERIFY(err.isConnection());
-        DM().reportError(err);
+        Notice::failed(err);
         QVERIFY2(t.elapsed() < 7000, qPrintable(QString::number(t.elapsed())));
         QTest::qWait(0);
         QCOMPARE(rec.texts(), texts({DbLostText}));
@@ -236,7 +236,7 @@ private slots:
         QTest::qWait(100);
         QSqlQuery raw(DM().db());
         QVERIFY(!raw.exec(QStringLiteral("select count(*) from DrugUnit")));
-        DM().reportError(raw);
+        Notice::failed(raw);
         QTest::qWait(0);
         QCOMPARE(rec.texts(), texts({DbRestoredRedoText}));
     }
@@ -355,3 +355,4 @@ private slots:
 
 QTEST_MAIN(TestOutage)
 #include "test_outage.moc"
+#include "Notice.h"

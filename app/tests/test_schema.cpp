@@ -25,7 +25,7 @@ const QStringList kTables = {
     "RecipeLogDetail", "RecipeTemp", "ReportInfo", "ReturnDrug", "SaleDetail", "SaleStaTemp", "SaleSumDrug", "SaleSumPerson", "SaleTemp",
     "SaleTempHerbal", "StockInfo", "CustomerSum", "SumBulk", "SumMark",
     "StockInfoChangeLog", "StockOutInfo", "StockOutType", "StockPlan", "StorageCheck", "StorageInfo", "StorageLowLevel", "SupplyerCheck",
-    "SupplyerDetail", "SupplyerInfo", "TrainInfo", "VersionInfo", "YBSaleTemp", "YiBaoIDMap", "refuse",
+    "SupplyerDetail", "SupplyerInfo", "TrainInfo", "VersionInfo", "WriteToken", "YBSaleTemp", "YiBaoIDMap", "refuse",
 };
 
 QString catalogName(const QSqlDatabase& db, const QString& table)

@@ -4,6 +4,7 @@
 #include "DataModule.h"
 #include "Sql.h"
 #include "UiHelpers.h"
+#include "Notice.h"
 
 #include <QSqlQuery>
 
@@ -23,7 +24,7 @@ bool NameCombo::load(const QString& sql, const BindList& binds, const QString& n
     QSqlQuery q(DM().db());
     q.setForwardOnly(true);
     if (!Sql::run(q, sql, binds)) {
-        DM().reportError(q);
+        Notice::failed(q);
         return false;
     }
     while (q.next())

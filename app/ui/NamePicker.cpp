@@ -4,6 +4,7 @@
 #include "DataModule.h"
 #include "Sql.h"
 #include "UiHelpers.h"
+#include "Notice.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -72,7 +73,7 @@ bool NamePicker::search(const QString& code)
     const QString sql = QStringLiteral("select %1, %2 from %3 where %4 order by %2").arg(m_src.keyCol, m_src.nameCol, m_src.table, where);
     if (!Sql::run(q, sql, binds)) {
         hidePopup();
-        DM().reportError(q);
+        Notice::failed(q);
         return false;
     }
     m_popup->clear();

@@ -3,6 +3,7 @@
 #include "DataModule.h"
 #include "Sql.h"
 #include "UiHelpers.h"
+#include "Notice.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -26,7 +27,7 @@ bool OperatorCombo::load(const QString& sql, const BindList& binds, const QStrin
     QSqlQuery q(DM().db());
     q.setForwardOnly(true);
     if (!Sql::run(q, sql.isEmpty() ? QStringLiteral("select Oper_ID, OperName from OperInfo order by Oper_ID") : sql, binds)) {
-        DM().reportError(q);
+        Notice::failed(q);
         return false;
     }
     const QSqlRecord rec = q.record();

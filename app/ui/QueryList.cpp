@@ -8,6 +8,7 @@
 #include "ReadableTexts.h"
 #include "Sql.h"
 #include "UiHelpers.h"
+#include "Notice.h"
 
 #include <QEventLoop>
 #include <QHeaderView>
@@ -185,9 +186,9 @@ bool QueryList::run()
                 Sql::Error lost;
                 lost.kind = Sql::Error::Connection;
                 lost.text = m_lastError;
-                DM().reportError(lost);
+                Notice::failed(lost);
             } else {
-                DM().reportError();
+                Notice::failed();
             }
         }
         emit refreshed();

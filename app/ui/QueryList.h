@@ -12,10 +12,11 @@
 // value("Field") reads the current row. Rows stream in pages as the list scrolls, on both
 // engines, and only a window of them is held (StreamModel); statement()/binds() give the rows
 // to a print.
-// Failures are reported through DM().reportError unless setReportErrors(false).
+// Failures are reported through Notice::failed unless setReportErrors(false).
 #include "ColumnFit.h"
 #include "ListQueryModel.h"
 #include "Report.h"
+#include "Notice.h"
 
 #include <QPointer>
 #include <QSqlRecord>
@@ -56,7 +57,7 @@ public:
     bool refresh();
     // Empties the list and forgets the statement.
     void clearQuery();
-    // Reporting of failures: on by default (DM().reportError); off leaves it to the caller.
+    // Reporting of failures: on by default (Notice::failed); off leaves it to the caller.
     void setReportErrors(bool on) { m_reportErrors = on; }
     QString lastError() const { return m_lastError; }
 

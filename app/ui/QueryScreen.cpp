@@ -4,6 +4,7 @@
 #include "DataModule.h"
 #include "HeldRows.h"
 #include "PrintHelpers.h"
+#include "Notice.h"
 
 #include <QVBoxLayout>
 
@@ -119,7 +120,7 @@ bool QueryScreen::run()
         m_totals->setValues(values ? *values : std::vector<double>{});
         if (!values) {
             qWarning("database error: %s", qPrintable(err));
-            DM().reportError();
+            Notice::failed();
             ok = false;
         }
     }
@@ -210,7 +211,7 @@ bool PreviewRows(const Rpt::ReportDef& def, const QString& sql, const Sql::Binds
     const auto rows = HeldRows::read(DM().db(), sql, binds, &error);
     if (!rows) {
         qWarning("database error: %s", qPrintable(error));
-        DM().reportError();
+        Notice::failed();
         return false;
     }
     Rpt::Report(def, Rpt::DataSet(rows, rows->asRead())).preview(parent);
@@ -225,7 +226,7 @@ bool PreviewList(const Rpt::ReportDef& def, const QueryList& list, QWidget* pare
     std::optional<Rpt::DataSet> rows = list.listedRows(&error);
     if (!rows) {
         qWarning("database error: %s", qPrintable(error));
-        DM().reportError();
+        Notice::failed();
         return false;
     }
     Rpt::Report(def, std::move(*rows)).preview(parent);

@@ -3,6 +3,7 @@
 #include "DataModule.h"
 #include "EnterChain.h"
 #include "Msg.h"
+#include "Notice.h"
 
 #include <algorithm>
 
@@ -28,8 +29,9 @@ bool keepsItsWidth(const QWidget* w)
 
 void RegisterMessage::show() const
 {
-    if (text.isEmpty())
-        DM().reportError();
+    // After a loss of the connection the data module's word is the one message.
+    if (text.isEmpty() || Notice::metLoss())
+        Notice::failed();
     else
         Msg::show(kind, text, caption, QMessageBox::Ok);
 }
@@ -177,7 +179,9 @@ void RegisterPage::addBelowFields(QWidget* row)
 
 void RegisterPage::report(const FormBinder::Problem& problem) const
 {
-    if (problem.message.isEmpty())
+    if (Notice::metLoss())
+        Notice::failed();
+    else if (problem.message.isEmpty())
         m_form.focus(problem.column);
     else
         m_form.report(problem, true);

@@ -396,8 +396,7 @@ void TestStockForms::receiptAcrossALostConnection()
     QVERIFY(f.pendingLines().isEmpty());
     QCOMPARE(receipts(), 2); // the next statement opens the connection again
     QCOMPARE(owed(), 2);
-    QTest::qWait(0);
-    QCOMPARE(rec.texts(), (QStringList{question, QString::fromUtf8(DbRestoredText)}));
+    QTRY_COMPARE(rec.texts(), (QStringList{question, QString::fromUtf8(DbRestoredText)}));
 
     // Lost with the server away: named, kept, then found stored and not stored again.
     typeReceipt();
