@@ -8,6 +8,7 @@
 #include "NameCombo.h"
 #include "QueryList.h"
 #include "RegisterPage.h"
+#include "Relay.h"
 #include "SearchEdit.h"
 #include "Sql.h"
 #include "TestSupport.h"
@@ -17,6 +18,7 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -269,6 +271,46 @@ private slots:
 
     // Insert-only registers show no 修改/删除; the chosen row's stored values load, not the
     // formatted list columns.
+    // The reply to a register row's COMMIT lost with the server away: one message that its
+    // outcome is not known; back, the program finds it stored and says so, and the redo finds
+    // the row there instead of storing it twice.
+    void registerRowLostCommit()
+    {
+        if (!engines().contains(Engine::PostgreSQL))
+            QSKIP("no PostgreSQL test server");
+        QVERIFY(connectFresh(Engine::PostgreSQL));
+        Relay relay(DM().params());
+        QVERIFY(relay.listening());
+        QVERIFY(DM().connect(relay.params()));
+        auto done = qScopeGuard([] { DM().disconnect(); });
+        RegisterSpec spec;
+        spec.table = {QStringLiteral("DrugType"), QStringLiteral("Type_ID"), QStringLiteral("Name"), QString(), {}};
+        spec.fields = {{QStringLiteral("Name"), QStringLiteral("种类"), FieldKind::Text, {}, {}, QStringLiteral("请填写药品种类!")}};
+        spec.listColumns = {{QStringLiteral("Name"), QStringLiteral("药品类别"), 200}};
+        spec.texts.duplicate = QStringLiteral("该种类已经存在,请检查!");
+        RegisterPage page(spec);
+        QVERIFY(page.reload());
+        auto* name = qobject_cast<QLineEdit*>(page.field(QStringLiteral("Name")));
+        QVERIFY(name);
+        DM().setActionName(QStringLiteral("药品类别"));
+        Msg::Recorder rec;
+        name->setText(QStringLiteral("西药"));
+        relay.setRefusing(true);
+        relay.dropReplyTo("COMMIT");
+        page.addClick();
+        QTest::qWait(0);
+        QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(DbLostUnknownText)});
+        relay.setRefusing(false);
+        DM().restoreForInput(); // the next key or click
+        QTRY_COMPARE(rec.texts(), (QStringList{QString::fromUtf8(DbLostUnknownText), QString::fromUtf8(DbWasStoredText).arg(QStringLiteral("药品类别"))}));
+        rec.clear();
+        name->setText(QStringLiteral("西药"));
+        page.addClick();
+        QCOMPARE(rec.texts(), QStringList{spec.texts.duplicate});
+        QCOMPARE(count(QStringLiteral("select count(*) from DrugType where Name='西药'")), 1);
+        DM().setActionName({});
+    }
+
     void registerInsertOnlyAndStoredValues_data() { addEngineRows(); }
     void registerInsertOnlyAndStoredValues()
     {

@@ -3,6 +3,9 @@
 // connection holds uncommitted, and in pairs racing on one row from two connections. The row
 // never falls below zero and every unit is accounted for: in = taken out + left.
 #include "DataModule.h"
+#include "Msg.h"
+#include "Notice.h"
+#include "Relay.h"
 #include "Sql.h"
 #include "TestSupport.h"
 
@@ -10,6 +13,7 @@
 #include "sales/PartOpenData.h"
 #include "sales/SettleData.h"
 #include "stock/CabinetChangeData.h"
+#include "stock/ChangePriceData.h"
 #include "stock/StockOutData.h"
 
 #include <QElapsedTimer>
@@ -236,6 +240,8 @@ private slots:
     void refusesWhatAnotherTakeHolds();
     void pairsRacingOnOneRow_data() { addEngineRows(); }
     void pairsRacingOnOneRow();
+    void lostCommitNotStoredTwice_data() { addEngineRows(); }
+    void lostCommitNotStoredTwice();
 };
 
 // Each writer has done its checks while another connection holds the row's last unit taken
@@ -358,3 +364,100 @@ void TestStockWriters::pairsRacingOnOneRow()
 
 QTEST_MAIN(TestStockWriters)
 #include "test_stock_writers.moc"
+
+// The reply to a write's COMMIT is lost with the server away (stock out, move, supplier return,
+// price change): the one message says its outcome is not known; the redo, once the server is
+// back, is not sent: the one message says the write was stored, and it is stored once.
+void TestStockWriters::lostCommitNotStoredTwice()
+{
+    if (currentEngine() != Engine::PostgreSQL)
+        QSKIP("a relay before the server");
+    SupplierSeed supplier;
+    supplier.id = 1;
+    supplier.name = QStringLiteral("华东医药");
+    QVERIFY(addSupplier(supplier));
+    TestSupport::Relay relay(DM().params());
+    QVERIFY(relay.listening());
+    QVERIFY(DM().connect(relay.params()));
+    const QString oper = QStringLiteral("01");
+    struct Case {
+        const char* what;
+        std::function<bool(const Row&)> write;
+        std::function<int(const Row&)> stored; // how many times it was stored
+    };
+    const auto stockOut = [&](const Row& r, bool toSupplier) {
+        StockOutInput in;
+        in.storageIndex = r.index;
+        in.stockIndex = r.batch;
+        in.amount = 1;
+        in.price = 8;
+        in.kindId = 1;
+        in.operId = oper;
+        in.outPrice = 10;
+        if (toSupplier)
+            in.supplier = StockOutSupplier{1, supplier.name};
+        QString error;
+        return TakeStockOut(DM().db(), in, &error) == StockOutOutcome::Done;
+    };
+    const auto outs = [](const Row& r) {
+        return count(QStringLiteral("select count(*) from StockOutInfo where Stock_Index=:b"), {{QStringLiteral(":b"), r.batch}});
+    };
+    const Case cases[] = {
+        {"药品出库", [&](const Row& r) { return stockOut(r, false); }, outs},
+        {"供应商退货",
+         [&](const Row& r) { return stockOut(r, true); },
+         [](const Row&) { return count(QStringLiteral("select count(*) from SupplyerDetail")); }},
+        {"货位移动",
+         [&](const Row& r) {
+             MoveInput in;
+             in.sourceIndex = r.index;
+             in.stockIndex = r.batch;
+             in.drugId = Drug;
+             in.fromCabinet = Counter;
+             in.toCabinet = Store;
+             in.amount = 1;
+             in.stockPrice = 8;
+             in.when = QDateTime::currentDateTime();
+             QString error;
+             return MoveStock(DM().db(), in, nullptr, &error) == MoveOutcome::Moved;
+         },
+         [](const Row& r) { return count(QStringLiteral("select count(*) from CabinetChangeInfo where Stock_Index=:b"), {{QStringLiteral(":b"), r.batch}}); }},
+        {"调价",
+         [&](const Row& r) {
+             PriceChangeInput in;
+             in.stockIndex = r.batch;
+             in.drugId = Drug;
+             in.priceBefore = 10;
+             in.prices.outPrice = 12;
+             in.prices.pfPrice = 9;
+             in.operId = oper;
+             QString error;
+             return ChangeBatchPrices(DM().db(), in, &error) == PriceChangeOutcome::Changed;
+         },
+         [](const Row& r) { return count(QStringLiteral("select count(*) from ChangePriceLog where Stock_Index=:b"), {{QStringLiteral(":b"), r.batch}}); }},
+    };
+    int n = 100;
+    for (const Case& c : cases) {
+        const QString what = QString::fromUtf8(c.what);
+        const Row r = addRow(++n, 10);
+        QVERIFY(r.index);
+        DM().setActionName(what);
+        Msg::Recorder rec;
+        relay.setRefusing(true);
+        relay.dropReplyTo("COMMIT");
+        QVERIFY2(!c.write(r), c.what);
+        Notice::failed(QStringLiteral("数据库连接失败,请确认"));
+        QTest::qWait(0);
+        QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(DbLostUnknownText)});
+        rec.clear();
+        relay.setRefusing(false);
+        QVERIFY2(!c.write(r), c.what); // the redo
+        Notice::failed(QStringLiteral("数据库连接失败,请确认"));
+        QTest::qWait(0);
+        QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(DbWasStoredText).arg(what)});
+        DM().restoreForInput(); // the next key or click
+        QVERIFY2(c.stored(r) == 1, qPrintable(what + QStringLiteral(": ") + QString::number(c.stored(r))));
+        QCOMPARE(int(DM().outage()), int(Outage::State::Up));
+    }
+    DM().setActionName({});
+}

@@ -1,0 +1,220 @@
+// How the window waits for the database: a server busy with healthy work is waited for however
+// long and never called lost; the window paints while a statement waits behind another
+// workstation's lock, and says behind what; a workstation whose path dies inside a transaction
+// does not hold its rows on the server for long; a write's outcome is looked up by its own
+// token, never by a key another workstation can take.
+#include "DataModule.h"
+#include "LockKeys.h"
+#include "Msg.h"
+#include "Relay.h"
+#include "Sql.h"
+#include "TestSupport.h"
+#include "Wait.h"
+#include "WaitPanel.h"
+#include "ClockKey.h"
+
+#include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+using namespace TestSupport;
+
+namespace {
+
+// The program's connection to a fresh PostgreSQL database, through a relay.
+struct Relayed {
+    std::unique_ptr<Relay> relay;
+    bool start()
+    {
+        if (!connectFresh(Engine::PostgreSQL))
+            return false;
+        relay = std::make_unique<Relay>(DM().params());
+        return relay->listening() && DM().connect(relay->params());
+    }
+    ~Relayed() { DM().disconnect(); }
+};
+
+// A second workstation's connection to the same database, straight to the server.
+struct Other {
+    QSqlDatabase db;
+    explicit Other(const ConnectionParams& params)
+    {
+        db = AddDatabase(QStringLiteral("other"), params);
+        db.open();
+    }
+    ~Other()
+    {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    }
+};
+
+// Counts the window's paints and the longest time between two ticks of a 20 ms timer.
+struct Stopwatch {
+    struct Canvas : QWidget {
+        int paints = 0;
+        void paintEvent(QPaintEvent*) override { ++paints; }
+    } canvas;
+    QTimer tick;
+    QElapsedTimer since;
+    qint64 longest = 0;
+    Stopwatch()
+    {
+        canvas.resize(40, 40);
+        canvas.show();
+        tick.setInterval(20);
+        QObject::connect(&tick, &QTimer::timeout, [this] {
+            longest = qMax(longest, since.restart());
+            canvas.update();
+        });
+        since.start();
+        tick.start();
+    }
+};
+
+} // namespace
+
+class TestWaits : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Healthy long work is not cut: two 6 s statements back to back and a run of 200 ms ones,
+    // longer than any limit a watch of many statements once used; the window paints meanwhile.
+    void busyServerWaited()
+    {
+        if (!engines().contains(Engine::PostgreSQL))
+            QSKIP("no PostgreSQL test server");
+        Relayed r;
+        QVERIFY(r.start());
+        Msg::Recorder rec;
+        Stopwatch watch;
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < 2; ++i) {
+            Sql::Error err;
+            QVERIFY2(Sql::scalar(DM().db(), QStringLiteral("select pg_sleep(6)"), {}, &err), qPrintable(err.text));
+        }
+        QVERIFY(t.elapsed() >= 12000);
+        QVERIFY2(watch.longest < 1000, qPrintable(QString::number(watch.longest)));
+        QVERIFY(watch.canvas.paints > 50);
+        for (int i = 0; i < 100; ++i) {
+            Sql::Error err;
+            QVERIFY2(Sql::scalar(DM().db(), QStringLiteral("select pg_sleep(0.2)"), {}, &err), qPrintable(err.text));
+        }
+        QCOMPARE(int(DM().outage()), int(Outage::State::Up));
+        QTest::qWait(0);
+        QVERIFY(rec.texts().isEmpty());
+    }
+
+    // A write waits 3 s behind a row (PostgreSQL) or the file (SQLite) another workstation holds:
+    // the window paints all along, and is told behind what after the server was asked; the
+    // write then stores.
+    void paintsDuringLockWait_data() { addEngineRows(); }
+    void paintsDuringLockWait()
+    {
+        QVERIFY(connectFresh(currentEngine()));
+        const bool server = currentEngine() == Engine::PostgreSQL;
+        QVERIFY(Sql::exec(DM().db(), QStringLiteral("insert into DrugUnit (Name) values ('盒')")));
+        Other other(DM().params());
+        QVERIFY(other.db.isOpen());
+        QVERIFY(other.db.transaction());
+        std::optional<AnnounceActivity> named;
+        if (server) {
+            named.emplace(other.db, Activity::Restore);
+            QVERIFY(Sql::exec(other.db, QStringLiteral("update DrugUnit set Name='盒' where Name='盒'")));
+        } else {
+            QVERIFY(Sql::exec(other.db, QStringLiteral("insert into DrugUnit (Name) values ('支')")));
+        }
+        QString shown;
+        QTimer look;
+        look.setInterval(100);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (WaitPanel::visible())
+                shown = WaitPanel::text();
+        });
+        look.start();
+        QTimer::singleShot(3500, [&] {
+            named.reset();
+            other.db.commit();
+        });
+        Stopwatch watch;
+        Msg::Recorder rec;
+        QElapsedTimer t;
+        t.start();
+        Sql::Error err;
+        QVERIFY2(Sql::exec(DM().db(), QStringLiteral("update DrugUnit set Name='瓶' where Name='盒'"), {}, &err), qPrintable(err.text));
+        QVERIFY(t.elapsed() >= 3000);
+        QVERIFY(watch.canvas.paints >= 20);
+        QVERIFY2(watch.longest < 1000, qPrintable(QString::number(watch.longest)));
+        QVERIFY2(shown.startsWith(server ? QStringLiteral("等待另一工作站完成数据恢复…") : QStringLiteral("等待另一工作站…")),
+                 qPrintable(shown));
+        QCOMPARE(count(QStringLiteral("select count(*) from DrugUnit where Name='瓶'")), 1);
+        QTest::qWait(0);
+        QVERIFY(rec.texts().isEmpty());
+    }
+
+    // The path dies between two statements of a transaction that holds a row: the server ends
+    // the idle transaction by itself, and another workstation gets the row within ~15 s.
+    void deadPathFreesRow()
+    {
+        if (!engines().contains(Engine::PostgreSQL))
+            QSKIP("no PostgreSQL test server");
+        Relayed r;
+        QVERIFY(r.start());
+        QVERIFY(Sql::exec(DM().db(), QStringLiteral("insert into DrugUnit (Name) values ('盒')")));
+        ConnectionParams direct = DM().params();
+        direct.host = QString::fromLatin1(qgetenv("KELVARO_TEST_PGURL")).section(QLatin1Char('@'), 1).section(QLatin1Char('/'), 0, 0);
+        Other other(direct);
+        QVERIFY(other.db.isOpen());
+        QVERIFY(QSqlQuery(other.db).exec(QStringLiteral("set lock_timeout = '40s'")));
+        {
+            Transaction tx(DM().db());
+            QVERIFY(tx.begin());
+            QVERIFY(Sql::exec(DM().db(), QStringLiteral("update DrugUnit set Name='瓶' where Name='盒'")));
+            r.relay->setStopped(true);
+            QElapsedTimer t;
+            t.start();
+            Sql::Error err;
+            QVERIFY2(Sql::exec(other.db, QStringLiteral("update DrugUnit set Name='袋' where Name='盒'"), {}, &err), qPrintable(err.text));
+            QVERIFY2(t.elapsed() < 20000, qPrintable(QString::number(t.elapsed())));
+        }
+        QCOMPARE(Sql::scalar(other.db, QStringLiteral("select count(*) from DrugUnit where Name='袋'")).value_or(QVariant()).toInt(), 1);
+        r.relay->setStopped(false);
+    }
+
+    // A write's outcome is found by its token: another workstation's row under the same clock key
+    // (a ticket taken in the same second after a rollback) does not make an unsaved write stored.
+    void lookUpByToken_data() { addEngineRows(); }
+    void lookUpByToken()
+    {
+        QVERIFY(connectFresh(currentEngine()));
+        PendingWrite unsaved;
+        {
+            Transaction tx(DM().db());
+            QVERIFY(tx.begin());
+            QVERIFY(Sql::exec(DM().db(), QStringLiteral("insert into DrugUnit (Name) values ('20261215120000')")));
+            unsaved = tx.pending();
+            // rolled back
+        }
+        QVERIFY(!unsaved.token.isEmpty());
+        // Another workstation stores a row under the same key.
+        QVERIFY(Sql::exec(DM().db(), QStringLiteral("insert into DrugUnit (Name) values ('20261215120000')")));
+        QCOMPARE(int(DM().lookUp(unsaved)), int(Outcome::NotStored));
+        PendingWrite stored;
+        {
+            Transaction tx(DM().db());
+            QVERIFY(tx.begin());
+            QVERIFY(Sql::exec(DM().db(), QStringLiteral("insert into DrugUnit (Name) values ('x')")));
+            stored = tx.pending();
+            QVERIFY(tx.commit());
+        }
+        QCOMPARE(int(DM().lookUp(stored)), int(Outcome::Stored));
+    }
+};
+
+QTEST_MAIN(TestWaits)
+#include "test_waits.moc"
