@@ -52,23 +52,6 @@ namespace {
 const QString Operator = QStringLiteral("B01");
 const QString Password = QStringLiteral("bench");
 
-// The working folder of one start: Drug.ini naming the benchmark database (PostgreSQL as the
-// server, SQLite as the client-mode file its data source names), the alarm on.
-bool prepareFolder(const QString& dir, Engine e)
-{
-    const ConnectionParams p = BenchGen::params(e);
-    QString ini = QStringLiteral("[Config]\nAlarm=1\n[ValidTime]\nValidTime=90\n[Display]\nCom=null\n");
-    if (e == Engine::PostgreSQL)
-        ini += QStringLiteral("[SQLServer]\nSQLServer=1\nServerName=%1\nDatabaseName=%2\nUserName=%3\nPassword=%4\n")
-                   .arg(p.host, p.database, p.user, p.password);
-    else
-        ini += QStringLiteral("[Client]\nIsClient=1\n");
-    QFile f(dir + QStringLiteral("/Drug.ini"));
-    QFile odbc(dir + QStringLiteral("/odbc.ini"));
-    return f.open(QIODevice::WriteOnly) && f.write(ini.toUtf8()) > 0 && odbc.open(QIODevice::WriteOnly)
-           && odbc.write(QStringLiteral("[DrugDBClient]\nDriver=SQLite3\nDatabase=%1\n").arg(p.sqlitePath).toUtf8()) > 0;
-}
-
 // One start in this process: prints "FIG <login shown> <engine> <longest stall> <engine> <alarm shown>
 // <password check> <logged in>".
 int child(Engine e, const QString& dir)
@@ -405,12 +388,10 @@ int main(int argc, char** argv)
     return BenchGen::forEachEngine(sizes, {BenchGen::Via::Generator}, [&](const BenchGen::EngineRun& turn) {
         QSqlDatabase db = turn.db();
         // An operator of the operators table (the built-in accounts get no alarm).
-        Sql::exec(db, QStringLiteral("delete from OperInfo where Oper_ID=:o"), {{QStringLiteral(":o"), Operator}});
-        if (!Sql::exec(db, QStringLiteral("insert into OperInfo (Oper_ID,OperName,OperPwd,IsActive,OperLevel) values (:o,'测试员',:p,'是',1)"),
-                       {{QStringLiteral(":o"), Operator}, {QStringLiteral(":p"), HashPassword(Password)}}))
+        if (!BenchGen::addOperator(db, Operator, Password))
             return false;
         QTemporaryDir dir;
-        if (!prepareFolder(dir.path(), turn.engine))
+        if (!BenchGen::prepareProgramFolder(dir.path(), turn.engine))
             return false;
         std::vector<double> login, startEngine, answer, loginEngine, alarm, check, loggedIn;
         for (int i = 0; i < 7; ++i) {
@@ -474,7 +455,7 @@ int main(int argc, char** argv)
         std::printf("    of which the operator's password check alone (a hash slow on purpose): median %.1f ms, p90 %.1f ms\n", c.median, c.p90);
         const Spread a = spreadOfTimes(alarm);
         std::printf("    the alarm window shown after the Enter: median %.1f ms, p90 %.1f ms (its counts off the GUI thread)\n", a.median, a.p90);
-        Sql::exec(db, QStringLiteral("delete from OperInfo where Oper_ID=:o"), {{QStringLiteral(":o"), Operator}});
+        BenchGen::removeOperator(db, Operator);
         return true;
     });
 }
