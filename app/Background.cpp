@@ -1,6 +1,7 @@
 #include "Background.h"
 
 #include "DataModule.h"
+#include "Dialect.h"
 #include "Wait.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <QThread>
 
 #include <QSqlDriver>
+#include <QSqlQuery>
 
 #include <atomic>
 
@@ -79,6 +81,12 @@ void endKept()
 }
 
 } // namespace
+
+void OnePassCache(const QSqlDatabase& db)
+{
+    if (!Dialect::of(db).isPostgres())
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size=-2000"));
+}
 
 void RunOnOwnConnection(QObject* receiver, const BackgroundWork& work, const BackgroundDone& done)
 {

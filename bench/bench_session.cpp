@@ -14,17 +14,15 @@
 // system's page cache first, on PostgreSQL the server's caches as they are: restart the server
 // and drop its files for a cold server, see KELVARO_BENCH_PGDATA), then "warm" (a new program at
 // once after, the engine's caches holding what the first run read). KELVARO_BENCH_RUNS=warm or
-// =cold runs one of them. The window is 1280x800, offscreen unless QT_QPA_PLATFORM says otherwise
+// =cold runs one of them; KELVARO_BENCH_ONLY=text only the parts whose name holds the text. The window is 1280x800, offscreen unless QT_QPA_PLATFORM says otherwise
 // (QT_QPA_PLATFORM=xcb with DISPLAY: on an X server, under its window manager if one runs).
 #include "BenchGen.h"
 
 #include "app/Common.h"
-#include "app/Config.h"
 #include "app/Msg.h"
 #include "app/ReportPreview.h"
 #include "app/shell/Login.h"
 #include "app/shell/MainWindow.h"
-#include "app/shell/ScreenRegistry.h"
 #include "app/shell/StartUp.h"
 #include "app/ui/QueryList.h"
 #include "app/ui/QueryScreen.h"
@@ -227,6 +225,8 @@ void printClick(Steps& steps, const QString& what, const std::function<void()>& 
     steps.begin();
     click();
     steps.end(QStringLiteral("%1 (preview's first page drawn, %2 pages)").arg(what).arg(pages), shown, 3000);
+    if (!rec.texts().isEmpty())
+        std::printf("-- messages shown: %s\n", qPrintable(rec.texts().join(QStringLiteral(" | "))));
 }
 
 QAction* menuItem(const char* name)
@@ -339,18 +339,13 @@ int child(const QString& dir, const QString& place)
     char name[] = "bench_session";
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
-    app.setFont(ProgramFont());
-    SetWorkDir(dir);
-    register_masterdata_screens();
-    register_stock_screens();
-    register_sales_screens();
-    register_quality_screens();
-    register_admin_screens();
+    BenchGen::setUpProgram(app, dir);
 
     Stopwatch watch;
     Steps steps(watch);
     Msg::Recorder rec; // a message box is recorded (and printed at the end), not waited on
     bool loginShown = false;
+    double loggedIn = -1;
     rec.modalHandler = [&](QDialog* d) {
         auto* login = qobject_cast<TfrmLogin*>(d);
         if (!login)
@@ -367,7 +362,7 @@ int child(const QString& dir, const QString& place)
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(login->Edt_Pwd, &press);
         QApplication::sendEvent(login->Edt_Pwd, &release);
-        waitUntil(steps.clock(), [&] { return login->isHidden(); });
+        loggedIn = waitUntil(steps.clock(), [&] { return login->isHidden(); });
         return login->result();
     };
     TfrmMain* w = frmMain();
@@ -386,15 +381,23 @@ int child(const QString& dir, const QString& place)
     }
     steps.end(QStringLiteral("login's Enter (the alarm window with its counts)"),
               waitUntil(steps.clock(), [] { return frm_Alarm()->isVisible(); }), 1000);
+    std::printf("%7.0f ms  ... of which until logged in (the login window closed, the password checked)\n", loggedIn);
     if (CurrentOperator.Oper_ID != Operator) {
         std::fprintf(stderr, "not logged in: %s\n", qPrintable(rec.texts().join(QLatin1Char('|'))));
         return 1;
     }
     frm_Alarm()->close();
 
-    statistics(steps);
-    changeTable(steps, place);
-    stockQuery(steps);
+    // KELVARO_BENCH_ONLY=text runs, after the login, only the parts whose name holds the text
+    // ("statistics", "change table", "stock query").
+    const QString only = qEnvironmentVariable("KELVARO_BENCH_ONLY");
+    const auto wanted = [&only](const char* part) { return only.isEmpty() || QLatin1String(part).contains(only); };
+    if (wanted("statistics"))
+        statistics(steps);
+    if (wanted("change table"))
+        changeTable(steps, place);
+    if (wanted("stock query"))
+        stockQuery(steps);
 
     std::printf("-- the session's peak memory: %.0f MB (target %d MB) %s\n", steps.sessionPeak(), MemoryTargetMb,
                 steps.sessionPeak() <= MemoryTargetMb ? "ok" : "OVER");

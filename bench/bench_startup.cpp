@@ -13,12 +13,10 @@
 #include "EngineTime.h"
 
 #include "app/Common.h"
-#include "app/Config.h"
 #include "app/Msg.h"
 #include "app/Password.h"
 #include "app/shell/Login.h"
 #include "app/shell/MainWindow.h"
-#include "app/shell/ScreenRegistry.h"
 #include "app/shell/StartUp.h"
 #include "stock/Alarm.h"
 
@@ -63,13 +61,7 @@ int child(Engine e, const QString& dir)
     char name[] = "bench_startup";
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
-    app.setFont(ProgramFont());
-    SetWorkDir(dir);
-    register_masterdata_screens();
-    register_stock_screens();
-    register_sales_screens();
-    register_quality_screens();
-    register_admin_screens();
+    BenchGen::setUpProgram(app, dir);
 
     double loginShown = -1, startEngine = -1, answered = -1, loginEngine = -1, alarmShown = -1, longestStall = -1;
     std::vector<Sql::StatementLog::Entry> startStatements;
@@ -181,6 +173,24 @@ struct XStart {
     double cpu = -1;    // the program's CPU time by then
 };
 
+// An environment as exec takes it.
+class Environ {
+public:
+    explicit Environ(const QProcessEnvironment& env)
+    {
+        for (const QString& kv : env.toStringList())
+            m_text.push_back(kv.toLocal8Bit());
+        for (QByteArray& kv : m_text)
+            m_pointers.push_back(kv.data());
+        m_pointers.push_back(nullptr);
+    }
+    char** data() { return m_pointers.data(); }
+
+private:
+    std::vector<QByteArray> m_text;
+    std::vector<char*> m_pointers;
+};
+
 // Whether a window manager runs on the display: only one client may redirect the root
 // window's children, so a second request is refused.
 bool windowManagerRuns(Display* d)
@@ -240,13 +250,7 @@ XStart startOnX(const QString& program, const QString& dir, const QProcessEnviro
         return match;
     };
 
-    std::vector<QByteArray> envText;
-    for (const QString& kv : env.toStringList())
-        envText.push_back(kv.toLocal8Bit());
-    std::vector<char*> envp;
-    for (QByteArray& kv : envText)
-        envp.push_back(kv.data());
-    envp.push_back(nullptr);
+    Environ envp(env);
     QByteArray path = QFile::encodeName(program);
     char* argv[] = {path.data(), nullptr};
     const QByteArray folder = QFile::encodeName(dir);
@@ -312,13 +316,7 @@ public:
         const QString path = QStandardPaths::findExecutable(name);
         if (path.isEmpty())
             return false;
-        std::vector<QByteArray> envText;
-        for (const QString& kv : env.toStringList())
-            envText.push_back(kv.toLocal8Bit());
-        std::vector<char*> envp;
-        for (QByteArray& kv : envText)
-            envp.push_back(kv.data());
-        envp.push_back(nullptr);
+        Environ envp(env);
         QByteArray file = QFile::encodeName(path);
         char* argv[] = {file.data(), nullptr};
         posix_spawn_file_actions_t actions;

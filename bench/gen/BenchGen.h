@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <vector>
 
+class QApplication;
 class QWidget;
 
 // Sizes of the benchmark database. Today's size by default (a year of sales);
@@ -136,6 +137,8 @@ bool prepareProgramFolder(const QString& dir, Engine e);
 // the same number, and removeOperator takes it away with its places.
 bool addOperator(const QSqlDatabase& db, const QString& id, const QString& password);
 void removeOperator(const QSqlDatabase& db, const QString& id);
+// The program's font, working folder and screens, as its main() sets them up.
+void setUpProgram(QApplication& app, const QString& dir);
 
 // Timing: runs fn n times and returns the median in milliseconds.
 double medianMs(int n, const std::function<void(int)>& fn);

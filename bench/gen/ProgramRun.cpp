@@ -2,9 +2,13 @@
 // that names the database, and an operator who may log in.
 #include "BenchGen.h"
 
+#include "Config.h"
+#include "Fonts.h"
 #include "Password.h"
+#include "shell/ScreenRegistry.h"
 #include "Sql.h"
 
+#include <QApplication>
 #include <QFile>
 
 namespace BenchGen {
@@ -36,6 +40,17 @@ bool addOperator(const QSqlDatabase& db, const QString& id, const QString& passw
                      QStringLiteral("insert into OperInfo (Oper_ID,OperName,OperPwd,IsActive,OperLevel%1) values (:o,'测试员',:p,'是',1%2)")
                          .arg(rights, ones),
                      {{QStringLiteral(":o"), id}, {QStringLiteral(":p"), HashPassword(password)}});
+}
+
+void setUpProgram(QApplication& app, const QString& dir)
+{
+    app.setFont(ProgramFont());
+    SetWorkDir(dir);
+    register_masterdata_screens();
+    register_stock_screens();
+    register_sales_screens();
+    register_quality_screens();
+    register_admin_screens();
 }
 
 void removeOperator(const QSqlDatabase& db, const QString& id)
