@@ -1,0 +1,187 @@
+// Lists read beside the window: reading on after the last row read when rows were written
+// between two pages.
+#include "DataModule.h"
+#include "KeptStatements.h"
+#include "TestSupport.h"
+#include "ui/ListOrder.h"
+#include "ui/StreamModel.h"
+
+#include <QElapsedTimer>
+#include <QSqlField>
+#include <QtTest>
+
+#include <atomic>
+#include <thread>
+
+using namespace TestSupport;
+
+namespace {
+
+// Units 10, 20 ... 3000: room for a row between any two.
+bool seedSpacedUnits()
+{
+    return exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<300) "
+                               "INSERT INTO DrugUnit (Unit_ID, Name) SELECT i*10, 'u' || (i*10) FROM n"));
+}
+
+QList<int> ids(StreamModel& m)
+{
+    QList<int> out;
+    const int rows = m.fetchToEnd();
+    for (int row = 0; row < rows; ++row)
+        out << m.rawData(row, 0).toInt();
+    return out;
+}
+
+} // namespace
+
+class TestLists : public QObject {
+    Q_OBJECT
+
+private slots:
+    // SQLite: the program writes between two pages (its statement is reset for the write) and
+    // the list reads on after the last row it read, by the statement's order: a row deleted
+    // among those read hides no row after it, a row written before the rows read shows no row
+    // twice, a row written after them shows once, and a changed last row is not shown again.
+    // Orders by a unique key either way, by a computed key with equal values across the page's
+    // end, and with NULL keys.
+    void readsOnAfterTheLastRowRead_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<QList<int>>("added");
+        QTest::addColumn<QList<int>>("removed");
+        const QString none;
+        QTest::newRow("row 101 deleted") << "Unit_ID" << none << "delete from DrugUnit where Unit_ID = 1010" << QList<int>{} << QList<int>{};
+        QTest::newRow("row after deleted") << "Unit_ID" << none << "delete from DrugUnit where Unit_ID = 1040" << QList<int>{} << QList<int>{1040};
+        QTest::newRow("row 100 inserted") << "Unit_ID" << none << "insert into DrugUnit (Unit_ID, Name) values (995, 'n')" << QList<int>{}
+                                          << QList<int>{};
+        QTest::newRow("row after inserted") << "Unit_ID" << none << "insert into DrugUnit (Unit_ID, Name) values (1025, 'n')"
+                                            << QList<int>{1025} << QList<int>{};
+        QTest::newRow("last row read changed") << "Unit_ID" << none << "update DrugUnit set Name = 'changed' where Unit_ID = 1020"
+                                               << QList<int>{} << QList<int>{};
+        QTest::newRow("descending, row 101 deleted") << "Unit_ID desc" << none << "delete from DrugUnit where Unit_ID = 2000"
+                                                     << QList<int>{} << QList<int>{};
+        QTest::newRow("equal keys, one more") << "Grp" << none << "insert into DrugUnit (Unit_ID, Name) values (1015, 'n')"
+                                              << QList<int>{1015} << QList<int>{};
+        QTest::newRow("equal keys, one gone") << "Grp" << none << "delete from DrugUnit where Unit_ID = 1010" << QList<int>{}
+                                              << QList<int>{};
+        QTest::newRow("two terms, before the position") << "Grp desc, Unit_ID" << none
+                                                        << "insert into DrugUnit (Unit_ID, Name) values (2005, 'n')" << QList<int>{}
+                                                        << QList<int>{};
+        QTest::newRow("NULL keys read") << "Nul, Unit_ID" << "update DrugUnit set Name = null where Unit_ID <= 1100"
+                                        << "delete from DrugUnit where Unit_ID = 1010" << QList<int>{} << QList<int>{};
+        QTest::newRow("NULL keys last, descending") << "Nul desc, Unit_ID desc" << "update DrugUnit set Name = null where Unit_ID <= 1990"
+                                                    << "insert into DrugUnit (Unit_ID, Name) values (1985, null)" << QList<int>{1985}
+                                                    << QList<int>{};
+    }
+    void readsOnAfterTheLastRowRead()
+    {
+        QFETCH(QString, order);
+        QFETCH(QString, before);
+        QFETCH(QString, write);
+        QFETCH(QList<int>, added);
+        QFETCH(QList<int>, removed);
+        QVERIFY(connectFresh(Engine::SQLite));
+        QVERIFY(seedSpacedUnits());
+        if (!before.isEmpty())
+            QVERIFY(exec(before));
+        const QString sql = QStringLiteral("select Unit_ID, Name, Unit_ID / 50 as Grp, case when Name is null then null else Unit_ID end as Nul"
+                                           " from DrugUnit where Unit_ID > :min order by ")
+                            + order;
+        const Sql::Binds binds{{QStringLiteral(":min"), 0}};
+        StreamModel engine;
+        QVERIFY(engine.setStatement(DM().db(), sql, binds));
+        QList<int> expected = ids(engine);
+        engine.clear();
+
+        StreamModel m;
+        m.setPageSize(102);
+        QVERIFY2(m.setStatement(DM().db(), sql, binds), qPrintable(m.lastError()));
+        QCOMPARE(m.rowCount(), 102);
+        QVERIFY(m.canFetchMore());
+        QVERIFY(Sql::exec(DM().db(), write)); // resets the list's statement for the write
+        for (int id : removed)
+            expected.removeOne(id);
+        QList<int> listed = ids(m);
+        for (int id : added) {
+            QCOMPARE(listed.count(id), 1);
+            listed.removeOne(id);
+        }
+        QCOMPARE(listed, expected);
+    }
+
+    // The terms a list's statement is read on by: its last ORDER BY, each term a column of the
+    // result; anything else is read by position.
+    void orderTerms()
+    {
+        const struct {
+            const char* sql;
+            const char* columns; // the result columns of the terms, "-" for none
+        } cases[] = {
+            {"select a, b from t order by b desc, a", "1,0"},
+            {"select T.a, b from t T where x in (select y from u order by y) order by T.a", "0"},
+            {"select T.a as a, b from t T order by T.a asc", "0"},
+            {"select T.a as c, b from t T order by T.a", "-"},     // another column under that name
+            {"select * from t order by b limit 5", "-"},
+            {"select a, b from t order by a + b", "-"},
+            {"select a, b from t order by a collate nocase", "-"},
+            {"select a, 'order by b' as b from t", "-"},
+            {"select a, b from t order by c", "-"},
+            {"select a, b from t order by (a)", "-"},
+        };
+        QSqlRecord rec;
+        rec.append(QSqlField(QStringLiteral("a")));
+        rec.append(QSqlField(QStringLiteral("b")));
+        for (const auto& c : cases) {
+            const QString sql = QString::fromLatin1(c.sql);
+            const auto terms = Stream::trailingOrder(sql);
+            QStringList columns;
+            for (int col : terms ? Stream::orderColumns(sql, *terms, rec) : std::vector<int>{})
+                columns << QString::number(col);
+            QCOMPARE(columns.isEmpty() ? QStringLiteral("-") : columns.join(QLatin1Char(',')), QString::fromLatin1(c.columns));
+        }
+    }
+
+    // The kept statements are taken, given back and reset from several threads at once (the
+    // window's, the database thread, the login's connection) without a fault.
+    void keptStatementsAcrossThreads()
+    {
+        QVERIFY(connectFresh(Engine::SQLite));
+        const ConnectionParams p = DM().params();
+        std::atomic<bool> stop{false};
+        std::atomic<int> failures{0};
+        std::thread other([&] {
+            ThreadConnection c(QStringLiteral("kept_other"), p);
+            if (!c.ok()) {
+                ++failures;
+                return;
+            }
+            const QSqlDatabase db = c.db();
+            for (int i = 0; !stop; ++i) {
+                // Many texts: entries come and go while the other thread walks them.
+                auto q = LiteStatements::instance().take(db.driver(), QStringLiteral("select %1").arg(i % 97), false);
+                if (!q || !q->query.exec())
+                    ++failures;
+                else
+                    LiteStatements::instance().giveBack(q);
+            }
+        });
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; t.elapsed() < 300; ++i) {
+            auto q = LiteStatements::instance().take(DM().db().driver(), QStringLiteral("select %1 + 1").arg(i % 89), false);
+            QVERIFY(q && q->query.exec() && q->query.next());
+            LiteStatements::instance().interruptReads(DM().db().driver());
+            LiteStatements::instance().giveBack(q);
+        }
+        stop = true;
+        other.join();
+        QCOMPARE(failures.load(), 0);
+    }
+
+};
+
+QTEST_MAIN(TestLists)
+#include "test_lists.moc"
