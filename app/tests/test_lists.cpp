@@ -1,7 +1,10 @@
 // Lists read beside the window: reading on after the last row read when rows were written
-// between two pages.
+// between two pages, and a stop that never waits for the server.
+#include "Background.h"
 #include "DataModule.h"
 #include "KeptStatements.h"
+#include "Relay.h"
+#include "ServerCancel.h"
 #include "TestSupport.h"
 #include "ui/ListOrder.h"
 #include "ui/StreamModel.h"
@@ -181,6 +184,47 @@ private slots:
         QCOMPARE(failures.load(), 0);
     }
 
+
+    // A list's read beside the window is stopped without waiting for the server: on a path that
+    // accepts connections but carries nothing the stop returns at once, and the statement ends
+    // once the path carries again.
+    void stopNeverWaits()
+    {
+        if (!engines().contains(Engine::PostgreSQL))
+            QSKIP("no PostgreSQL test server");
+        QVERIFY(connectFresh(Engine::PostgreSQL));
+        Relay relay(DM().params());
+        QVERIFY(relay.listening());
+        QVERIFY(DM().connect(relay.params()));
+        auto disconnect = qScopeGuard([] { DM().disconnect(); });
+        const auto stop = std::make_shared<StatementStop>();
+        QObject receiver;
+        std::atomic<bool> running{false};
+        bool ended = false;
+        RunOnOwnConnection(
+            &receiver,
+            [stop, &running](const QSqlDatabase& db, QString*) {
+                stop->bind(db);
+                running = true;
+                const auto slept = Sql::scalar(db, QStringLiteral("select pg_sleep(20)"));
+                stop->unbind();
+                return slept ? *slept : QVariant();
+            },
+            [&ended](const QVariant&, const QString&) { ended = true; });
+        QTRY_VERIFY(running.load());
+        QTest::qWait(200);
+        relay.setStopped(true);
+        QElapsedTimer t;
+        t.start();
+        stop->stop();
+        QVERIFY2(t.elapsed() < 100, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(stop->stopped());
+        QCOMPARE(ServerCancel::onTheirWay(), 1);
+        relay.setStopped(false);
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 8000);
+        QVERIFY2(t.elapsed() < 8000, qPrintable(QString::number(t.elapsed())));
+        QTRY_COMPARE(ServerCancel::onTheirWay(), 0);
+    }
 };
 
 QTEST_MAIN(TestLists)
