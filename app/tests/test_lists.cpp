@@ -1,5 +1,5 @@
 // Lists read beside the window: reading on after the last row read when rows were written
-// between two pages, and a stop that never waits for the server.
+// between two pages, painting that reads nothing, and a stop that never waits for the server.
 #include "Background.h"
 #include "DataModule.h"
 #include "KeptStatements.h"
@@ -10,6 +10,7 @@
 #include "ui/StreamModel.h"
 
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QSqlField>
 #include <QtTest>
 
@@ -184,6 +185,31 @@ private slots:
         QCOMPARE(failures.load(), 0);
     }
 
+
+    // Painting asks for a page that left the window and reads nothing: the rows are blank until
+    // the page comes (through the event loop), then painted.
+    void paintingReadsNothing_data() { addEngineRows(); }
+    void paintingReadsNothing()
+    {
+        QVERIFY(connectFresh(currentEngine()));
+        QVERIFY(seedSpacedUnits());
+        StreamModel m;
+        m.setPageSize(50);
+        m.setWindowPages(2);
+        QVERIFY(m.setStatement(DM().db(), QStringLiteral("select Unit_ID, Name from DrugUnit where Unit_ID > :min order by Unit_ID"),
+                               {{QStringLiteral(":min"), 0}}));
+        QCOMPARE(m.fetchToEnd(), 300);
+        QSignalSpy changed(&m, &StreamModel::dataChanged);
+        const QModelIndex first = m.index(0, 0);
+        QVERIFY(!m.data(first).isValid()); // its page left the window: asked for, not read
+        QCOMPARE(changed.count(), 0);
+        QTRY_COMPARE(m.data(first).toInt(), 10);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).value<QModelIndex>().row(), 0);
+        QCOMPARE(changed.at(0).at(1).value<QModelIndex>().row(), 49);
+        // Code that needs a value reads it at once.
+        QCOMPARE(m.rawData(120, 0).toInt(), 1210);
+    }
 
     // A list's read beside the window is stopped without waiting for the server: on a path that
     // accepts connections but carries nothing the stop returns at once, and the statement ends
