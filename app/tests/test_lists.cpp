@@ -1,12 +1,18 @@
 // Lists read beside the window: reading on after the last row read when rows were written
-// between two pages, painting that reads nothing, and a stop that never waits for the server.
+// between two pages, a stop that never waits for the server, painting that reads nothing, and
+// the bound on every list's held rows.
 #include "Background.h"
 #include "DataModule.h"
 #include "KeptStatements.h"
+#include "Msg.h"
 #include "Relay.h"
 #include "ServerCancel.h"
 #include "TestSupport.h"
+#include "Wait.h"
+#include "ui/HeldBound.h"
+#include "ui/HeldRows.h"
 #include "ui/ListOrder.h"
+#include "ui/QueryList.h"
 #include "ui/StreamModel.h"
 
 #include <QElapsedTimer>
@@ -185,7 +191,6 @@ private slots:
         QCOMPARE(failures.load(), 0);
     }
 
-
     // Painting asks for a page that left the window and reads nothing: the rows are blank until
     // the page comes (through the event loop), then painted.
     void paintingReadsNothing_data() { addEngineRows(); }
@@ -250,6 +255,86 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ended, 8000);
         QVERIFY2(t.elapsed() < 8000, qPrintable(QString::number(t.elapsed())));
         QTRY_COMPARE(ServerCancel::onTheirWay(), 0);
+    }
+
+    // Held rows past the bound on all lists together: the list shown least recently lets go of
+    // its rows (never one on show), reads them again for a sort or a print, and a list that
+    // showed them shows them again, read anew, when shown. A list whose window closed lets go
+    // of its own.
+    void heldRowsStayWithinTheBound()
+    {
+        QVERIFY(connectFresh(Engine::SQLite));
+        QVERIFY(seedSpacedUnits());
+        const QString sql = QStringLiteral("select Unit_ID, Name from DrugUnit where Unit_ID > :min");
+        const BindList binds{{QStringLiteral(":min"), 0}};
+        auto bound = qScopeGuard([] { HeldBound::setBound(0); });
+        const auto listOf = [&](QWidget& window) {
+            auto* list = new QueryList(&window);
+            list->setColumns({{QStringLiteral("Unit_ID"), QStringLiteral("号"), 60}, {QStringLiteral("Name"), QStringLiteral("单位"), 80}});
+            return list;
+        };
+        QWidget windowA, windowB;
+        QueryList* a = listOf(windowA);
+        QueryList* b = listOf(windowB);
+        QVERIFY(a->setQuery(sql, binds, QStringLiteral("Unit_ID"), sql, binds));
+        QVERIFY(b->setQuery(sql, binds, QStringLiteral("Unit_ID"), sql, binds));
+        windowA.show();
+        QVERIFY(a->sortBy(1, Qt::DescendingOrder)); // shown from its held rows
+        QCOMPARE(a->valueAt(0, QStringLiteral("Name")).toString(), QStringLiteral("u990"));
+        const size_t one = a->heldRows(false)->bytes();
+        HeldBound::setBound(one + one / 2);
+        windowA.hide();
+        windowB.show();
+        QVERIFY(b->heldRows(true));
+        QVERIFY(!a->heldRows(false)); // shown less recently: let go
+        QCOMPARE(HeldBound::total(), b->heldRows(false)->bytes());
+        // Shown again, the list reads its rows again in the order it showed.
+        windowA.show();
+        QTRY_COMPARE(a->valueAt(0, QStringLiteral("Name")).toString(), QStringLiteral("u990"));
+        QVERIFY(a->heldRows(false));
+        QVERIFY(b->heldRows(false)); // on show: kept past the bound
+        // A window closed gives its rows up soon.
+        windowB.hide();
+        QTRY_VERIFY_WITH_TIMEOUT(!b->heldRows(false), 3000);
+        const auto printed = b->listedRows(); // read again for the print
+        QVERIFY(printed);
+        QCOMPARE(printed->rowCount(), 300);
+    }
+
+    // A sort waiting for the rows read beside the window is given up with 取消: the read is
+    // stopped, the list keeps its order and rows, and nothing is reported.
+    void sortWaitGivenUp()
+    {
+        QVERIFY(connectFresh(Engine::SQLite));
+        // Does the wait show its panel in this build (with 取消)?
+        Wait::setShowAfterMs(0);
+        auto shown = qScopeGuard([] { Wait::setShowAfterMs(1000); });
+        bool panel = false;
+        QElapsedTimer probe;
+        probe.start();
+        Wait::until([&] { panel = panel || !Wait::shownText().isEmpty(); return panel || probe.elapsed() > 100; }, {QStringLiteral("x"), true});
+        if (!panel)
+            QSKIP("waits show no panel in this build");
+        QVERIFY(seedSpacedUnits());
+        const QString slow = QStringLiteral("select U.Unit_ID, U.Name from DrugUnit U where :min < (with recursive c(x) as (select 1 union all"
+                                            " select x+1 from c where x < 3000000) select count(*) from c)");
+        const BindList binds{{QStringLiteral(":min"), 0}};
+        QueryList list;
+        list.setColumns({{QStringLiteral("Unit_ID"), QStringLiteral("号"), 60}, {QStringLiteral("Name"), QStringLiteral("单位"), 80}});
+        QVERIFY(list.setQuery(QStringLiteral("select Unit_ID, Name from DrugUnit where Unit_ID > :min"), binds, QStringLiteral("Unit_ID"),
+                              slow, binds));
+        list.holdWholeBeside();
+        Msg::Recorder rec;
+        QTimer::singleShot(300, [] { QVERIFY(Wait::pressCancel()); });
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(!list.sortBy(1, Qt::DescendingOrder));
+        QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(list.cancelled());
+        QCOMPARE(list.sortColumn(), -1);
+        QCOMPARE(list.valueAt(0, QStringLiteral("Unit_ID")).toInt(), 10);
+        QVERIFY(!list.heldRows(false));
+        QVERIFY(rec.records.empty());
     }
 };
 
