@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 
 using Ui::forwardKey;
 using Ui::isEnterKey;
@@ -39,6 +40,16 @@ Wait::What heldWait()
 }
 
 } // namespace
+
+// A read of a list's held rows beside the window: its stop, and its end as the reading thread
+// marks it (the result's delivery waits for the end of any wait of the window's).
+struct BesideRead {
+    StatementStop stop;
+    std::atomic<bool> done{false};
+    std::shared_ptr<const HeldRows> rows; // set before done
+    QString error;
+    bool taken = false; // the window's thread took the rows before their delivery
+};
 
 QueryList::QueryList(QWidget* parent)
     : QTableView(parent)
@@ -443,9 +454,9 @@ void QueryList::stopBesideRead()
 {
     // A read beside the window for a statement the list no longer shows would only share the
     // engine with the next one.
-    if (m_besideStop)
-        m_besideStop->stop();
-    m_besideStop.reset();
+    if (m_beside)
+        m_beside->stop.stop();
+    m_beside.reset();
 }
 
 void QueryList::holdWholeBeside()
@@ -457,11 +468,11 @@ void QueryList::holdWholeBeside()
     const QString sql = m_wholeSql;
     const QString order = m_defaultOrder;
     const BindList binds = m_wholeBinds;
-    const auto stop = std::make_shared<StatementStop>();
-    m_besideStop = stop;
+    const auto beside = std::make_shared<BesideRead>();
+    m_beside = beside;
     RunOnKeptConnection(
         this,
-        [sql, order, binds, stop, workMemory = m_wholeWorkMemory](const QSqlDatabase& db, QString* error) {
+        [sql, order, binds, beside, workMemory = m_wholeWorkMemory](const QSqlDatabase& db, QString* error) {
             // The rows of a list, read as its cursors read theirs. The connection may be kept
             // for the next list's read: the work memory is set either way.
             if (Dialect::of(db).isPostgres()) {
@@ -471,15 +482,23 @@ void QueryList::holdWholeBeside()
                                               : QStringLiteral("SET work_mem TO DEFAULT"),
                                nullptr);
             }
-            stop->bind(db);
-            const auto rows = stop->stopped() ? nullptr : HeldRows::readOrdered(db, sql, order, binds, error);
-            stop->unbind();
-            return rows && !stop->stopped() ? QVariant::fromValue(rows) : QVariant();
+            StatementStop& stop = beside->stop;
+            stop.bind(db);
+            auto rows = stop.stopped() ? nullptr : HeldRows::readOrdered(db, sql, order, binds, error);
+            stop.unbind();
+            if (stop.stopped())
+                rows = nullptr;
+            beside->rows = rows;
+            beside->error = *error;
+            beside->done = true;
+            return rows ? QVariant::fromValue(rows) : QVariant();
         },
-        [this, serial](const QVariant& result, const QString& error) {
+        [this, serial, beside](const QVariant& result, const QString& error) {
+            if (beside->taken)
+                return; // a sort or a print took them as the read ended
             if (serial == m_besideSerial) {
                 m_besideSerial = -1;
-                m_besideStop.reset();
+                m_beside.reset();
             }
             if (serial != m_heldSerial)
                 return; // another statement since, or the user gave the read up
@@ -500,21 +519,28 @@ std::shared_ptr<const HeldRows> QueryList::heldRows(bool read, QString* error) c
             *error = QStringLiteral("cancelled");
         return nullptr;
     };
-    if (m_besideSerial == m_heldSerial) {
+    if (m_besideSerial == m_heldSerial && m_beside) {
         // The rows are on their way beside the window: a second read of the same statement
         // would only slow both. The window still paints meanwhile; input waits, as a click's
-        // result decides what the next key does. 取消 stops that read.
-        const int serial = m_heldSerial;
+        // result decides what the next key does. 取消 stops that read. The read's own end is
+        // waited for, not its result's delivery, which waits for the end of every wait.
+        const std::shared_ptr<BesideRead> beside = m_beside;
         bool stopped = false;
-        Wait::until([this, serial, &stopped] { return stopped || m_held || m_besideSerial != serial || m_heldSerial != serial; },
-                    heldWait(), [this, &stopped] {
-                        stopped = true;
-                        const_cast<QueryList*>(this)->forgetHeldRows();
-                    });
+        Wait::until([&beside, &stopped] { return stopped || beside->done; }, heldWait(), [this, &stopped] {
+            stopped = true;
+            const_cast<QueryList*>(this)->forgetHeldRows();
+        });
         if (stopped)
             return gaveUp();
-        if (m_held)
+        if (beside->rows) {
+            auto* self = const_cast<QueryList*>(this);
+            beside->taken = true;
+            self->m_besideSerial = -1;
+            self->m_beside.reset();
+            setHeld(beside->rows);
+            emit self->rowsHeld(QString());
             return m_held;
+        }
     }
     const QSqlDatabase db = DM().db();
     const QString sql = m_wholeSql;

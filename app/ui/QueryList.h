@@ -23,7 +23,7 @@
 #include <QVariant>
 
 class HeldRows;
-class StatementStop;
+struct BesideRead;
 class QHeaderView;
 class QTimer;
 
@@ -179,7 +179,7 @@ private:
     mutable std::shared_ptr<const HeldRows> m_held;
     int m_heldSerial = 0; // a read on its way belongs to this statement
     int m_besideSerial = -1; // the statement whose rows are being read beside the window
-    std::shared_ptr<StatementStop> m_besideStop;   // stops that read once it is no longer wanted
+    std::shared_ptr<BesideRead> m_beside; // that read: stopped once it is no longer wanted
     mutable bool m_gaveUp = false; // the user gave up the last read of the held rows
     bool m_cancelled = false;      // the user gave up the last run (the list kept what it showed)
     bool m_showsHeld = false;      // the model shows the held rows
