@@ -5,7 +5,8 @@
 // opened again. Each screen is closed before the next opens, as the shell does. For each step:
 // the resident memory before, the peak while it ran (until the work it started beside the
 // window was in), after, and the rows all lists hold, against the program's bound of 300 MB;
-// beside it the time it took, and how long of it the window's thread was held by the step itself.
+// beside it the time it took, and when the step's own call returned (the window's thread was
+// inside it: frozen where it read in place, else waiting with the panel).
 #include "BenchGen.h"
 #include "EngineTime.h"
 #include "OwnerSession.h"
@@ -74,11 +75,11 @@ void step(const QString& what, const std::function<void()>& run, const std::func
     QElapsedTimer t;
     t.start();
     run();
-    const double held = t.nsecsElapsed() / 1e6; // the window's thread never came back meanwhile
+    const double held = t.nsecsElapsed() / 1e6; // the window's thread was inside the call (frozen, or waiting)
     loopUntil([&] { return threads() <= before && done(); });
     const double ms = t.nsecsElapsed() / 1e6;
     const double peak = BenchGen::statusMb("VmHWM");
-    std::printf("%-62s peak %6.0f MB (before %.0f, after %.0f, rows held %.0f MB) (target 300 MB) %s; %.0f ms, the window held %.0f ms\n",
+    std::printf("%-62s peak %6.0f MB (before %.0f, after %.0f, rows held %.0f MB) (target 300 MB) %s; %.0f ms, its call returned after %.0f ms\n",
                 qPrintable(what), peak, rss, BenchGen::statusMb("VmRSS"), HeldBound::total() / 1048576.0, peak <= 300 ? "ok" : "OVER", ms, held);
     std::fflush(stdout);
 }
