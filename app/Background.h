@@ -6,11 +6,12 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 
 class QObject;
+class ServerCancel;
 struct sqlite3;
-struct pg_cancel;
 
 // Runs work on a thread of its own with a connection of its own, opened with the program's
 // connection parameters (DM().params()) and set up as the program's; then done(result, error)
@@ -41,6 +42,7 @@ void OnePassCache(const QSqlDatabase& db);
 // nobody wants any more (its list has another statement, or is gone) ends at once instead of
 // keeping the engine busy beside the user's next one. The work binds its connection while the
 // statement runs; a stop before that makes stopped() true, and the work skips the statement.
+// stop() never waits: a server's cancel goes from a thread of its own (ServerCancel.h).
 class StatementStop {
 public:
     StatementStop() = default;
@@ -56,5 +58,5 @@ private:
     mutable std::mutex m_lock;
     bool m_stopped = false;
     sqlite3* m_lite = nullptr;
-    pg_cancel* m_pg = nullptr;
+    std::shared_ptr<const ServerCancel> m_pg;
 };

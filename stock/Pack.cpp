@@ -135,6 +135,8 @@ bool TfrmPack::QueryDrugLedger()
     const LedgerQuery q = LedgerStatement(filter(), DM().dialect());
     if (wwDBGrid1->setQuery(q.sql, q.binds, q.order))
         return true;
+    if (wwDBGrid1->cancelled())
+        return false;
     Msg::error(QStringLiteral("数据库连接出错,请检查!"));
     return false;
 }
@@ -143,7 +145,8 @@ void TfrmPack::BitBtn4Click()
 {
     auto rows = listedRows(wwDBGrid1);
     if (!rows) {
-        Msg::error(QStringLiteral("数据库连接出错,请检查!"));
+        if (!wwDBGrid1->cancelled())
+            Msg::error(QStringLiteral("数据库连接出错,请检查!"));
         return;
     }
     Rpt::Report(DrugDetailReportDef(), std::move(*rows)).preview(this);

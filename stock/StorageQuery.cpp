@@ -401,11 +401,8 @@ void TfrmStorageQuery::formShow()
     }
     LMDExtSpinEdit1->setValue(10000);
     LMDExtSpinEdit2->setValue(1);
-    Picker1->runSearch();
-    Picker2->runSearch();
-    QueryPartStock();
-    QueryStockDetail();
-    QueryStockTotals();
+    // Only the page on show reads its lists; the others read theirs when first shown.
+    m_unread.fill(true);
     PageControl1Change();
 }
 
@@ -470,6 +467,7 @@ StockFilter TfrmStorageQuery::detailFilter() const
 
 bool TfrmStorageQuery::runPage(int page, QueryScreen* screen, const StockStatement& s, const StockPrintHeader& header)
 {
+    m_unread[static_cast<size_t>(page)] = false;
     screen->statement(s.sql, s.order, s.binds).wholeStatement(s.wholeSql, s.wholeBinds);
     if (!screen->run())
         return false; // reported by the list
@@ -634,7 +632,20 @@ void TfrmStorageQuery::showSummary()
 void TfrmStorageQuery::PageControl1Change()
 {
     startSums();
-    BitBtn2->setVisible(PageControl1->currentIndex() > 0);
+    const int page = PageControl1->currentIndex();
+    BitBtn2->setVisible(page > 0);
+    if (page >= 0 && page < 3 && m_unread[static_cast<size_t>(page)]) {
+        // The page's first show since the screen opened: its drug search and its list.
+        if (page == 0) {
+            Picker1->runSearch();
+            QueryStockTotals();
+        } else if (page == 1) {
+            Picker2->runSearch();
+            QueryStockDetail();
+        } else {
+            QueryPartStock();
+        }
+    }
     showSummary();
 }
 

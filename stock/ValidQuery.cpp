@@ -270,7 +270,8 @@ void TfrmValidQuery::print(QueryList* list, const Rpt::ReportDef& def)
 {
     auto rows = listedRows(list);
     if (!rows) {
-        Msg::error(QStringLiteral("数据库连接出错,请检查!"));
+        if (!list->cancelled())
+            Msg::error(QStringLiteral("数据库连接出错,请检查!"));
         return;
     }
     Rpt::Report(def, std::move(*rows)).preview(this);
