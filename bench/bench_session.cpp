@@ -17,6 +17,7 @@
 // =cold runs one of them; KELVARO_BENCH_ONLY=text only the parts whose name holds the text. The window is 1280x800, offscreen unless QT_QPA_PLATFORM says otherwise
 // (QT_QPA_PLATFORM=xcb with DISPLAY: on an X server, under its window manager if one runs).
 #include "BenchGen.h"
+#include "Stopwatch.h"
 
 #include "app/Common.h"
 #include "app/Msg.h"
@@ -62,57 +63,6 @@ const QString Operator = QStringLiteral("B03");
 const QString Password = QStringLiteral("bench");
 constexpr int StallTargetMs = 100;
 constexpr int MemoryTargetMb = 300;
-
-// Pings the window's thread every 20 ms from a thread of its own; the longest a ping waited for
-// its answer since the last reset.
-class Stopwatch {
-public:
-    Stopwatch()
-    {
-        m_clock.start();
-        m_thread = std::thread([this] {
-            while (!m_stop) {
-                const qint64 now = m_clock.nsecsElapsed();
-                const qint64 sent = m_sent.load();
-                if (sent < 0) {
-                    m_sent = now;
-                    QMetaObject::invokeMethod(&m_receiver, [this] { answered(); }, Qt::QueuedConnection);
-                } else {
-                    raise(now - sent); // still waiting: the wait so far counts already
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-        });
-    }
-    ~Stopwatch()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-    void reset() { m_worst = 0; }
-    double worstMs() const { return m_worst.load() / 1e6; }
-
-private:
-    void answered()
-    {
-        const qint64 sent = m_sent.exchange(-1);
-        if (sent >= 0)
-            raise(m_clock.nsecsElapsed() - sent);
-    }
-    void raise(qint64 ns)
-    {
-        qint64 seen = m_worst.load();
-        while (ns > seen && !m_worst.compare_exchange_weak(seen, ns)) {
-        }
-    }
-
-    QObject m_receiver; // lives in the window's thread
-    QElapsedTimer m_clock;
-    std::atomic<qint64> m_sent{-1};
-    std::atomic<qint64> m_worst{0};
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
 
 double msSince(const QElapsedTimer& t)
 {
