@@ -27,41 +27,32 @@ void Engine::steps(int row, std::vector<int>& groupStart, std::vector<Step>& out
     out.clear();
     const int rows = m_data.rowCount();
     const int levels = static_cast<int>(m_def.groups.size());
-    auto closeGroups = [&](int fromLevel, int lastRow) {
-        for (int l = levels - 1; l >= fromLevel; --l) {
-            const Group& g = m_def.groups[static_cast<size_t>(l)];
-            for (size_t i = 0; i < g.footer.size(); ++i) {
-                Step s;
-                if (i == 0) {
-                    s.before = Step::Before::Room;
-                    s.need = static_cast<double>(g.footer.size()) * lineBandHeight();
-                }
-                s.band.kind = Band::Kind::GroupFooter;
-                s.band.index = static_cast<int>(i);
-                s.band.level = l;
-                s.band.first = groupStart[static_cast<size_t>(l)];
-                s.band.last = lastRow;
-                s.band.h = lineBandHeight();
-                out.push_back(s);
+    // Lines of a footer or summary: room for all of them first, so that they stay together.
+    auto lines = [&](Band::Kind kind, size_t count, int level, int first, int last) {
+        for (size_t i = 0; i < count; ++i) {
+            Step s;
+            if (i == 0) {
+                s.before = Step::Before::Room;
+                s.need = static_cast<double>(count) * lineBandHeight();
             }
+            s.band.kind = kind;
+            s.band.index = static_cast<int>(i);
+            s.band.level = level;
+            s.band.first = first;
+            s.band.last = last;
+            s.band.h = lineBandHeight();
+            out.push_back(s);
         }
+    };
+    auto closeGroups = [&](int fromLevel, int lastRow) {
+        for (int l = levels - 1; l >= fromLevel; --l)
+            lines(Band::Kind::GroupFooter, m_def.groups[static_cast<size_t>(l)].footer.size(), l, groupStart[static_cast<size_t>(l)],
+                  lastRow);
     };
     if (row >= rows) {
         if (rows > 0)
             closeGroups(0, rows - 1);
-        for (size_t i = 0; i < m_def.summary.size(); ++i) {
-            Step s;
-            if (i == 0) {
-                s.before = Step::Before::Room;
-                s.need = static_cast<double>(m_def.summary.size()) * lineBandHeight();
-            }
-            s.band.kind = Band::Kind::Summary;
-            s.band.index = static_cast<int>(i);
-            s.band.first = 0;
-            s.band.last = rows - 1;
-            s.band.h = lineBandHeight();
-            out.push_back(s);
-        }
+        lines(Band::Kind::Summary, m_def.summary.size(), 0, 0, rows - 1);
         return;
     }
     int breakLevel = levels;

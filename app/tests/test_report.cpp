@@ -74,6 +74,19 @@ Rpt::ReportDef purchaseDef()
     return def;
 }
 
+// The purchase register whose pages are laid out no further than a row until the gate opens (its
+// group key, read only as the pages are counted, waits; 20 s at most).
+Rpt::ReportDef heldAt(const std::shared_ptr<std::atomic<bool>>& gate, int row)
+{
+    Rpt::ReportDef def = purchaseDef();
+    def.groupBy([gate, row](const Rpt::Record& r) {
+        for (int i = 0; r.row() >= row && !*gate && i < 20000; ++i)
+            QThread::msleep(1);
+        return QVariant(1);
+    });
+    return def;
+}
+
 // The fraction of an image's pixels that are not white.
 double ink(const QImage& image)
 {
@@ -733,13 +746,7 @@ private Q_SLOTS:
     {
         // The pages stop being laid out at row 2,000 until the test lets them go on.
         auto gate = std::make_shared<std::atomic<bool>>(false);
-        Rpt::ReportDef def = purchaseDef();
-        def.groupBy([gate](const Rpt::Record& r) {
-            for (int i = 0; r.row() >= 2000 && !*gate && i < 20000; ++i)
-                QThread::msleep(1);
-            return QVariant(1);
-        });
-        Rpt::Report report(def, purchases(3000));
+        Rpt::Report report(heldAt(gate, 2000), purchases(3000));
         auto open = qScopeGuard([gate] { *gate = true; });
         Msg::Recorder rec;
         bool laidOut = true;
@@ -782,13 +789,7 @@ private Q_SLOTS:
     void previewWaitCancelled()
     {
         auto gate = std::make_shared<std::atomic<bool>>(false);
-        Rpt::ReportDef def = purchaseDef();
-        def.groupBy([gate](const Rpt::Record& r) {
-            for (int i = 0; r.row() >= 10 && !*gate && i < 20000; ++i)
-                QThread::msleep(1);
-            return QVariant(1);
-        });
-        Rpt::Report report(def, purchases(200));
+        Rpt::Report report(heldAt(gate, 10), purchases(200));
         auto open = qScopeGuard([gate] { *gate = true; });
         Wait::setShowAfterMs(0);
         auto shownAfter = qScopeGuard([] { Wait::setShowAfterMs(1000); });
