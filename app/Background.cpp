@@ -1,6 +1,8 @@
 #include "Background.h"
 
 #include "DataModule.h"
+#include "Dialect.h"
+#include "ServerCancel.h"
 #include "Wait.h"
 
 #include <QCoreApplication>
@@ -8,8 +10,10 @@
 #include <QThread>
 
 #include <QSqlDriver>
+#include <QSqlQuery>
 
 #include <atomic>
+#include <utility>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -79,6 +83,12 @@ void endKept()
 }
 
 } // namespace
+
+void OnePassCache(const QSqlDatabase& db)
+{
+    if (!Dialect::of(db).isPostgres())
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size=-2000"));
+}
 
 void RunOnOwnConnection(QObject* receiver, const BackgroundWork& work, const BackgroundDone& done)
 {
@@ -161,28 +171,28 @@ void StatementStop::bind(const QSqlDatabase& db)
     if (qstrcmp(h.typeName(), "sqlite3*") == 0)
         m_lite = *static_cast<sqlite3* const*>(h.constData());
     else if (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0)
-        m_pg = PQgetCancel(*static_cast<PGconn* const*>(h.constData()));
+        m_pg = ServerCancel::of(*static_cast<PGconn* const*>(h.constData()));
 }
 
 void StatementStop::unbind()
 {
     const std::lock_guard<std::mutex> hold(m_lock);
     m_lite = nullptr;
-    if (m_pg)
-        PQfreeCancel(m_pg);
-    m_pg = nullptr;
+    m_pg.reset();
 }
 
 void StatementStop::stop()
 {
-    const std::lock_guard<std::mutex> hold(m_lock);
-    m_stopped = true;
-    if (m_lite)
-        sqlite3_interrupt(m_lite);
-    if (m_pg) {
-        char error[256];
-        PQcancel(m_pg, error, sizeof error);
+    std::shared_ptr<const ServerCancel> cancel;
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        m_stopped = true;
+        if (m_lite)
+            sqlite3_interrupt(m_lite);
+        cancel = std::exchange(m_pg, nullptr);
     }
+    if (cancel)
+        cancel->send(); // returns at once
 }
 
 bool StatementStop::stopped() const

@@ -6,11 +6,12 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 
 class QObject;
+class ServerCancel;
 struct sqlite3;
-struct pg_cancel;
 
 // Runs work on a thread of its own with a connection of its own, opened with the program's
 // connection parameters (DM().params()) and set up as the program's; then done(result, error)
@@ -30,10 +31,18 @@ void RunOnOwnConnection(QObject* receiver, const BackgroundWork& work, const Bac
 // after it, and the work runs again, when the work failed because it had gone.
 void RunOnKeptConnection(QObject* receiver, const BackgroundWork& work, const BackgroundDone& done);
 
+// A connection opened for one pass over many pages and closed after it (a count, a sum, the
+// clean-up at login): on SQLite its page cache stays at the engine's default. Filling the
+// program's large cache costs each page read the first touch of fresh memory, about three times
+// the read itself (the alarm's low-stock count at ten years: 0.89-1.19 s against 0.25-0.42 s),
+// and such a connection never reads the pages again. Nothing on PostgreSQL.
+void OnePassCache(const QSqlDatabase& db);
+
 // Stops a statement running on a background connection, from any thread: a read whose result
 // nobody wants any more (its list has another statement, or is gone) ends at once instead of
 // keeping the engine busy beside the user's next one. The work binds its connection while the
 // statement runs; a stop before that makes stopped() true, and the work skips the statement.
+// stop() never waits: a server's cancel goes from a thread of its own (ServerCancel.h).
 class StatementStop {
 public:
     StatementStop() = default;
@@ -49,5 +58,5 @@ private:
     mutable std::mutex m_lock;
     bool m_stopped = false;
     sqlite3* m_lite = nullptr;
-    pg_cancel* m_pg = nullptr;
+    std::shared_ptr<const ServerCancel> m_pg;
 };

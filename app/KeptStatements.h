@@ -6,7 +6,9 @@
 #include <QSqlRecord>
 #include <QString>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class QSqlDriver;
@@ -21,12 +23,14 @@ sqlite3_stmt* LiteHandle(const QSqlQuery& q);
 struct KeptStatement {
     QSqlQuery query;
     QSqlRecord record; // empty until the driver has run it
-    // Reset while its user still stood on a row (a write began): run again before reading on.
-    bool interrupted = false;
+    // Reset while its user still stood on a row (a write began): its user reads on from the
+    // last row it read.
+    std::atomic<bool> interrupted{false};
 };
 
 // A statement serves one user at a time; one whose connection was closed since is never run
-// again: it is prepared again.
+// again: it is prepared again. The list is shared by every thread that reads (the window's,
+// the database thread, the login's background connection): each call holds its lock.
 class LiteStatements {
 public:
     static LiteStatements& instance();
@@ -40,7 +44,7 @@ public:
     void forget(const QSqlDriver* driver);
     // Before a write on the connection: the statements in use let go of their rows (and with
     // them the read they hold), so that the write waits for another writer instead of failing
-    // at once; their users run them again where they were (KeptStatement::interrupted).
+    // at once; their users read on after the last row they read (KeptStatement::interrupted).
     void interruptReads(const QSqlDriver* driver);
 
 private:
@@ -52,6 +56,7 @@ private:
         bool inUse;
         quint64 used;
     };
+    std::mutex m_lock;
     std::vector<Entry> m_entries;
     quint64 m_clock = 0;
 };

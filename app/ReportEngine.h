@@ -11,8 +11,11 @@
 #include <QRectF>
 #include <QStringList>
 
+#include <atomic>
+#include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class QPainter;
@@ -75,6 +78,31 @@ struct Page {
     std::vector<Band> bands;
 };
 
+// Where a page begins in the run of bands: the row whose bands come next, how many of them went
+// on earlier pages, and where the open groups began. A page's bands are placed again from there
+// when it is painted, so a layout keeps a few numbers a page, whatever the number of rows.
+struct PageStart {
+    int row = 0;
+    int step = 0;
+    std::vector<int> groupStart;
+};
+
+// The pages' starts, shared by the engine that lays the pages out (on a thread of its own in the
+// preview) and the one that paints them: read under the lock while they grow.
+struct PageStarts {
+    mutable std::mutex lock;
+    std::vector<PageStart> starts;
+    std::atomic<int> count{0};
+    std::atomic<bool> done{false};
+    std::atomic<bool> stop{false};
+
+    PageStart at(int page) const
+    {
+        std::lock_guard<std::mutex> g(lock);
+        return starts[static_cast<size_t>(page)];
+    }
+};
+
 // Breaks a text into lines that fit width: at blanks where it can, anywhere where it must.
 // With blanksOnly, pieces between blanks stay whole unless one alone is too wide.
 QStringList breakText(const QString& text, double width, const Widths& advance, bool wrap, bool blanksOnly);
@@ -85,8 +113,8 @@ qsizetype lineCount(const QString& text, double width, const QFontMetricsF& fm, 
 
 class Engine {
 public:
-    Engine(const ReportDef& def, const DataSet& data, QPagedPaintDevice* dev)
-        : m_def(def), m_data(data), m_dev(dev)
+    Engine(const ReportDef& def, const DataSet& data, QPaintDevice* dev)
+        : m_def(def), m_data(data), m_dev(dev), m_pages(std::make_shared<PageStarts>())
     {
         m_mm = dev->logicalDpiX() / 25.4;
         m_width = dev->width();
@@ -98,11 +126,20 @@ public:
         m_pad = PadMm * m_mm;
     }
 
-    int pageCount() const { return static_cast<int>(m_pages.size()); }
+    // An engine for another thread that paints the pages this one lays out (or has laid out): the
+    // same measures, caches of its own, the pages' starts shared.
+    std::unique_ptr<Engine> painter() const;
 
-    // Keeps each row's and card's height and the bands of each page, not their texts: a long
-    // report stays small, and painting a page breaks only that page's rows again.
+    int pageCount() const { return m_pages->count.load(); }
+    const std::shared_ptr<PageStarts>& pages() const { return m_pages; }
+
+    // Keeps where each page begins, not its rows' heights or texts: a long report stays small,
+    // and painting a page places and breaks only that page's rows again.
     void layout();
+    // The two halves of layout(): the columns measured on every row, then the pages counted
+    // (each page's start published as it is found). Both end early once pages()->stop is set.
+    void measure();
+    void paginate();
     // Paints a page with the painter's origin at the printable area's top-left. Under a clip
     // (a part of a page in a preview) only the bands that reach into it are painted.
     void paint(QPainter& p, int page, const QDateTime& printTime) const;
@@ -147,16 +184,36 @@ private:
     std::vector<double> cellWidths(const CardRow& row, double width) const;
     QString cardCellText(const Cell& c, const Record& rec) const;
 
-    void newPage();
-    void ensure(double h);
-    void add(Band b);
+    // One step of the run of bands: the room it needs first (or a new page unless at a page's
+    // top), then its band, if any.
+    struct Step {
+        enum class Before { Nothing, Room, NewPage };
+        Before before = Before::Nothing;
+        double need = 0;
+        bool hasBand = true;
+        Band band;
+    };
+    // The steps of a row (rows: the last groups' footers and the summary), with groupStart the
+    // groups' first rows before it, updated.
+    void steps(int row, std::vector<int>& groupStart, std::vector<Step>& out) const;
+    // Places steps on pages: true when the step starts a new page.
+    struct Placer {
+        double y = 0;
+        double bodyTop = 0;
+        int pages = 0;
+    };
+    bool needsPage(const Placer& at, const Step& s) const;
+    void startPage(Placer& at, Page* page) const;
+    void place(Placer& at, const Step& s, Page* page) const;
+    const Page& pageBands(int page) const;
+    bool stopped() const { return m_pages->stop.load(std::memory_order_relaxed); }
 
     void paintLines(QPainter& p, const QRectF& r, const QStringList& lines, const Style& s, Align a) const;
     void paintItems(QPainter& p, const std::vector<Item>& items, double y, int first, int last) const;
 
     const ReportDef& m_def;
     const DataSet& m_data;
-    QPagedPaintDevice* m_dev;
+    QPaintDevice* m_dev;
     double m_mm = 1;
     double m_width = 0;
     double m_height = 0;
@@ -186,11 +243,15 @@ private:
     double m_tableLeft = 0;
     double m_tableWidth = 0;
 
-    std::vector<double> m_rowH;  // per record: the row's or the card's height
+    double rowOrCardHeight(int row) const;
+
     qsizetype m_rowFit = 1;      // lines of a row that a page holds
-    std::vector<Page> m_pages;
-    double m_y = 0;
-    double m_bodyTop = 0;
+    std::shared_ptr<PageStarts> m_pages;
+    // The pages painted last, placed again from their starts (painting turns through strips of
+    // the same page).
+    mutable std::list<std::pair<int, Page>> m_placed;
+    // The texts of footers and summaries painted (a summary sums every row): bounded.
+    mutable QHash<QString, QString> m_itemTexts;
     double m_bodyBottom = 0;
     double m_headerH = 0;
     double m_colHeaderH = 0;

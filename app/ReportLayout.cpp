@@ -323,6 +323,8 @@ void Engine::keepFiguresWhole()
     for (size_t i = 0; i < n; ++i) {
         const Column& c = m_def.columns[static_cast<size_t>(m_cols[i])];
         for (int r = 0; r < m_data.rowCount(); ++r) {
+            if ((r & 1023) == 0 && stopped())
+                return;
             const QString t = cellText(c, static_cast<int>(i), r);
             if (t.isEmpty())
                 continue;

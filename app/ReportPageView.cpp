@@ -39,6 +39,18 @@ void PageView::setPages(int count, const QRectF& paper, const QRectF& printable,
     setCurrentPage(m_current);
 }
 
+void PageView::setPageCount(int count)
+{
+    if (count == m_count)
+        return;
+    m_count = std::max(0, count);
+    updateRanges();
+    if (m_current == 0 || m_current > m_count)
+        setCurrentPage(m_current);
+    else
+        emit previewChanged();
+}
+
 QSize PageView::pageSize() const
 {
     if (m_paper.isEmpty())

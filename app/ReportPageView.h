@@ -23,6 +23,8 @@ public:
     // Pages on one paper: the paper and its printable area in device units at dpi dots an inch.
     void setPages(int count, const QRectF& paper, const QRectF& printable, double dpi, PaintPage paint);
 
+    // More pages laid out meanwhile: the pages drawn stay.
+    void setPageCount(int count);
     int pageCount() const { return m_count; }
     // 1 based, as the page label counts.
     int currentPage() const { return m_current; }

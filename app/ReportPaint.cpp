@@ -39,7 +39,15 @@ void Engine::paintItems(QPainter& p, const std::vector<Item>& items, double y, i
     // piece before it, so a label declared before a column's figure stands to its left.
     double x = m_tableLeft;
     for (const Item& it : items) {
-        const QString t = itemText(it, first, last);
+        // A summary sums every row of the report: once, not at each strip of its page drawn.
+        const QString key = QStringLiteral("%1/%2/%3/%4").arg(quintptr(&it)).arg(first).arg(last).arg(quintptr(&items));
+        auto known = m_itemTexts.constFind(key);
+        if (known == m_itemTexts.constEnd()) {
+            if (m_itemTexts.size() >= 10000)
+                m_itemTexts.clear();
+            known = m_itemTexts.insert(key, itemText(it, first, last));
+        }
+        const QString t = *known;
         const int col = it.column.isEmpty() ? -1 : columnByName(it.column);
         if (col >= 0) {
             const Column& c = m_def.columns[static_cast<size_t>(m_cols[static_cast<size_t>(col)])];
@@ -56,7 +64,7 @@ void Engine::paintItems(QPainter& p, const std::vector<Item>& items, double y, i
 
 void Engine::paint(QPainter& p, int page, const QDateTime& printTime) const
 {
-    const Page& pg = m_pages[static_cast<size_t>(page)];
+    const Page& pg = pageBands(page);
     QPen pen(Qt::black);
     pen.setWidthF(0.2 * m_mm);
     p.setPen(pen);

@@ -1,11 +1,15 @@
 // The print preview of a long list, as the user waits for it, no database needed: 200,000 rows
 // of a typical table (ten columns, the drug's name and its maker wrapped), then 180,000 rows of
 // the warehouse change table in its own print layout (three texts and eleven figures a row, as
-// a place holding most of a ten-year dictionary prints). Timed for each: the layout alone, the
-// preview asked until its first page is drawn, a page turned (下页) and the last page (末页),
-// each until drawn; and the resident memory before the preview and at its peak.
-// KELVARO_BENCH_PREVIEW_ROWS sets another number of rows for both.
+// a place holding most of a ten-year dictionary prints), then the typical table at 50,000 pages
+// (a ten-year stocktake sheet's length). Timed for each: the layout alone, the preview asked
+// until its first page is drawn, a page turned (下页) and the last page (末页, which waits for
+// every page to be laid out beside the window), each until drawn; the longest the window's
+// thread did not answer from the click to the last page drawn; and the resident memory before
+// the preview and at its peak. KELVARO_BENCH_PREVIEW_ROWS sets another number of rows for the
+// first two, KELVARO_BENCH_PREVIEW_PAGES another number of pages for the third (0: left out).
 #include "BenchGen.h"
+#include "Stopwatch.h"
 
 #include "app/Fonts.h"
 #include "app/Msg.h"
@@ -122,8 +126,9 @@ double msSince(const QElapsedTimer& t)
     return t.nsecsElapsed() / 1e6;
 }
 
-// Lays the report out, then previews it as the print button does; false when the preview failed.
-bool timePreview(const char* what, const Rpt::ReportDef& def, std::shared_ptr<const Rpt::RowStore> store)
+// Lays the report out, then previews it as the print button does; the pages, 0 when the preview
+// failed.
+int timePreview(const char* what, const Rpt::ReportDef& def, std::shared_ptr<const Rpt::RowStore> store)
 {
     const int rows = store->rowCount();
     std::vector<int> order(static_cast<size_t>(rows));
@@ -144,6 +149,7 @@ bool timePreview(const char* what, const Rpt::ReportDef& def, std::shared_ptr<co
 
     const double before = BenchGen::statusMb("VmRSS");
     BenchGen::resetPeak();
+    Stopwatch watch;
     double first = -1, next = -1, last = -1;
     Msg::Recorder rec;
     rec.modalHandler = [&](QDialog* d) {
@@ -161,13 +167,16 @@ bool timePreview(const char* what, const Rpt::ReportDef& def, std::shared_ptr<co
         return int(QDialog::Accepted);
     };
     t.start();
+    watch.reset();
     report.preview();
+    const double stall = watch.worstMs();
     BenchGen::printFigure(QStringLiteral("preview asked until its first page is drawn"), first, 3000);
     BenchGen::printFigure(QStringLiteral("下页 until drawn"), next, 100);
-    BenchGen::printFigure(QStringLiteral("末页 until drawn"), last, 100);
+    BenchGen::printFigure(QStringLiteral("末页 until drawn (every page laid out)"), last, 100);
+    BenchGen::printFigure(QStringLiteral("the longest the window did not answer"), stall, 100);
     std::printf("-- resident memory before the preview: %.0f MB, at the preview's peak: %.0f MB (its share %.0f MB, the program's bound 300 MB)\n",
                 before, BenchGen::statusMb("VmHWM"), BenchGen::statusMb("VmHWM") - before);
-    return first >= 0;
+    return first >= 0 ? pages : 0;
 }
 
 } // namespace
@@ -180,10 +189,19 @@ int main(int argc, char** argv)
     const bool set = qEnvironmentVariableIsSet("KELVARO_BENCH_PREVIEW_ROWS");
     const int rows = set ? qEnvironmentVariableIntValue("KELVARO_BENCH_PREVIEW_ROWS") : 200000;
     const int changeRows = set ? rows : 180000;
+    const int longPages = qEnvironmentVariableIsSet("KELVARO_BENCH_PREVIEW_PAGES") ? qEnvironmentVariableIntValue("KELVARO_BENCH_PREVIEW_PAGES")
+                                                                                   : 50000;
     BenchGen::printMachineLoad();
-    bool ok = timePreview("a sales list", salesDef(), std::make_shared<SyntheticRows>(rows));
+    const int pages = timePreview("a sales list", salesDef(), std::make_shared<SyntheticRows>(rows));
+    bool ok = pages > 0;
     ok = timePreview("the warehouse change table", Pack1ReportDef(QDate(2025, 1, 1), QDate(2025, 12, 31), QStringLiteral("一号仓库")),
-                     std::make_shared<ChangeRows>(changeRows))
+                     std::make_shared<ChangeRows>(changeRows)) > 0
          && ok;
+    if (ok && longPages > 0) {
+        BenchGen::printMachineLoad();
+        const qint64 longRows = static_cast<qint64>(longPages) * rows / pages;
+        const QByteArray what = QStringLiteral("a sales list of %1 pages").arg(longPages).toUtf8();
+        ok = timePreview(what.constData(), salesDef(), std::make_shared<SyntheticRows>(static_cast<int>(longRows))) > 0;
+    }
     return ok ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 // laid out, the first drawn), and a page turned and the last page, each until drawn. Each run of
 // a step is one user action timed from the click to the event loop's next turn.
 #include "BenchGen.h"
+#include "OwnerSession.h"
 
 #include "app/Common.h"
 #include "app/Config.h"
@@ -118,17 +119,6 @@ void printOf(const QString& what, const PrintTimes& p)
     std::fflush(stdout);
 }
 
-void loginOwner(const QString& place)
-{
-    CurrentOperator.clear();
-    CurrentOperator.Oper_ID = QStringLiteral("B02");
-    CurrentOperator.OperName = QStringLiteral("测试员");
-    for (bool& right : CurrentOperator.A)
-        right = true;
-    Sql::exec(DM().db(), QStringLiteral("delete from OperCabinet where Oper_ID='B02'"));
-    Sql::exec(DM().db(), QStringLiteral("insert into OperCabinet (Oper_ID,Cabinet_Name) values ('B02',:c)"), {{QStringLiteral(":c"), place}});
-}
-
 void statistics(const QString& label, const QDate& from, const QDate& to)
 {
     Tfrm_SaleSta* frm = frm_SaleSta();
@@ -202,21 +192,15 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     app.setFont(ProgramFont());
     QTemporaryDir work;
-    QFile ini(work.filePath(QStringLiteral("Drug.ini")));
-    if (!ini.open(QIODevice::WriteOnly) || ini.write("[Config]\nUniteSalerOper=0\n") <= 0)
+    if (!OwnerSession::workIn(work))
         return 1;
-    ini.close();
-    SetWorkDir(work.path());
     register_admin_screens();
     BenchSizes sizes;
     return BenchGen::forEachEngine(sizes, {}, [&](const BenchGen::EngineRun& turn) {
         const QSqlDatabase db = DM().db();
         IsSQLServer = turn.engine == Engine::PostgreSQL;
-        const QString place = Sql::scalar(db, QStringLiteral("select Cabinet from SaleDetail where Cabinet is not null group by Cabinet"
-                                                             " order by count(*) desc") + DM().dialect().limit(1))
-                                  .value_or(QVariant())
-                                  .toString();
-        loginOwner(place);
+        const QString place = OwnerSession::busiestPlace(db);
+        OwnerSession::logIn(place, false);
         std::printf("== Sorts and prints of the long lists on %s\n", qPrintable(turn.name));
         const QDate today = QDate::currentDate();
         const QDate back = today.addYears(-9);
@@ -245,8 +229,7 @@ int main(int argc, char** argv)
         }
         if (wanted("stock totals by drug"))
             stockTotals();
-        Sql::exec(db, QStringLiteral("delete from OperCabinet where Oper_ID='B02'"));
-        CurrentOperator.clear();
+        OwnerSession::logOut();
         return true;
     });
 }

@@ -1,7 +1,8 @@
 // Start-up and login as the program runs them, each in a process of its own (seven starts per
 // engine): from exec of the program itself to its login window mapped and drawn on the X server
 // of $DISPLAY (the bench watches the server: a window mapped, then the first drawing into it),
-// with the CPU the program took by then; from the program's start to the login dialog, and from the login's Enter to the main
+// with the CPU the program took by then, without a window manager and under one the bench starts
+// (KELVARO_BENCH_WM, openbox by default; a desktop's own when one already runs); from the program's start to the login dialog, and from the login's Enter to the main
 // window answering again: the longest time the GUI thread handled no event from the Enter until
 // the login's work is done (the password check and the clean-up run beside it), with the time
 // until the operator is logged in and until the alarm window shows (its counts on their own
@@ -12,12 +13,10 @@
 #include "EngineTime.h"
 
 #include "app/Common.h"
-#include "app/Config.h"
 #include "app/Msg.h"
 #include "app/Password.h"
 #include "app/shell/Login.h"
 #include "app/shell/MainWindow.h"
-#include "app/shell/ScreenRegistry.h"
 #include "app/shell/StartUp.h"
 #include "stock/Alarm.h"
 
@@ -27,6 +26,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -37,6 +37,7 @@
 #include <X11/extensions/Xdamage.h>
 #include <csignal>
 #include <ctime>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/select.h>
 #include <sys/wait.h>
@@ -49,23 +50,6 @@ namespace {
 const QString Operator = QStringLiteral("B01");
 const QString Password = QStringLiteral("bench");
 
-// The working folder of one start: Drug.ini naming the benchmark database (PostgreSQL as the
-// server, SQLite as the client-mode file its data source names), the alarm on.
-bool prepareFolder(const QString& dir, Engine e)
-{
-    const ConnectionParams p = BenchGen::params(e);
-    QString ini = QStringLiteral("[Config]\nAlarm=1\n[ValidTime]\nValidTime=90\n[Display]\nCom=null\n");
-    if (e == Engine::PostgreSQL)
-        ini += QStringLiteral("[SQLServer]\nSQLServer=1\nServerName=%1\nDatabaseName=%2\nUserName=%3\nPassword=%4\n")
-                   .arg(p.host, p.database, p.user, p.password);
-    else
-        ini += QStringLiteral("[Client]\nIsClient=1\n");
-    QFile f(dir + QStringLiteral("/Drug.ini"));
-    QFile odbc(dir + QStringLiteral("/odbc.ini"));
-    return f.open(QIODevice::WriteOnly) && f.write(ini.toUtf8()) > 0 && odbc.open(QIODevice::WriteOnly)
-           && odbc.write(QStringLiteral("[DrugDBClient]\nDriver=SQLite3\nDatabase=%1\n").arg(p.sqlitePath).toUtf8()) > 0;
-}
-
 // One start in this process: prints "FIG <login shown> <engine> <longest stall> <engine> <alarm shown>
 // <password check> <logged in>".
 int child(Engine e, const QString& dir)
@@ -77,13 +61,7 @@ int child(Engine e, const QString& dir)
     char name[] = "bench_startup";
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
-    app.setFont(ProgramFont());
-    SetWorkDir(dir);
-    register_masterdata_screens();
-    register_stock_screens();
-    register_sales_screens();
-    register_quality_screens();
-    register_admin_screens();
+    BenchGen::setUpProgram(app, dir);
 
     double loginShown = -1, startEngine = -1, answered = -1, loginEngine = -1, alarmShown = -1, longestStall = -1;
     std::vector<Sql::StatementLog::Entry> startStatements;
@@ -195,16 +173,62 @@ struct XStart {
     double cpu = -1;    // the program's CPU time by then
 };
 
+// An environment as exec takes it.
+class Environ {
+public:
+    explicit Environ(const QProcessEnvironment& env)
+    {
+        for (const QString& kv : env.toStringList())
+            m_text.push_back(kv.toLocal8Bit());
+        for (QByteArray& kv : m_text)
+            m_pointers.push_back(kv.data());
+        m_pointers.push_back(nullptr);
+    }
+    char** data() { return m_pointers.data(); }
+
+private:
+    std::vector<QByteArray> m_text;
+    std::vector<char*> m_pointers;
+};
+
+// Whether a window manager runs on the display: only one client may redirect the root
+// window's children, so a second request is refused.
+bool windowManagerRuns(Display* d)
+{
+    static bool refused = false;
+    refused = false;
+    XSync(d, False);
+    const auto previous = XSetErrorHandler([](Display*, XErrorEvent* e) {
+        if (e->error_code == BadAccess)
+            refused = true;
+        return 0;
+    });
+    XSelectInput(d, DefaultRootWindow(d), SubstructureRedirectMask);
+    XSync(d, False);
+    XSelectInput(d, DefaultRootWindow(d), NoEventMask);
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    return refused;
+}
+
+// One connection for every start: an X server whose last client leaves resets itself (it
+// compiles its keymap again), which a desktop's server never does.
+Display* display()
+{
+    static Display* const d = XOpenDisplay(nullptr);
+    return d;
+}
+
 // One start of the program itself (no bench code in it) on the X server: from just before exec
 // until the login window is mapped and drawn into. Every top-level window created gets a damage
 // record when it is created, so the first drawing cannot come before the watch; the login is the
-// window mapped under its caption. The program is ended once it is drawn.
+// window mapped under its caption. A window manager maps it inside a frame of its own (the root
+// window then sees the frame mapped, not the login), so each new window is watched itself; one
+// already shown when the watch begins counts as mapped then. The program is ended once it is drawn.
 XStart startOnX(const QString& program, const QString& dir, const QProcessEnvironment& env)
 {
     XStart r;
-    // One connection for every start: an X server whose last client leaves resets itself (it
-    // compiles its keymap again), which a desktop's server never does.
-    static Display* const d = XOpenDisplay(nullptr);
+    Display* const d = display();
     int damageEvent = 0, damageError = 0;
     if (!d || !XDamageQueryExtension(d, &damageEvent, &damageError))
         return r;
@@ -214,14 +238,19 @@ XStart startOnX(const QString& program, const QString& dir, const QProcessEnviro
     const Atom nameAtom = XInternAtom(d, "_NET_WM_NAME", False);
     const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
     const QByteArray caption = QStringLiteral("登录。。。").toUtf8();
+    const auto isLogin = [&](Window w) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* prop = nullptr;
+        XGetWindowProperty(d, w, nameAtom, 0, 256, False, utf8, &type, &format, &n, &after, &prop);
+        const bool match = prop && QByteArray(reinterpret_cast<const char*>(prop), int(n)) == caption;
+        if (prop)
+            XFree(prop);
+        return match;
+    };
 
-    std::vector<QByteArray> envText;
-    for (const QString& kv : env.toStringList())
-        envText.push_back(kv.toLocal8Bit());
-    std::vector<char*> envp;
-    for (QByteArray& kv : envText)
-        envp.push_back(kv.data());
-    envp.push_back(nullptr);
+    Environ envp(env);
     QByteArray path = QFile::encodeName(program);
     char* argv[] = {path.data(), nullptr};
     const QByteArray folder = QFile::encodeName(dir);
@@ -235,7 +264,10 @@ XStart startOnX(const QString& program, const QString& dir, const QProcessEnviro
     if (spawned != 0)
         return r;
     Window login = 0;
+    std::vector<Window> watched;
     const int fd = ConnectionNumber(d);
+    // A window gone before its attributes were read is no error of the watch.
+    const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     while (r.drawn < 0 && monotonicMs() - t0 < 60000) {
         if (!XPending(d)) {
             fd_set s;
@@ -248,20 +280,19 @@ XStart startOnX(const QString& program, const QString& dir, const QProcessEnviro
         XEvent e;
         XNextEvent(d, &e);
         const double at = monotonicMs() - t0;
-        if (e.type == CreateNotify) {
-            XDamageCreate(d, e.xcreatewindow.window, XDamageReportNonEmpty);
-        } else if (e.type == MapNotify && !login) {
-            Atom type = 0;
-            int format = 0;
-            unsigned long n = 0, after = 0;
-            unsigned char* prop = nullptr;
-            XGetWindowProperty(d, e.xmap.window, nameAtom, 0, 256, False, utf8, &type, &format, &n, &after, &prop);
-            if (prop && QByteArray(reinterpret_cast<const char*>(prop), int(n)) == caption) {
-                login = e.xmap.window;
+        if (e.type == CreateNotify && e.xcreatewindow.parent == root) {
+            const Window w = e.xcreatewindow.window;
+            XDamageCreate(d, w, XDamageReportNonEmpty);
+            XSelectInput(d, w, StructureNotifyMask);
+            watched.push_back(w);
+            XWindowAttributes a{};
+            if (!login && XGetWindowAttributes(d, w, &a) && a.map_state != IsUnmapped && isLogin(w)) {
+                login = w;
                 r.mapped = at;
             }
-            if (prop)
-                XFree(prop);
+        } else if (e.type == MapNotify && !login && isLogin(e.xmap.window)) {
+            login = e.xmap.window;
+            r.mapped = at;
         } else if (e.type == damageEvent + XDamageNotify && login
                    && reinterpret_cast<const XDamageNotifyEvent*>(&e)->drawable == login) {
             r.drawn = at;
@@ -272,7 +303,72 @@ XStart startOnX(const QString& program, const QString& dir, const QProcessEnviro
     waitpid(pid, nullptr, 0);
     XSelectInput(d, root, NoEventMask);
     XSync(d, True);
+    XSetErrorHandler(previous);
     return r;
+}
+
+// A window manager of our own on the display for a run of starts (KELVARO_BENCH_WM, openbox by
+// default), ended by its process id afterwards.
+class WindowManager {
+public:
+    bool start(const QString& name, const QProcessEnvironment& env)
+    {
+        const QString path = QStandardPaths::findExecutable(name);
+        if (path.isEmpty())
+            return false;
+        Environ envp(env);
+        QByteArray file = QFile::encodeName(path);
+        char* argv[] = {file.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const int spawned = posix_spawn(&m_pid, file.constData(), &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            m_pid = 0;
+            return false;
+        }
+        // Managing once it holds the root window's redirection; then a moment for its set-up.
+        const double t0 = monotonicMs();
+        while (!windowManagerRuns(display())) {
+            if (monotonicMs() - t0 > 10000 || waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+                stop();
+                return false;
+            }
+            usleep(20000);
+        }
+        usleep(500000);
+        return true;
+    }
+    void stop()
+    {
+        if (m_pid <= 0)
+            return;
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+        m_pid = 0;
+    }
+    ~WindowManager() { stop(); }
+
+private:
+    pid_t m_pid = 0;
+};
+
+// Seven starts from exec to the login window drawn, printed under `label`.
+void timeStarts(const QString& label, const QString& program, const QString& dir, const QProcessEnvironment& env, const Spread& engine)
+{
+    std::vector<double> mapped, drawn, cpu;
+    for (int i = 0; i < 7; ++i) {
+        const XStart x = startOnX(program, dir, env);
+        mapped.push_back(x.mapped);
+        drawn.push_back(x.drawn);
+        cpu.push_back(x.cpu);
+    }
+    printBeside(QStringLiteral("start-up from exec to the login window drawn (%1)").arg(label), spreadOfTimes(drawn), engine, 500);
+    const Spread m = spreadOfTimes(mapped), c = spreadOfTimes(cpu);
+    std::printf("    mapped: median %.1f ms, p90 %.1f ms; the program's CPU by then: median %.0f ms, p90 %.0f ms\n", m.median, m.p90, c.median,
+                c.p90);
 }
 #endif
 
@@ -290,12 +386,10 @@ int main(int argc, char** argv)
     return BenchGen::forEachEngine(sizes, {BenchGen::Via::Generator}, [&](const BenchGen::EngineRun& turn) {
         QSqlDatabase db = turn.db();
         // An operator of the operators table (the built-in accounts get no alarm).
-        Sql::exec(db, QStringLiteral("delete from OperInfo where Oper_ID=:o"), {{QStringLiteral(":o"), Operator}});
-        if (!Sql::exec(db, QStringLiteral("insert into OperInfo (Oper_ID,OperName,OperPwd,IsActive,OperLevel) values (:o,'测试员',:p,'是',1)"),
-                       {{QStringLiteral(":o"), Operator}, {QStringLiteral(":p"), HashPassword(Password)}}))
+        if (!BenchGen::addOperator(db, Operator, Password))
             return false;
         QTemporaryDir dir;
-        if (!prepareFolder(dir.path(), turn.engine))
+        if (!BenchGen::prepareProgramFolder(dir.path(), turn.engine))
             return false;
         std::vector<double> login, startEngine, answer, loginEngine, alarm, check, loggedIn;
         for (int i = 0; i < 7; ++i) {
@@ -331,22 +425,23 @@ int main(int argc, char** argv)
         if (qEnvironmentVariableIsEmpty("DISPLAY") || !QFile::exists(program)) {
             std::printf("start-up from exec to the login window drawn: no X server in $DISPLAY or no %s\n", qPrintable(program));
         } else {
-            std::vector<double> mapped, drawn, cpu;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
             env.insert(QStringLiteral("ODBCINI"), dir.path() + QStringLiteral("/odbc.ini"));
             env.insert(QStringLiteral("ODBCSYSINI"), dir.path());
-            for (int i = 0; i < 7; ++i) {
-                const XStart x = startOnX(program, dir.path(), env);
-                mapped.push_back(x.mapped);
-                drawn.push_back(x.drawn);
-                cpu.push_back(x.cpu);
+            const Spread engine = spreadOfTimes(startEngine);
+            if (display() && windowManagerRuns(display())) {
+                std::printf("start-up without a window manager: not measured (one already runs on %s)\n", qgetenv("DISPLAY").constData());
+                timeStarts(QStringLiteral("X server, its window manager"), program, dir.path(), env, engine);
+            } else {
+                timeStarts(QStringLiteral("X server, no window manager"), program, dir.path(), env, engine);
+                const QString name = qEnvironmentVariableIsEmpty("KELVARO_BENCH_WM") ? QStringLiteral("openbox") : qEnvironmentVariable("KELVARO_BENCH_WM");
+                WindowManager wm;
+                if (wm.start(name, QProcessEnvironment::systemEnvironment()))
+                    timeStarts(QStringLiteral("X server, window manager %1").arg(name), program, dir.path(), env, engine);
+                else
+                    std::printf("start-up under a window manager: not measured (%s not found or did not start; see the README)\n", qPrintable(name));
             }
-            printBeside(QStringLiteral("start-up from exec to the login window drawn (X server)"), spreadOfTimes(drawn),
-                        spreadOfTimes(startEngine), 500);
-            const Spread m = spreadOfTimes(mapped), c = spreadOfTimes(cpu);
-            std::printf("    mapped: median %.1f ms, p90 %.1f ms; the program's CPU by then: median %.0f ms, p90 %.0f ms\n", m.median, m.p90,
-                        c.median, c.p90);
         }
 #endif
         printBeside(QStringLiteral("start-up to the login dialog"), spreadOfTimes(login), spreadOfTimes(startEngine), 300);
@@ -358,7 +453,7 @@ int main(int argc, char** argv)
         std::printf("    of which the operator's password check alone (a hash slow on purpose): median %.1f ms, p90 %.1f ms\n", c.median, c.p90);
         const Spread a = spreadOfTimes(alarm);
         std::printf("    the alarm window shown after the Enter: median %.1f ms, p90 %.1f ms (its counts off the GUI thread)\n", a.median, a.p90);
-        Sql::exec(db, QStringLiteral("delete from OperInfo where Oper_ID=:o"), {{QStringLiteral(":o"), Operator}});
+        BenchGen::removeOperator(db, Operator);
         return true;
     });
 }

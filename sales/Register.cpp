@@ -60,6 +60,7 @@ void clearExhaustedStock(int tried)
         [](const QSqlDatabase& db, QString* error) {
             if (!Dialect::of(db).isPostgres())
                 QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(ClearBusyWaitMs));
+            OnePassCache(db);
             Sql::Error err;
             if (DeleteEmptyStorageRows(db, &err) && Summaries::FoldToToday(db, &err) && ClearOldWriteTokens(db, &err))
                 return QVariant();

@@ -19,7 +19,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
+#include <functional>
 
 namespace {
 
@@ -29,15 +31,6 @@ QLineEdit* countEdit(QWidget* parent, const char* name)
     e->setReadOnly(true);
     e->setMaximumWidth(80);
     return e;
-}
-
-// Puts a count into its field; a failed count is said and leaves the field as it was.
-void showCount(QLineEdit* field, const std::optional<int>& n, const Sql::Error& err)
-{
-    if (n)
-        field->setText(QString::number(*n));
-    else
-        Notice::failed(err);
 }
 
 } // namespace
@@ -90,47 +83,75 @@ Tfrm_Alarm::Tfrm_Alarm(QWidget* parent)
 
 void Tfrm_Alarm::showAlarm()
 {
-    // The three counts read every batch with stock: they run on a connection of their own while
-    // the main window goes on answering, and the window shows once they are in.
+    // The three counts read every batch with stock: each runs on a connection of its own, side by
+    // side (one after another they took their sum of time), while the main window goes on
+    // answering; the window shows once all are in. A later call makes the counts still on their
+    // way stale.
     const ExpiryWindow w = ExpiryWindows(QDate::currentDate(), NearExpiryDays());
-    RunOnOwnConnection(
-        this,
-        [w](const QSqlDatabase& db, QString*) {
-            Sql::Error low, expired, near;
-            const auto counts = std::array{LowStockRowCount(db, &low), ValidQueryCount(db, w.expiredFrom, w.expiredTo, &expired),
-                                           ValidQueryCount(db, w.nearFrom, w.nearTo, &near)};
-            QVariantList out;
-            for (size_t i = 0; i < counts.size(); ++i)
-                out << (counts[i] ? QVariant(*counts[i]) : QVariant());
-            // The first failure, for the report.
-            for (const Sql::Error* e : {&low, &expired, &near})
-                if (e->failed()) {
-                    out << QVariant::fromValue(e->text) << static_cast<int>(e->kind);
-                    break;
+    using Count = std::function<std::optional<int>(const QSqlDatabase&, Sql::Error*)>;
+    const std::array<Count, 3> counts{[](const QSqlDatabase& db, Sql::Error* e) { return LowStockRowCount(db, e); },
+                                      [w](const QSqlDatabase& db, Sql::Error* e) { return ValidQueryCount(db, w.expiredFrom, w.expiredTo, e); },
+                                      [w](const QSqlDatabase& db, Sql::Error* e) { return ValidQueryCount(db, w.nearFrom, w.nearTo, e); }};
+    const int serial = ++m_serial;
+    m_counts = {};
+    m_countsLeft = static_cast<int>(counts.size());
+    for (size_t i = 0; i < counts.size(); ++i) {
+        RunOnOwnConnection(
+            this,
+            [count = counts[i]](const QSqlDatabase& db, QString* error) {
+                OnePassCache(db);
+                Sql::Error err;
+                const auto n = count(db, &err);
+                if (!n) {
+                    *error = err.text.isEmpty() ? QStringLiteral("count failed") : err.text;
+                    return QVariant(static_cast<int>(err.kind));
                 }
-            return QVariant(out);
-        },
-        [this](const QVariant& result, const QString& error) {
-            const QVariantList counts = result.toList();
-            if (counts.size() < 3) {
-                qWarning("alarm counts: %s", qPrintable(error));
-                Notice::failed();
-                return;
-            }
-            Sql::Error err;
-            if (counts.size() == 5) {
-                err.text = counts.at(3).toString();
-                err.kind = static_cast<Sql::Error::Kind>(counts.at(4).toInt());
-            }
-            const auto count = [](const QVariant& v) { return v.isValid() ? std::optional<int>(v.toInt()) : std::nullopt; };
-            showCount(edt_Storage, count(counts.at(0)), err);
-            CB->setChecked(!Settings().alarm());
-            showCount(edt_JX, count(counts.at(1)), err);
-            showCount(edt_SX, count(counts.at(2)), err);
-            show();
-            raise();
-            activateWindow();
-        });
+                return QVariant(QVariantList{*n});
+            },
+            [this, i, serial](const QVariant& result, const QString& error) {
+                if (serial != m_serial)
+                    return;
+                Counted& c = m_counts[i];
+                if (error.isEmpty() && result.toList().size() == 1) {
+                    c.n = result.toList().at(0).toInt();
+                } else if (!result.isValid()) {
+                    c.unopened = true; // no connection: the failure is the database's, said once below
+                    c.error.text = error;
+                } else {
+                    c.error.text = error;
+                    c.error.kind = result.metaType().id() == QMetaType::Int ? static_cast<Sql::Error::Kind>(result.toInt()) : Sql::Error::Other;
+                }
+                if (--m_countsLeft == 0)
+                    showCounts();
+            });
+    }
+}
+
+void Tfrm_Alarm::showCounts()
+{
+    if (std::any_of(m_counts.begin(), m_counts.end(), [](const Counted& c) { return c.unopened; })) {
+        qWarning("alarm counts: no connection");
+        Notice::failed();
+        return;
+    }
+    // One report for the first failure; a failed count keeps its field as it was.
+    bool reported = false;
+    const auto put = [&reported](QLineEdit* field, const Counted& c) {
+        if (c.n) {
+            field->setText(QString::number(*c.n));
+        } else if (!reported) {
+            reported = true;
+            qWarning("alarm counts: %s", qPrintable(c.error.text));
+            Notice::failed(c.error);
+        }
+    };
+    put(edt_Storage, m_counts[0]);
+    CB->setChecked(!Settings().alarm());
+    put(edt_JX, m_counts[1]);
+    put(edt_SX, m_counts[2]);
+    show();
+    raise();
+    activateWindow();
 }
 
 void Tfrm_Alarm::openExpiry(int page, const QString& suffix)

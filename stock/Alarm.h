@@ -2,7 +2,12 @@
 // The alarm window after login: how many batches are near expiry and expired and how many
 // drugs are at or below their minimum stock, each with the way to its list, and the box that
 // keeps the window away after the next login.
+#include "app/SqlError.h"
+
 #include <QDialog>
+
+#include <array>
+#include <optional>
 
 class QCheckBox;
 class QLineEdit;
@@ -33,6 +38,17 @@ public slots:
 
 private:
     void openExpiry(int page, const QString& suffix);
+    void showCounts();
+
+    // The counts of the last showAlarm(), filled as each comes in.
+    struct Counted {
+        std::optional<int> n;
+        Sql::Error error;
+        bool unopened = false; // its connection did not open
+    };
+    std::array<Counted, 3> m_counts{};
+    int m_countsLeft = 0;
+    int m_serial = 0;
 };
 
 // The single alarm window (a child window of the main window while one exists).

@@ -136,6 +136,8 @@ bool TfrmPack::QueryDrugLedger()
     const LedgerQuery q = LedgerStatement(filter(), DM().dialect());
     if (wwDBGrid1->setQuery(q.sql, q.binds, q.order))
         return true;
+    if (wwDBGrid1->cancelled())
+        return false;
     Notice::failed(QStringLiteral("数据库连接出错,请检查!"));
     return false;
 }
@@ -144,7 +146,8 @@ void TfrmPack::BitBtn4Click()
 {
     auto rows = listedRows(wwDBGrid1);
     if (!rows) {
-        Notice::failed(QStringLiteral("数据库连接出错,请检查!"));
+        if (!wwDBGrid1->cancelled())
+            Notice::failed(QStringLiteral("数据库连接出错,请检查!"));
         return;
     }
     Rpt::Report(DrugDetailReportDef(), std::move(*rows)).preview(this);

@@ -118,8 +118,8 @@ bool TfrmPack1::Button1Click()
         }
         listed = wwDBGrid3->setQuery(ChangeTableSql(), {}, ChangeTableOrder());
     }
-    if (listed)
-        return true;
+    if (listed || wwDBGrid3->cancelled())
+        return listed;
     Notice::failed(QStringLiteral("数据库连接出错,请检查!"));
     return false;
 }
@@ -128,7 +128,8 @@ void TfrmPack1::BitBtn1Click()
 {
     auto rows = listedRows(wwDBGrid3);
     if (!rows) {
-        Notice::failed(QStringLiteral("数据库连接出错,请检查!"));
+        if (!wwDBGrid3->cancelled())
+            Notice::failed(QStringLiteral("数据库连接出错,请检查!"));
         return;
     }
     Rpt::Report(Pack1ReportDef(DateTimePicker1->date(), DateTimePicker2->date(), CBCabinet->currentText()), std::move(*rows))

@@ -4,6 +4,7 @@
 #include "StockPlan.h"
 #include "app/Background.h"
 #include "app/DataModule.h"
+#include "app/Dialect.h"
 #include "app/Msg.h"
 #include "app/PrintHelpers.h"
 #include "app/ui/DrugPicker.h"
@@ -22,10 +23,13 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlQuery>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace StockKit;
 
@@ -398,11 +402,8 @@ void TfrmStorageQuery::formShow()
     }
     LMDExtSpinEdit1->setValue(10000);
     LMDExtSpinEdit2->setValue(1);
-    Picker1->runSearch();
-    Picker2->runSearch();
-    QueryPartStock();
-    QueryStockDetail();
-    QueryStockTotals();
+    // Only the page on show reads its lists; the others read theirs when first shown.
+    m_unread.fill(true);
     PageControl1Change();
 }
 
@@ -467,6 +468,7 @@ StockFilter TfrmStorageQuery::detailFilter() const
 
 bool TfrmStorageQuery::runPage(int page, QueryScreen* screen, const StockStatement& s, const StockPrintHeader& header)
 {
+    m_unread[static_cast<size_t>(page)] = false;
     screen->statement(s.sql, s.order, s.binds).wholeStatement(s.wholeSql, s.wholeBinds);
     if (!screen->run())
         return false; // reported by the list
@@ -480,11 +482,46 @@ bool TfrmStorageQuery::runPage(int page, QueryScreen* screen, const StockStateme
     PageSum& sum = m_sums[p];
     sum.statement = s;
     sum.running = true;
-    const int serial = ++sum.serial;
+    ++sum.serial;
     showSummary();
+    // The page shown is summed first; a page not shown waits until it is shown or no other
+    // sum runs (the stock query's opening sums all three: side by side they took the totals of
+    // the page shown three times as long).
+    sum.waiting = true;
+    startSums();
+    return true;
+}
+
+void TfrmStorageQuery::startSums()
+{
+    const auto shown = static_cast<size_t>(qMax(0, PageControl1->currentIndex()));
+    const auto busy = [this] {
+        return std::any_of(m_sums.begin(), m_sums.end(), [](const PageSum& s) { return s.running && !s.waiting; });
+    };
+    for (size_t p : {shown, size_t{0}, size_t{1}, size_t{2}}) {
+        PageSum& sum = m_sums[p];
+        if (!sum.waiting || (p != shown && busy()))
+            continue;
+        sum.waiting = false;
+        startSum(p);
+    }
+}
+
+void TfrmStorageQuery::startSum(size_t p)
+{
+    const StockStatement s = m_sums[p].statement;
+    const int serial = m_sums[p].serial;
+    const bool perDrug = p == 0;
     RunOnOwnConnection(
         this,
-        [s](const QSqlDatabase& db, QString* error) {
+        [s, perDrug](const QSqlDatabase& db, QString* error) {
+            OnePassCache(db);
+            // The totals group the storage rows by drug: PostgreSQL guesses that few groups pass
+            // the range and hashes every row read in full (1.1-2.2 s at ten years' size) where a
+            // walk of the drug-ordered index that holds every summed column takes 0.23-0.79 s.
+            // The connection is this sum's alone.
+            if (perDrug && Dialect::of(db).isPostgres())
+                QSqlQuery(db).exec(QStringLiteral("SET enable_hashagg TO off"));
             Sql::Error err;
             const auto summary = SummariseStock(db, s, &err);
             if (!summary) {
@@ -497,6 +534,7 @@ bool TfrmStorageQuery::runPage(int page, QueryScreen* screen, const StockStateme
             if (serial != m_sums[p].serial)
                 return;
             m_sums[p].running = false;
+            startSums();
             const QVariantList v = result.toList();
             if (!error.isEmpty() || v.size() != 4) {
                 qWarning("database error: %s", qPrintable(error));
@@ -509,7 +547,6 @@ bool TfrmStorageQuery::runPage(int page, QueryScreen* screen, const StockStateme
             m_ran[p].summary = StockSummary{v[0].toInt(), v[1].toDouble(), v[2].toDouble(), v[3].toInt()};
             showSummary();
         });
-    return true;
 }
 
 const StockPrintHeader& TfrmStorageQuery::printed(int page)
@@ -521,6 +558,7 @@ const StockPrintHeader& TfrmStorageQuery::printed(int page)
         if (const auto summary = SummariseStock(DM().db(), sum.statement, &err)) {
             m_ran[p].summary = *summary;
             sum.running = false;
+            sum.waiting = false;
             ++sum.serial; // the sum still running is no longer wanted
             showSummary();
         } else {
@@ -594,7 +632,21 @@ void TfrmStorageQuery::showSummary()
 
 void TfrmStorageQuery::PageControl1Change()
 {
-    BitBtn2->setVisible(PageControl1->currentIndex() > 0);
+    startSums();
+    const int page = PageControl1->currentIndex();
+    BitBtn2->setVisible(page > 0);
+    if (page >= 0 && page < 3 && m_unread[static_cast<size_t>(page)]) {
+        // The page's first show since the screen opened: its drug search and its list.
+        if (page == 0) {
+            Picker1->runSearch();
+            QueryStockTotals();
+        } else if (page == 1) {
+            Picker2->runSearch();
+            QueryStockDetail();
+        } else {
+            QueryPartStock();
+        }
+    }
     showSummary();
 }
 

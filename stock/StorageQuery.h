@@ -116,10 +116,16 @@ private:
     // earlier sum's result stale (serial).
     struct PageSum {
         StockStatement statement;
-        bool running = false;
+        bool running = false; // summing, or waiting to
+        bool waiting = false; // not started yet (startSums)
         int serial = 0;
     };
+    void startSums();
+    void startSum(size_t page);
     std::array<PageSum, 3> m_sums{};
+    // A page not shown since the screen was opened reads nothing: its lists run when it is
+    // first shown.
+    std::array<bool, 3> m_unread{};
     bool m_split = false;                    // [Config] Cabinet "1" at the last show
 };
 

@@ -271,7 +271,8 @@ void TfrmValidQuery::print(QueryList* list, const Rpt::ReportDef& def)
 {
     auto rows = listedRows(list);
     if (!rows) {
-        Notice::failed(QStringLiteral("数据库连接出错,请检查!"));
+        if (!list->cancelled())
+            Notice::failed(QStringLiteral("数据库连接出错,请检查!"));
         return;
     }
     Rpt::Report(def, std::move(*rows)).preview(this);

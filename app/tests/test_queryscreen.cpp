@@ -564,6 +564,32 @@ private slots:
         QCOMPARE(rowsNow->rowCount(), 100);
     }
 
+    // Rows held in blocks: values across the blocks' ends (cells and texts) read back as the
+    // driver gives them, and sort as the engine does.
+    void heldRowsAcrossBlocks_data() { addEngineRows(); }
+    void heldRowsAcrossBlocks()
+    {
+        QVERIFY(connectFresh(currentEngine()));
+        const QString sql = QStringLiteral(
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 40000)"
+            " select i as Id, case when i % 1000 = 0 then '' else '药品名称药品名称药品名称' || (i * 7919 % 40000) end as Name,"
+            " i * 0.25 as Q from n");
+        const auto rows = HeldRows::read(DM().db(), sql, {});
+        QVERIFY(rows);
+        QCOMPARE(rows->rowCount(), 40000);
+        QSqlQuery q(DM().db());
+        QVERIFY(Sql::run(q, sql, {}));
+        for (int row = 0; q.next(); ++row)
+            for (int c = 0; c < 3; ++c)
+                QVERIFY2(rows->value(row, c) == q.value(c), qPrintable(QStringLiteral("row %1 column %2").arg(row).arg(c)));
+        const auto mine = HeldRows::readOrdered(DM().db(), sql, QStringLiteral("Name desc,Id"), {});
+        const auto engine = HeldRows::read(DM().db(), sql + QStringLiteral(" order by Name desc,Id"), {});
+        QVERIFY(mine && engine);
+        const std::vector<int> a = mine->asRead(), b = engine->asRead();
+        for (size_t i = 0; i < a.size(); ++i)
+            QVERIFY2(mine->value(a[i], 0) == engine->value(b[i], 0), qPrintable(QString::number(i)));
+    }
+
     // On a server the rows held beside the window are planned as the lists' cursors plan, with
     // the work memory the list asks for (the server's when it asks none).
     void heldReadPlansAsTheLists()

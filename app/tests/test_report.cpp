@@ -8,6 +8,7 @@
 #include "ReportPageView.h"
 #include "ReportPreview.h"
 #include "TestSupport.h"
+#include "Wait.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -19,8 +20,13 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
 
 using namespace TestSupport;
 
@@ -65,6 +71,19 @@ Rpt::ReportDef purchaseDef()
         .fmt(QStringLiteral("#0.00")).right();
     def.total({Rpt::sum(QStringLiteral("总计数量："), QStringLiteral("StockAmount")),
                Rpt::sum(QStringLiteral("总计金额："), [](const Rpt::Record& r) { return r.number(QStringLiteral("StockAmount")) * r.number(QStringLiteral("StockPrice")); })});
+    return def;
+}
+
+// The purchase register whose pages are laid out no further than a row until the gate opens (its
+// group key, read only as the pages are counted, waits; 20 s at most).
+Rpt::ReportDef heldAt(const std::shared_ptr<std::atomic<bool>>& gate, int row)
+{
+    Rpt::ReportDef def = purchaseDef();
+    def.groupBy([gate, row](const Rpt::Record& r) {
+        for (int i = 0; r.row() >= row && !*gate && i < 20000; ++i)
+            QThread::msleep(1);
+        return QVariant(1);
+    });
     return def;
 }
 
@@ -675,6 +694,125 @@ private Q_SLOTS:
                 differ += qAbs(qGray(shown.pixel(x, y)) - qGray(whole.pixel(x, y))) > 64;
         QVERIFY2(differ < shown.width() * height / 500, qPrintable(QString::number(differ)));
         QVERIFY(ink(shown) > 0.02);
+    }
+
+    // Pages placed again from where they begin, as painting does: groups that each start a page,
+    // their headers and footers across page ends, the title on the first page only, the summary
+    // at the end; every row once, in order.
+    void groupPagesPlacedAgain()
+    {
+        Rpt::ReportDef def = purchaseDef();
+        def.headerOnEveryPage = false;
+        def.groupBy(QStringLiteral("Name"))
+            .title([](const Rpt::Record& r) { return QStringLiteral("供应商：") + r.text(QStringLiteral("Name")); })
+            .total({Rpt::text(QStringLiteral("小计")).at(QStringLiteral("药品通用名")), Rpt::count(QStringLiteral("笔数:"))})
+            .pageBreak();
+        // Groups of 10 rows, then one of 130 that runs over pages.
+        Rpt::DataSet ds = purchases(30);
+        Rpt::DataSet big = purchases(160);
+        for (int r = 30; r < 160; ++r)
+            ds.addRow({big.value(r, 0), QStringLiteral("供应商大"), big.value(r, 2), big.value(r, 3), big.value(r, 4)});
+        Rpt::Report report(def, ds);
+        const QString path = file(QStringLiteral("grouppages.pdf"));
+        QVERIFY(report.exportPdf(path));
+        const QStringList pages = pdfPages(path);
+        QVERIFY2(pages.size() >= 5, qPrintable(QString::number(pages.size())));
+        int next = 1;
+        for (int p = 0; p < pages.size(); ++p) {
+            const QString& t = pages.at(p);
+            QCOMPARE(t.contains(QStringLiteral("测试药店药品购进记录")), p == 0);
+            QVERIFY(t.contains(pageNumber(p + 1)));
+            static const QRegularExpression rowRe(QStringLiteral("药品(\\d{4})"));
+            for (auto it = rowRe.globalMatch(t); it.hasNext(); ++next)
+                QCOMPARE(it.next().captured(1).toInt(), next);
+        }
+        QCOMPARE(next, 161);
+        // Each of the first three groups alone on its page, with its total.
+        for (int g = 0; g < 3; ++g) {
+            QVERIFY(pages.at(g).contains(QStringLiteral("供应商：供应商%1").arg(g + 1)));
+            QCOMPARE(pages.at(g).count(QStringLiteral("供应商：")), 1);
+            QVERIFY(pages.at(g).contains(QStringLiteral("笔数:10")));
+        }
+        QVERIFY(pages.at(3).contains(QStringLiteral("供应商：供应商大")));
+        const QString all = pages.join(QLatin1Char('\f'));
+        QVERIFY(all.indexOf(QStringLiteral("药品0160")) < all.indexOf(QStringLiteral("笔数:130")));
+        QVERIFY(pages.last().contains(QStringLiteral("总计数量：643.00")));
+    }
+
+    // A long report previews as it is laid out: the preview opens with its first pages while the
+    // rest are laid out beside the window, says so, draws what it has, and 末页 waits for the end
+    // and shows the count a print gives.
+    void previewShowsFirstPagesWhileLayingOut()
+    {
+        // The pages stop being laid out at row 2,000 until the test lets them go on.
+        auto gate = std::make_shared<std::atomic<bool>>(false);
+        Rpt::Report report(heldAt(gate, 2000), purchases(3000));
+        auto open = qScopeGuard([gate] { *gate = true; });
+        Msg::Recorder rec;
+        bool laidOut = true;
+        int shownPages = 0, pages = 0, current = 0;
+        double firstInk = 0;
+        QString during, after;
+        rec.modalHandler = [&](QDialog* dlg) {
+            auto* preview = qobject_cast<Rpt::ReportPreview*>(dlg);
+            if (!preview)
+                return int(QDialog::Rejected);
+            preview->resize(900, 700);
+            preview->show();
+            laidOut = preview->laidOut();
+            Rpt::PageView* view = preview->previewWidget();
+            shownPages = view->pageCount();
+            firstInk = ink(view->pageImage(0));
+            during = preview->findChild<QLabel*>()->text();
+            *gate = true;
+            triggerAction(preview, QStringLiteral("末页"));
+            after = preview->findChild<QLabel*>()->text();
+            current = view->currentPage();
+            pages = preview->pageCount();
+            return int(QDialog::Accepted);
+        };
+        QCOMPARE(report.preview(), int(QDialog::Accepted));
+        QVERIFY(!laidOut);
+        QVERIFY2(shownPages >= 2 && shownPages < 60, qPrintable(QString::number(shownPages)));
+        QVERIFY2(firstInk > 0.02, qPrintable(QString::number(firstInk)));
+        QCOMPARE(during, QStringLiteral("第 1 页 / 已排 %1 页…").arg(shownPages));
+        QPrinter printer(QPrinter::HighResolution);
+        report.setupPrinter(printer);
+        const int printed = report.pageCount(&printer);
+        QVERIFY(printed > 60);
+        QCOMPARE(pages, printed);
+        QCOMPARE(current, printed);
+        QCOMPARE(after, QStringLiteral("第 %1 页 / 共 %1 页").arg(printed));
+    }
+
+    // The wait for the first page offers 取消: taken, no preview opens and the layout ends.
+    void previewWaitCancelled()
+    {
+        auto gate = std::make_shared<std::atomic<bool>>(false);
+        Rpt::Report report(heldAt(gate, 10), purchases(200));
+        auto open = qScopeGuard([gate] { *gate = true; });
+        Wait::setShowAfterMs(0);
+        auto shownAfter = qScopeGuard([] { Wait::setShowAfterMs(1000); });
+        Msg::Recorder rec;
+        int opened = 0;
+        rec.modalHandler = [&](QDialog*) {
+            ++opened;
+            return int(QDialog::Accepted);
+        };
+        QString shown;
+        bool pressed = false;
+        QTimer::singleShot(400, [&] {
+            shown = Wait::shownText();
+            pressed = Wait::pressCancel();
+            *gate = true;
+        });
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(report.preview(), int(QDialog::Rejected));
+        QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(shown, QStringLiteral("正在准备打印预览…"));
+        QVERIFY(pressed);
+        QCOMPARE(opened, 0);
     }
 
     void timing2000Rows()

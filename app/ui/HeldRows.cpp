@@ -100,9 +100,6 @@ std::shared_ptr<const HeldRows> HeldRows::readWith(const QSqlDatabase& db, const
     }
     if (!native)
         rows->readDriver(q);
-    rows->m_kinds.shrink_to_fit();
-    rows->m_words.shrink_to_fit();
-    rows->m_bytes.squeeze();
     return rows;
 }
 
@@ -162,13 +159,12 @@ std::optional<std::vector<int>> HeldRows::ordered(const QString& orderBy) const
 
 void HeldRows::addText(const char* bytes, qsizetype length)
 {
-    if (static_cast<quint64>(length) > LengthMask) {
+    if (static_cast<quint64>(length) > LengthMask || length > TextBlocks::BlockBytes) {
         addDriver(QString::fromUtf8(bytes, length));
         return;
     }
     m_kinds.push_back(Text);
-    m_words.push_back((static_cast<quint64>(m_bytes.size()) << LengthBits) | static_cast<quint64>(length));
-    m_bytes.append(bytes, length);
+    m_words.push_back((m_bytes.append(bytes, length) << LengthBits) | static_cast<quint64>(length));
 }
 
 void HeldRows::addDriver(const QVariant& v)
@@ -242,8 +238,6 @@ bool HeldRows::readPg(QSqlQuery& q)
     for (int c = 0; c < cols; ++c)
         m_types[static_cast<size_t>(c)] = static_cast<int>(PQftype(res, c));
     const int n = PQntuples(res);
-    m_kinds.reserve(static_cast<size_t>(n) * static_cast<size_t>(cols));
-    m_words.reserve(static_cast<size_t>(n) * static_cast<size_t>(cols));
     for (int r = 0; r < n; ++r) {
         for (int c = 0; c < cols; ++c) {
             if (PQgetisnull(res, r, c)) {
@@ -321,7 +315,7 @@ QVariant HeldRows::value(int row, int column) const
     case Real:
         return QVariant(doubleOf(w));
     case Text:
-        return QString::fromUtf8(m_bytes.constData() + (w >> LengthBits), static_cast<qsizetype>(w & LengthMask));
+        return QString::fromUtf8(m_bytes.at(w >> LengthBits), static_cast<qsizetype>(w & LengthMask));
     default:
         return m_driverValues[static_cast<size_t>(w)];
     }
@@ -369,7 +363,7 @@ int HeldRows::compare(size_t a, size_t b) const
     case 2: {
         const quint64 wa = m_words[a], wb = m_words[b];
         const size_t la = wa & LengthMask, lb = wb & LengthMask;
-        const int c = std::memcmp(m_bytes.constData() + (wa >> LengthBits), m_bytes.constData() + (wb >> LengthBits), std::min(la, lb));
+        const int c = std::memcmp(m_bytes.at(wa >> LengthBits), m_bytes.at(wb >> LengthBits), std::min(la, lb));
         return c != 0 ? (c < 0 ? -1 : 1) : la < lb ? -1 : la > lb ? 1 : 0;
     }
     case 3: {
@@ -419,7 +413,7 @@ std::vector<int> HeldRows::asRead() const
 
 size_t HeldRows::bytes() const
 {
-    return m_kinds.capacity() + m_words.capacity() * sizeof(quint64) + static_cast<size_t>(m_bytes.capacity())
+    return m_kinds.bytes() + m_words.bytes() + m_bytes.bytes()
            + m_driverValues.capacity() * sizeof(QVariant) + m_order.capacity() * sizeof(int);
 }
 

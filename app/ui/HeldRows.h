@@ -5,6 +5,7 @@
 // every row): they are stepped on SQLite's own handle or read from the server's result as it
 // came, without a driver record made per value, and a sort by another title orders the same
 // rows again in memory instead of running the statement again.
+#include "Blocks.h"
 #include "Report.h"
 #include "Sql.h"
 #include "StreamSource.h"
@@ -84,9 +85,9 @@ private:
     bool m_textsByBytes = true;
     // How a column's stored texts and integers are read back: the driver's type for it (PostgreSQL).
     std::vector<int> m_types;
-    std::vector<quint8> m_kinds;  // per cell, row by row
-    std::vector<quint64> m_words; // per cell: the number's bits, or where its text lies
-    QByteArray m_bytes;           // the texts
+    Blocks<quint8> m_kinds;  // per cell, row by row
+    Blocks<quint64> m_words; // per cell: the number's bits, or where its text lies
+    TextBlocks m_bytes;      // the texts
     std::vector<QVariant> m_driverValues; // values kept as the driver gave them
     std::vector<int> m_order;             // the statement's order where it was made here
 };

@@ -12,8 +12,7 @@ namespace {
 // The one connection for counts on their way, and the count that has it (only a send while
 // none has it opens the connection again, so a count on its way keeps its connection).
 struct LateConnection {
-    QString name = QStringLiteral("kelvaro_late_counts");
-    QString target;
+    SideConnection side{QStringLiteral("kelvaro_late_counts"), {}, {}};
     const LateCount* busy = nullptr;
 };
 
@@ -52,7 +51,8 @@ bool LateCount::send(const QSqlDatabase& main, const QString& sql, const Sql::Bi
     if (c.busy)
         return false; // another screen's count is on its way
     bool fresh = false;
-    const QSqlDatabase db = sideConnection(main, c.name, c.target, fresh, nullptr);
+    c.side.keep(main);
+    const QSqlDatabase db = c.side.open(fresh, nullptr) ? c.side.db : QSqlDatabase();
     PGconn* conn = db.isValid() ? pgHandle(db) : nullptr;
     if (!conn)
         return false;

@@ -82,7 +82,8 @@ QVariant ListQueryModel::data(const QModelIndex& index, int role) const
         const int src = m_colSource[static_cast<size_t>(index.column())];
         if (src < 0)
             return QVariant();
-        const QVariant v = rawData(index.row(), src);
+        // Painting reads nothing: a row not in memory shows once its page has come.
+        const QVariant v = shownData(index.row(), src);
         if (IsTickFormat(c.format)) {
             if (role != Qt::CheckStateRole)
                 return QVariant();

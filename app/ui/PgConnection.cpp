@@ -83,33 +83,43 @@ void setListPlanner(const QSqlDatabase& db)
     simple(db, QStringLiteral("SET random_page_cost TO 1.1"), nullptr);
 }
 
-QSqlDatabase sideConnection(const QSqlDatabase& main, const QString& name, QString& target, bool& fresh, QString* error,
-                            const std::function<void()>& beforeDrop)
+void SideConnection::keep(const QSqlDatabase& main, const std::function<void()>& beforeDrop)
 {
-    fresh = false;
     const QString wanted = targetOf(main);
-    if (target == wanted && QSqlDatabase::contains(name)) {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (db.isOpen() && PgConnectionAlive(pgHandle(db)))
-            return db;
-    }
-    if (QSqlDatabase::contains(name)) {
+    if (target == wanted && db.isValid())
+        return;
+    if (db.isValid()) {
         if (beforeDrop)
             beforeDrop();
-        QSqlDatabase old = QSqlDatabase::database(name, false);
-        old.close();
-        old = QSqlDatabase();
+        db.close();
+        db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
     }
-    fresh = true;
     target = wanted;
-    QSqlDatabase db = QSqlDatabase::cloneDatabase(main, name);
-    if (!db.open()) {
+    db = QSqlDatabase::cloneDatabase(main, name);
+}
+
+bool SideConnection::open(bool& fresh, QString* error, const std::function<void()>& beforeDrop)
+{
+    fresh = false;
+    if (!db.isValid()) {
         if (error)
-            *error = db.lastError().text();
-        return QSqlDatabase();
+            *error = QStringLiteral("no connection");
+        return false;
     }
-    return db;
+    if (db.isOpen() && PgConnectionAlive(pgHandle(db)))
+        return true;
+    // Never opened, or the server dropped it (the driver may call it closed already): opened
+    // again on the same object, once what was read on it is kept.
+    if (beforeDrop)
+        beforeDrop();
+    db.close();
+    fresh = true;
+    if (db.open())
+        return true;
+    if (error)
+        *error = db.lastError().text();
+    return false;
 }
 
 PGconn* pgHandle(const QSqlDatabase& db)

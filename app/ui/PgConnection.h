@@ -25,11 +25,21 @@ bool simple(const QSqlDatabase& db, const QString& sql, QString* error);
 // long).
 void setListPlanner(const QSqlDatabase& db);
 
-// A connection of the program's own beside main (the same server, database and user), opened
-// again when main's target changed or the server dropped it; fresh tells that it was.
-// beforeDrop runs before a connection it had is closed (its results go with it).
-QSqlDatabase sideConnection(const QSqlDatabase& main, const QString& name, QString& target, bool& fresh, QString* error,
-                            const std::function<void()>& beforeDrop = {});
+// A connection of the program's own beside main (the same server, database and user), held in
+// `kept` by its user: the object is made on the window's thread (a connection is found by its
+// name only on the thread that made it), and the work that reads on it, wherever it runs, uses
+// that object. keep() makes it (not opened) when main's target changed; open() opens it, again
+// when the server dropped it, and says whether it had to (fresh). beforeDrop runs before a
+// connection it had is closed (its results go with it).
+struct SideConnection {
+    QString name;
+    QSqlDatabase db;
+    QString target;
+    // The object for main's target (made here when there is none, or main's target changed).
+    void keep(const QSqlDatabase& main, const std::function<void()>& beforeDrop = {});
+    // Open and alive: false (and *error) when it cannot be opened.
+    bool open(bool& fresh, QString* error, const std::function<void()>& beforeDrop = {});
+};
 
 // The libpq connection under a Qt connection; nothing when it is not one.
 PGconn* pgHandle(const QSqlDatabase& db);

@@ -7,6 +7,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <atomic>
+#include <mutex>
 #include <set>
 
 namespace Stream {
@@ -14,14 +16,16 @@ namespace {
 
 // The one connection that holds the cursors of every list, and its read-only transaction
 // (open while any cursor is). An error aborts the transaction and with it every cursor:
-// generation tells the lists that theirs must be declared again.
+// generation tells the lists that theirs must be declared again. The reads run where the window
+// waits for them (Wait.h): the object is kept, made on the window's thread.
 struct CursorConnection {
-    QString name = QStringLiteral("kelvaro_stream_cursors");
-    QString target;
+    SideConnection side{QStringLiteral("kelvaro_stream_cursors"), {}, {}};
     int open = 0;
     bool inTransaction = false;
     quint64 generation = 1;
-    quint64 connection = 1; // counts the connections opened: rows fetched on an older one are gone
+    // Counts the connections opened: rows fetched on an older one are gone. Read by the
+    // window's thread as it shows a page.
+    std::atomic<quint64> connection{1};
 };
 
 CursorConnection& cursors()
@@ -33,6 +37,13 @@ CursorConnection& cursors()
 class PgRows;
 
 // The fetched pages alive now, so that they can be copied out before their connection goes.
+// A page is read on the window's thread while the database thread may copy the pages out: both
+// hold this lock.
+std::mutex& pagesLock()
+{
+    static std::mutex lock;
+    return lock;
+}
 std::set<PgRows*>& livePages()
 {
     static std::set<PgRows*> pages;
@@ -48,16 +59,27 @@ public:
         : m_q(std::move(q))
         , m_connection(connection)
     {
+        const std::lock_guard<std::mutex> hold(pagesLock());
         livePages().insert(this);
     }
-    ~PgRows() override { livePages().erase(this); }
+    ~PgRows() override
+    {
+        const std::lock_guard<std::mutex> hold(pagesLock());
+        livePages().erase(this);
+    }
     QVariant value(int row, int column) const override
     {
+        const std::lock_guard<std::mutex> hold(pagesLock());
         if (m_copied)
             return row < m_rows && column < m_columns ? m_values[static_cast<size_t>(row * m_columns + column)] : QVariant();
         return m_q.seek(row) ? m_q.value(column) : QVariant();
     }
-    bool gone() const override { return !m_copied && m_connection != cursors().connection; }
+    bool gone() const override
+    {
+        const std::lock_guard<std::mutex> hold(pagesLock());
+        return !m_copied && m_connection != cursors().connection;
+    }
+    // With pagesLock held.
     void copyOut()
     {
         if (m_copied || m_connection != cursors().connection)
@@ -81,6 +103,7 @@ private:
 
 void copyOutPages()
 {
+    const std::lock_guard<std::mutex> hold(pagesLock());
     for (PgRows* p : livePages())
         p->copyOut();
 }
@@ -95,18 +118,22 @@ void endTransaction(const QSqlDatabase& db, bool commit)
     ++c.generation;
 }
 
-QSqlDatabase cursorDatabase(const QSqlDatabase& main, QString* error)
+// The lists' connection, open (an invalid object when it cannot be opened).
+QSqlDatabase cursorDatabase(QString* error)
 {
     CursorConnection& c = cursors();
     bool fresh = false;
-    QSqlDatabase db = sideConnection(main, c.name, c.target, fresh, error, copyOutPages);
+    const bool open = c.side.open(fresh, error, copyOutPages);
+    if (fresh) {
+        c.inTransaction = false;
+        c.open = 0;
+        ++c.generation;
+        ++c.connection;
+    }
+    if (!open)
+        return QSqlDatabase();
+    QSqlDatabase db = c.side.db;
     if (!fresh)
-        return db;
-    c.inTransaction = false;
-    c.open = 0;
-    ++c.generation;
-    ++c.connection;
-    if (!db.isValid())
         return db;
     // A clone skips the data module's session set-up. A list over the whole stock costs enough
     // to be compiled (jit), which alone took longer than reading its first page.
@@ -122,18 +149,14 @@ QSqlDatabase cursorDatabase(const QSqlDatabase& main, QString* error)
 // on a connection opened anew).
 bool cursorConnectionBroken()
 {
-    const QString name = cursors().name;
-    if (!QSqlDatabase::contains(name))
-        return true;
-    const QSqlDatabase db = QSqlDatabase::database(name, false);
-    return !db.isOpen() || !PgConnectionAlive(pgHandle(db));
+    const QSqlDatabase& db = cursors().side.db;
+    return !db.isValid() || !db.isOpen() || !PgConnectionAlive(pgHandle(db));
 }
 
 class PgCursorSource : public StreamSource {
 public:
-    PgCursorSource(const QSqlDatabase& main, const QString& sql, const Sql::Binds& binds)
-        : m_main(main)
-        , m_sql(sql)
+    PgCursorSource(const QString& sql, const Sql::Binds& binds)
+        : m_sql(sql)
         , m_binds(binds)
     {
         static int counter = 0;
@@ -164,7 +187,7 @@ public:
         if (!alive())
             return;
         CursorConnection& c = cursors();
-        const QSqlDatabase db = QSqlDatabase::database(c.name, false);
+        const QSqlDatabase db = c.side.db;
         m_generation = 0;
         if (--c.open > 0) {
             simple(db, QStringLiteral("CLOSE ") + m_cursor, nullptr);
@@ -183,13 +206,15 @@ public:
 
     int idleMs() const override { return 10000; }
 
+    QSqlDatabase connection() const override { return cursors().side.db; }
+
 private:
     bool readOnce(int from, int n, std::vector<QVariant>& values, int& rows, QString* error, std::shared_ptr<RawRows>* raw)
     {
         rows = 0;
         if (!alive() && !declare(error))
             return false;
-        const QSqlDatabase db = QSqlDatabase::database(cursors().name, false);
+        const QSqlDatabase db = cursors().side.db;
         if (m_pos != from) {
             if (!simple(db, QStringLiteral("MOVE ABSOLUTE %1 IN %2").arg(from).arg(m_cursor), error))
                 return fail(db);
@@ -232,7 +257,7 @@ private:
 
     bool declare(QString* error)
     {
-        const QSqlDatabase db = cursorDatabase(m_main, error);
+        const QSqlDatabase db = cursorDatabase(error);
         if (!db.isValid())
             return false;
         PGconn* conn = pgHandle(db);
@@ -297,7 +322,6 @@ private:
         return true;
     }
 
-    QSqlDatabase m_main;
     QString m_sql;
     Sql::Binds m_binds;
     QString m_cursor;
@@ -308,12 +332,18 @@ private:
 
 } // namespace
 
-std::unique_ptr<StreamSource> pgCursorSource(const QSqlDatabase& main, const QString& sql, const Sql::Binds& binds)
+QSqlDatabase pgListsConnection(const QSqlDatabase& main)
 {
-    return std::make_unique<PgCursorSource>(main, sql, binds);
+    cursors().side.keep(main, copyOutPages);
+    return cursors().side.db;
 }
 
-std::optional<bool> pgHasRow(const QSqlDatabase& db, const QString& sql, const Sql::Binds& binds, QString* error)
+std::unique_ptr<StreamSource> pgCursorSource(const QString& sql, const Sql::Binds& binds)
+{
+    return std::make_unique<PgCursorSource>(sql, binds);
+}
+
+std::optional<bool> pgHasRow(const QString& sql, const Sql::Binds& binds, QString* error)
 {
     const PgParams params(sql, binds, error);
     if (params.text.isEmpty())
@@ -322,7 +352,7 @@ std::optional<bool> pgHasRow(const QSqlDatabase& db, const QString& sql, const S
     // take three (prepare, execute, deallocate). A connection the server dropped is opened
     // again once.
     for (int attempt = 0;; ++attempt) {
-        const QSqlDatabase cdb = cursorDatabase(db, error);
+        const QSqlDatabase cdb = cursorDatabase(error);
         PGconn* conn = cdb.isValid() ? pgHandle(cdb) : nullptr;
         if (!conn) {
             if (error && error->isEmpty())

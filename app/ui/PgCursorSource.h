@@ -9,10 +9,14 @@
 
 namespace Stream {
 
-std::unique_ptr<StreamSource> pgCursorSource(const QSqlDatabase& main, const QString& sql, const Sql::Binds& binds);
+// The lists' connection for main's server, as kept on the window's thread (made there, not
+// opened: a list's read opens it where it runs). Called on the window's thread before each read.
+QSqlDatabase pgListsConnection(const QSqlDatabase& main);
+// A statement's rows on the lists' connection (pgListsConnection called first).
+std::unique_ptr<StreamSource> pgCursorSource(const QString& sql, const Sql::Binds& binds);
 // Whether the statement gives a row, asked on the lists' connection in one round trip;
 // nothing on failure.
-std::optional<bool> pgHasRow(const QSqlDatabase& main, const QString& sql, const Sql::Binds& binds, QString* error);
+std::optional<bool> pgHasRow(const QString& sql, const Sql::Binds& binds, QString* error);
 // Whether the lists' connection has lost its server (after a failed statement: the failure
 // was the lost connection).
 bool pgListsLost();

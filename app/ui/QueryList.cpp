@@ -3,30 +3,65 @@
 #include "Background.h"
 #include "Common.h"
 #include "DataModule.h"
+#include "HeldBound.h"
 #include "HeldRows.h"
 #include "PgConnection.h"
 #include "ReadableTexts.h"
 #include "Sql.h"
 #include "UiHelpers.h"
 #include "Notice.h"
+#include "ScreenBase.h"
+#include "Wait.h"
 
-#include <QEventLoop>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 
 using Ui::forwardKey;
 using Ui::isEnterKey;
 
+namespace {
+
+// How long a list keeps its held rows once its screen closed (a screen shown again at once
+// keeps them), and once it is hidden inside a screen on show (another page of the screen).
+constexpr int ClosedKeepMs = 1000;
+constexpr int HiddenKeepMs = 60000;
+
+// What the user is told while held rows are read or waited for: either can be given up.
+Wait::What heldWait()
+{
+    return {QString::fromUtf8(DM().dialect().isPostgres() ? Wait::ServerText : Wait::FileText), true};
+}
+
+} // namespace
+
+// A read of a list's held rows beside the window: its stop, and its end as the reading thread
+// marks it (the result's delivery waits for the end of any wait of the window's).
+struct BesideRead {
+    StatementStop stop;
+    std::atomic<bool> done{false};
+    std::shared_ptr<const HeldRows> rows; // set before done
+    QString error;
+    bool taken = false; // the window's thread took the rows before their delivery
+};
+
 QueryList::QueryList(QWidget* parent)
     : QTableView(parent)
     , m_model(new ListQueryModel(this))
+    , m_hidden(new QTimer(this))
 {
+    m_hidden->setSingleShot(true);
+    connect(m_hidden, &QTimer::timeout, this, [this] {
+        if (!isVisible())
+            letGoHeldRows();
+    });
     Ui::InstallReadableTexts();
     setModel(m_model);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -80,17 +115,28 @@ bool QueryList::setQuery(const QString& sql, const BindList& binds, const QStrin
                          const BindList& wholeBinds)
 {
     forgetHeldRows();
+    const int column0 = m_sortColumn;
+    QString sql0 = std::exchange(m_sql, sql);
+    BindList binds0 = std::exchange(m_binds, binds);
+    QString whole0 = std::exchange(m_wholeSql, wholeSql);
+    BindList wholeBinds0 = std::exchange(m_wholeBinds, wholeBinds);
+    QString order0 = std::exchange(m_defaultOrder, defaultOrder);
     // A new statement of a list summed by a whole statement comes in its own order: sorted by
     // a title, its first rows could show only once every row is summed. Other lists keep the
     // user's sort (the engine orders what the search found), and a refresh keeps it too.
     if (!wholeSql.isEmpty())
         m_sortColumn = -1;
-    m_sql = sql;
-    m_binds = binds;
-    m_wholeSql = wholeSql;
-    m_wholeBinds = wholeBinds;
-    m_defaultOrder = defaultOrder;
-    return run();
+    const bool listed = run();
+    if (!listed && m_cancelled) {
+        // The user gave the read up: the list goes on showing the statement it showed.
+        m_sortColumn = column0;
+        m_sql = std::move(sql0);
+        m_binds = std::move(binds0);
+        m_wholeSql = std::move(whole0);
+        m_wholeBinds = std::move(wholeBinds0);
+        m_defaultOrder = std::move(order0);
+    }
+    return listed;
 }
 
 void QueryList::setWholeQuery(const QString& sql, const BindList& binds)
@@ -172,9 +218,23 @@ bool QueryList::run()
     m_model->setWindowPages(std::max(StreamModel::DefaultWindowPages, StreamModel::DefaultWindowPages * StreamModel::DefaultPageSize / rows));
     // A list sorted by a title whose rows are all summed by its whole statement orders them in
     // memory (read now when they are not held yet) instead of running that statement again.
+    m_cancelled = false;
     std::shared_ptr<const HeldRows> held = sortedWhole() ? heldRows(true) : nullptr;
+    if (sortedWhole() && !held && m_gaveUp) {
+        m_cancelled = true; // the list shows what it showed
+        return false;
+    }
     std::optional<std::vector<int>> order = held ? heldOrder(*held) : std::nullopt;
+    const bool fromHeld = order.has_value();
     const bool listed = order ? m_model->setSource(HeldSource(held, std::move(*order))) : m_model->setStatement(DM().db(), statement(), binds());
+    if (!listed && m_model->cancelled()) {
+        // The user gave the read up: the list keeps what it showed, and nothing is reported.
+        m_cancelled = true;
+        m_lastError = m_model->lastError();
+        return false;
+    }
+    m_showsHeld = listed && fromHeld;
+    m_readOnShow = false;
     if (!listed) {
         m_lastError = m_model->lastError();
         // A list whose connection was lost keeps what it showed, columns too.
@@ -208,9 +268,19 @@ bool QueryList::sortBy(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= static_cast<int>(m_model->columns().size()))
         return false;
+    const int column0 = m_sortColumn;
+    const Qt::SortOrder order0 = m_sortOrder;
     m_sortColumn = column;
     m_sortOrder = order;
-    return m_sql.isEmpty() ? false : run();
+    if (m_sql.isEmpty())
+        return false;
+    const bool sorted = run();
+    if (!sorted && m_cancelled) {
+        // A sort given up leaves the list in the order it showed.
+        m_sortColumn = column0;
+        m_sortOrder = order0;
+    }
+    return sorted;
 }
 
 void QueryList::onHeaderClicked(int section)
@@ -317,18 +387,77 @@ void QueryList::mousePressEvent(QMouseEvent* e)
 
 void QueryList::forgetHeldRows()
 {
-    m_held.reset();
+    setHeld(nullptr);
     ++m_heldSerial;
     stopBesideRead();
+}
+
+void QueryList::setHeld(std::shared_ptr<const HeldRows> rows) const
+{
+    m_held = std::move(rows);
+    // Past the bound on every list's held rows, lists shown less recently let go of theirs.
+    auto* self = const_cast<QueryList*>(this);
+    HeldBound::held(self, m_held ? m_held->bytes() : 0, [self] { self->letGoHeldRows(); });
+    keepWhileHidden();
+}
+
+void QueryList::letGoHeldRows()
+{
+    m_hidden->stop();
+    if (!m_held)
+        return;
+    setHeld(nullptr);
+    if (m_showsHeld) {
+        // The list showed them: it shows them again, read anew, when shown.
+        m_showsHeld = false;
+        m_readOnShow = true;
+        m_model->clear();
+        setColumns(m_model->columns());
+    }
+}
+
+void QueryList::showEvent(QShowEvent* e)
+{
+    QTableView::showEvent(e);
+    m_everShown = true;
+    m_hidden->stop();
+    HeldBound::shown(this);
+    if (m_readOnShow) {
+        // Read once the screen is up (a read waits in an event loop of its own).
+        m_readOnShow = false;
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && !m_sql.isEmpty() && m_model->rowCount() == 0)
+                run();
+        });
+    }
+}
+
+void QueryList::hideEvent(QHideEvent* e)
+{
+    QTableView::hideEvent(e);
+    keepWhileHidden();
+}
+
+void QueryList::keepWhileHidden() const
+{
+    // Rows held by a list shown once and hidden now (also rows that came in since): a screen
+    // closed (its window, or the screen itself, hidden) gives them up soon, a page hidden inside
+    // a screen on show keeps them a while.
+    if (!m_held || !m_everShown || isVisible() || m_hidden->isActive())
+        return;
+    bool closed = window()->isHidden();
+    for (const QWidget* w = parentWidget(); w && !closed; w = w->parentWidget())
+        closed = qobject_cast<const ScreenBase*>(w) && w->isHidden();
+    m_hidden->start(closed ? ClosedKeepMs : HiddenKeepMs);
 }
 
 void QueryList::stopBesideRead()
 {
     // A read beside the window for a statement the list no longer shows would only share the
     // engine with the next one.
-    if (m_besideStop)
-        m_besideStop->stop();
-    m_besideStop.reset();
+    if (m_beside)
+        m_beside->stop.stop();
+    m_beside.reset();
 }
 
 void QueryList::holdWholeBeside()
@@ -340,11 +469,11 @@ void QueryList::holdWholeBeside()
     const QString sql = m_wholeSql;
     const QString order = m_defaultOrder;
     const BindList binds = m_wholeBinds;
-    const auto stop = std::make_shared<StatementStop>();
-    m_besideStop = stop;
+    const auto beside = std::make_shared<BesideRead>();
+    m_beside = beside;
     RunOnKeptConnection(
         this,
-        [sql, order, binds, stop, workMemory = m_wholeWorkMemory](const QSqlDatabase& db, QString* error) {
+        [sql, order, binds, beside, workMemory = m_wholeWorkMemory](const QSqlDatabase& db, QString* error) {
             // The rows of a list, read as its cursors read theirs. The connection may be kept
             // for the next list's read: the work memory is set either way.
             if (Dialect::of(db).isPostgres()) {
@@ -354,42 +483,77 @@ void QueryList::holdWholeBeside()
                                               : QStringLiteral("SET work_mem TO DEFAULT"),
                                nullptr);
             }
-            stop->bind(db);
-            const auto rows = stop->stopped() ? nullptr : HeldRows::readOrdered(db, sql, order, binds, error);
-            stop->unbind();
-            return rows && !stop->stopped() ? QVariant::fromValue(rows) : QVariant();
+            StatementStop& stop = beside->stop;
+            stop.bind(db);
+            auto rows = stop.stopped() ? nullptr : HeldRows::readOrdered(db, sql, order, binds, error);
+            stop.unbind();
+            if (stop.stopped())
+                rows = nullptr;
+            beside->rows = rows;
+            beside->error = *error;
+            beside->done = true;
+            return rows ? QVariant::fromValue(rows) : QVariant();
         },
-        [this, serial](const QVariant& result, const QString& error) {
+        [this, serial, beside](const QVariant& result, const QString& error) {
+            if (beside->taken)
+                return; // a sort or a print took them as the read ended
             if (serial == m_besideSerial) {
                 m_besideSerial = -1;
-                m_besideStop.reset();
+                m_beside.reset();
             }
-            if (m_waitingBeside)
-                m_waitingBeside->quit();
             if (serial != m_heldSerial)
-                return; // another statement since
+                return; // another statement since, or the user gave the read up
             if (!m_held && error.isEmpty())
-                m_held = result.value<std::shared_ptr<const HeldRows>>();
+                setHeld(result.value<std::shared_ptr<const HeldRows>>());
             emit rowsHeld(m_held ? QString() : error.isEmpty() ? QStringLiteral("no rows held") : error);
         });
 }
 
 std::shared_ptr<const HeldRows> QueryList::heldRows(bool read, QString* error) const
 {
+    m_gaveUp = false;
     if (m_held || !read || m_sql.isEmpty() || m_wholeSql.isEmpty())
         return m_held;
-    if (m_besideSerial == m_heldSerial && !m_waitingBeside) {
+    const auto gaveUp = [this, error] {
+        m_gaveUp = true;
+        if (error)
+            *error = QStringLiteral("cancelled");
+        return nullptr;
+    };
+    if (m_besideSerial == m_heldSerial && m_beside) {
         // The rows are on their way beside the window: a second read of the same statement
         // would only slow both. The window still paints meanwhile; input waits, as a click's
-        // result decides what the next key does.
-        QEventLoop loop;
-        m_waitingBeside = &loop;
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-        m_waitingBeside = nullptr;
-        if (m_held)
+        // result decides what the next key does. 取消 stops that read. The read's own end is
+        // waited for, not its result's delivery, which waits for the end of every wait.
+        const std::shared_ptr<BesideRead> beside = m_beside;
+        bool stopped = false;
+        Wait::until([&beside, &stopped] { return stopped || beside->done; }, heldWait(), [this, &stopped] {
+            stopped = true;
+            const_cast<QueryList*>(this)->forgetHeldRows();
+        });
+        if (stopped)
+            return gaveUp();
+        if (beside->rows) {
+            auto* self = const_cast<QueryList*>(this);
+            beside->taken = true;
+            self->m_besideSerial = -1;
+            self->m_beside.reset();
+            setHeld(beside->rows);
+            emit self->rowsHeld(QString());
             return m_held;
+        }
     }
-    m_held = HeldRows::readOrdered(DM().db(), m_wholeSql, m_defaultOrder, m_wholeBinds, error);
+    const QSqlDatabase db = DM().db();
+    const QString sql = m_wholeSql;
+    const QString order = m_defaultOrder;
+    const BindList binds = m_wholeBinds;
+    QString failure;
+    auto rows = Wait::run(db, [&] { return HeldRows::readOrdered(db, sql, order, binds, &failure); }, heldWait());
+    if (!rows && Wait::cancelled())
+        return gaveUp();
+    if (!rows && error)
+        *error = failure;
+    setHeld(std::move(rows));
     return m_held;
 }
 
@@ -407,6 +571,7 @@ std::optional<std::vector<int>> QueryList::heldOrder(const HeldRows& rows) const
 
 std::optional<Rpt::DataSet> QueryList::listedRows(QString* error) const
 {
+    m_gaveUp = false;
     if (m_sql.isEmpty()) {
         if (error)
             *error = QStringLiteral("no statement");
@@ -419,8 +584,16 @@ std::optional<Rpt::DataSet> QueryList::listedRows(QString* error) const
         if (auto order = heldOrder(*held))
             return Rpt::DataSet(held, std::move(*order));
     }
-    const auto rows = HeldRows::read(DM().db(), wholeStatement(), wholeBinds(), error);
-    if (!rows)
+    const QSqlDatabase db = DM().db();
+    const QString sql = wholeStatement();
+    const BindList binds = wholeBinds();
+    QString failure;
+    const auto rows = Wait::run(db, [&] { return HeldRows::read(db, sql, binds, &failure); }, heldWait());
+    if (!rows) {
+        m_gaveUp = Wait::cancelled();
+        if (error)
+            *error = m_gaveUp ? QStringLiteral("cancelled") : failure;
         return std::nullopt;
+    }
     return Rpt::DataSet(rows, rows->asRead());
 }

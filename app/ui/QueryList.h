@@ -24,9 +24,9 @@
 #include <QVariant>
 
 class HeldRows;
-class QEventLoop;
-class StatementStop;
+struct BesideRead;
 class QHeaderView;
+class QTimer;
 
 // The height a list needs to show its titles and n rows under a horizontal scroll bar.
 int ListHeightForRows(const QTableView* list, int rows);
@@ -60,6 +60,9 @@ public:
     // Reporting of failures: on by default (Notice::failed); off leaves it to the caller.
     void setReportErrors(bool on) { m_reportErrors = on; }
     QString lastError() const { return m_lastError; }
+    // The user gave up the last read the list waited for (a run, a sort, a print's rows): the
+    // list shows what it showed, and nothing is to be reported.
+    bool cancelled() const { return m_cancelled || m_gaveUp; }
 
     // Sort state: the clicked column (-1 = the default order) and its direction. A title sort
     // lasts across new statements, except one with a whole statement, which starts in its
@@ -88,9 +91,13 @@ public:
     // the planner may hash what it would otherwise walk in order.
     void setWholeWorkMemory(int megabytes) { m_wholeWorkMemory = megabytes; }
     // The held rows (read now when read is true and they are not held yet, or waited for when
-    // holdWholeBeside is reading them); nothing without a whole statement, or when the read
-    // fails (*error then says why).
+    // holdWholeBeside is reading them; either with 取消, which stops that read); nothing without
+    // a whole statement, or when the read fails or the user gave it up (*error then says why).
     std::shared_ptr<const HeldRows> heldRows(bool read = true, QString* error = nullptr) const;
+    // Lets go of the held rows (their memory is wanted, or the list stays hidden): a sort or a
+    // print reads them again, and a list that showed them reads them again when shown.
+    // HeldBound.h calls it; a list whose screen closed, or that stays hidden, calls it itself.
+    void letGoHeldRows();
     // Every row the list shows, in its order, for a print (the held rows where there are any;
     // else the statement read without a driver record per value); nothing on failure.
     std::optional<Rpt::DataSet> listedRows(QString* error = nullptr) const;
@@ -141,6 +148,8 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 
 private:
     bool run();
@@ -150,6 +159,8 @@ private:
     std::optional<std::vector<int>> heldOrder(const HeldRows& rows) const;
     void forgetHeldRows();
     void stopBesideRead();
+    void setHeld(std::shared_ptr<const HeldRows> rows) const;
+    void keepWhileHidden() const;
 
     ListQueryModel* m_model;
     QString m_sql;
@@ -169,6 +180,11 @@ private:
     mutable std::shared_ptr<const HeldRows> m_held;
     int m_heldSerial = 0; // a read on its way belongs to this statement
     int m_besideSerial = -1; // the statement whose rows are being read beside the window
-    mutable QPointer<QEventLoop> m_waitingBeside; // a wait for that read, ended by its result
-    std::shared_ptr<StatementStop> m_besideStop;   // stops that read once it is no longer wanted
+    std::shared_ptr<BesideRead> m_beside; // that read: stopped once it is no longer wanted
+    mutable bool m_gaveUp = false; // the user gave up the last read of the held rows
+    bool m_cancelled = false;      // the user gave up the last run (the list kept what it showed)
+    bool m_showsHeld = false;      // the model shows the held rows
+    bool m_readOnShow = false;     // they were let go meanwhile: read again when shown
+    QTimer* m_hidden;              // lets go of the held rows when the list stays hidden
+    bool m_everShown = false;
 };

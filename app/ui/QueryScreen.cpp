@@ -102,8 +102,8 @@ QString QueryScreen::totalsSql(Sql::Binds* binds) const
 
 bool QueryScreen::run()
 {
-    m_ranSql = sql(&m_ranBinds);
-    m_ranTotalsSql = totalsSql(nullptr);
+    Sql::Binds binds;
+    const QString listSql = sql(&binds);
     QString whole;
     Sql::Binds wholeBinds;
     if (!m_wholeSql.isEmpty()) {
@@ -113,7 +113,12 @@ bool QueryScreen::run()
         wholeBinds.insert(wholeBinds.end(), fb.begin(), fb.end());
         whole = withConditions(m_wholeSql, conds);
     }
-    bool ok = m_list->setQuery(m_ranSql, m_ranBinds, m_order, whole, wholeBinds);
+    bool ok = m_list->setQuery(listSql, binds, m_order, whole, wholeBinds);
+    if (!ok && m_list->cancelled())
+        return false; // the user gave the read up: the list and its totals stay as they were
+    m_ranSql = listSql;
+    m_ranBinds = binds;
+    m_ranTotalsSql = totalsSql(nullptr);
     if (ok && !m_totals->totals().empty()) {
         QString err;
         const auto values = totalValues(&err);
@@ -225,6 +230,8 @@ bool PreviewList(const Rpt::ReportDef& def, const QueryList& list, QWidget* pare
     QString error;
     std::optional<Rpt::DataSet> rows = list.listedRows(&error);
     if (!rows) {
+        if (list.cancelled())
+            return false; // the user gave the read up
         qWarning("database error: %s", qPrintable(error));
         Notice::failed();
         return false;

@@ -69,6 +69,8 @@ public:
 
     int idleMs() const override { return 300; }
 
+    QSqlDatabase connection() const override { return m_db.isValid() ? m_db : DM().db(); }
+
 private:
     bool rerun(QString* error)
     {

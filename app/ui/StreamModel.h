@@ -5,9 +5,11 @@
 //
 //   SQLite      a forward cursor on the connection, read page by page. An open statement
 //               keeps the file read-locked, so the cursor is closed when the list has been
-//               idle for a moment or has reached its end; reading on opens it again and steps
-//               to the row needed. Statements stay prepared for the next search with the
-//               same text; rows are stepped on the engine's handle and converted when shown.
+//               idle for a moment, has reached its end or the program writes; reading on
+//               opens it again after the last row read, by the statement's order (rows
+//               written meanwhile neither vanish nor show twice). Statements stay prepared
+//               for the next search with the same text; rows are stepped on the engine's
+//               handle and converted when shown.
 //   PostgreSQL  the driver would take a whole result at once: the statement runs as a
 //               server-side scroll cursor inside a read-only transaction on a connection of
 //               its own (one for every list of the program), its values bound as parameters.
@@ -17,6 +19,12 @@
 // The statement carries its ORDER BY: pages are positions in that order. Each engine's row
 // source lies in a file of its own (StreamSource.h); the count shown beside a list, LateCount,
 // comes with the model.
+//
+// Every read the user waits for (a statement's first page, a later page, a page read again)
+// runs through Wait::run on the connection the rows come from, with 取消: a cancelled read
+// keeps what the list showed (cancelled()). Painting never reads: a page that is not in memory
+// is asked for and shown when it has come (data()); code that needs a value reads it
+// (rawData()).
 #include "LateCount.h"
 #include "Sql.h"
 
@@ -27,6 +35,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <optional>
 #include <vector>
 
@@ -59,12 +68,18 @@ public:
     QString lastError() const { return m_error; }
     // The last statement failed because the connection the list reads on was lost.
     bool lostConnection() const { return m_lost; }
+    // The user cancelled the last statement's read (the list kept what it showed).
+    bool cancelled() const { return m_cancelled; }
     // The result's fields (names and types); empty before a statement ran.
     QSqlRecord record() const { return m_record; }
     // The row's values as a record (empty beyond the rows read so far).
     QSqlRecord record(int row) const;
-    // A stored value (not formatted); invalid beyond the rows read so far.
+    // A stored value (not formatted), its page read now where it is not in memory; invalid
+    // beyond the rows read so far.
     QVariant rawData(int row, int column) const;
+    // The same without reading: invalid while its page is not in memory, which is then asked
+    // for and shown when it comes (dataChanged). What painting calls.
+    QVariant shownData(int row, int column) const;
 
     static constexpr int DefaultPageSize = 256;
     // Rows a list searched on every keystroke reads at a time: a screenful shows about 30, and
@@ -111,14 +126,24 @@ private:
     // After a failed statement: whether its connection was lost.
     static bool lost(const QSqlDatabase& db, const QString& sql);
     // The source's first page, read before the model lets go of what it shows.
-    bool fetchFrom(StreamSource& source, Page& first, QString* error) const;
+    static bool fetchFrom(StreamSource& source, int pageSize, Page& first, QString* error);
     // Shows the source, its first page read (nothing: empty).
     bool start(std::unique_ptr<StreamSource> source, Page* first);
+    // Runs work on the source's connection where the window waits for it (at once for rows
+    // held in memory); this model reads nothing else meanwhile.
+    template <class F>
+    auto waitFor(const QSqlDatabase& db, F&& work) const;
     const Page* page(int index) const;
+    // A page in memory whose rows are still there; nothing otherwise.
+    const Page* loaded(int index) const;
     // Reads page index from the source (rows kept as fetched get their converted rows).
-    bool fetchPage(int index, Page& out, QString* error) const;
-    // The same for a page the view asks for later: a failure is signalled.
+    static bool fetchPage(StreamSource& source, int pageSize, int index, Page& out, QString* error);
+    // The same for a page the view or code asks for later, waited for: a failure is signalled.
     bool readPage(int index, Page& out) const;
+    // Reads the pages painting asked for.
+    void readWanted();
+    // The source gives up its cursor now (where the window waits for it).
+    void releaseSource() const;
     void evict(int keep) const;
     void touchIdle() const;
 
@@ -131,7 +156,15 @@ private:
     int m_windowPages = DefaultWindowPages;
     QString m_error;
     bool m_lost = false;
+    bool m_cancelled = false;
     mutable std::map<int, Page> m_pages;
     mutable quint64 m_clock = 0;
     QTimer* m_idle;
+    // A read of this model waited for now: the view's further asks wait for its end.
+    mutable bool m_busy = false;
+    // Bumped with every statement: a page read for an earlier one is dropped.
+    quint64 m_serial = 0;
+    // Pages painting asked for, read once the event loop is back.
+    mutable std::set<int> m_wanted;
+    mutable bool m_wantedQueued = false;
 };

@@ -34,6 +34,9 @@ public:
     virtual void release() = 0;
     // How long an idle cursor is kept open.
     virtual int idleMs() const = 0;
+    // The connection the reads run on (what a user's 取消 stops); none for rows held in memory,
+    // which are read at once.
+    virtual QSqlDatabase connection() const { return QSqlDatabase(); }
 };
 
 namespace Stream {

@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <vector>
 
+class QApplication;
 class QWidget;
 
 // Sizes of the benchmark database. Today's size by default (a year of sales);
@@ -127,6 +128,17 @@ qint64 count(const QSqlDatabase& db, const QString& sql);
 QString pinyinCode(QRandomGenerator& rng, int minLen, int maxLen);
 QString wubiCode(QRandomGenerator& rng);
 QString barcode(QRandomGenerator& rng);
+
+// The program itself on the benchmark database (bench/gen/ProgramRun.cpp). A working folder whose
+// Drug.ini names the database, the alarm on: PostgreSQL as the server, SQLite as the client-mode
+// file of the data source in the folder's odbc.ini (the program's ODBCINI and ODBCSYSINI name the folder).
+bool prepareProgramFolder(const QString& dir, Engine e);
+// An operator (active, owner level, every right) whose password the login checks; replaces one of
+// the same number, and removeOperator takes it away with its places.
+bool addOperator(const QSqlDatabase& db, const QString& id, const QString& password);
+void removeOperator(const QSqlDatabase& db, const QString& id);
+// The program's font, working folder and screens, as its main() sets them up.
+void setUpProgram(QApplication& app, const QString& dir);
 
 // Timing: runs fn n times and returns the median in milliseconds.
 double medianMs(int n, const std::function<void(int)>& fn);

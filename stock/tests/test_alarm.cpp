@@ -87,6 +87,8 @@ private slots:
     void lowStockList();
     void afterLogin_data() { addEngineRows(); }
     void afterLogin();
+    void oneCountFails_data() { addEngineRows(); }
+    void oneCountFails();
 };
 
 void TestAlarm::lowStockList()
@@ -178,6 +180,25 @@ void TestAlarm::afterLogin()
     QVERIFY(doLogin(QStringLiteral("01"), QStringLiteral("pw1")));
     QTest::qWait(200);
     QVERIFY(!alarm->isVisible());
+}
+
+// The counts run side by side: one that fails keeps its field and is said once, the others
+// are shown all the same.
+void TestAlarm::oneCountFails()
+{
+    QVERIFY(connectFresh(currentEngine()));
+    QVERIFY(seedAlarm());
+    writeDrugIni(QStringLiteral("[Config]\nAlarm=1\n[ValidTime]\nValidTime=30\n"));
+    QVERIFY(exec(QStringLiteral("alter table DrugInfo rename column LowLevel to LowLevelGone")));
+    Msg::Recorder rec;
+    Tfrm_Alarm alarm;
+    alarm.edt_Storage->setText(QStringLiteral("-"));
+    alarm.showAlarm();
+    QTRY_VERIFY(alarm.isVisible());
+    QCOMPARE(alarm.edt_Storage->text(), QStringLiteral("-"));
+    QCOMPARE(alarm.edt_SX->text(), QStringLiteral("2"));
+    QCOMPARE(alarm.edt_JX->text(), QStringLiteral("1"));
+    QCOMPARE(rec.records.size(), size_t(1));
 }
 
 QTEST_MAIN(TestAlarm)

@@ -359,6 +359,10 @@ void TestStorageQuery::screen()
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     QCOMPARE(f.PageControl1->currentIndex(), 0);
+    // The pages not shown read nothing until they are.
+    QVERIFY(f.wwDBGrid3()->statement().isEmpty());
+    QVERIFY(f.wwDBGrid4()->statement().isEmpty());
+    QVERIFY(f.Picker2->list->statement().isEmpty());
     QCOMPARE(f.LMDExtSpinEdit1->value(), 10000);
     QCOMPARE(f.LMDExtSpinEdit2->value(), 1);
     QVERIFY(f.GroupBox4->isHidden()); // [Config] Cabinet is not "1"
@@ -407,6 +411,8 @@ void TestStorageQuery::screen()
     // Each page shows its own count and totals; the stocktake sheet on pages 2 and 3.
     f.PageControl1->setCurrentIndex(1);
     QVERIFY(!f.BitBtn2->isHidden());
+    QVERIFY(!f.wwDBGrid3()->statement().isEmpty());
+    QVERIFY(f.wwDBGrid4()->statement().isEmpty());
     QTRY_COMPARE(f.LTotalCount->text(), QStringLiteral("共有8笔记录"));
     // Awaiting and rejected batches are listed, and the totals' labels say they are left out.
     QTRY_COMPARE(f.Totals->texts(), (QStringList{QStringLiteral("进货总成本(仅合格库存)：100020.00"),
