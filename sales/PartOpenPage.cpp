@@ -47,7 +47,8 @@ TSalePackOpenPage::TSalePackOpenPage(SaleSession* session, QWidget* parent)
     EdtPartSpec = edit("EdtPartSpec", "拆零规格", 2, 0, true);
     edtPartName = edit("edtPartName", "拆零品名", 2, 2, true);
     Ui::fitChars(edtName3, Ui::NameChars);
-    Ui::fitChars(edtPartName, Ui::NameChars);
+    // A part is named by its drug and its unit ("…（进口分装）(支)").
+    Ui::fitChars(edtPartName, Ui::NameChars + 3);
     // The parts follow from the packs: never typed.
     edtAmount4 = edit("edtAmount4", "拆零后数量", 2, 4, true);
     EdtUnit4 = edit("EdtUnit4", "拆零单位", 3, 0, true);
@@ -173,7 +174,7 @@ void TSalePackOpenPage::TakeStockRow()
     edtName3->setText(row.DrugName);
     edtSpec3->setText(row.DrugSpec);
     EdtUnit3->setText(row.DrugUnit);
-    edtAmount3->setText(QStringLiteral("1"));
+    edtAmount3->setText(QStringLiteral("1.00"));
     edtPrice3->setText(SalePriceText(row.OutPrice));
     edtPartName->setText(m_setting.PartName);
     EdtPartSpec->setText(m_setting.PartSpec);

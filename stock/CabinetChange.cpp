@@ -485,9 +485,9 @@ void Tfrm_CabinetChange::TakeCorrectRow()
     edt_PY1->setText(wwDBGrid2->value(QStringLiteral("PY_Code")).toString());
     edt_Name1->setText(wwDBGrid2->value(QStringLiteral("DrugName")).toString());
     edt_Spec->setText(wwDBGrid2->value(QStringLiteral("DrugSpec")).toString());
-    edt_Amount->setText(QString::number(book, 'g', 12));
-    edt_RealAmount->setText(QString::number(book, 'g', 12));
-    edt_ChangeAmount->setText(QStringLiteral("0"));
+    edt_Amount->setText(Money::text(book));
+    edt_RealAmount->setText(Money::text(book));
+    edt_ChangeAmount->setText(Money::text(0));
     edt_Cabi->setText(wwDBGrid2->value(QStringLiteral("Cabinet")).toString());
     edt_RealAmount->setFocus(Qt::OtherFocusReason);
     edt_RealAmount->selectAll();
@@ -503,7 +503,7 @@ void Tfrm_CabinetChange::RealAmountChanged()
         edt_RealAmount->setFocus(Qt::OtherFocusReason);
         return;
     }
-    edt_ChangeAmount->setText(QString::number(Money::roundQuantity(*counted - m_correct->book), 'g', 12));
+    edt_ChangeAmount->setText(Money::text(Money::roundQuantity(*counted - m_correct->book)));
 }
 
 void Tfrm_CabinetChange::BtnOKClick()

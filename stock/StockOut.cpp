@@ -164,9 +164,9 @@ void TfrmStockOut::ResetEntry()
     edtAmount->clear();
     CB_Cabinet->setCurrentIndex(-1);
     CBType->setCurrentIndex(CBType->count() > 0 ? 0 : -1);
-    EdtTotalOutAmount->setText(QStringLiteral("0"));
+    EdtTotalOutAmount->setText(QStringLiteral("0.00"));
     edtMemo->clear();
-    edtPrice->setText(QStringLiteral("0"));
+    edtPrice->setText(QStringLiteral("0.00"));
     EdtS->clearPicked();
     edtAccept->setText(QStringLiteral("0.00"));
     edtPaid->setText(QStringLiteral("0.00"));
@@ -195,7 +195,7 @@ void TfrmStockOut::TakeRow(bool byEnter)
     r.stockPrice = wwDBGrid1->value(QStringLiteral("StockPrice")).toDouble();
     m_row = r;
     edtName->setText(wwDBGrid1->value(QStringLiteral("DrugName")).toString());
-    edtAmount->setText(QString::number(r.stock, 'g', 12));
+    edtAmount->setText(Money::text(r.stock));
     edtPY->setText(wwDBGrid1->value(QStringLiteral("PY_Code")).toString());
     edtPrice->setText(QString::asprintf("%.4f", r.stockPrice));
     CB_Cabinet->setCurrentIndex(FindComboItem(CB_Cabinet, wwDBGrid1->value(QStringLiteral("Cabinet")).toString()));

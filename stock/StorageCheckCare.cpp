@@ -167,7 +167,7 @@ void Tfrm_StorageCheck::buildCarePage(QWidget* page)
                            {QStringLiteral("DrugSpec"), QStringLiteral("规格"), 90},
                            {QStringLiteral("DrugUnit"), QStringLiteral("单位"), 40},
                            {QStringLiteral("DrugKind"), QStringLiteral("类型"), 60},
-                           {QStringLiteral("MedicamentType"), QStringLiteral("类型"), 60},
+                           {QStringLiteral("MedicamentType"), QStringLiteral("剂型"), 60},
                            {QStringLiteral("ProductNo"), QStringLiteral("批号"), 80},
                            {QStringLiteral("StockDate"), QStringLiteral("进货时间"), 80, ColFmt::Date},
                            {QStringLiteral("StockAmount"), QStringLiteral("库存量"), 60, ColFmt::Money},
