@@ -113,8 +113,8 @@ QWidget* TfrmDrugDict::buildDictPage()
     };
 
     // Labels in even columns, fields in odd ones, four a row: the name, its 规格, its maker and
-    // its approval number show whole on a 1024-pixel screen (the name's column holds the
-    // approval number, the 规格's the code).
+    // its approval number show whole on a 1024-pixel screen (the name's column holds the 规格
+    // and the approval number).
     label(QStringLiteral("拼音编码"), 0, 0);
     edtPY = named(new SearchEdit(grp), "edtPY");
     g->addWidget(edtPY, 0, 1);
@@ -140,11 +140,12 @@ QWidget* TfrmDrugDict::buildDictPage()
     edtCode = named(new SearchEdit(grp), "edtCode");
     g->addWidget(edtCode, 0, 7);
 
-    label(QStringLiteral("规    格"), 1, 0);
-    edtSpec = edit("edtSpec", 1, 1);
+    // The 规格 under the name, in the column wide enough for the long ones.
+    label(QStringLiteral("单    位"), 1, 0);
+    CBUnit = combo("CBUnit", 1, 1);
+    label(QStringLiteral("规    格"), 1, 2);
+    edtSpec = edit("edtSpec", 1, 3);
     Ui::fitText(edtSpec, Ui::specSample());
-    label(QStringLiteral("单位"), 1, 2);
-    CBUnit = combo("CBUnit", 1, 3);
     label(QStringLiteral("条 形 码"), 1, 4);
     edtItem = edit("edtItem", 1, 5);
     label(QStringLiteral("药品种类"), 1, 6);

@@ -77,8 +77,8 @@ TDrugDictCompoundPage::TDrugDictCompoundPage(QWidget* parent)
         g->addWidget(b, row, c);
         return b;
     };
-    // The name and the maker span the three right columns: both show whole beside the
-    // components' panel on a 1024-pixel screen.
+    // The long texts (name, 规格, maker, use) span the three right columns and the choices sit
+    // in the left one: all show whole beside the components' panel on a 1024-pixel screen.
     label("拼音编码", 0, 0);
     edtPY2 = named(new SearchEdit(grp), "edtPY2");
     g->addWidget(edtPY2, 0, 1);
@@ -86,27 +86,28 @@ TDrugDictCompoundPage::TDrugDictCompoundPage(QWidget* parent)
     edtName2 = named(new QLineEdit(grp), "edtName2");
     Ui::fitChars(edtName2, Ui::NameChars);
     g->addWidget(edtName2, 0, 3, 1, 3);
-    label("规  格", 1, 0);
-    edtSpec2 = edit("edtSpec2", 1, 1);
+    label("规  格", 1, 2);
+    edtSpec2 = named(new QLineEdit(grp), "edtSpec2");
     Ui::fitText(edtSpec2, Ui::specSample());
-    label("  生产商", 1, 2);
+    g->addWidget(edtSpec2, 1, 3, 1, 3);
+    label("生产商", 2, 2);
     Edt_FactPY2 = named(new NamePicker(NamePicker::manufacturers(), grp), "Edt_FactPY2");
     Ui::fitChars(Edt_FactPY2, Ui::MakerChars);
-    g->addWidget(Edt_FactPY2, 1, 3, 1, 3);
+    g->addWidget(Edt_FactPY2, 2, 3, 1, 3);
+    label("单  位", 1, 0);
+    CBUnit2 = combo("CBUnit2", 1, 1);
     label("种类", 2, 0);
     cbbType2 = combo("cbbType2", 2, 1);
-    label("单  位", 2, 2);
-    CBUnit2 = combo("CBUnit2", 2, 3);
-    label("剂型", 2, 4);
-    cbbMedicamentType2 = combo("cbbMedicamentType2", 2, 5);
-    label("条形码", 3, 0);
-    edtItem2 = edit("edtItem2", 3, 1);
+    label("剂型", 3, 0);
+    cbbMedicamentType2 = combo("cbbMedicamentType2", 3, 1);
+    label("条形码", 4, 0);
+    edtItem2 = edit("edtItem2", 4, 1);
     label("适用症状", 3, 2);
     edtApply2 = named(new QLineEdit(grp), "edtApply2");
     g->addWidget(edtApply2, 3, 3, 1, 3);
-    label("五笔编码", 4, 0);
+    label("五笔编码", 4, 2);
     edtCode2 = named(new SearchEdit(grp), "edtCode2");
-    g->addWidget(edtCode2, 4, 1);
+    g->addWidget(edtCode2, 4, 3);
     edtWubi2 = named(new QLineEdit(grp), "edtWubi2");
     cbxRecipe2 = named(new QCheckBox(QStringLiteral("OTC"), grp), "cbxRecipe2");
     cbxNation2 = named(new QCheckBox(QStringLiteral("进口"), grp), "cbxNation2");
@@ -121,7 +122,7 @@ TDrugDictCompoundPage::TDrugDictCompoundPage(QWidget* parent)
     for (QPushButton* b : {bbtAdd2, bbtModify2, bbtDelete2})
         buttons->addWidget(b);
     buttons->addStretch();
-    g->addLayout(buttons, 4, 2, 1, 4);
+    g->addLayout(buttons, 5, 1, 1, 5);
 
     dbgHerbal = named(new QueryList(this), "dbgHerbal");
     dbgHerbal->setColumns({col("DrugName", "通用名", 140), col("DrugSpec", "规格", 90), col("DrugUnit", "单位", 40),

@@ -55,6 +55,7 @@ TDrugDictSplitPage::TDrugDictSplitPage(QWidget* parent)
     label("规  格", 0, 4);
     edtSpec3 = readOnly(named(new QLineEdit(grp), "edtSpec3"));
     g->addWidget(edtSpec3, 0, 5);
+    Ui::fitText(edtSpec3, Ui::specSample());
     label("单位", 0, 6);
     edtUnit3 = readOnly(named(new QLineEdit(grp), "edtUnit3"));
     g->addWidget(edtUnit3, 0, 7);
@@ -69,6 +70,7 @@ TDrugDictSplitPage::TDrugDictSplitPage(QWidget* parent)
     label("拆零规格", 1, 4);
     edtPartSpec = named(new QLineEdit(grp), "edtPartSpec");
     g->addWidget(edtPartSpec, 1, 5);
+    Ui::fitText(edtPartSpec, Ui::specSample());
     label("拆零单位", 1, 6);
     CBPartUnit = named(new QComboBox(grp), "CBPartUnit");
     g->addWidget(CBPartUnit, 1, 7);

@@ -159,6 +159,7 @@ QWidget* Tfrm_CabinetChange::buildCorrectPage()
     auto* g = new QGridLayout(group);
     edt_PY1 = named(readOnlyEdit(group), "edt_PY1");
     edt_Name1 = named(readOnlyEdit(group), "edt_Name1");
+    Ui::fitChars(edt_Name1, Ui::NameChars);
     edt_Spec = named(readOnlyEdit(group), "edt_Spec");
     edt_Amount = named(readOnlyEdit(group), "edt_Amount");
     edt_Cabi = named(readOnlyEdit(group), "edt_Cabi");

@@ -76,6 +76,7 @@ QWidget* Tfrm_ChangePrice::buildPricePage()
     edtName = named(readOnlyEdit(group), "edtName");
     Ui::fitChars(edtName, Ui::NameChars);
     edtSpec = named(readOnlyEdit(group), "edtSpec");
+    Ui::fitText(edtSpec, Ui::specSample());
     edtAmount = named(readOnlyEdit(group), "edtAmount");
     edtInprice = named(readOnlyEdit(group), "edtInprice");
     edtStockDate = named(readOnlyEdit(group), "edtStockDate");

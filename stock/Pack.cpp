@@ -6,6 +6,7 @@
 #include "app/ui/Named.h"
 #include "app/ui/QueryList.h"
 #include "app/ui/SearchEdit.h"
+#include "app/ui/UiHelpers.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -44,6 +45,7 @@ TfrmPack::TfrmPack(QWidget* parent)
     edtPY->setList(wwDBGrid2->list);
     wwDBGrid2->list->setSearchField(edtPY);
     edtName = named(readOnlyEdit(group), "edtName");
+    Ui::fitChars(edtName, Ui::NameChars);
     edt_ProductNo = named(new QLineEdit(group), "edt_ProductNo");
     BitBtn2 = named(new QPushButton(QStringLiteral("查询"), group), "BitBtn2");
     BitBtn4 = named(new QPushButton(QStringLiteral("打印"), group), "BitBtn4");

@@ -38,6 +38,7 @@ TfrmStockChange::TfrmStockChange(QWidget* parent)
     edt_Unit = named(readOnlyEdit(group), "edt_Unit");
     edt_Factery = named(readOnlyEdit(group), "edt_Factery");
     Ui::fitChars(edit_DrugName, Ui::NameChars);
+    Ui::fitText(Edt_S, Ui::specSample());
     Ui::fitChars(edt_Factery, Ui::MakerChars);
     edt_Number = named(readOnlyEdit(group), "edt_Number");
     edt_Inprice = named(new QLineEdit(group), "edt_Inprice");

@@ -9,6 +9,7 @@
 #include "app/ui/NamePicker.h"
 #include "app/ui/QueryList.h"
 #include "app/ui/SearchEdit.h"
+#include "app/ui/UiHelpers.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -50,6 +51,7 @@ void TfrmStockOut::buildUi()
     auto* g = new QGridLayout(group);
     edtPY = named(new SearchEdit(group), "edtPY");
     edtName = named(readOnlyEdit(group), "edtName");
+    Ui::fitChars(edtName, Ui::NameChars);
     edtAmount = named(new QLineEdit(group), "edtAmount");
     edtPrice = named(new QLineEdit(group), "edtPrice");
     EdtTotalOutAmount = named(readOnlyEdit(group), "EdtTotalOutAmount");

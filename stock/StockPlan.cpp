@@ -132,6 +132,7 @@ StockPlanPanel::StockPlanPanel(QueryList* totals, QWidget* parent)
     Edt_Name = named(readOnlyEdit(this), "Edt_Name");
     Ui::fitChars(Edt_Name, Ui::NameChars);
     Edt_Spec = named(readOnlyEdit(this), "Edt_Spec");
+    Ui::fitText(Edt_Spec, Ui::specSample());
     DTP_ValidTime = named(dateEdit(this), "DTP_ValidTime");
     DTP_Plantime = named(dateEdit(this), "DTP_Plantime");
     Edt_Amount = named(new QLineEdit(this), "Edt_Amount");

@@ -111,6 +111,7 @@ void Tfrm_StorageCheck::buildCarePage(QWidget* page)
     edtName = named(readOnlyEdit(group), "edtName");
     Ui::fitChars(edtName, Ui::NameChars);
     edtSpec = named(readOnlyEdit(group), "edtSpec");
+    Ui::fitText(edtSpec, Ui::specSample());
     edtUnit = named(readOnlyEdit(group), "edtUnit");
     edtManufacturer = named(readOnlyEdit(group), "edtManufacturer");
     Ui::fitChars(edtManufacturer, Ui::MakerChars);

@@ -387,8 +387,8 @@ QString sampleText(const QString& label)
 {
     static const std::pair<const char16_t*, const char16_t*> samples[] = {
         {u"批准文号", u"国药准字H20065218"}, {u"批号", u"20240301"}, {u"姓名", u"欧阳晓明"}, {u"生产", MakerSample},
-        {u"厂", MakerSample}, {u"供", SupplierSample}, {u"客户", SupplierSample}, {u"票", u"20260302120000"}, {u"名", DrugNameSample},
-        {u"规", u"20ml:40mg*10支"}};
+        {u"厂", MakerSample}, {u"供", SupplierSample}, {u"客户", SupplierSample}, {u"票", u"20260302120000"}, {u"名", LongDrugNameSample},
+        {u"规", u"100ml:0.2g(以左氧氟沙星计)"}};
     QString l = label;
     l.remove(QLatin1Char(' ')).remove(QChar(0x3000));
     for (const auto& [key, text] : samples)

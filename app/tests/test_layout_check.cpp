@@ -307,6 +307,24 @@ public:
     QSize sizeHint() const override { return {400, 3000}; }
 };
 
+// The row in view whose texts are the longest together.
+int longestRow(const QAbstractItemView* list)
+{
+    const QAbstractItemModel* m = list->model();
+    int best = 0;
+    qsizetype longest = -1;
+    for (int r = 0; r < std::min(m->rowCount(), 30); ++r) {
+        qsizetype length = 0;
+        for (int c = 0; c < m->columnCount(); ++c)
+            length += m->index(r, c).data().toString().size();
+        if (length > longest) {
+            longest = length;
+            best = r;
+        }
+    }
+    return best;
+}
+
 bool anyLine(const QStringList& lines, const QString& start, const QString& part)
 {
     for (const QString& l : lines)
@@ -353,9 +371,9 @@ private:
                     settle();
                 }
         look(where, root, window, QString());
-        // A row taken from each list, by a click and by Enter, twice (a form filled again with
-        // the same row shows it as the first time): the fields and boxes it fills are checked as
-        // filled.
+        // The row with the longest texts taken from each list, by a click and by Enter, twice (a
+        // form filled again with the same row shows it as the first time): the fields and boxes
+        // it fills are checked as filled.
         QList<QPointer<QueryList>> lists;
         for (QueryList* l : root->findChildren<QueryList*>())
             if (l->isVisible() && l->model() && l->model()->rowCount() > 0)
@@ -366,7 +384,7 @@ private:
             for (const QPointer<QueryList>& l : std::as_const(lists)) {
                 if (!l || !l->isVisible() || l->model()->rowCount() == 0)
                     continue;
-                const QRect cell = l->visualRect(l->model()->index(0, l->horizontalHeader()->logicalIndexAt(1)));
+                const QRect cell = l->visualRect(l->model()->index(longestRow(l), l->horizontalHeader()->logicalIndexAt(1)));
                 if (!cell.isValid())
                     continue;
                 QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, cell.center());
@@ -466,7 +484,7 @@ private Q_SLOTS:
         QVERIFY(anyLine(lines, QStringLiteral("gridLines: shows"), QStringLiteral("fewer than 3")));
         QVERIFY(anyLine(lines, QStringLiteral("gridLines: column \"数量\" that takes typing starts at"), QString()));
         QVERIFY(anyLine(lines, QStringLiteral("gridLines: column \"药品通用名\" with the name starts at"), QString()));
-        QVERIFY(anyLine(lines, QStringLiteral("edtName: read-only field shows"), QString::fromUtf16(LayoutCheck::DrugNameSample)));
+        QVERIFY(anyLine(lines, QStringLiteral("edtName: read-only field shows"), QString::fromUtf16(LayoutCheck::LongDrugNameSample).left(16)));
         QVERIFY(anyLine(lines, QStringLiteral("dtpEnd: "), QStringLiteral("px wide for content of")));
         QVERIFY(!anyLine(lines, QStringLiteral("gridStock: "), QString()));
         // Figures unlike their kind: decimals in one column and beside the form, alignment,

@@ -42,17 +42,17 @@ inline void forwardKey(QWidget* to, QKeyEvent* e)
 
 // What a read-only field must show whole when it holds a drug's name, a maker's name or an
 // approval number (such a field's text is set by the program: a cut end goes unnoticed).
-inline constexpr int NameChars = 15;
+inline constexpr int NameChars = 17;
 inline constexpr int MakerChars = 17;
 inline constexpr int SupplierChars = 18;
 inline QString approvalNumberSample()
 {
     return QStringLiteral("国药准字H20003263");
 }
-// A pack's 规格 as long as the usual ones.
+// A pack's 规格 as long as the long usual ones (an infusion saying what it is counted as).
 inline QString specSample()
 {
-    return QStringLiteral("20ml:40mg*10支");
+    return QStringLiteral("100ml:0.2g(以左氧氟沙星计)");
 }
 
 // Makes a field at least wide enough for text in its font, with its frame.
