@@ -85,6 +85,7 @@ QWidget* Tfrm_CabinetChange::buildMovePage()
     edtPY = named(new SearchEdit(group), "edtPY");
     edtName = named(readOnlyEdit(group), "edtName");
     edtSpec = named(readOnlyEdit(group), "edtSpec");
+    Ui::fitText(edtSpec, Ui::specSample());
     edtManu = named(readOnlyEdit(group), "edtManu");
     edtAmount = named(readOnlyEdit(group), "edtAmount");
     edt_Cabinet = named(readOnlyEdit(group), "edt_Cabinet");
@@ -94,12 +95,13 @@ QWidget* Tfrm_CabinetChange::buildMovePage()
     edtAmount1 = named(new QLineEdit(group), "edtAmount1");
     CB_Cabinet1 = named(new QComboBox(group), "CB_Cabinet1");
     BitBtn1 = named(new QPushButton(QStringLiteral("调整"), group), "BitBtn1");
-    // Three fields a line, so that name and maker show whole beside the direction box.
+    // Three fields a line, the maker under the name, so that name, 规格 and maker show whole
+    // beside the direction box.
     addField(g, 0, 0, QStringLiteral("药品编码"), edtPY);
     addField(g, 0, 1, QStringLiteral("通 用 名"), edtName);
     addField(g, 0, 2, QStringLiteral("规    格"), edtSpec);
-    addField(g, 1, 0, QStringLiteral("生产厂家"), edtManu);
-    addField(g, 1, 1, QStringLiteral("数    量"), edtAmount);
+    addField(g, 1, 0, QStringLiteral("数    量"), edtAmount);
+    addField(g, 1, 1, QStringLiteral("生产厂家"), edtManu);
     addField(g, 1, 2, QStringLiteral("存放地点"), edt_Cabinet);
     addField(g, 2, 0, QStringLiteral("调整数量"), edtAmount1);
     addField(g, 2, 1, QStringLiteral("调整到"), CB_Cabinet1);

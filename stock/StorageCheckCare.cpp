@@ -135,11 +135,14 @@ void Tfrm_StorageCheck::buildCarePage(QWidget* page)
     addField(g, 0, 1, QStringLiteral("通 用 名"), edtName);
     addField(g, 0, 2, QStringLiteral("规    格"), edtSpec);
     addField(g, 0, 3, QStringLiteral("单    位"), edtUnit);
-    // The maker under the drug's name: the two long texts share a column (1024-pixel screens).
+    // The maker under the drug's name and on over the 规格's label: the long texts share a
+    // column (1024-pixel screens).
     addField(g, 1, 0, QStringLiteral("生产批号"), edtProductNo);
-    addField(g, 1, 1, QStringLiteral("生产企业"), edtManufacturer);
-    addField(g, 1, 2, QStringLiteral("有效期至"), edtValidTime);
-    addField(g, 1, 3, QStringLiteral("数量"), edtAmount);
+    auto* makerLabel = new QLabel(QStringLiteral("生产企业"), group);
+    makerLabel->setBuddy(edtManufacturer);
+    g->addWidget(makerLabel, 1, 2);
+    g->addWidget(edtManufacturer, 1, 3, 1, 3);
+    addField(g, 1, 3, QStringLiteral("有效期至"), edtValidTime);
     addField(g, 2, 0, QStringLiteral("货柜"), EdtCabinet);
     g->addWidget(CBOTC, 2, 2);
     g->addWidget(CBActive, 2, 3);
@@ -147,6 +150,7 @@ void Tfrm_StorageCheck::buildCarePage(QWidget* page)
     addField(g, 2, 3, QStringLiteral("不合格原因"), Edt_Reason, &lblReason);
     addField(g, 3, 0, QStringLiteral("处理意见"), CB_Advice);
     addField(g, 3, 1, QStringLiteral("备    注"), EdtMemo);
+    addField(g, 3, 2, QStringLiteral("数量"), edtAmount);
     g->addWidget(btnRec, 3, 7);
     lblReason->hide();
     Edt_Reason->hide();

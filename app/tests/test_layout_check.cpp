@@ -400,8 +400,9 @@ private:
 
     void look(const QString& where, QWidget* root, QWidget* window, const QString& shot)
     {
+        // Under a window manager the whole screen, with the frames it draws.
         if (const QByteArray shots = qgetenv("LAYOUT_SHOTS"); !shots.isEmpty())
-            window->grab().save(QString::fromLocal8Bit(shots) + QLatin1Char('/') + sizeText() + QLatin1Char('_')
+            (QGuiApplication::platformName() == QLatin1String("xcb") ? window->screen()->grabWindow(0) : window->grab()).save(QString::fromLocal8Bit(shots) + QLatin1Char('/') + sizeText() + QLatin1Char('_')
                                 + QString(where).replace(QLatin1Char(' '), QLatin1Char('_')).replace(QLatin1Char('/'), QLatin1Char('-')) + shot
                                 + QStringLiteral(".png"));
         record(where, LayoutCheck::faults(root));

@@ -43,7 +43,7 @@ inline void forwardKey(QWidget* to, QKeyEvent* e)
 // What a read-only field must show whole when it holds a drug's name, a maker's name or an
 // approval number (such a field's text is set by the program: a cut end goes unnoticed).
 inline constexpr int NameChars = 17;
-inline constexpr int MakerChars = 17;
+inline constexpr int MakerChars = 19;
 inline constexpr int SupplierChars = 18;
 inline QString approvalNumberSample()
 {
