@@ -71,7 +71,7 @@ TFrm_Backup::TFrm_Backup(QWidget* parent)
     g->setColumnStretch(3, 1);
 
     DBGrid1 = named(new QueryList(this), "DBGrid1");
-    DBGrid1->setColumns({{QStringLiteral("SaleTime"), QStringLiteral("时间"), 140, ColFmt::DateTime, QStringLiteral("S.SaleTime")},
+    DBGrid1->setColumns({{QStringLiteral("SaleTime"), QStringLiteral("时间"), 90, ColFmt::Date, QStringLiteral("S.SaleTime")},
                          {QStringLiteral("Drug_ID"), QStringLiteral("药品编号"), 70, ColFmt::Text, QStringLiteral("S.Drug_ID")},
                          {QStringLiteral("DrugName"), QStringLiteral("药名"), 140, ColFmt::Text, QStringLiteral("D.DrugName")},
                          {QStringLiteral("DrugSpec"), QStringLiteral("规格"), 90, ColFmt::Text, QStringLiteral("D.DrugSpec")},

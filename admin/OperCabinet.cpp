@@ -83,16 +83,17 @@ std::optional<int> Tfrm_OperCabinet::kind() const
     return RB_Counter->isChecked() ? 0 : 1;
 }
 
-void Tfrm_OperCabinet::showEvent(QShowEvent* e)
+void Tfrm_OperCabinet::setVisible(bool visible)
 {
-    QDialog::showEvent(e);
+    if (!visible || isVisible()) {
+        QDialog::setVisible(visible);
+        return;
+    }
+    ensurePolished();
     m_split = ReadDrugIni(QStringLiteral("Config"), QStringLiteral("Cabinet")) == QStringLiteral("1");
     RB_Store->setVisible(m_split);
     RB_Counter->setVisible(m_split);
     RB_Store->setChecked(true);
-    setFixedSize(m_split ? QSize(300, 280) : QSize(300, 255));
-    if (QWidget* main = parentWidget() ? parentWidget()->window() : QApplication::activeWindow())
-        move(main->geometry().center() - rect().center());
 
     CB_Oper->blockSignals(true);
     CB_Oper->clear();
@@ -107,6 +108,13 @@ void Tfrm_OperCabinet::showEvent(QShowEvent* e)
     CB_Oper->setCurrentIndex(CB_Oper->count() > 0 ? 0 : -1);
     CB_Oper->blockSignals(false);
     kindChosen();
+    // As large as its form's size and what the boxes now hold need: whom and where a right is
+    // given read whole.
+    setMinimumSize(m_split ? QSize(300, 280) : QSize(300, 255));
+    resize(sizeHint().expandedTo(minimumSize()));
+    if (QWidget* main = parentWidget() ? parentWidget()->window() : QApplication::activeWindow())
+        move(main->geometry().center() - rect().center());
+    QDialog::setVisible(true);
 }
 
 void Tfrm_OperCabinet::kindChosen()

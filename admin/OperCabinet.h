@@ -21,6 +21,8 @@ public:
     // The permitted list of the chosen operator and kind, refilled.
     void FillPermitted();
     void FillPlaces();
+    // Showing fills the boxes first, then sizes the dialog to what they hold.
+    void setVisible(bool visible) override;
 
     QRadioButton* RB_Store;   // 仓库授权
     QRadioButton* RB_Counter; // 货柜授权
@@ -36,9 +38,6 @@ public:
 public slots:
     void BtnGrantClick();
     void BtnRevokeClick();
-
-protected:
-    void showEvent(QShowEvent* e) override;
 
 private:
     void kindChosen();

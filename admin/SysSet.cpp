@@ -66,8 +66,9 @@ TFrm_SysSet::TFrm_SysSet(QWidget* parent)
     auto* dbPage = new QWidget;
     auto* dbUse = new QGroupBox(QStringLiteral("使用的数据库"), dbPage);
     auto* dbUseL = new QHBoxLayout(dbUse);
-    RB_SQL = named(new QRadioButton(QStringLiteral("SQL Server数据库"), dbUse), "RB_SQL");
-    RB_Access = named(new QRadioButton(QStringLiteral("Access数据库"), dbUse), "RB_Access");
+    // What the program uses: a PostgreSQL server shared by the workstations, or a SQLite file.
+    RB_SQL = named(new QRadioButton(QStringLiteral("PostgreSQL服务器数据库"), dbUse), "RB_SQL");
+    RB_Access = named(new QRadioButton(QStringLiteral("SQLite本地数据库"), dbUse), "RB_Access");
     dbUseL->addWidget(RB_SQL);
     dbUseL->addWidget(RB_Access);
     auto* dbDetail = new QGroupBox(QStringLiteral("详细"), dbPage);

@@ -2,6 +2,7 @@
 
 #include "DataModule.h"
 #include "Gbk.h"
+#include "LineBreaks.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -301,11 +302,29 @@ QString WrapDbcsText(const QString& text, int n)
             return rest.size();
         return chars[static_cast<size_t>(charAtByte[static_cast<size_t>(byteOffset)])].pos;
     };
+    // Byte offsets of the characters, to move a cut back to a break that keeps a figure, a
+    // pack count or a bracketed part whole (LineBreaks.h).
+    std::vector<qsizetype> byteAt(static_cast<size_t>(rest.size()) + 1, 0);
+    for (size_t k = 0, b = 0; k < chars.size(); ++k) {
+        const qsizetype end = k + 1 < chars.size() ? chars[k + 1].pos : rest.size();
+        for (qsizetype p = chars[k].pos; p < end; ++p)
+            byteAt[static_cast<size_t>(p)] = static_cast<qsizetype>(b);
+        b += static_cast<size_t>(chars[k].bytes);
+    }
+    byteAt[static_cast<size_t>(rest.size())] = bytes.size();
     while (bytes.size() - byteStart > n) {
-        const int cut = DbcsSafeCut(bytes.mid(byteStart), n);
+        int cut = DbcsSafeCut(bytes.mid(byteStart), n);
         if (cut <= 0)
             break;
-        out += rest.mid(charPos(byteStart), charPos(byteStart + cut) - charPos(byteStart));
+        const qsizetype from = charPos(byteStart);
+        const QString line = rest.mid(from);
+        const qsizetype head = charPos(byteStart + cut) - from;
+        const qsizetype kept = LineBreaks::breakBefore(line, head, [&](qsizetype first, qsizetype end) {
+            return byteAt[static_cast<size_t>(from + end)] - byteAt[static_cast<size_t>(from + first)] <= n;
+        });
+        if (kept > 0 && kept < head)
+            cut = static_cast<int>(byteAt[static_cast<size_t>(from + kept)] - byteStart);
+        out += rest.mid(from, charPos(byteStart + cut) - from);
         out += QLatin1Char(' ');
         byteStart += cut;
     }
@@ -698,8 +717,8 @@ QString DisplayText(const QVariant& value, const QString& format)
                           || type == QMetaType::UInt || type == QMetaType::LongLong || type == QMetaType::ULongLong
                           || type == QMetaType::Long || type == QMetaType::ULong || type == QMetaType::Short
                           || type == QMetaType::UShort;
-    if (format.isEmpty()) {
-        if (isDate) {
+    if (format.isEmpty() || format == QLatin1String(DayAndTime)) {
+        if (isDate || (!format.isEmpty() && !isNumber && DbValue::toDateTime(value).isValid())) {
             const QDateTime dt = DbValue::toDateTime(value);
             return FormatDateTime(dt.time() == QTime(0, 0) ? QStringLiteral("yyyy-mm-dd") : QStringLiteral("yyyy-mm-dd hh:nn:ss"), dt);
         }

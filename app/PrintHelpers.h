@@ -84,9 +84,12 @@ QString FormatFloat(const QString& format, double value);
 QString FormatDateTime(const QString& format, const QDateTime& value);
 // A field value as a list or report shows it: NULL is empty; a number format applies to
 // numbers (and to texts that are numbers), a date format to date-times (and to texts that
-// hold one); any other value is shown as it is. Without a format a date-time shows as
-// "yyyy-MM-dd", with its time when that is not midnight.
+// hold one); any other value is shown as it is. Without a format (or with DayAndTime) a
+// date-time shows as "yyyy-MM-dd", with its time when that is not midnight.
 QString DisplayText(const QVariant& value, const QString& format = QString());
+// The date, and the time where it is not midnight: lists that mix rows keeping a date alone
+// (sale lines) with rows keeping the moment (receipts).
+inline constexpr const char* DayAndTime = "yyyy-mm-dd[ hh:nn:ss]";
 // A text that reads whole or not at all, in lists and prints alike: a number, a date or time,
 // or a code of digits and Latin letters (a batch or ticket number).
 bool IsFigureText(const QString& text);

@@ -2,22 +2,12 @@
 // heights of header bands and the geometry of cards (ReportEngine.h).
 #include "ReportEngine.h"
 
+#include "LineBreaks.h"
 #include "PrintHelpers.h"
 
 #include <algorithm>
 
 namespace Rpt::detail {
-
-namespace {
-
-// A character of a figure (a number, a pack count, a date, a code): a line breaks before or
-// after a run of them, not inside it ("甘草酸苷" / "*10支", never "甘草酸苷*1" / "0支").
-bool figureChar(QChar c)
-{
-    return c.unicode() < 128 && (c.isLetterOrNumber() || QStringView(u".,:*/%+-_").contains(c));
-}
-
-} // namespace
 
 Widths::Widths(const QFontMetricsF& fm) : m_fm(fm)
 {
@@ -63,7 +53,8 @@ qsizetype lineCount(const QString& text, double width, const QFontMetricsF& fm, 
 }
 
 // Breaks a text into lines that fit width: at blanks where it can, else between characters,
-// never inside a figure that fits a line by itself.
+// never inside a figure, a pack count or a bracketed part that fits a line by itself
+// (LineBreaks.h).
 // With blanksOnly, pieces between blanks stay whole unless one alone is too wide.
 QStringList breakText(const QString& text, double width, const Widths& advance, bool wrap, bool blanksOnly)
 {
@@ -97,24 +88,11 @@ QStringList breakText(const QString& text, double width, const Widths& advance, 
                 out << rest;
                 return;
             }
-            qsizetype n = cut(rest);
-            // Prefer the last blank inside the head; else keep a figure cut in two whole on
-            // the next line, when the head keeps something.
-            if (n < rest.size()) {
-                const qsizetype sp = rest.left(n + 1).lastIndexOf(QLatin1Char(' '));
-                if (sp > 0) {
-                    n = sp;
-                } else if (figureChar(rest.at(n - 1)) && figureChar(rest.at(n))) {
-                    qsizetype start = n - 1;
-                    while (start > 0 && figureChar(rest.at(start - 1)))
-                        --start;
-                    qsizetype end = n;
-                    while (end < rest.size() && figureChar(rest.at(end)))
-                        ++end;
-                    if (start > 0 && advance(rest.mid(start, end - start)) <= width)
-                        n = start;
-                }
-            }
+            // The last blank inside the head, else the last break that keeps a figure, a pack
+            // count or a bracketed part whole on the next line, when the head keeps something.
+            const qsizetype n = LineBreaks::breakBefore(rest, cut(rest), [&](qsizetype first, qsizetype end) {
+                return advance(rest.mid(first, end - first)) <= width;
+            });
             out << rest.left(n);
             rest = rest.mid(n);
             while (rest.startsWith(QLatin1Char(' ')))

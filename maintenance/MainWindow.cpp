@@ -6,6 +6,7 @@
 #include "MasterTablesPage.h"
 #include "Msg.h"
 #include "PromotePage.h"
+#include "ReadableTexts.h"
 #include "SetupPage.h"
 #include "Settings.h"
 #include "Upgrade.h"
@@ -40,6 +41,8 @@ TfrmMain::TfrmMain(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(ApplicationTitle());
+    // Lists and fields read as in the main program: figures whole, texts from their start.
+    Ui::InstallReadableTexts();
     buildMenu();
 
     PageControl1 = new QTabWidget;

@@ -269,11 +269,25 @@ QString ManifestPath(const QString& workFolder)
     return QDir(workFolder).filePath(QString::fromLatin1(ManifestName));
 }
 
+namespace {
+
+// A table's name as the schema spells it (the list above keeps the spelling its work files were
+// named by).
+QString shownTable(const QString& table)
+{
+    for (const QString& t : Schema::tableNames())
+        if (t.compare(table, Qt::CaseInsensitive) == 0)
+            return t;
+    return table;
+}
+
+} // namespace
+
 QString RefusalsText(const Refusals& refusals)
 {
     QStringList lines;
     for (const Refusal& r : refusals)
-        lines << QStringLiteral("%1：%2 行（%3）").arg(r.table).arg(r.rows).arg(r.reason);
+        lines << QStringLiteral("%1：%2 行（%3）").arg(shownTable(r.table)).arg(r.rows).arg(r.reason);
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -417,7 +431,7 @@ ExportResult SourceToTemp(const QSqlDatabase& source, const QString& workFolder,
         // An older database may not have every table of the list yet.
         if (!has(table))
             continue;
-        say(progress, QStringLiteral("正在备份 ") + table + QStringLiteral(" 表, 请稍候"));
+        say(progress, QStringLiteral("正在备份 ") + shownTable(table) + QStringLiteral(" 表, 请稍候"));
         QString error;
         TableFile::Progress rowsDone;
         if (progress.rows)
@@ -486,7 +500,7 @@ ImportResult TempToPromote(const QSqlDatabase& target, const QString& workFolder
         if (!exported->contains(table, Qt::CaseInsensitive))
             continue; // the older database did not have this table
         const QString file = WorkFile(workFolder, table);
-        say(progress, QStringLiteral("正在升级 ") + table + QStringLiteral(" 表, 请稍候"));
+        say(progress, QStringLiteral("正在升级 ") + shownTable(table) + QStringLiteral(" 表, 请稍候"));
         TableFile::Reader reader;
         RowCopy::Result copied;
         std::unique_ptr<TableFile::Writer> kept;

@@ -7,6 +7,7 @@
 #include "app/DataModule.h"
 #include "app/ui/Named.h"
 #include "app/ui/RegisterPage.h"
+#include "app/ui/UiHelpers.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -24,6 +25,8 @@ QWidget* TfrmBaseInfo::buildCustomerPage()
 {
     const auto edit = [this](const char* name) { return named(new QLineEdit(this), name); };
     edtCustName = edit("edtCustName");
+    // A customer may be a company, its name as long as a supplier's.
+    Ui::fitChars(edtCustName, Ui::SupplierChars);
     edtCard = edit("edtCard");
     edtCustTel = edit("edtCustTel");
     edtCustAddress = edit("edtCustAddress");
@@ -40,9 +43,9 @@ QWidget* TfrmBaseInfo::buildCustomerPage()
                    textField("d_code", "会员卡号", edtCard, basic),
                    textField("Tel", "电  话", edtCustTel, basic),
                    textField("Address", "地  址", edtCustAddress, basic),
-                   textField("Receive", "当前应收款", edtCustReceive, basic, true, QStringLiteral("0")),
-                   textField("Pay", "当前应付款", edtCustPay, basic, true, QStringLiteral("0")),
-                   textField("Credit", "信用额度", edtCredit, basic, true, QStringLiteral("0")),
+                   textField("Receive", "当前应收款", edtCustReceive, basic, true, QStringLiteral("0.00")),
+                   textField("Pay", "当前应付款", edtCustPay, basic, true, QStringLiteral("0.00")),
+                   textField("Credit", "信用额度", edtCredit, basic, true, QStringLiteral("0.00")),
                    textField("Discount", "折扣率", edtDiscount, basic, true, QStringLiteral("100")),
                    textField("py_code", "拼音编码", edtCustPY, basic, false)}; // its own Enter goes to the list
     spec.fieldsPerRow = 4;
@@ -188,11 +191,11 @@ void TfrmBaseInfo::loadCustomer(int row)
     if (row < 0)
         return;
     const auto v = [this, row](const char* f) { return dbgCustomer->valueAt(row, QLatin1String(f)); };
-    const bool byEnter = customerPage->chosenByEnter();
-    const auto money = [byEnter](const QVariant& x) { return byEnter ? shortest(x) : QString::number(x.toDouble(), 'f', 2); };
+    // Money as the list shows it, however the row was chosen.
+    const auto money = [](const QVariant& x) { return QString::number(x.toDouble(), 'f', 2); };
     edtCustReceive->setText(money(v("Receive")));
     edtCustPay->setText(money(v("Pay")));
-    edtCredit->setText(shortest(v("Credit")));
+    edtCredit->setText(money(v("Credit")));
     edtDiscount->setText(shortest(v("Discount")));
     const int type = v("type").toInt();
     const int level = v("type1").toInt();

@@ -8,10 +8,12 @@
 
 #include "app/Common.h"
 #include "app/DataModule.h"
+#include "app/Money.h"
 #include "app/shell/ScreenRegistry.h"
 #include "app/ui/EnterChain.h"
 #include "app/ui/Named.h"
 #include "app/ui/RegisterPage.h"
+#include "app/ui/UiHelpers.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -72,6 +74,10 @@ QWidget* TfrmBaseInfo::buildSupplierPage()
     edtName = edit("edtName");
     edtReceive = edit("edtReceive");
     edtPay = edit("edtPay");
+    // The name as long as a supplier's real one; the balances as wide as a balance, no wider.
+    Ui::fitChars(edtName, Ui::SupplierChars);
+    for (QLineEdit* e : {edtReceive, edtPay})
+        e->setMaximumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("-99999999.00")) + 16);
     edtPY = named(new SearchEdit, "edtPY");
     edtCMan = edit("edtCMan");
     edtTel = edit("edtTel");
@@ -106,8 +112,8 @@ QWidget* TfrmBaseInfo::buildSupplierPage()
         return textField(column, label, w, group, chained, def);
     };
     group = QStringLiteral("基本信息：");
-    spec.fields = {f("Name", "供 应 商", edtName), f("Receive", "当前应收", edtReceive, true, QStringLiteral("0")),
-                   f("Pay", "当前应付", edtPay, true, QStringLiteral("0")), f("py_code", "拼音编码", edtPY, false)};
+    spec.fields = {f("Name", "供 应 商", edtName), f("Receive", "当前应收", edtReceive, true, QStringLiteral("0.00")),
+                   f("Pay", "当前应付", edtPay, true, QStringLiteral("0.00")), f("py_code", "拼音编码", edtPY, false)};
     group = QStringLiteral("商务代表信息");
     spec.fields.insert(spec.fields.end(), {f("C_Man", "代 表 人", edtCMan), f("tel", "电    话", edtTel), f("zip_code", "邮    编", edtZip),
                                            f("address", "地    址", edtAddress), f("C_ManShangGang", "上 岗 证", cbbShangGang, true, 0),
@@ -207,8 +213,8 @@ void TfrmBaseInfo::loadSupplier(int row)
     if (row < 0)
         return;
     const auto v = [this, row](const char* f) { return dbgSupplier->valueAt(row, QLatin1String(f)); };
-    edtReceive->setText(shortest(v("Receive")));
-    edtPay->setText(shortest(v("Pay")));
+    edtReceive->setText(Money::text(v("Receive").toDouble()));
+    edtPay->setText(Money::text(v("Pay").toDouble()));
     cbbShangGang->setCurrentIndex(v("C_ManShangGang").toInt() == 1 ? 0 : 1);
     cbbWeiTuo->setCurrentIndex(v("C_ManWeiTuo").toInt() == 1 ? 0 : 1);
     const QDateTime vt = DbValue::toDateTime(v("FR_BookVTime"));

@@ -111,6 +111,7 @@ TFrm_DrugCheck::TFrm_DrugCheck(QWidget* parent)
     edtMftPassNo = readOnlyEdit();
     // What the chosen drug's name, maker and approval number need to show whole.
     Ui::fitChars(edtName, Ui::NameChars);
+    Ui::fitText(edtSpec, Ui::specSample());
     Ui::fitText(edtPassNo, Ui::approvalNumberSample());
     Ui::fitChars(edtMaker, Ui::MakerChars);
     edtXingNeng = new QLineEdit;

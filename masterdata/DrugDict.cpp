@@ -17,6 +17,7 @@
 #include "app/ui/Named.h"
 #include "app/ui/StreamModel.h"
 #include "Notice.h"
+#include "app/ui/UiHelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,6 +31,9 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -109,11 +113,16 @@ QWidget* TfrmDrugDict::buildDictPage()
         return c;
     };
 
-    // Labels in even columns, fields in odd ones, on every row.
+    // Labels in even columns, fields in odd ones, four a row: the name, its 规格, its maker and
+    // its approval number show whole on a 1024-pixel screen (the name's column holds the 规格
+    // and the approval number).
     label(QStringLiteral("拼音编码"), 0, 0);
     edtPY = named(new SearchEdit(grp), "edtPY");
     g->addWidget(edtPY, 0, 1);
-    label(QStringLiteral("商品名"), 0, 2);
+    label(QStringLiteral("通 用 名"), 0, 2);
+    edtName = edit("edtName", 0, 3);
+    Ui::fitChars(edtName, Ui::NameChars);
+    label(QStringLiteral("商品名"), 0, 4);
     auto* secName = new QHBoxLayout;
     EdtSecName = named(new QLineEdit(grp), "EdtSecName");
     PYSecond = named(new QLineEdit(grp), "PYSecond");
@@ -127,32 +136,28 @@ QWidget* TfrmDrugDict::buildDictPage()
     PYSecond->setMaximumWidth(90);
     secName->addWidget(EdtSecName, 2);
     secName->addWidget(PYSecond, 1);
-    g->addLayout(secName, 0, 3);
-    label(QStringLiteral("通 用 名"), 0, 4);
-    edtName = edit("edtName", 0, 5);
+    g->addLayout(secName, 0, 5);
     label(QStringLiteral("五笔编码"), 0, 6);
     edtCode = named(new SearchEdit(grp), "edtCode");
     g->addWidget(edtCode, 0, 7);
-    CBNotSigned = named(new QCheckBox(QStringLiteral("未签字药品"), grp), "CBNotSigned");
-    g->addWidget(CBNotSigned, 0, 8, 1, 2);
 
-    label(QStringLiteral("规    格"), 1, 0);
-    edtSpec = edit("edtSpec", 1, 1);
-    label(QStringLiteral("单位"), 1, 2);
-    CBUnit = combo("CBUnit", 1, 3);
+    // The 规格 under the name, in the column wide enough for the long ones.
+    label(QStringLiteral("单    位"), 1, 0);
+    CBUnit = combo("CBUnit", 1, 1);
+    label(QStringLiteral("规    格"), 1, 2);
+    edtSpec = edit("edtSpec", 1, 3);
+    Ui::fitText(edtSpec, Ui::specSample());
     label(QStringLiteral("条 形 码"), 1, 4);
     edtItem = edit("edtItem", 1, 5);
     label(QStringLiteral("药品种类"), 1, 6);
     cbbType = combo("cbbType", 1, 7);
-    label(QStringLiteral("子 种 类"), 1, 8);
-    cbbType1 = combo("cbbType1", 1, 9);
 
     label(QStringLiteral("类    型"), 2, 0);
     cbbKind = combo("cbbKind", 2, 1);
     label(QStringLiteral("批准文号"), 2, 2);
     edtPassNo = edit("edtPassNo", 2, 3);
-    CB_frmMft = named(new QCheckBox(QStringLiteral("厂家直销"), grp), "CB_frmMft");
-    g->addWidget(CB_frmMft, 2, 4);
+    label(QStringLiteral("子 种 类"), 2, 4);
+    cbbType1 = combo("cbbType1", 2, 5);
     label(QStringLiteral("剂    型"), 2, 6);
     cbbMedicamentType = combo("cbbMedicamentType", 2, 7);
 
@@ -170,19 +175,28 @@ QWidget* TfrmDrugDict::buildDictPage()
     g->addLayout(vt, 3, 5);
     label(QStringLiteral("库存下限"), 3, 6);
     edtLowLevel = edit("edtLowLevel", 3, 7);
-    cbxNation = named(new QCheckBox(QStringLiteral("进口"), grp), "cbxNation");
-    g->addWidget(cbxNation, 3, 8);
-    CB_Special = named(new QCheckBox(QStringLiteral("特殊药品"), grp), "CB_Special");
-    g->addWidget(CB_Special, 3, 9);
 
     label(QStringLiteral("生产企业"), 4, 0);
     Edt_FactPY = named(new NamePicker(NamePicker::manufacturers(), grp), "Edt_FactPY");
     g->addWidget(Edt_FactPY, 4, 1, 1, 3);
     label(QStringLiteral("注册证号"), 4, 4);
     edtRegisterNo = edit("edtRegisterNo", 4, 5);
+    // Two tick boxes side by side in the last two columns of a row.
+    const auto ticks = [grp, g](int row, const char* first, const char* firstName, const char* second, const char* secondName) {
+        auto* a = named(new QCheckBox(QString::fromUtf8(first), grp), firstName);
+        auto* b = named(new QCheckBox(QString::fromUtf8(second), grp), secondName);
+        auto* line = new QHBoxLayout;
+        line->addWidget(a);
+        line->addWidget(b);
+        line->addStretch();
+        g->addLayout(line, row, 6, 1, 2);
+        return std::pair{a, b};
+    };
+    std::tie(CB_frmMft, CBNotSigned) = ticks(4, "厂家直销", "CB_frmMft", "未签字药品", "CBNotSigned");
     label(QStringLiteral("适用症状"), 5, 0);
     edtApply = named(new QLineEdit(grp), "edtApply");
-    g->addWidget(edtApply, 5, 1, 1, 9);
+    g->addWidget(edtApply, 5, 1, 1, 5);
+    std::tie(cbxNation, CB_Special) = ticks(5, "进口", "cbxNation", "特殊药品", "CB_Special");
 
     cbxRecipe = named(new QCheckBox(QStringLiteral("OTC"), grp), "cbxRecipe");
     cbxNew = named(new QCheckBox(QStringLiteral("新药"), grp), "cbxNew");

@@ -4,6 +4,7 @@
 
 #include "app/Common.h"
 #include "app/DataModule.h"
+#include "app/Money.h"
 #include "app/Msg.h"
 #include "app/PinyinCodes.h"
 #include "app/ui/DrugPicker.h"
@@ -77,29 +78,37 @@ TDrugDictCompoundPage::TDrugDictCompoundPage(QWidget* parent)
         g->addWidget(b, row, c);
         return b;
     };
+    // The long texts (name, 规格, maker, use) span the three right columns and the choices sit
+    // in the left one: all show whole beside the components' panel on a 1024-pixel screen.
     label("拼音编码", 0, 0);
     edtPY2 = named(new SearchEdit(grp), "edtPY2");
     g->addWidget(edtPY2, 0, 1);
     label("通用名", 0, 2);
-    edtName2 = edit("edtName2", 0, 3);
-    label("规  格", 0, 4);
-    edtSpec2 = edit("edtSpec2", 0, 5);
-    label("种类", 1, 0);
-    cbbType2 = combo("cbbType2", 1, 1);
-    label("  生产商", 1, 2);
+    edtName2 = named(new QLineEdit(grp), "edtName2");
+    Ui::fitChars(edtName2, Ui::NameChars);
+    g->addWidget(edtName2, 0, 3, 1, 3);
+    label("规  格", 1, 2);
+    edtSpec2 = named(new QLineEdit(grp), "edtSpec2");
+    Ui::fitText(edtSpec2, Ui::specSample());
+    g->addWidget(edtSpec2, 1, 3, 1, 3);
+    label("生产商", 2, 2);
     Edt_FactPY2 = named(new NamePicker(NamePicker::manufacturers(), grp), "Edt_FactPY2");
-    g->addWidget(Edt_FactPY2, 1, 3);
-    label("适用症状", 1, 4);
-    edtApply2 = edit("edtApply2", 1, 5);
-    label("条形码", 2, 0);
-    edtItem2 = edit("edtItem2", 2, 1);
-    label("单  位", 2, 2);
-    CBUnit2 = combo("CBUnit2", 2, 3);
-    label("剂型", 2, 4);
-    cbbMedicamentType2 = combo("cbbMedicamentType2", 2, 5);
-    label("五笔编码", 3, 0);
+    Ui::fitChars(Edt_FactPY2, Ui::MakerChars);
+    g->addWidget(Edt_FactPY2, 2, 3, 1, 3);
+    label("单  位", 1, 0);
+    CBUnit2 = combo("CBUnit2", 1, 1);
+    label("种类", 2, 0);
+    cbbType2 = combo("cbbType2", 2, 1);
+    label("剂型", 3, 0);
+    cbbMedicamentType2 = combo("cbbMedicamentType2", 3, 1);
+    label("条形码", 4, 0);
+    edtItem2 = edit("edtItem2", 4, 1);
+    label("适用症状", 3, 2);
+    edtApply2 = named(new QLineEdit(grp), "edtApply2");
+    g->addWidget(edtApply2, 3, 3, 1, 3);
+    label("五笔编码", 4, 2);
     edtCode2 = named(new SearchEdit(grp), "edtCode2");
-    g->addWidget(edtCode2, 3, 1);
+    g->addWidget(edtCode2, 4, 3);
     edtWubi2 = named(new QLineEdit(grp), "edtWubi2");
     cbxRecipe2 = named(new QCheckBox(QStringLiteral("OTC"), grp), "cbxRecipe2");
     cbxNation2 = named(new QCheckBox(QStringLiteral("进口"), grp), "cbxNation2");
@@ -114,9 +123,7 @@ TDrugDictCompoundPage::TDrugDictCompoundPage(QWidget* parent)
     for (QPushButton* b : {bbtAdd2, bbtModify2, bbtDelete2})
         buttons->addWidget(b);
     buttons->addStretch();
-    g->addLayout(buttons, 3, 2, 1, 4);
-    // The rows stay together at the top when the group is taller than they are.
-    g->setRowStretch(4, 1);
+    g->addLayout(buttons, 5, 1, 1, 5);
 
     dbgHerbal = named(new QueryList(this), "dbgHerbal");
     dbgHerbal->setColumns({col("DrugName", "通用名", 140), col("DrugSpec", "规格", 90), col("DrugUnit", "单位", 40),
@@ -145,7 +152,7 @@ TDrugDictCompoundPage::TDrugDictCompoundPage(QWidget* parent)
     Ui::fitChars(edtCompName, Ui::NameChars);
     pg->addWidget(edtCompName, 1, 1);
     pg->addWidget(new QLabel(QStringLiteral("药品数量"), panel), 2, 0);
-    edtCompAmount = named(new QLineEdit(QStringLiteral("0"), panel), "edtCompAmount");
+    edtCompAmount = named(new QLineEdit(QStringLiteral("0.00"), panel), "edtCompAmount");
     pg->addWidget(edtCompAmount, 2, 1);
     lblCompUnit = named(new QLabel(QStringLiteral("单位"), panel), "lblCompUnit");
     pg->addWidget(lblCompUnit, 2, 2);
@@ -159,6 +166,8 @@ TDrugDictCompoundPage::TDrugDictCompoundPage(QWidget* parent)
     lstComponents->setSelectionBehavior(QAbstractItemView::SelectRows);
     lstComponents->setSelectionMode(QAbstractItemView::SingleSelection);
     lstComponents->verticalHeader()->hide();
+    // Rows as high as the other lists'.
+    lstComponents->verticalHeader()->setDefaultSectionSize(lstComponents->fontMetrics().height() + 6);
     // The list under the entry, the panel's width wide: the amount and the unit keep room for
     // what they hold ("1000.00", a unit of a few characters), the name takes the rest.
     QHeaderView* titles = lstComponents->horizontalHeader();
@@ -170,12 +179,16 @@ TDrugDictCompoundPage::TDrugDictCompoundPage(QWidget* parent)
     lstComponents->setColumnWidth(2, std::max(fm.horizontalAdvance(QStringLiteral("药药药")) + 16, ColumnTitleWidth(titles, QStringLiteral("单位"))));
     pg->addWidget(lstComponents, 4, 0, 1, 3);
 
+    // The compounds under their form, the components beside both: no empty room under the
+    // form where the components' panel is taller.
+    auto* left = new QVBoxLayout;
+    left->addWidget(grp);
+    left->addWidget(dbgHerbal, 1);
     auto* top = new QHBoxLayout;
-    top->addWidget(grp, 3);
+    top->addLayout(left, 3);
     top->addWidget(panel, 2);
     auto* lay = new QVBoxLayout(this);
-    lay->addLayout(top);
-    lay->addWidget(dbgHerbal, 1);
+    lay->addLayout(top, 1);
     lay->addWidget(compPicker, 1);
 
     connect(edtName2, &QLineEdit::textChanged, this, [this](const QString& name) {
@@ -284,7 +297,7 @@ void TDrugDictCompoundPage::resetComponentEntry()
 {
     compPicker->search->clear();
     edtCompName->clear();
-    edtCompAmount->setText(QStringLiteral("0"));
+    edtCompAmount->setText(QStringLiteral("0.00"));
     lblCompUnit->setText(QStringLiteral("单位"));
     m_compId = 0;
     m_compSpec.clear();
@@ -297,7 +310,9 @@ void TDrugDictCompoundPage::showComponents()
         const int r = lstComponents->rowCount();
         lstComponents->insertRow(r);
         lstComponents->setItem(r, 0, new QTableWidgetItem(c.name));
-        lstComponents->setItem(r, 1, new QTableWidgetItem(QString::number(c.amount, 'g', QLocale::FloatingPointShortest)));
+        auto* amount = new QTableWidgetItem(Money::text(c.amount));
+        amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        lstComponents->setItem(r, 1, amount);
         lstComponents->setItem(r, 2, new QTableWidgetItem(c.unit));
     }
 }

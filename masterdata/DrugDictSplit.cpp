@@ -56,24 +56,28 @@ TDrugDictSplitPage::TDrugDictSplitPage(QWidget* parent)
     label("规  格", 0, 4);
     edtSpec3 = readOnly(named(new QLineEdit(grp), "edtSpec3"));
     g->addWidget(edtSpec3, 0, 5);
+    Ui::fitText(edtSpec3, Ui::specSample());
     label("单位", 0, 6);
     edtUnit3 = readOnly(named(new QLineEdit(grp), "edtUnit3"));
     g->addWidget(edtUnit3, 0, 7);
     cbxRecipe3 = named(new QCheckBox(QStringLiteral("OTC"), grp), "cbxRecipe3");
     cbxRecipe3->setEnabled(false);
     g->addWidget(cbxRecipe3, 0, 8);
+    // The part's name (the drug's name and its unit) as wide as the name above it and the
+    // 拼音编码 beside it; its 规格 under the drug's.
     label("拆零品名", 1, 0);
     edtPartName = named(new QLineEdit(grp), "edtPartName");
-    g->addWidget(edtPartName, 1, 1);
-    label("拆零规格", 1, 2);
+    g->addWidget(edtPartName, 1, 1, 1, 3);
+    label("拆零规格", 1, 4);
     edtPartSpec = named(new QLineEdit(grp), "edtPartSpec");
-    g->addWidget(edtPartSpec, 1, 3);
-    label("拆零单位", 1, 4);
+    g->addWidget(edtPartSpec, 1, 5);
+    Ui::fitText(edtPartSpec, Ui::specSample());
+    label("拆零单位", 1, 6);
     CBPartUnit = named(new QComboBox(grp), "CBPartUnit");
-    g->addWidget(CBPartUnit, 1, 5);
-    label("拆零数量", 1, 6);
-    edtPartAmount = named(new QLineEdit(QStringLiteral("0"), grp), "edtPartAmount");
-    g->addWidget(edtPartAmount, 1, 7);
+    g->addWidget(CBPartUnit, 1, 7);
+    label("拆零数量", 2, 0);
+    edtPartAmount = named(new QLineEdit(QStringLiteral("0.00"), grp), "edtPartAmount");
+    g->addWidget(edtPartAmount, 2, 1);
     auto* buttons = new QHBoxLayout;
     btnSplitAdd = named(new QPushButton(QStringLiteral("确定"), grp), "btnSplitAdd");
     btnSplitModify = named(new QPushButton(QStringLiteral("修改"), grp), "btnSplitModify");
@@ -81,7 +85,7 @@ TDrugDictSplitPage::TDrugDictSplitPage(QWidget* parent)
     for (QPushButton* b : {btnSplitAdd, btnSplitModify, btnSplitDelete})
         buttons->addWidget(b);
     buttons->addStretch();
-    g->addLayout(buttons, 2, 0, 1, 9);
+    g->addLayout(buttons, 2, 2, 1, 7);
 
     const auto col = [](const char* f, const char* title, int w, const char* fmt = ColFmt::Text) {
         return ListColumn{QLatin1String(f), QString::fromUtf8(title), w, QString::fromUtf8(fmt)};
@@ -152,7 +156,7 @@ void TDrugDictSplitPage::ClearSplitFields()
 {
     for (QLineEdit* e : {static_cast<QLineEdit*>(edtPY3), edtName3, edtSpec3, edtUnit3, edtPartName, edtPartSpec})
         e->clear();
-    edtPartAmount->setText(QStringLiteral("0"));
+    edtPartAmount->setText(QStringLiteral("0.00"));
     cbxRecipe3->setChecked(false);
     CBPartUnit->setCurrentIndex(-1);
     btnSplitAdd->setEnabled(true);
@@ -189,7 +193,7 @@ void TDrugDictSplitPage::chooseDrug(int row)
     if (!has) {
         edtPartName->setText(s("DrugName"));
         edtPartSpec->setText(s("DrugSpec"));
-        edtPartAmount->setText(QStringLiteral("0"));
+        edtPartAmount->setText(QStringLiteral("0.00"));
         CBPartUnit->setCurrentIndex(FindComboItem(CBPartUnit, s("DrugUnit")));
         edtPartName->setFocus(Qt::OtherFocusReason);
     } else {

@@ -100,8 +100,8 @@ Tfrm_DrugDestroy::Tfrm_DrugDestroy(QWidget* parent)
                    {QStringLiteral("DTime"), QStringLiteral("处理日期"), FieldKind::Auto, {}, {}, {}, dtp_DTime, false, DestroyGroup, true},
                    textField(QStringLiteral("Site"), QStringLiteral("处理地点"), edt_Site, DestroyGroup),
                    textField(QStringLiteral("Mode"), QStringLiteral("处理方式"), edt_Mode, DestroyGroup),
-                   textField(QStringLiteral("Qopinion"), QStringLiteral("质 管 部 意见"), edt_Qopinion, DestroyGroup),
-                   textField(QStringLiteral("Copinion"), QStringLiteral("财 务 部 意见"), edt_Copinion, DestroyGroup),
+                   textField(QStringLiteral("Qopinion"), QStringLiteral("质 管 部 意 见"), edt_Qopinion, DestroyGroup),
+                   textField(QStringLiteral("Copinion"), QStringLiteral("财 务 部 意 见"), edt_Copinion, DestroyGroup),
                    textField(QStringLiteral("Mopinion"), QStringLiteral("企业负责人意见"), edt_Mopinion, DestroyGroup),
                    textField(QStringLiteral("FrmMan"), QStringLiteral("经 手 人"), edt_FrmMan, DestroyGroup),
                    textField(QStringLiteral("SupperMan"), QStringLiteral("现场监督人"), edt_SupperMan, DestroyGroup)};

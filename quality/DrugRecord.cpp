@@ -106,6 +106,8 @@ TFrm_DrugRecord::TFrm_DrugRecord(QWidget* parent)
     RB_Complaint->setEnabled(false);
     for (QRadioButton* rb : {RB_BaseInfo, RB_StockIN, RB_CheckIN, RB_Maintain, RB_Sale, RB_Return, RB_DrugCheck, RB_Complaint})
         optLay->addWidget(rb);
+    // The choices and the drug's fields stay together at the top of their boxes.
+    optLay->addStretch(1);
     RB_BaseInfo->setChecked(true);
     for (QRadioButton* rb : {RB_BaseInfo, RB_StockIN, RB_CheckIN, RB_Maintain, RB_Sale, RB_Return, RB_DrugCheck})
         connect(rb, &QRadioButton::toggled, this, [this](bool on) {
@@ -144,6 +146,7 @@ TFrm_DrugRecord::TFrm_DrugRecord(QWidget* parent)
               {QStringLiteral("种    类"), Edt_DrugKind},
               {QStringLiteral("剂  型"), Edt_MedicamentType}},
              1); // one a row: the name's width, not twice it, beside the lists
+    infoLay->setRowStretch(infoLay->rowCount(), 1);
     wwDBGrid = new QueryList;
     wwDBGrid->setObjectName(QStringLiteral("wwDBGrid"));
     auto* top = new QHBoxLayout;
@@ -247,8 +250,8 @@ TFrm_DrugRecord::TFrm_DrugRecord(QWidget* parent)
                            c("ValidTime", "有效期", 50),              c("PassNo", "批准文号", 110),
                            c("Manufacturer", "生产企业", 140),        c("Quality", "质量版本号", 80),
                            c("BiaoQian", "标签", 60),                 c("StorageRequire", "存储条件", 80),
-                           c("StockDate", "入库日期", 130, ColFmt::DateTime), c("StockAmount", "入库数量", 60),
-                           c("StockPrice", "入库价格", 60),           c("ProductNo", "生产批号", 80),
+                           c("StockDate", "入库日期", 130, ColFmt::DateTime), c("StockAmount", "入库数量", 60, ColFmt::Money),
+                           c("StockPrice", "入库价格", 60, ColFmt::Money),           c("ProductNo", "生产批号", 80),
                            c("ValidTo", "有效期至", 70),              c("QualityCheck", "外观质量", 60),
                            c("LabelInfo", "包装标签", 60),            c("effect", "临床疗效", 60),
                            c("QualityQuery", "质量查询", 60),         c("VisitInfo", "用户访问情况", 80),
@@ -262,8 +265,8 @@ TFrm_DrugRecord::TFrm_DrugRecord(QWidget* parent)
                            c("MedicamentType", "剂型", 60),           c("ValidTime", "有效期", 50),
                            c("PassNo", "批准文号", 110),              c("Manufacturer", "生产厂家", 140),
                            c("Quality", "质量标准版本号", 90),        c("BiaoQian", "标签", 60),
-                           c("StorageRequire", "存储条件", 80),       c("StockAmount", "入库数量", 60),
-                           c("StockPrice", "入库价格", 60),           c("ProductNo", "生产批号", 80),
+                           c("StorageRequire", "存储条件", 80),       c("StockAmount", "入库数量", 60, ColFmt::Money),
+                           c("StockPrice", "入库价格", 60, ColFmt::Money),           c("ProductNo", "生产批号", 80),
                            c("ValidTo", "有效期至", 70)});
     EdtPYCode->setList(wwDBGrid3);
     wwDBGrid3->setSearchField(EdtPYCode);
@@ -301,9 +304,10 @@ void TFrm_DrugRecord::formShow()
     }
     LoadBatches();
     LoadQualityRecords();
+    // The first time on the page the menu item names.
     if (!m_shown) {
         m_shown = true;
-        PageControl1->setCurrentIndex(1);
+        PageControl1->setCurrentIndex(0);
     }
     if (PageControl1->currentIndex() == 0)
         Edt_PYCode->setFocus();

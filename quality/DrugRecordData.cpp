@@ -40,7 +40,7 @@ DrugRecordList receipts(bool inspectedOnly)
                  col("DrugUnit", "单位", 0), col("MedicamentType", "剂型", 0), col("DrugKind", "种类", 0),
                  col("IsRecipe", "是否处方药", 0), col("PassNo", "批准文号", 0), col("Name", "供应商", 0),
                  col("Manufacturer", "生产商", 0), col("HaveRegBand", "是否有注册商标", 0), col("IsQualified", "合格证", 0),
-                 col("ProductNo", "批号", 0), col("StockAmount", "数量", 0), col("StockPrice", "价格", 0),
+                 col("ProductNo", "批号", 0), col("StockAmount", "数量", 0, ColFmt::Money), col("StockPrice", "价格", 0, ColFmt::Money),
                  col("ValidTime", "有效期", 0), col("TicketNo", "发票号", 0), col("StockNo", "入库单号", 0),
                  col("Quality", "质量情况", 0), col("Package", "包装情况", 0), col("Conclusion", "结论", 0),
                  col("OperName", "操作员", 0)};
@@ -112,7 +112,7 @@ DrugRecordList DrugRecordQuery(DrugRecordKind kind, const QString& drugName)
                                " left join OperInfo O on O.Oper_ID=SC.Oper_ID where 1=1");
         l.columns = {col("CheckDate", "检查日期", 0, ColFmt::DateTime), col("DrugName", "药品名称", 0), col("DrugSpec", "规格", 0),
                      col("DrugUnit", "单位", 0),        col("DrugType", "类型", 0),          col("Manufacturer", "生产厂家", 0),
-                     col("StorageAmount", "库存", 0),   col("StorageAddress", "存放地点", 0), col("ValidTime", "有效期至", 0),
+                     col("StorageAmount", "库存", 0, ColFmt::Money),   col("StorageAddress", "存放地点", 0), col("ValidTime", "有效期至", 0),
                      col("ProductNo", "生产批号", 0),   col("Package", "包装情况", 0),        col("ActionMemo1", "处理意见", 0),
                      col("ActionMemo2", "备注", 0),     col("OperName", "操作员", 0)};
         setWidths(l.columns, {20, 20, 10, 10, 10, 32}, 10);
@@ -122,10 +122,10 @@ DrugRecordList DrugRecordQuery(DrugRecordKind kind, const QString& drugName)
                                "S.OutPrice,S.SaleAmount,S.OutPrice*S.SaleAmount as LineSum,O.OperName"
                                " from SaleDetail S left join DrugInfo D on D.Drug_ID=S.Drug_ID"
                                " left join OperInfo O on O.Oper_ID=S.Oper_ID where 1=1");
-        l.columns = {col("SaleTime", "销售日期", 0, ColFmt::DateTime), col("DrugName", "药品名称", 0), col("DrugSpec", "规格", 0),
+        l.columns = {col("SaleTime", "销售日期", 0, ColFmt::Date), col("DrugName", "药品名称", 0), col("DrugSpec", "规格", 0),
                      col("DrugUnit", "单位", 0),      col("DrugType", "类型", 0),      col("Manufacturer", "生产企业", 0),
-                     col("PassNo", "批准文号", 0),    col("ProductNo", "生产批号", 0), col("OutPrice", "零售价", 0),
-                     col("SaleAmount", "数量", 0),    col("LineSum", "单笔金额", 0, ColFmt::Money), col("OperName", "销售员", 0)};
+                     col("PassNo", "批准文号", 0),    col("ProductNo", "生产批号", 0), col("OutPrice", "零售价", 0, ColFmt::Money),
+                     col("SaleAmount", "数量", 0, ColFmt::Money),    col("LineSum", "单笔金额", 0, ColFmt::Money), col("OperName", "销售员", 0)};
         setWidths(l.columns, {10, 20, 10, 10, 10, 32, 32}, 10);
         break;
     case DrugRecordKind::Return:
@@ -134,8 +134,8 @@ DrugRecordList DrugRecordQuery(DrugRecordKind kind, const QString& drugName)
                                " from ReturnDrug R left join DrugInfo D on D.Drug_ID=R.Drug_ID where 1=1");
         l.columns = {col("ReturnTime", "退货时间", 0, ColFmt::DateTime), col("DrugName", "药品名称", 0), col("DrugSpec", "规格", 0),
                      col("DrugUnit", "单位", 0),        col("DrugType", "类型", 0),        col("DrugKind", "种类", 0),
-                     col("MedicamentType", "剂型", 0),  col("Amount", "退货数量", 0),      col("ReturnPrice", "退货价格", 0),
-                     col("inPrice", "入库价格", 0),     col("Discount", "折扣", 0),        col("ReturnSum", "退货金额", 0, ColFmt::Money),
+                     col("MedicamentType", "剂型", 0),  col("Amount", "退货数量", 0, ColFmt::Money), col("ReturnPrice", "退货价格", 0, ColFmt::Money),
+                     col("inPrice", "入库价格", 0, ColFmt::Money), col("Discount", "折扣", 0, ColFmt::Money),        col("ReturnSum", "退货金额", 0, ColFmt::Money),
                      col("Conclusion", "处理结果", 0)};
         setWidths(l.columns, {10, 20}, 10);
         break;

@@ -95,6 +95,7 @@ Tfrm_KickBackDrug::Tfrm_KickBackDrug(QWidget* parent)
     edt_PassNo = readOnlyEdit();
     // What the chosen drug's name, maker and approval number need to show whole.
     Ui::fitChars(edt_DrugName, Ui::NameChars);
+    Ui::fitText(edt_DrugSpec, Ui::specSample());
     Ui::fitText(edt_PassNo, Ui::approvalNumberSample());
     Ui::fitChars(edt_Manufacturer, Ui::MakerChars);
     edt_ProductNo = new QLineEdit;

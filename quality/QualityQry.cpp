@@ -9,6 +9,7 @@
 #include "app/ui/QueryList.h"
 #include "app/ui/RegisterPage.h"
 #include "app/ui/SearchEdit.h"
+#include "app/ui/UiHelpers.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -74,6 +75,8 @@ Tfrm_QualityQry::Tfrm_QualityQry(QWidget* parent)
     edt_DrugSpec = readOnlyEdit();
     edt_PassNo = readOnlyEdit();
     edt_Manufacturer = readOnlyEdit();
+    Ui::fitChars(edt_DrugName, Ui::NameChars);
+    Ui::fitChars(edt_Manufacturer, Ui::MakerChars);
     edt_FrmPart = new QLineEdit;
     dtp_frmDate = new QDateEdit(QDate::currentDate());
     dtp_frmDate->setCalendarPopup(true);

@@ -39,17 +39,21 @@ TSalePackOpenPage::TSalePackOpenPage(SaleSession* session, QWidget* parent)
         g->addWidget(e, row, col + 1);
         return e;
     };
+    // The part's name under the drug's and its 规格 under the pack's: each pair whole in one
+    // column on a 1024-pixel screen, the figures in the third.
     edtPY3 = edit("edtPY3", "药品代码", 0, 0, false);
     edtName3 = edit("edtName3", "通 用 名", 0, 2, true);
-    edtSpec3 = edit("edtSpec3", "规    格", 0, 4, true);
-    edtAmount3 = edit("edtAmount3", "拆零数量", 1, 0, false);
+    edtAmount3 = edit("edtAmount3", "拆零数量", 0, 4, false);
+    edtSpec3 = edit("edtSpec3", "规    格", 1, 0, true);
     EdtUnit3 = edit("EdtUnit3", "拆零前单位", 1, 2, true);
     edtPrice3 = edit("edtPrice3", "拆零前单价", 1, 4, true);
-    // The part's name under the drug's: both whole in one column on a 1024-pixel screen.
     EdtPartSpec = edit("EdtPartSpec", "拆零规格", 2, 0, true);
     edtPartName = edit("edtPartName", "拆零品名", 2, 2, true);
     Ui::fitChars(edtName3, Ui::NameChars);
-    Ui::fitChars(edtPartName, Ui::NameChars);
+    Ui::fitText(edtSpec3, Ui::specSample());
+    Ui::fitText(EdtPartSpec, Ui::specSample());
+    // A part is named by its drug and its unit ("…（进口分装）(支)").
+    Ui::fitText(edtPartName, QString(Ui::NameChars + 1, QChar(0x836F)) + QStringLiteral("()"));
     // The parts follow from the packs: never typed.
     edtAmount4 = edit("edtAmount4", "拆零后数量", 2, 4, true);
     EdtUnit4 = edit("EdtUnit4", "拆零单位", 3, 0, true);
@@ -175,7 +179,7 @@ void TSalePackOpenPage::TakeStockRow()
     edtName3->setText(row.DrugName);
     edtSpec3->setText(row.DrugSpec);
     EdtUnit3->setText(row.DrugUnit);
-    edtAmount3->setText(QStringLiteral("1"));
+    edtAmount3->setText(QStringLiteral("1.00"));
     edtPrice3->setText(SalePriceText(row.OutPrice));
     edtPartName->setText(m_setting.PartName);
     EdtPartSpec->setText(m_setting.PartSpec);

@@ -90,6 +90,7 @@ TSaleRecipePage::TSaleRecipePage(SaleSession* session, QWidget* parent)
     edt_RValid = SaleReadOnlyEdit(lineBox, "edt_RValid");
     edt_RAmount = edit(lineBox, "edt_RAmount");
     Ui::fitChars(edt_RDrugName, Ui::NameChars);
+    Ui::fitText(edt_RSpec, Ui::specSample());
     Ui::fitChars(edt_RManu, Ui::MakerChars);
     auto* lg = new QGridLayout(lineBox);
     const std::pair<const char*, QWidget*> lineFields[] = {

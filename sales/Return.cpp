@@ -147,7 +147,7 @@ void TfrmReturn::buildUi()
     top->addLayout(upper);
 
     wwDBGrid1 = named(new QueryList(this), "wwDBGrid1");
-    wwDBGrid1->setColumns({{QStringLiteral("SaleTime"), QStringLiteral("销售时间"), 140, ColFmt::DateTime, QStringLiteral("S.SaleTime")},
+    wwDBGrid1->setColumns({{QStringLiteral("SaleTime"), QStringLiteral("销售时间"), 90, ColFmt::Date, QStringLiteral("S.SaleTime")},
                            {QStringLiteral("DrugName"), QStringLiteral("药品通用名"), 150},
                            {QStringLiteral("DrugSpec"), QStringLiteral("规格"), 100},
                            {QStringLiteral("IsRecipe"), QStringLiteral("OTC"), 40, ColFmt::TickInverse},
@@ -285,9 +285,10 @@ void TfrmReturn::ChooseLine(int row, bool byEnter)
                               QStringLiteral("InPrice")});
     showChosenLine(row);
     const auto v = [this](const char* field) { return m_chosen.value(QString::fromLatin1(field)); };
-    edtReturnPrice->setText(numberText(v("OutPrice").toDouble()));
-    edtReturnAmount->setText(numberText(v("TotalAmount").toDouble()));
-    edtReturnDiscount->setText(numberText(v("Discount").toDouble()));
+    // As the line shows them (two decimals), ready to be typed over.
+    edtReturnPrice->setText(Money::text(v("OutPrice").toDouble()));
+    edtReturnAmount->setText(Money::text(v("TotalAmount").toDouble()));
+    edtReturnDiscount->setText(Money::text(v("Discount").toDouble()));
     edtReturnSum->setText(refundText(v("SaleSum").toDouble()));
     if (byEnter) {
         edtReturnPrice->setFocus(Qt::OtherFocusReason);
@@ -343,7 +344,7 @@ void TfrmReturn::edtReturnAmountEnter()
     }
     const double total = m_chosen.value(QStringLiteral("TotalAmount")).toDouble();
     if (*quantity > total) {
-        edtReturnAmount->setText(numberText(total));
+        edtReturnAmount->setText(Money::text(total));
         return;
     }
     if (!refundFromFields())

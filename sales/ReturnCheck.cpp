@@ -106,7 +106,7 @@ void Tfrm_ReturnCheck::buildUi()
                            {QStringLiteral("DrugUnit"), QStringLiteral("单位"), 50},
                            {QStringLiteral("Manufacturer"), QStringLiteral("生产厂商"), 120},
                            {QStringLiteral("inPrice"), QStringLiteral("进价"), 70, ColFmt::Money, QStringLiteral("R.inPrice")},
-                           {QStringLiteral("Amount"), QStringLiteral("数量"), 60, ColFmt::Text, QStringLiteral("R.Amount")}});
+                           {QStringLiteral("Amount"), QStringLiteral("数量"), 60, ColFmt::Money, QStringLiteral("R.Amount")}});
     lists->addWidget(wwDBGrid1, 1);
     middle->addLayout(lists, 1);
 
@@ -123,6 +123,7 @@ void Tfrm_ReturnCheck::buildUi()
     edtInPrice = readOnlyEdit(info);
     CB_Oper = named(new OperatorCombo(info), "CB_Oper");
     CBSupplyer = named(new QComboBox(info), "CBSupplyer");
+    Ui::fitBoxText(CBSupplyer, QString(Ui::SupplierChars, QChar(0x836F)));
     CBConclusion = named(new QComboBox(info), "CBConclusion");
     CBConclusion->addItems({Qualified, QStringLiteral("不合格")});
     CBManageMode = named(new QComboBox(info), "CBManageMode");

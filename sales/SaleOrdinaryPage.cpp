@@ -58,11 +58,11 @@ constexpr SearchColumn SearchColumns[] = {
     {"d_Code", "五笔码", 10, ColFmt::Text},
     {"item_code", "条形码", 14, ColFmt::Text},
     {"StockDate", "入库日期", 10, ColFmt::Date},
-    {"InPrice", "进价", 9, ColFmt::Text},
+    {"InPrice", "进价", 9, ColFmt::Price4},
     {"OutPrice2", "会员价2", 9, ColFmt::Price4},
     {"OutPrice3", "会员价3", 9, ColFmt::Price4},
     {"OutPrice4", "会员价4", 9, ColFmt::Price4},
-    {"PFPrice", "批发价", 8, ColFmt::Text},
+    {"PFPrice", "批发价", 8, ColFmt::Price4},
 };
 
 const SearchColumn* searchColumn(const QString& field)
@@ -233,8 +233,9 @@ void TSaleOrdinaryPage::TakeStockRow()
     // The row is captured now: the line inserted later is this row, whatever the list shows then.
     m_taken = SaleStockRowFrom(wwDBGrid1->currentRecord());
     showTaken(m_taken->DrugName, m_taken->DrugSpec, m_taken->DrugUnit);
+    // One, shown as the lines show their quantities.
     if (edtAmount->text().isEmpty())
-        edtAmount->setText(QStringLiteral("1"));
+        edtAmount->setText(QStringLiteral("1.00"));
     edtOnce->setText(QStringLiteral("1"));
     edtPrice->setText(SalePriceText(m_taken->OutPrice));
     showMemberPrice();

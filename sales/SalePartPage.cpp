@@ -68,7 +68,7 @@ void TSalePartPage::TakePartRow()
     // Captured now: the line inserted later is this row, whatever the list shows then.
     m_taken = PartStockRowFrom(wwDBGrid5->currentRecord());
     showTaken(m_taken->DrugName, m_taken->DrugSpec, m_taken->DrugUnit);
-    edtAmount2->setText(QStringLiteral("1"));
+    edtAmount2->setText(QStringLiteral("1.00"));
     edtPrice2->setText(SalePriceText(m_taken->OutPrice));
     showTakenCode(m_taken->PY_Code, m_taken->item_code);
     if (!Settings().uniteSalerOperOff())

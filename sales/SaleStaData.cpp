@@ -3,6 +3,7 @@
 #include "app/DataModule.h"
 #include "app/Money.h"
 #include "app/Summaries.h"
+#include "sales/SaleTypes.h"
 
 #include <QSqlRecord>
 
@@ -544,8 +545,8 @@ QString detailArm(const SaleSource& src, const SaleStaFilter& f, Sql::Binds& b)
                                     + ProfitExpr + QStringLiteral(" as SaleProfit,")
                               : QStringLiteral("'***' as SaleProfit,");
     return QStringLiteral("select S.AutoIndex as AutoIndex,S.SaleTime as SaleTime,S.TicketNo as TicketNo,%1 as SaleAmount,"
-                          "S.SaleOnce as SaleOnce,S.OutPrice as OutPrice,S.ProductNo as ProductNo,%2 as SaleSum,")
-               .arg(qty, SaleSumExpr)
+                          "S.SaleOnce as SaleOnce,%3 as Doses,S.OutPrice as OutPrice,S.ProductNo as ProductNo,%2 as SaleSum,")
+               .arg(qty, SaleSumExpr, SaleDosesSql(QStringLiteral("S"), QStringLiteral("D")))
            + cost
            + QStringLiteral("D.DrugName as DrugName,D.DrugSpec as DrugSpec,D.IsRecipe as IsRecipe,D.Manufacturer as Manufacturer,"
                             "D.PassNo as PassNo,D.DrugKind as DrugKind,D.DrugUnit as DrugUnit,O.OperName as OperName,"

@@ -140,6 +140,8 @@ void Tfrm_SaleSta::buildUi()
         QLineEdit* n = nullptr;
         if (code) {
             c = named(new SearchEdit(p.box), code);
+            // A code of several letters stays readable as it is typed.
+            Ui::fitText(c, QStringLiteral("ABCDEFGH"));
             c->setList(Picker->list);
             c->installEventFilter(this);
             connect(c, &SearchEdit::searchRequested, this, [this](const QString& text) {
@@ -261,8 +263,10 @@ void Tfrm_SaleSta::buildUi()
     btnDraw = named(new QPushButton(QStringLiteral("确定"), q3.box), "btnDraw");
     chkShowValues = named(new QCheckBox(QStringLiteral("显示数字"), q3.box), "chkShowValues");
     chkShowValues->setChecked(true);
-    q3.g->addWidget(btnDraw, 0, 8);
-    q3.g->addWidget(chkShowValues, 0, 9);
+    // Under the drug's name, as the other pages' buttons: the first row keeps its room for
+    // the code and the name.
+    q3.g->addWidget(chkShowValues, 1, 6);
+    q3.g->addWidget(btnDraw, 1, 7);
     Chart = named(new TrendChart(q3.page), "Chart");
     Chart->setTitle(QStringLiteral("销售趋势图"));
     Chart->setSeriesNames(QStringLiteral("营业额"), QStringLiteral("销售毛利"));
@@ -391,7 +395,7 @@ void Tfrm_SaleSta::setCustomerColumns()
 
 void Tfrm_SaleSta::setDetailColumns(bool allSales)
 {
-    std::vector<ListColumn> cols{{QStringLiteral("SaleTime"), QStringLiteral("时间"), chars(17), ColFmt::DateTime},
+    std::vector<ListColumn> cols{{QStringLiteral("SaleTime"), QStringLiteral("时间"), chars(10), ColFmt::Date},
                                  {QStringLiteral("DrugName"), QStringLiteral("药名"), chars(17)},
                                  {QStringLiteral("DrugSpec"), QStringLiteral("规格"), chars(16)},
                                  {QStringLiteral("Manufacturer"), QStringLiteral("生产企业"), chars(20)},
@@ -401,7 +405,7 @@ void Tfrm_SaleSta::setDetailColumns(bool allSales)
     if (allSales && Settings().stockCheckLocation() == PurchasePriceSite)
         cols.push_back({QStringLiteral("InPrice1"), QStringLiteral("进价"), chars(9), ColFmt::Price4});
     cols.insert(cols.end(), {{QStringLiteral("SaleAmount"), QStringLiteral("数量"), chars(9), ColFmt::Money},
-                             {QStringLiteral("SaleOnce"), QStringLiteral("付数"), chars(6)},
+                             {QStringLiteral("Doses"), QStringLiteral("付数"), chars(6), QStringLiteral("0.##")},
                              {QStringLiteral("OutPrice"), QStringLiteral("零售价"), chars(9), ColFmt::Price4},
                              {QStringLiteral("SaleSum"), QStringLiteral("销售金额"), chars(10), ColFmt::Money},
                              {QStringLiteral("SaleProfit"), QStringLiteral("单笔利润"), chars(9),

@@ -87,6 +87,7 @@ QWidget* Tfrm_CabinetChange::buildMovePage()
     edtPY = named(new SearchEdit(group), "edtPY");
     edtName = named(readOnlyEdit(group), "edtName");
     edtSpec = named(readOnlyEdit(group), "edtSpec");
+    Ui::fitText(edtSpec, Ui::specSample());
     edtManu = named(readOnlyEdit(group), "edtManu");
     edtAmount = named(readOnlyEdit(group), "edtAmount");
     edt_Cabinet = named(readOnlyEdit(group), "edt_Cabinet");
@@ -96,12 +97,13 @@ QWidget* Tfrm_CabinetChange::buildMovePage()
     edtAmount1 = named(new QLineEdit(group), "edtAmount1");
     CB_Cabinet1 = named(new QComboBox(group), "CB_Cabinet1");
     BitBtn1 = named(new QPushButton(QStringLiteral("调整"), group), "BitBtn1");
-    // Three fields a line, so that name and maker show whole beside the direction box.
+    // Three fields a line, the maker under the name, so that name, 规格 and maker show whole
+    // beside the direction box.
     addField(g, 0, 0, QStringLiteral("药品编码"), edtPY);
     addField(g, 0, 1, QStringLiteral("通 用 名"), edtName);
     addField(g, 0, 2, QStringLiteral("规    格"), edtSpec);
-    addField(g, 1, 0, QStringLiteral("生产厂家"), edtManu);
-    addField(g, 1, 1, QStringLiteral("数    量"), edtAmount);
+    addField(g, 1, 0, QStringLiteral("数    量"), edtAmount);
+    addField(g, 1, 1, QStringLiteral("生产厂家"), edtManu);
     addField(g, 1, 2, QStringLiteral("存放地点"), edt_Cabinet);
     addField(g, 2, 0, QStringLiteral("调整数量"), edtAmount1);
     addField(g, 2, 1, QStringLiteral("调整到"), CB_Cabinet1);
@@ -161,6 +163,7 @@ QWidget* Tfrm_CabinetChange::buildCorrectPage()
     auto* g = new QGridLayout(group);
     edt_PY1 = named(readOnlyEdit(group), "edt_PY1");
     edt_Name1 = named(readOnlyEdit(group), "edt_Name1");
+    Ui::fitChars(edt_Name1, Ui::NameChars);
     edt_Spec = named(readOnlyEdit(group), "edt_Spec");
     edt_Amount = named(readOnlyEdit(group), "edt_Amount");
     edt_Cabi = named(readOnlyEdit(group), "edt_Cabi");
@@ -487,9 +490,9 @@ void Tfrm_CabinetChange::TakeCorrectRow()
     edt_PY1->setText(wwDBGrid2->value(QStringLiteral("PY_Code")).toString());
     edt_Name1->setText(wwDBGrid2->value(QStringLiteral("DrugName")).toString());
     edt_Spec->setText(wwDBGrid2->value(QStringLiteral("DrugSpec")).toString());
-    edt_Amount->setText(QString::number(book, 'g', 12));
-    edt_RealAmount->setText(QString::number(book, 'g', 12));
-    edt_ChangeAmount->setText(QStringLiteral("0"));
+    edt_Amount->setText(Money::text(book));
+    edt_RealAmount->setText(Money::text(book));
+    edt_ChangeAmount->setText(Money::text(0));
     edt_Cabi->setText(wwDBGrid2->value(QStringLiteral("Cabinet")).toString());
     edt_RealAmount->setFocus(Qt::OtherFocusReason);
     edt_RealAmount->selectAll();
@@ -505,7 +508,7 @@ void Tfrm_CabinetChange::RealAmountChanged()
         edt_RealAmount->setFocus(Qt::OtherFocusReason);
         return;
     }
-    edt_ChangeAmount->setText(QString::number(Money::roundQuantity(*counted - m_correct->book), 'g', 12));
+    edt_ChangeAmount->setText(Money::text(Money::roundQuantity(*counted - m_correct->book)));
 }
 
 void Tfrm_CabinetChange::BtnOKClick()

@@ -16,6 +16,7 @@
 #include "Notice.h"
 
 #include <QButtonGroup>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -77,6 +78,7 @@ QWidget* Tfrm_ChangePrice::buildPricePage()
     edtName = named(readOnlyEdit(group), "edtName");
     Ui::fitChars(edtName, Ui::NameChars);
     edtSpec = named(readOnlyEdit(group), "edtSpec");
+    Ui::fitText(edtSpec, Ui::specSample());
     edtAmount = named(readOnlyEdit(group), "edtAmount");
     edtInprice = named(readOnlyEdit(group), "edtInprice");
     edtStockDate = named(readOnlyEdit(group), "edtStockDate");
@@ -193,7 +195,7 @@ QWidget* Tfrm_ChangePrice::buildLogPage()
     auto* page = new QWidget(this);
     auto* v = new QVBoxLayout(page);
     auto* group = new QGroupBox(QStringLiteral("库存药品信息"), page);
-    auto* g = new QHBoxLayout(group);
+    auto* g = new QGridLayout(group);
     Picker = named(new DrugPicker(page), "Picker");
     edtPy1 = Picker->search;
     edtPy1->setObjectName(QStringLiteral("edtPy1"));
@@ -216,12 +218,19 @@ QWidget* Tfrm_ChangePrice::buildLogPage()
     DateTimePicker1 = named(dateEdit(group), "DateTimePicker1");
     DateTimePicker2 = named(dateEdit(group), "DateTimePicker2");
     CbbOperator = named(new OperatorCombo(group), "CbbOperator");
+    // The drug on one line, the period and the operator under it: the name and the
+    // operators' names show whole on a 1024-pixel screen.
+    int at = 0;
     for (const auto& [label, w] : std::initializer_list<std::pair<const char*, QWidget*>>{
              {"拼音代码", edtPy1}, {"通 用 名", edtName1}, {"开始时间", DateTimePicker1}, {"结束时间", DateTimePicker2},
              {"操作员", CbbOperator}}) {
-        g->addWidget(new QLabel(QString::fromUtf8(label)));
-        g->addWidget(w);
+        const int row = at < 2 ? 0 : 1;
+        const int column = 2 * (at < 2 ? at : at - 2);
+        g->addWidget(new QLabel(QString::fromUtf8(label)), row, column);
+        g->addWidget(w, row, column + 1, 1, w == edtName1 ? 3 : 1);
+        ++at;
     }
+    g->setColumnStretch(6, 1);
     v->addWidget(group);
     v->addWidget(Picker, 1);
 

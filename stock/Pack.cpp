@@ -7,6 +7,7 @@
 #include "app/ui/QueryList.h"
 #include "app/ui/SearchEdit.h"
 #include "Notice.h"
+#include "app/ui/UiHelpers.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -45,6 +46,7 @@ TfrmPack::TfrmPack(QWidget* parent)
     edtPY->setList(wwDBGrid2->list);
     wwDBGrid2->list->setSearchField(edtPY);
     edtName = named(readOnlyEdit(group), "edtName");
+    Ui::fitChars(edtName, Ui::NameChars);
     edt_ProductNo = named(new QLineEdit(group), "edt_ProductNo");
     BitBtn2 = named(new QPushButton(QStringLiteral("查询"), group), "BitBtn2");
     BitBtn4 = named(new QPushButton(QStringLiteral("打印"), group), "BitBtn4");
@@ -61,7 +63,7 @@ TfrmPack::TfrmPack(QWidget* parent)
     top->addWidget(group);
     wwDBGrid1 = named(new QueryList(this), "wwDBGrid1");
     wwDBGrid1->setReportErrors(false);
-    wwDBGrid1->setColumns({{QStringLiteral("RecDate"), QStringLiteral("时间"), 140, ColFmt::DateTime},
+    wwDBGrid1->setColumns({{QStringLiteral("RecDate"), QStringLiteral("时间"), 140, ColFmt::DayAndTime},
                            {QStringLiteral("DrugName"), QStringLiteral("通用名"), 140},
                            {QStringLiteral("DrugSpec"), QStringLiteral("规格"), 90},
                            {QStringLiteral("Manufacturer"), QStringLiteral("生产企业"), 140},
@@ -158,7 +160,7 @@ Rpt::ReportDef DrugDetailReportDef()
     Rpt::ReportDef def;
     def.caption = QStringLiteral("药品进出明细帐");
     def.title = QStringLiteral("药品进出明细帐");
-    def.column(QStringLiteral("时间"), QStringLiteral("RecDate"), 30).fmt(QStringLiteral("yyyy-mm-dd hh:nn:ss"));
+    def.column(QStringLiteral("时间"), QStringLiteral("RecDate"), 30).fmt(QLatin1String(DayAndTime));
     def.column(QStringLiteral("药品通用名"), QStringLiteral("DrugName"), 30);
     def.column(QStringLiteral("规格"), QStringLiteral("DrugSpec"), 18);
     def.column(QStringLiteral("生产企业"), QStringLiteral("Manufacturer"), 28);

@@ -38,6 +38,7 @@ TfrmStockChange::TfrmStockChange(QWidget* parent)
     edt_Unit = named(readOnlyEdit(group), "edt_Unit");
     edt_Factery = named(readOnlyEdit(group), "edt_Factery");
     Ui::fitChars(edit_DrugName, Ui::NameChars);
+    Ui::fitText(Edt_S, Ui::specSample());
     Ui::fitChars(edt_Factery, Ui::MakerChars);
     edt_Number = named(readOnlyEdit(group), "edt_Number");
     edt_Inprice = named(new QLineEdit(group), "edt_Inprice");
@@ -53,14 +54,18 @@ TfrmStockChange::TfrmStockChange(QWidget* parent)
     addField(g, 0, 1, QStringLiteral("通 用 名"), edit_DrugName);
     addField(g, 0, 2, QStringLiteral("规    格"), Edt_S);
     addField(g, 0, 3, QStringLiteral("单    位"), edt_Unit);
-    // The maker under the drug's name: the two long texts share a column (1024-pixel screens).
+    // The maker under the drug's name and on over the 规格's label: the long texts share a
+    // column (1024-pixel screens).
     addField(g, 1, 0, QStringLiteral("数    量"), edt_Number);
-    addField(g, 1, 1, QStringLiteral("生产厂商"), edt_Factery);
-    addField(g, 1, 2, QStringLiteral("进    价"), edt_Inprice);
+    auto* makerLabel = new QLabel(QStringLiteral("生产厂商"), group);
+    makerLabel->setBuddy(edt_Factery);
+    g->addWidget(makerLabel, 1, 2);
+    g->addWidget(edt_Factery, 1, 3, 1, 3);
     addField(g, 1, 3, QStringLiteral("有效期至"), DTP_ValidTime);
     addField(g, 2, 0, QStringLiteral("生产批号"), Edt_ProductNo);
     addField(g, 2, 1, QStringLiteral("发 票 号"), edt_Fapiao);
     addField(g, 2, 2, QStringLiteral("入库单号"), edt_StockNo);
+    addField(g, 2, 3, QStringLiteral("进    价"), edt_Inprice);
     addField(g, 3, 0, QStringLiteral("开始时间"), DateTimePicker1);
     addField(g, 3, 1, QStringLiteral("结束时间"), DateTimePicker2);
     g->addWidget(btn_Change, 3, 7);

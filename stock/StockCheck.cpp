@@ -106,6 +106,7 @@ void Tfrm_StockCheck::buildUi()
     edtStockNo = readOnlyEdit(info);
     // What the chosen line's drug name, maker and approval number need to show whole.
     Ui::fitChars(edtName, Ui::NameChars);
+    Ui::fitText(edtSpec, Ui::specSample());
     Ui::fitText(edtPassNo, Ui::approvalNumberSample());
     Ui::fitChars(edtSCQY, Ui::MakerChars);
     edtSalePrice = new QLineEdit(info);

@@ -171,6 +171,7 @@ void TfrmStockIn::buildUi()
     edtSCQY = readOnlyEdit(group);
     // What the chosen drug's name, maker and approval number need to show whole.
     Ui::fitChars(edtName, Ui::NameChars);
+    Ui::fitText(edtSpec, Ui::specSample());
     Ui::fitText(edtPassNo, Ui::approvalNumberSample());
     Ui::fitChars(edtSCQY, Ui::MakerChars);
     // Four boxes a row, the maker under the drug's name (the two long texts share a column):

@@ -11,6 +11,7 @@
 #include "app/ui/QueryList.h"
 #include "app/ui/SearchEdit.h"
 #include "Notice.h"
+#include "app/ui/UiHelpers.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -52,6 +53,7 @@ void TfrmStockOut::buildUi()
     auto* g = new QGridLayout(group);
     edtPY = named(new SearchEdit(group), "edtPY");
     edtName = named(readOnlyEdit(group), "edtName");
+    Ui::fitChars(edtName, Ui::NameChars);
     edtAmount = named(new QLineEdit(group), "edtAmount");
     edtPrice = named(new QLineEdit(group), "edtPrice");
     EdtTotalOutAmount = named(readOnlyEdit(group), "EdtTotalOutAmount");
@@ -166,9 +168,9 @@ void TfrmStockOut::ResetEntry()
     edtAmount->clear();
     CB_Cabinet->setCurrentIndex(-1);
     CBType->setCurrentIndex(CBType->count() > 0 ? 0 : -1);
-    EdtTotalOutAmount->setText(QStringLiteral("0"));
+    EdtTotalOutAmount->setText(QStringLiteral("0.00"));
     edtMemo->clear();
-    edtPrice->setText(QStringLiteral("0"));
+    edtPrice->setText(QStringLiteral("0.00"));
     EdtS->clearPicked();
     edtAccept->setText(QStringLiteral("0.00"));
     edtPaid->setText(QStringLiteral("0.00"));
@@ -197,7 +199,7 @@ void TfrmStockOut::TakeRow(bool byEnter)
     r.stockPrice = wwDBGrid1->value(QStringLiteral("StockPrice")).toDouble();
     m_row = r;
     edtName->setText(wwDBGrid1->value(QStringLiteral("DrugName")).toString());
-    edtAmount->setText(QString::number(r.stock, 'g', 12));
+    edtAmount->setText(Money::text(r.stock));
     edtPY->setText(wwDBGrid1->value(QStringLiteral("PY_Code")).toString());
     edtPrice->setText(QString::asprintf("%.4f", r.stockPrice));
     CB_Cabinet->setCurrentIndex(FindComboItem(CB_Cabinet, wwDBGrid1->value(QStringLiteral("Cabinet")).toString()));

@@ -117,7 +117,8 @@ void TfrmStockOutQuery::formShow()
             Notice::failed();
         for (const QSqlRecord& r : kinds.value_or(std::vector<QSqlRecord>{}))
             CBType->addItem(r.value(1).toString().trimmed(), r.value(0));
-        CBType->setCurrentIndex(-1);
+        // "所有类型", as the other filters start at all.
+        CBType->setCurrentIndex(0);
         cbDrugType1->clear();
         cbDrugType1->addItem(All);
     }

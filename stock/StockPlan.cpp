@@ -60,6 +60,24 @@ private:
     const QStringList* m_texts;
 };
 
+// The plan's quantity and price show as the lists show theirs: two decimals, on the right; a
+// cell being edited holds the stored value.
+class PlanModel : public QSqlTableModel {
+public:
+    using QSqlTableModel::QSqlTableModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const QString field = record().fieldName(index.column());
+        const bool figure = field.compare(QLatin1String("StockAmount"), Qt::CaseInsensitive) == 0
+                            || field.compare(QLatin1String("StockPrice"), Qt::CaseInsensitive) == 0;
+        if (figure && role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        if (figure && role == Qt::DisplayRole)
+            return DisplayText(QSqlTableModel::data(index, role), QLatin1String(ColFmt::Money));
+        return QSqlTableModel::data(index, role);
+    }
+};
+
 QPushButton* sideButton(QWidget* parent, const char* name, const QString& text, const QString& hint)
 {
     auto* b = named(new QPushButton(text, parent), name);
@@ -115,6 +133,7 @@ StockPlanPanel::StockPlanPanel(QueryList* totals, QWidget* parent)
     Edt_Name = named(readOnlyEdit(this), "Edt_Name");
     Ui::fitChars(Edt_Name, Ui::NameChars);
     Edt_Spec = named(readOnlyEdit(this), "Edt_Spec");
+    Ui::fitText(Edt_Spec, Ui::specSample());
     DTP_ValidTime = named(dateEdit(this), "DTP_ValidTime");
     DTP_Plantime = named(dateEdit(this), "DTP_Plantime");
     Edt_Amount = named(new QLineEdit(this), "Edt_Amount");
@@ -134,7 +153,7 @@ StockPlanPanel::StockPlanPanel(QueryList* totals, QWidget* parent)
     entry->addWidget(SPBtn_Add, 1, 8);
     v->addLayout(entry);
 
-    m_model = new QSqlTableModel(this, DM().db());
+    m_model = new PlanModel(this, DM().db());
     m_model->setEditStrategy(QSqlTableModel::OnFieldChange);
     DBG_StockPlan = named(new QTableView(this), "DBG_StockPlan");
     DBG_StockPlan->setModel(m_model);

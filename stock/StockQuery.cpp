@@ -181,20 +181,23 @@ QWidget* TfrmStockQuery::buildLinesPage()
     addField(g, 0, 0, QStringLiteral("开始时间"), DateTimePicker1);
     addField(g, 0, 1, QStringLiteral("结束时间"), DateTimePicker2);
     addField(g, 0, 2, QStringLiteral("药品代码"), Picker->search);
-    addField(g, 0, 3, QStringLiteral("通 用 名"), edtName);
-    addField(g, 1, 0, QStringLiteral("供 货 商"), edtSupplyer);
-    addField(g, 1, 1, QStringLiteral("药品种类"), cbbDrugType);
-    addField(g, 1, 2, QStringLiteral("子 种 类"), cbDrugType1);
-    addField(g, 1, 3, QStringLiteral("药品类型"), CB_OTC);
-    addField(g, 2, 0, QStringLiteral("药品国别"), CB_Nation);
-    addField(g, 2, 1, QStringLiteral("入库单号"), edt_StockNo);
-    addField(g, 2, 2, QStringLiteral("发 票 号"), edt_TicketNo);
-    // Under the drug's name and its label: the box does not widen the labels' column.
+    addField(g, 0, 3, QStringLiteral("发 票 号"), edt_TicketNo);
+    // The drug's name under its code, over two columns.
+    addField(g, 1, 0, QStringLiteral("药品国别"), CB_Nation);
+    addField(g, 1, 1, QStringLiteral("入库单号"), edt_StockNo);
+    auto* nameLabel = new QLabel(QStringLiteral("通 用 名"), group);
+    nameLabel->setBuddy(edtName);
+    g->addWidget(nameLabel, 1, 4);
+    g->addWidget(edtName, 1, 5, 1, 3);
+    addField(g, 2, 0, QStringLiteral("供 货 商"), edtSupplyer);
+    addField(g, 2, 1, QStringLiteral("药品种类"), cbbDrugType);
+    addField(g, 2, 2, QStringLiteral("子 种 类"), cbDrugType1);
+    addField(g, 2, 3, QStringLiteral("药品类型"), CB_OTC);
     auto* end = new QHBoxLayout;
     end->addWidget(cb_Spec);
     end->addStretch(1);
     end->addWidget(BitQry1);
-    g->addLayout(end, 2, 6, 1, 2);
+    g->addLayout(end, 3, 4, 1, 4);
     v->addWidget(group);
     Query1 = named(new QueryScreen(page), "Query1");
     Query1->filters()->hide();

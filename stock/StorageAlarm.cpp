@@ -50,7 +50,7 @@ Tfrm_StorageAlarm::Tfrm_StorageAlarm(QWidget* parent)
                            {QStringLiteral("DrugType"), QStringLiteral("药品类型"), 70},
                            {QStringLiteral("Name"), QStringLiteral("供应商"), 140},
                            {QStringLiteral("ProductNo"), QStringLiteral("批号"), 80},
-                           {QStringLiteral("LowLevel"), QStringLiteral("库存下限"), 70, ColFmt::Money},
+                           {QStringLiteral("LowLevel"), QStringLiteral("库存下限"), 70, QStringLiteral("#0")},
                            {QStringLiteral("StockAmount"), QStringLiteral("库存数量"), 70, ColFmt::Money},
                            {QStringLiteral("StockPrice"), QStringLiteral("进价"), 70, ColFmt::Money},
                            {QStringLiteral("OutPrice"), QStringLiteral("零售价"), 70, ColFmt::Money},
@@ -102,7 +102,7 @@ Rpt::ReportDef LowStockReportDef()
     def.column(QStringLiteral("单位"), QStringLiteral("DrugUnit"), 10);
     def.column(QStringLiteral("生产企业"), QStringLiteral("Manufacturer"), 36);
     def.column(QStringLiteral("库 存 量"), QStringLiteral("StockAmount"), 16).fmt(QStringLiteral("#0.00")).right();
-    def.column(QStringLiteral("库存下限"), QStringLiteral("LowLevel"), 16).fmt(QStringLiteral("#0.00")).right();
+    def.column(QStringLiteral("库存下限"), QStringLiteral("LowLevel"), 16).fmt(QStringLiteral("#0")).right();
     def.column(QStringLiteral("入库时间"), QStringLiteral("StockDate"), 20).fmt(QStringLiteral("yyyy-mm-dd"));
     return def;
 }

@@ -112,6 +112,7 @@ void Tfrm_StorageCheck::buildCarePage(QWidget* page)
     edtName = named(readOnlyEdit(group), "edtName");
     Ui::fitChars(edtName, Ui::NameChars);
     edtSpec = named(readOnlyEdit(group), "edtSpec");
+    Ui::fitText(edtSpec, Ui::specSample());
     edtUnit = named(readOnlyEdit(group), "edtUnit");
     edtManufacturer = named(readOnlyEdit(group), "edtManufacturer");
     Ui::fitChars(edtManufacturer, Ui::MakerChars);
@@ -135,11 +136,14 @@ void Tfrm_StorageCheck::buildCarePage(QWidget* page)
     addField(g, 0, 1, QStringLiteral("通 用 名"), edtName);
     addField(g, 0, 2, QStringLiteral("规    格"), edtSpec);
     addField(g, 0, 3, QStringLiteral("单    位"), edtUnit);
-    // The maker under the drug's name: the two long texts share a column (1024-pixel screens).
+    // The maker under the drug's name and on over the 规格's label: the long texts share a
+    // column (1024-pixel screens).
     addField(g, 1, 0, QStringLiteral("生产批号"), edtProductNo);
-    addField(g, 1, 1, QStringLiteral("生产企业"), edtManufacturer);
-    addField(g, 1, 2, QStringLiteral("有效期至"), edtValidTime);
-    addField(g, 1, 3, QStringLiteral("数量"), edtAmount);
+    auto* makerLabel = new QLabel(QStringLiteral("生产企业"), group);
+    makerLabel->setBuddy(edtManufacturer);
+    g->addWidget(makerLabel, 1, 2);
+    g->addWidget(edtManufacturer, 1, 3, 1, 3);
+    addField(g, 1, 3, QStringLiteral("有效期至"), edtValidTime);
     addField(g, 2, 0, QStringLiteral("货柜"), EdtCabinet);
     g->addWidget(CBOTC, 2, 2);
     g->addWidget(CBActive, 2, 3);
@@ -147,6 +151,7 @@ void Tfrm_StorageCheck::buildCarePage(QWidget* page)
     addField(g, 2, 3, QStringLiteral("不合格原因"), Edt_Reason, &lblReason);
     addField(g, 3, 0, QStringLiteral("处理意见"), CB_Advice);
     addField(g, 3, 1, QStringLiteral("备    注"), EdtMemo);
+    addField(g, 3, 2, QStringLiteral("数量"), edtAmount);
     g->addWidget(btnRec, 3, 7);
     lblReason->hide();
     Edt_Reason->hide();
@@ -168,7 +173,7 @@ void Tfrm_StorageCheck::buildCarePage(QWidget* page)
                            {QStringLiteral("DrugSpec"), QStringLiteral("规格"), 90},
                            {QStringLiteral("DrugUnit"), QStringLiteral("单位"), 40},
                            {QStringLiteral("DrugKind"), QStringLiteral("类型"), 60},
-                           {QStringLiteral("MedicamentType"), QStringLiteral("类型"), 60},
+                           {QStringLiteral("MedicamentType"), QStringLiteral("剂型"), 60},
                            {QStringLiteral("ProductNo"), QStringLiteral("批号"), 80},
                            {QStringLiteral("StockDate"), QStringLiteral("进货时间"), 80, ColFmt::Date},
                            {QStringLiteral("StockAmount"), QStringLiteral("库存量"), 60, ColFmt::Money},

@@ -232,7 +232,7 @@ QWidget* TfrmStorageQuery::buildTotalsPage()
                      {QStringLiteral("PassNo"), QStringLiteral("批准文号"), 120},
                      {QStringLiteral("DrugKind"), QStringLiteral("类型"), 60},
                      {QStringLiteral("sum"), QStringLiteral("总库存"), 70, ColFmt::Money},
-                     {QStringLiteral("LowLevel"), QStringLiteral("库存下限"), 70}});
+                     {QStringLiteral("LowLevel"), QStringLiteral("库存下限"), 70, QStringLiteral("#0")}});
     v->addWidget(Query1, 1);
     Panel3 = new StockPlanPanel(Query1->list(), page);
     Panel3->hide();
@@ -689,7 +689,7 @@ Rpt::ReportDef StockTotalsReportDef(const QString& place, const StockSummary& s)
     def.column(QStringLiteral("生产企业"), QStringLiteral("Manufacturer"), 40);
     def.column(QStringLiteral("批准文号"), QStringLiteral("PassNo"), 30);
     number(def, QStringLiteral("库存量"), QStringLiteral("sum"), 18, "#0.00");
-    def.column(QStringLiteral("库存下限"), QStringLiteral("LowLevel"), 16).right();
+    def.column(QStringLiteral("库存下限"), QStringLiteral("LowLevel"), 16).fmt(QStringLiteral("#0")).right();
     listTotals(def, s);
     return def;
 }
@@ -712,6 +712,8 @@ Rpt::ReportDef StockDetailReportDef(const StockPrintHeader& h)
     number(def, QStringLiteral("零售价"), QStringLiteral("OutPrice"), 18, "#0.0000");
     def.column(QStringLiteral("批号"), QStringLiteral("ProductNo"), 22);
     def.column(QStringLiteral("有效期"), QStringLiteral("ValidTime"), 16);
+    // One batch may lie at two places at two prices.
+    def.column(QStringLiteral("存放货柜"), QStringLiteral("Cabinet"), 20);
     listTotals(def, h.summary);
     return def;
 }

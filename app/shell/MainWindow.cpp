@@ -13,6 +13,7 @@
 #include "ScreenRegistry.h"
 #include "Settings.h"
 #include "Notice.h"
+#include "WindowFit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -79,40 +80,6 @@ void TClientPanel::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawPixmap(rect(), m_picture);
-}
-
-// ---- Window geometry -------------------------------------------------------
-
-void FitWindowToScreen(QWidget* w)
-{
-    if (!w || !w->isWindow())
-        return;
-    QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect avail = screen->availableGeometry();
-    // Without a window manager nobody maximises or places a window: do it here.
-    const QRect inner = w->geometry();
-    const QRect outer = w->frameGeometry();
-    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                         outer.bottom() - inner.bottom());
-    if (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
-        w->setGeometry((w->windowState() & Qt::WindowFullScreen ? screen->geometry() : avail) - frame);
-        return;
-    }
-    const QSize room = (avail - frame).size();
-    // A minimum larger than the screen is a fault of the window's layout (the layout check
-    // finds it); the window still stays on the screen.
-    QSize size = w->size().expandedTo(w->sizeHint()).expandedTo(w->minimumSizeHint());
-    size = size.expandedTo(w->minimumSize()).boundedTo(w->maximumSize()).boundedTo(room);
-    if (size != w->size())
-        w->resize(size);
-    QRect r = w->frameGeometry();
-    if (!avail.contains(r)) {
-        r.moveLeft(std::max(avail.left(), std::min(r.left(), avail.right() - r.width() + 1)));
-        r.moveTop(std::max(avail.top(), std::min(r.top(), avail.bottom() - r.height() + 1)));
-        w->move(r.topLeft());
-    }
 }
 
 // ---- Main window -----------------------------------------------------------
@@ -349,7 +316,7 @@ void TfrmMain::buildToolBar()
         {"LMDSpeedButton7", "入库(F5)", "N301"}, {"LMDSpeedButton6", "入库查询", "N5"},
         {"LMDSpeedButton11", "库存查询", "N304"}, {"LMDSpeedButton9", "字典(F10)", "N401"},
         {"LMDSpeedButton8", "基本信息", "N402"}, {"LMDSpeedButton1", "帮助(F1)", ""},
-        {"LMDSpeedButton10", "退出(&E)", ""},
+        {"LMDSpeedButton10", "退出(Alt+X)", ""},
     };
     for (const auto& b : buttons) {
         auto* btn = new QToolButton(tb);

@@ -150,12 +150,6 @@ private:
     bool m_shown = false;
 };
 
-// Gives a top-level window a geometry that shows its controls without a window manager: a
-// maximised window covers the screen's available area; any other one gets at least its size
-// hint (never less than its minimum size hint) and is moved onto the screen. The main window
-// does this for every window it sees being shown.
-void FitWindowToScreen(QWidget* window);
-
 // The single main window (created on first use; a test may create its own, which then
 // becomes the instance).
 TfrmMain* frmMain();

@@ -57,8 +57,8 @@ constexpr Item Items[] = {
     cmd("N102", "N100", "员工注销", "Ctrl+O", A::Operator, true),
     cmd("N103", "N100", "修改密码", "", A::Operator, true),
     sep(dlg("N106", "N100", "数据库设置", "Tfrm_DBConfig", A::Free)),
-    // Owner only, but it stays as it is at logout; it has no action of its own.
-    cmd("N33", "N100", "系统设置", "", A::Owner, false),
+    // The same settings as 系统维护 → 系统设置.
+    dlg("N33", "N100", "系统设置", "TFrm_SysSet", A::Owner),
     cmd("N105", "N100", "显示导航栏"),
     // Ctrl+E stays with the sale screen's customer-number field.
     sep(cmd("N104", "N100", "退出", "Alt+X")),

@@ -1,8 +1,11 @@
 #include "LayoutCheck.h"
 
 #include "ColumnFit.h"
+#include "ReadableTexts.h"
+#include "WindowFit.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -20,17 +23,21 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMainWindow>
 #include <QMenuBar>
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRawFont>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSizeGrip>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
 #include <QTabBar>
 #include <QTableView>
@@ -39,6 +46,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+
+#include <optional>
 
 namespace LayoutCheck {
 
@@ -202,39 +211,103 @@ int rowHeight(const QAbstractItemView* v)
     return h > 0 ? h : v->fontMetrics().height() + 4;
 }
 
-// A list never cuts a figure in view, and cuts no text while it has width to spare.
+// The decimals a plain number shows ("6.85": 2, "45.6": 1, "120": 0).
+int decimalsOf(const QString& number)
+{
+    const qsizetype dot = number.indexOf(QLatin1Char('.'));
+    return dot < 0 ? 0 : int(number.size() - dot - 1);
+}
+
+// What a cell of a list with word wrap on shows on its one line: Qt breaks the text at the
+// last break before the column's edge and elides that line.
+QString wrappedLine(const QAbstractItemView* v, const QModelIndex& idx, int columnWidth)
+{
+    const int margin = v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1;
+    QTextLayout layout(idx.data(Qt::DisplayRole).toString(), v->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid())
+        line.setLineWidth(columnWidth - 2 * margin);
+    layout.endLayout();
+    return line.isValid() ? layout.text().left(line.textLength()) : QString();
+}
+
+// A list never cuts a figure in view, and cuts no text while it has width to spare, nor at a
+// word break (word wrap on); its figures are alike in a column (as many decimals, right-aligned,
+// no time of day that every row has at midnight), and its columns fill its width.
 void checkCells(const QAbstractItemView* v, const QHeaderView* h, QStringList& out)
 {
     const QAbstractItemModel* m = v->model();
+    auto* table = qobject_cast<const QTableView*>(v);
+    auto* tree = qobject_cast<const QTreeView*>(v);
+    const bool wraps = (table && table->wordWrap()) || (tree && tree->wordWrap());
     int used = 0;
     for (int i = 0; i < h->count(); ++i)
         if (!h->isSectionHidden(i))
             used += h->sectionSize(i);
     const int spare = v->viewport()->width() - used;
+    if (spare > 24 && h->count() > 0 && !h->stretchLastSection())
+        out << QStringLiteral("%1: its columns leave %2 px of its titles empty at the right").arg(controlName(v)).arg(spare);
     const int first = std::max(0, v->indexAt(QPoint(1, 1)).row());
     const int lastInView = v->indexAt(QPoint(1, v->viewport()->height() - 1)).row();
-    const int end = lastInView < 0 ? m->rowCount() : lastInView + 1;
+    const int end = std::min(lastInView < 0 ? m->rowCount() : lastInView + 1, first + 30);
     for (int i = 0; i < h->count(); ++i) {
         if (h->isSectionHidden(i) || h->sectionSize(i) == 0)
             continue;
         const QString title = m->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
-        for (int r = first; r < std::min(end, first + 30); ++r) {
+        bool cutSeen = false;
+        int numbers = 0, texts = 0, midnights = 0, times = 0;
+        std::optional<int> decimals;
+        bool unlike = false, leftAligned = false;
+        for (int r = first; r < end; ++r) {
             const QModelIndex idx = m->index(r, i);
             const QString text = idx.data(Qt::DisplayRole).toString();
-            auto* table = qobject_cast<const QTableView*>(v);
-            const int need = table ? Ui::cellWidthNeeded(table, idx) : v->sizeHintForIndex(idx).width();
-            if (text.isEmpty() || need <= h->sectionSize(i))
+            if (text.isEmpty())
                 continue;
-            if (Ui::isFigure(text))
+            if (Ui::isNumber(text)) {
+                ++numbers;
+                unlike = unlike || (decimals && *decimals != decimalsOf(text.trimmed()));
+                decimals = decimalsOf(text.trimmed());
+                const QVariant align = idx.data(Qt::TextAlignmentRole);
+                leftAligned = leftAligned || !align.isValid() || !(Qt::Alignment(align.toInt()) & Qt::AlignRight);
+            } else {
+                ++texts;
+            }
+            static const QRegularExpression dateTime(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d(:\\d\\d)?$"));
+            if (dateTime.match(text).hasMatch()) {
+                ++times;
+                midnights += text.endsWith(QStringLiteral("00:00:00")) || text.endsWith(QStringLiteral(" 00:00"));
+            }
+            const int need = table ? Ui::cellWidthNeeded(table, idx) : v->sizeHintForIndex(idx).width();
+            if (cutSeen || need <= h->sectionSize(i))
+                continue;
+            if (Ui::isFigure(text)) {
                 out << QStringLiteral("%1: column \"%2\" cuts the figure \"%3\" (%4 px, it needs %5 px)")
                            .arg(controlName(v), shortText(title), shortText(text)).arg(h->sectionSize(i)).arg(need);
-            else if (spare > 8)
+                cutSeen = true;
+            } else if (wraps) {
+                out << QStringLiteral("%1: column \"%2\" breaks \"%3\" at a word and shows \"%4…\" (word wrap on)")
+                           .arg(controlName(v), shortText(title), shortText(text), wrappedLine(v, idx, h->sectionSize(i)));
+                cutSeen = true;
+            } else if (spare > 8) {
                 out << QStringLiteral("%1: column \"%2\" cuts \"%3\" while %4 px of the list stay empty")
                            .arg(controlName(v), shortText(title), shortText(text)).arg(spare);
-            else
-                continue;
-            break;
+                cutSeen = true;
+            }
         }
+        if (texts > 0 || numbers == 0 || !Ui::titlesAnAmount(title)) {
+            if (times > 1 && midnights == times)
+                out << QStringLiteral("%1: column \"%2\" shows the time 00:00:00 on every row: its rows keep a date alone")
+                           .arg(controlName(v), shortText(title));
+            continue;
+        }
+        if (unlike)
+            out << QStringLiteral("%1: column \"%2\" shows its numbers with unlike decimals").arg(controlName(v), shortText(title));
+        if (leftAligned)
+            out << QStringLiteral("%1: column \"%2\" of numbers is not right-aligned").arg(controlName(v), shortText(title));
     }
 }
 
@@ -313,9 +386,9 @@ void checkList(const QWidget* w, QStringList& out)
 QString sampleText(const QString& label)
 {
     static const std::pair<const char16_t*, const char16_t*> samples[] = {
-        {u"批准文号", u"国药准字H20003263"}, {u"批号", u"20240301"}, {u"姓名", u"欧阳晓明"}, {u"生产", MakerSample},
-        {u"厂", MakerSample}, {u"供", u"国药控股北京华鸿有限公司"}, {u"票", u"20260302120000"}, {u"名", DrugNameSample},
-        {u"规", u"20ml:40mg*10支"}};
+        {u"批准文号", u"国药准字H20065218"}, {u"批号", u"20240301"}, {u"姓名", u"欧阳晓明"}, {u"生产", MakerSample},
+        {u"厂", MakerSample}, {u"供", SupplierSample}, {u"客户", SupplierSample}, {u"票", u"20260302120000"}, {u"名", LongDrugNameSample},
+        {u"规", u"100ml:0.2g(以左氧氟沙星计)"}};
     QString l = label;
     l.remove(QLatin1Char(' ')).remove(QChar(0x3000));
     for (const auto& [key, text] : samples)
@@ -348,40 +421,59 @@ const QLabel* labelOf(const QWidget* field)
     return l && !l->text().isEmpty() ? l : nullptr;
 }
 
-// A read-only field shows the whole of what it holds: its own text and the longest a text of
-// its kind usually is.
-void checkReadOnlyField(const QWidget* w, QStringList& out)
+// A field shows the whole of what it holds: a read-only one its own text and the longest a
+// text of its kind usually is, a filled one the user may type into too where its label names
+// a kind (a row loaded into a form); what does not fit shows its start, never its end.
+void checkField(const QWidget* w, QStringList& out)
 {
     auto* e = qobject_cast<const QLineEdit*>(w);
-    if (!e || e->echoMode() != QLineEdit::Normal)
+    if (!e || e->echoMode() != QLineEdit::Normal || qobject_cast<const QAbstractSpinBox*>(e->parentWidget())
+        || qobject_cast<const QComboBox*>(e->parentWidget()))
         return;
     const QLabel* label = labelOf(e);
-    // A field typed into is judged only where it takes a ticket number, which is typed whole.
+    const QString sample = label ? sampleText(label->text()) : QString();
+    // A field typed into is judged where it takes a ticket number, which is typed whole, or
+    // where it holds what the program loaded into it.
     const bool ticket = label && label->text().contains(QStringLiteral("小票"));
-    if (!e->isReadOnly() && !ticket)
-        return;
-    QString text = e->isReadOnly() ? e->text() : QString();
-    if (label) {
-        const QString sample = sampleText(label->text());
+    const bool judged = e->isReadOnly() || ticket || (!e->text().isEmpty() && !sample.isEmpty());
+    const int have = Ui::fieldTextRoom(e);
+    if (judged) {
+        QString text = e->text();
         if (e->fontMetrics().horizontalAdvance(sample) > e->fontMetrics().horizontalAdvance(text))
             text = sample;
+        const int need = e->fontMetrics().horizontalAdvance(text);
+        if (!text.isEmpty() && need > have)
+            out << QStringLiteral("%1: %2 field shows %3 px, \"%4\" needs %5 px")
+                       .arg(controlName(w),
+                            e->isReadOnly() ? QStringLiteral("read-only") : ticket ? QStringLiteral("ticket") : QStringLiteral("filled"))
+                       .arg(have)
+                       .arg(shortText(text))
+                       .arg(need);
     }
-    if (text.isEmpty())
+    // A field typed into holds a code of a few letters in view.
+    if (!e->isReadOnly() && e->isEnabled() && have < e->fontMetrics().horizontalAdvance(QStringLiteral("ABCDE")))
+        out << QStringLiteral("%1: field typed into shows %2 px, too narrow for a code of a few letters").arg(controlName(w)).arg(have);
+    if (!e->hasFocus() && e->cursorPosition() != 0 && e->fontMetrics().horizontalAdvance(e->text()) > have)
+        out << QStringLiteral("%1: field shows the end of \"%2\", not its start").arg(controlName(w), shortText(e->text()));
+}
+
+// A choice box shows its current item whole, and is as wide as its longest item.
+void checkCombo(const QWidget* w, QStringList& out)
+{
+    auto* box = qobject_cast<const QComboBox*>(w);
+    if (!box || box->count() == 0)
         return;
-    const QMargins tm = e->textMargins();
-    const int frame = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e) : 0;
-    // QLineEdit keeps 2 px of its own on each side of the text.
-    const int have = e->width() - 2 * frame - tm.left() - tm.right() - 4;
-    const int need = e->fontMetrics().horizontalAdvance(text);
+    QStyleOptionComboBox opt;
+    opt.initFrom(box);
+    opt.editable = box->isEditable();
+    const int have = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box).width() - 4;
+    QString longest = box->currentText();
+    for (int i = 0; i < box->count(); ++i)
+        if (box->fontMetrics().horizontalAdvance(box->itemText(i)) > box->fontMetrics().horizontalAdvance(longest))
+            longest = box->itemText(i);
+    const int need = box->fontMetrics().horizontalAdvance(longest);
     if (need > have)
-        out << QStringLiteral("%1: %2 field shows %3 px, \"%4\" needs %5 px")
-                   .arg(controlName(w), e->isReadOnly() ? QStringLiteral("read-only") : QStringLiteral("ticket"))
-                   .arg(have)
-                   .arg(shortText(text))
-                   .arg(need);
-    // What does not fit shows its start, never its end.
-    if (e->isReadOnly() && !e->hasFocus() && e->cursorPosition() != 0 && e->fontMetrics().horizontalAdvance(e->text()) > have)
-        out << QStringLiteral("%1: read-only field shows the end of \"%2\", not its start").arg(controlName(w), shortText(e->text()));
+        out << QStringLiteral("%1: choice box shows %2 px, its item \"%3\" needs %4 px").arg(controlName(w)).arg(have).arg(shortText(longest)).arg(need);
 }
 
 // A date, time or number box many times wider than its content, whose width its format fixes:
@@ -438,7 +530,8 @@ void walk(QWidget* w, QStringList& out)
     checkText(w, out);
     checkColumns(w, out);
     checkList(w, out);
-    checkReadOnlyField(w, out);
+    checkField(w, out);
+    checkCombo(w, out);
     checkStretched(w, out);
     if (qobject_cast<QTabBar*>(w) || qobject_cast<QMenuBar*>(w) || qobject_cast<QToolBar*>(w))
         checkBars(w, out);
@@ -591,11 +684,90 @@ QString controlName(const QWidget* w)
     return out;
 }
 
+namespace {
+
+QString plainTitle(QString t)
+{
+    t.remove(QLatin1Char(' ')).remove(QChar(0x3000)).remove(QLatin1Char(':')).remove(QChar(0xFF1A)).remove(QLatin1Char('\n'));
+    return t;
+}
+
+// A count (lines, doses, times) shows no decimals.
+bool titlesACount(const QString& title)
+{
+    static const QRegularExpression count(QStringLiteral("笔|付数|次|条|张|人数"));
+    return title.contains(count);
+}
+
+// Figures of one kind look alike on a page: a field and a list column of the same title show
+// as many decimals, and no amount shows a bare whole number beside amounts with decimals.
+void checkFigures(QWidget* root, QStringList& out)
+{
+    struct Figure {
+        QString where;
+        QString title;
+        int decimals;
+    };
+    std::vector<Figure> fields, columns;
+    for (QLineEdit* e : root->findChildren<QLineEdit*>()) {
+        // The field the user types into now holds a prompt to type over (the till's quantity
+        // "1"), not a figure shown.
+        if (!e->isVisible() || qobject_cast<QAbstractSpinBox*>(e->parentWidget()) || qobject_cast<QComboBox*>(e->parentWidget())
+            || !Ui::isNumber(e->text()) || e->echoMode() != QLineEdit::Normal || (e->hasFocus() && !e->isReadOnly()))
+            continue;
+        if (const QLabel* l = labelOf(e))
+            fields.push_back({controlName(e), plainTitle(l->text()), decimalsOf(e->text().trimmed())});
+    }
+    for (QAbstractItemView* v : root->findChildren<QAbstractItemView*>()) {
+        const QHeaderView* h = qobject_cast<QTableView*>(v) ? static_cast<QTableView*>(v)->horizontalHeader()
+                               : qobject_cast<QTreeView*>(v) ? static_cast<QTreeView*>(v)->header() : nullptr;
+        if (!v->isVisible() || !h || !v->model() || h->isHidden())
+            continue;
+        for (int c = 0; c < h->count(); ++c) {
+            if (h->isSectionHidden(c) || h->sectionSize(c) == 0)
+                continue;
+            // A column of numbers, as its first shows them (unlike decimals in a column are
+            // its own fault).
+            std::optional<int> decimals;
+            bool numbers = true;
+            for (int r = 0; r < std::min(v->model()->rowCount(), 30) && numbers; ++r) {
+                const QString t = v->model()->index(r, c).data(Qt::DisplayRole).toString().trimmed();
+                if (t.isEmpty())
+                    continue;
+                numbers = Ui::isNumber(t);
+                if (!decimals)
+                    decimals = decimalsOf(t);
+            }
+            if (numbers && decimals)
+                columns.push_back({controlName(v), plainTitle(v->model()->headerData(c, Qt::Horizontal).toString()), *decimals});
+        }
+    }
+    for (const Figure& f : fields)
+        for (const Figure& c : columns)
+            if (f.title == c.title && f.decimals != c.decimals)
+                out << QStringLiteral("%1: \"%2\" shows %3 decimals, its column in %4 %5").arg(f.where, f.title).arg(f.decimals).arg(c.where).arg(c.decimals);
+    std::vector<Figure> amounts;
+    for (const std::vector<Figure>* all : {&fields, &columns})
+        for (const Figure& f : *all)
+            if (Ui::titlesAnAmount(f.title) && !titlesACount(f.title))
+                amounts.push_back(f);
+    const auto withDecimals = std::find_if(amounts.begin(), amounts.end(), [](const Figure& f) { return f.decimals > 0; });
+    if (withDecimals == amounts.end())
+        return;
+    for (const Figure& f : amounts)
+        if (f.decimals == 0)
+            out << QStringLiteral("%1: \"%2\" shows a whole number beside \"%3\" with decimals (%4)").arg(f.where, f.title, withDecimals->title, withDecimals->where);
+}
+
+} // namespace
+
 QStringList faults(QWidget* root)
 {
     QStringList out;
-    if (root && root->isVisible())
+    if (root && root->isVisible()) {
         walk(root, out);
+        checkFigures(root, out);
+    }
     out.removeDuplicates();
     return out;
 }
@@ -619,10 +791,29 @@ QString windowFault(QWidget* window)
             .arg(room.height())
             .arg(avail.width())
             .arg(avail.height());
-    if (avail.contains(window->frameGeometry()))
+    // The frame a window manager draws must fit too, also where there is none or a thin one
+    // (offscreen); a maximised window is framed within the area.
+    QRect outer = window->frameGeometry();
+    if (!(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        outer = window->geometry() + ExpectedWindowFrame(window);
+    if (avail.contains(outer)) {
+        // A window over the main window leaves its status bar in view where it could be that
+        // much shorter (a maximised one covers it on purpose).
+        for (QWidget* top : (window->windowState() & Qt::WindowMaximized) ? QWidgetList() : QApplication::topLevelWidgets()) {
+            auto* main = qobject_cast<QMainWindow*>(top);
+            const QStatusBar* bar = main ? main->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+            if (!bar || main == window || !main->isVisible() || !bar->isVisible() || !(main->windowState() & Qt::WindowMaximized))
+                continue;
+            const QRect barRect(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+            if (outer.intersects(barRect) && barRect.top() - outer.top() >= least.height() + FrameRoom.height())
+                return QStringLiteral("%1: window %2 covers the main window's status bar (its minimum is %3 px high)")
+                    .arg(controlName(window), size(outer))
+                    .arg(least.height());
+        }
         return QString();
-    return QStringLiteral("%1: window %2 does not fit the screen's %3x%4 (its minimum is %5x%6)")
-        .arg(controlName(window), size(window->frameGeometry()))
+    }
+    return QStringLiteral("%1: window %2 with its frame does not fit the screen's %3x%4 (its minimum is %5x%6)")
+        .arg(controlName(window), size(outer))
         .arg(avail.width())
         .arg(avail.height())
         .arg(window->minimumSizeHint().width())

@@ -15,10 +15,13 @@ class QWidget;
 
 namespace LayoutCheck {
 
-// A drug's and a maker's name as long as a shop's real ones: what a read-only field of their
-// kind must show whole.
+// A drug's, a maker's and a supplier's name as long as a shop's real ones: what a field of
+// their kind must show whole.
 inline constexpr char16_t DrugNameSample[] = u"复方甘草酸苷注射液（进口分装）";
-inline constexpr char16_t MakerSample[] = u"日本某株式会社（中国）分装有限公司";
+// The longest drug names a shop has run to 17 characters.
+inline constexpr char16_t LongDrugNameSample[] = u"左氧氟沙星氯化钠注射液（双阀软袋）";
+inline constexpr char16_t MakerSample[] = u"日本某株式会社（中国）分装有限责任公司";
+inline constexpr char16_t SupplierSample[] = u"九州通医药集团股份有限公司湖北分公司";
 
 // The faults of the visible controls under root (root included), each line naming the
 // control (object name, else class and text) and what is wrong.

@@ -24,42 +24,48 @@ namespace ScreenTour {
 
 namespace {
 
-// The screens' lists get a few rows each, with names, 规格 texts and figures as long as a
-// shop's real ones: an imported injection with a long name and maker, a herb stocked in grams
-// (1000.00 in stock), a compound sold by the dose.
+// The screens' lists get a few rows each, with names, makers, 规格 texts, approval numbers,
+// places, staff and figures as long as a shop's real ones: an imported injection with a long
+// name and maker, an infusion whose 规格 says what it is counted as, tablets of a ratio, a herb
+// stocked in grams (over 1000 in stock), a compound sold by the dose; a batch lying at two
+// places at two prices, batches near and past their expiry.
 bool seed()
 {
-    const QString owner = QStringLiteral("01");
+    const QString owner = QStringLiteral("1001");
+    const QString store = QStringLiteral("药库一号仓库");
+    const QString counter = QStringLiteral("前台货柜");
     // Sold today: the lists that show a recent period by default (the ledger, the statistics)
-    // have rows.
+    // have rows. A stored sale line keeps its date alone.
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-    if (!addOperator(owner, QStringLiteral("张三")) || !addOperator(QStringLiteral("02"), QStringLiteral("李四"))
-        || !addPlace(QStringLiteral("前台货柜"), false, QStringLiteral("常温库")) || !addPlace(QStringLiteral("药库"), true, QStringLiteral("常温库"))
-        || !authorise(owner, QStringLiteral("前台货柜")) || !authorise(owner, QStringLiteral("药库")))
+    auto monthsOn = [](int months) { return QDate::currentDate().addMonths(months).toString(QStringLiteral("yyyyMM")); };
+    if (!addOperator(owner, QStringLiteral("王芳")) || !addOperator(QStringLiteral("1002"), QStringLiteral("欧阳晓明"))
+        || !addPlace(counter, false, QStringLiteral("常温库")) || !addPlace(store, true, QStringLiteral("常温库"))
+        || !authorise(owner, counter) || !authorise(owner, store))
         return false;
     struct Drug {
         const char16_t* name;
-        const char* spec;
+        const char16_t* spec;
         const char* unit;
         const char16_t* maker;
         double stock;
         int lowLevel;
+        int validMonths; // from now: the batch's expiry
     };
     const Drug drugs[] = {
-        {LayoutCheck::DrugNameSample, "20ml:40mg*10支", "盒", LayoutCheck::MakerSample, 20, 50},
-        {u"左氧氟沙星氯化钠注射液", "100ml:0.2g(以左氧氟沙星计)", "瓶", u"扬子江药业集团有限公司", 21, 0},
-        {u"当归", "片", "克", u"安徽亳州中药饮片厂有限公司", 1000, 0},
+        {LayoutCheck::DrugNameSample, u"20ml:40mg*10支", "盒", LayoutCheck::MakerSample, 20, 50, 2},
+        {u"左氧氟沙星氯化钠注射液（双阀软袋）", u"100ml:0.2g(以左氧氟沙星计)", "瓶", u"扬子江药业集团南京海陵药业有限公司", 21, 200, -1},
+        {u"当归", u"片", "克", u"安徽亳州市沪谯中药饮片厂有限公司", 1250.5, 0, 20},
     };
     for (int i = 0; i < 3; ++i) {
         const Drug& g = drugs[i];
         DrugSeed d;
         d.id = i + 1;
         d.name = QString::fromUtf16(g.name);
-        d.spec = QString::fromUtf8(g.spec);
+        d.spec = QString::fromUtf16(g.spec);
         d.unit = QString::fromUtf8(g.unit);
         d.maker = QString::fromUtf16(g.maker);
         d.lowLevel = g.lowLevel;
-        d.passNo = QStringLiteral("国药准字H2003026%1").arg(i + 1);
+        d.passNo = QStringLiteral("国药准字H2006521%1").arg(i + 6);
         d.py = QStringLiteral("YP%1").arg(i + 1);
         d.barcode = QStringLiteral("69000000000%1").arg(i + 1);
         if (!addDrug(d))
@@ -72,23 +78,51 @@ bool seed()
         b.supplierId = 1;
         b.operId = owner;
         b.stockDate = QStringLiteral("2026-03-01 10:00:00");
-        b.cabinet = QStringLiteral("药库");
+        b.cabinet = store;
         b.productNo = QStringLiteral("A2025120%1").arg(i + 1);
-        if (!addBatch(b) || !addStorage(batch, QStringLiteral("前台货柜"), g.stock, retail(9.5 + i)))
+        b.validTime = monthsOn(g.validMonths);
+        if (!addBatch(b) || !addStorage(batch, counter, g.stock, retail(9.5 + i)))
             return false;
         SaleSeed s;
         s.ticket = QStringLiteral("2026030212000%1").arg(i);
-        s.saleTime = today + QStringLiteral(" 12:00:0%1").arg(i);
+        s.saleTime = today + QStringLiteral(" 00:00:00");
         s.drugId = i + 1;
         s.amount = 2;
         s.inPrice = 2.5;
         s.price = s.price1 = 9.5;
         s.operId = s.salerId = owner;
-        s.place = QStringLiteral("前台货柜");
+        s.place = counter;
         s.productNo = QStringLiteral("B1");
         if (!addSale(s))
             return false;
     }
+    // The injection's batch also lies in the store room, at another price.
+    if (!addStorage(QStringLiteral("20260301100000001"), store, 30, retail(100)))
+        return false;
+    // Tablets of a ratio, received but not inspected yet.
+    DrugSeed tablets;
+    tablets.id = 5;
+    tablets.name = QStringLiteral("阿莫西林克拉维酸钾片（薄膜衣）");
+    tablets.spec = QStringLiteral("0.2285g(7:1)*12片");
+    tablets.maker = QStringLiteral("华北制药河北华民药业有限责任公司");
+    tablets.passNo = QStringLiteral("国药准字H20065218");
+    tablets.py = QStringLiteral("YP5");
+    tablets.barcode = QStringLiteral("690000000005");
+    tablets.lowLevel = 5;
+    BatchSeed pending;
+    pending.stockIndex = QStringLiteral("20260301100000005");
+    pending.drugId = 5;
+    pending.conclusion = QVariant();
+    pending.inPrice = 28.55;
+    pending.amount = 120;
+    pending.supplierId = 1;
+    pending.operId = owner;
+    pending.stockDate = QStringLiteral("2026-03-01 10:00:00");
+    pending.cabinet = store;
+    pending.productNo = QStringLiteral("A20251205");
+    pending.validTime = monthsOn(24);
+    if (!addDrug(tablets) || !addBatch(pending))
+        return false;
     // Drug 1 is sold in parts too (an opened pack lies at the counter); compound 4 is made of
     // drug 3, its barcode starting with "1" as the other codes a walk types do; 3 doses of it
     // were sold on a ticket of its own.
@@ -101,7 +135,7 @@ bool seed()
     compound.unit = QStringLiteral("付");
     SaleSeed doses;
     doses.ticket = QStringLiteral("20260302120009");
-    doses.saleTime = today + QStringLiteral(" 12:00:09");
+    doses.saleTime = today + QStringLiteral(" 00:00:00");
     doses.drugId = 4;
     doses.amount = 3;
     doses.inPrice = 1.5;
@@ -109,24 +143,25 @@ bool seed()
     doses.operId = doses.salerId = owner;
     if (!addDrugPart(1, 1, QString::fromUtf16(LayoutCheck::DrugNameSample) + QStringLiteral("(支)"), QStringLiteral("20ml:40mg"), 10,
                      QStringLiteral("支"))
-        || addPartStorage(QStringLiteral("20260301100000001"), QStringLiteral("前台货柜"), 12, 0.1, 0.5) == 0 || !addDrug(compound)
+        || addPartStorage(QStringLiteral("20260301100000001"), counter, 12, 0.1, 0.5) == 0 || !addDrug(compound)
         || !exec(QStringLiteral("insert into Mixture (Herbal_ID,Drug_ID,DrugAmount) values (4,3,10)")) || !addSale(doses)
         || !exec(QStringLiteral("update SaleDetail set SaleOnce=1")))
         return false;
     // A purchase plan line, an open sale line, a return awaiting its inspection.
     if (!Sql::exec(DM().db(),
                    QStringLiteral("insert into StockPlan (Drug_ID,DrugName,DrugSpec,DrugUnit,Manufacturer,PassNo,MedicamentType,StockPrice,"
-                                  "SupplyerName,StockAmount) values (1,:name,'20ml:40mg*10支','盒',:maker,'国药准字H20030261',"
-                                  "'注射剂',2.5,'国药控股北京华鸿有限公司',10)"),
+                                  "SupplyerName,StockAmount) values (1,:name,'20ml:40mg*10支','盒',:maker,'国药准字H20065216',"
+                                  "'注射剂',45.6,:supplier,10)"),
                    {{QStringLiteral(":name"), QString::fromUtf16(LayoutCheck::DrugNameSample)},
-                    {QStringLiteral(":maker"), QString::fromUtf16(LayoutCheck::MakerSample)}})
+                    {QStringLiteral(":maker"), QString::fromUtf16(LayoutCheck::MakerSample)},
+                    {QStringLiteral(":supplier"), QString::fromUtf16(LayoutCheck::SupplierSample)}})
         || !addOpenLine(owner, 1, 1, 2, 9.5)
         || !exec(QStringLiteral("insert into ReturnDrug (Drug_ID,inPrice,Amount,ReturnTime,ReturnPrice,Discount,Stock_Index,Cabinet) "
-                                "values (1,2.55,1,'%1 12:00:00',9.5,100,'20260301100000001','前台货柜')")
-                     .arg(today)))
+                                "values (1,2.55,1,'%1 12:00:00',9.5,100,'20260301100000001','%2')")
+                     .arg(today, counter)))
         return false;
     return addCustomer(1, QStringLiteral("王五"), QStringLiteral("1001"), 1, 1) && addCustomer(2, QStringLiteral("赵六"), QStringLiteral("1002"), 0, 0)
-           && addSupplier({1, QStringLiteral("国药控股北京华鸿有限公司"), QStringLiteral("HBYY"), {}, {}, {}})
+           && addSupplier({1, QString::fromUtf16(LayoutCheck::SupplierSample), QStringLiteral("JZT"), {}, {}, {}})
            && addSupplier({2, QStringLiteral("康宁制药"), QStringLiteral("KNZY"), {}, {}, {}});
 }
 
@@ -138,6 +173,8 @@ void settle()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCoreApplication::processEvents();
     }
+    // What the last round brought (a total read beside the window) is laid out too.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 bool setUp()
@@ -158,9 +195,13 @@ bool setUp()
     main->showMaximized();
     if (!QTest::qWaitForWindowExposed(main))
         return false;
+    // Active, as a user's: the keys a page takes go where its focus is.
+    main->activateWindow();
+    if (!QTest::qWaitForWindowActive(main))
+        return false;
     CurrentOperator.clear();
-    CurrentOperator.Oper_ID = QStringLiteral("01");
-    CurrentOperator.OperName = QStringLiteral("张三");
+    CurrentOperator.Oper_ID = QStringLiteral("1001");
+    CurrentOperator.OperName = QStringLiteral("王芳");
     CurrentOperator.OperLevel = true;
     CurrentOperator.A.fill(true);
     ApplyOperatorRights(CurrentOperator);

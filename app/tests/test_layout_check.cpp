@@ -14,12 +14,15 @@
 #include "Login.h"
 #include "MainWindow.h"
 #include "MenuTable.h"
+#include "QueryList.h"
 #include "Msg.h"
 #include "ScreenRegistry.h"
 #include "TestSupport.h"
 #include "UiHelpers.h"
+#include "WindowFit.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QAction>
 #include <QApplication>
 #include <QDateEdit>
@@ -30,8 +33,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStandardItem>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -173,22 +178,63 @@ public:
         stock->setObjectName(QStringLiteral("gridStock"));
         auto* stockModel = new QStandardItemModel(2, 4, stock);
         stockModel->setHorizontalHeaderLabels({QStringLiteral("药品名称"), QStringLiteral("规格"), QStringLiteral("库存量"), QStringLiteral("零售价")});
+        auto figure = [](const QString& text) {
+            auto* item = new QStandardItem(text);
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            return item;
+        };
         for (int r = 0; r < 2; ++r) {
             stockModel->setItem(r, 0, new QStandardItem(QString::fromUtf16(LayoutCheck::DrugNameSample)));
             stockModel->setItem(r, 1, new QStandardItem(QStringLiteral("片")));
-            stockModel->setItem(r, 2, new QStandardItem(QStringLiteral("1000.00")));
-            stockModel->setItem(r, 3, new QStandardItem(QStringLiteral("12.50")));
+            stockModel->setItem(r, 2, figure(QStringLiteral("1000.00")));
+            stockModel->setItem(r, 3, figure(QStringLiteral("12.50")));
         }
         stock->setModel(stockModel);
         stock->setColumnWidth(0, 240);
         lay->addWidget(stock, 6, 0, 1, 2);
         Ui::fitChars(name, Ui::NameChars);
+        // A sales list (规格, quantity, date) with a form field of its quantity, a maker typed
+        // into, a place to choose.
+        sales = new QTableView;
+        sales->setObjectName(QStringLiteral("gridSales"));
+        auto* salesModel = new QStandardItemModel(2, 3, sales);
+        salesModel->setHorizontalHeaderLabels({QStringLiteral("规格"), QStringLiteral("数量"), QStringLiteral("日期")});
+        const char* const specs[] = {"0.2285g(7:1)*12片", "100ml:0.2g(以左氧氟沙星计)"};
+        const char* const amounts[2][2] = {{"45.60", "6.85"}, {"45.6", "6.85"}};
+        const char* const dates[2][2] = {{"2026-03-01", "2026-03-02"}, {"2026-03-01 00:00:00", "2026-03-02 00:00:00"}};
+        for (int r = 0; r < 2; ++r) {
+            salesModel->setItem(r, 0, new QStandardItem(QString::fromUtf8(specs[r])));
+            salesModel->setItem(r, 1, broken ? new QStandardItem(QString::fromUtf8(amounts[1][r])) : figure(QString::fromUtf8(amounts[0][r])));
+            salesModel->setItem(r, 2, new QStandardItem(QString::fromUtf8(dates[broken ? 1 : 0][r])));
+        }
+        sales->setModel(salesModel);
+        lay->addWidget(sales, 7, 0, 1, 2);
+        auto* entry = new QHBoxLayout;
+        entry->addWidget(new QLabel(QStringLiteral("数量")));
+        auto* amount = new QLineEdit(broken ? QStringLiteral("6") : QStringLiteral("6.00"));
+        amount->setObjectName(QStringLiteral("edtAmount"));
+        entry->addWidget(amount);
+        entry->addWidget(new QLabel(QStringLiteral("生产企业")));
+        maker = new QLineEdit(QString::fromUtf16(LayoutCheck::MakerSample));
+        maker->setObjectName(QStringLiteral("edtMaker"));
+        Ui::fitChars(maker, Ui::MakerChars);
+        entry->addWidget(maker);
+        entry->addWidget(new QLabel(QStringLiteral("存放货柜")));
+        auto* place = new QComboBox;
+        place->setObjectName(QStringLiteral("cbPlace"));
+        place->addItems({QStringLiteral("前台货柜"), QStringLiteral("药库一号仓库")});
+        entry->addWidget(place);
+        entry->addStretch(1);
+        lay->addLayout(entry, 8, 0, 1, 2);
         if (!broken)
             return;
+        place->setFixedWidth(60);
+        maker->setMinimumWidth(0);
+        maker->setFixedWidth(90);
         // A character no font draws.
         auto* sign = new QLabel(QStringLiteral("温度") + QChar(0x0378), this);
         sign->setObjectName(QStringLiteral("lblSign"));
-        lay->addWidget(sign, 7, 0);
+        lay->addWidget(sign, 9, 0);
         // The name and the typed quantity pushed past the right edge, three rows cut to one,
         // the name field too narrow for a name, the date stretched over the line.
         lines->horizontalHeader()->moveSection(0, 7);
@@ -225,7 +271,22 @@ public:
     }
     void cutNameBesideRoom() { stock->setColumnWidth(1, 40); }
 
+    // Wraps the sales list's 规格 at a word break, leaves the right of its titles empty, and
+    // shows the maker's end.
+    void breakSalesList()
+    {
+        delete sales->findChild<QObject*>(QStringLiteral("qt_kelvaro_columnFit"));
+        sales->setWordWrap(true);
+        sales->setColumnWidth(0, sales->fontMetrics().horizontalAdvance(QStringLiteral("0.2285g(7:1)*1")));
+        sales->setColumnWidth(1, 60);
+        sales->setColumnWidth(2, 150);
+        const QSignalBlocker quiet(maker);
+        maker->setCursorPosition(int(maker->text().size()));
+    }
+
     QTableView* stock = nullptr;
+    QTableView* sales = nullptr;
+    QLineEdit* maker = nullptr;
 
 protected:
     // The hand-placed label follows the field it covers.
@@ -239,6 +300,30 @@ private:
     QWidget* m_field = nullptr;
     QLabel* m_cover = nullptr;
 };
+
+// A window that asks for more height than any screen has.
+class TallWindow : public QWidget {
+public:
+    QSize sizeHint() const override { return {400, 3000}; }
+};
+
+// The row in view whose texts are the longest together.
+int longestRow(const QAbstractItemView* list)
+{
+    const QAbstractItemModel* m = list->model();
+    int best = 0;
+    qsizetype longest = -1;
+    for (int r = 0; r < std::min(m->rowCount(), 30); ++r) {
+        qsizetype length = 0;
+        for (int c = 0; c < m->columnCount(); ++c)
+            length += m->index(r, c).data().toString().size();
+        if (length > longest) {
+            longest = length;
+            best = r;
+        }
+    }
+    return best;
+}
 
 bool anyLine(const QStringList& lines, const QString& start, const QString& part)
 {
@@ -275,20 +360,62 @@ private:
     void checkWindow(const QString& where, QWidget* root, QWidget* window)
     {
         settle();
+        // Under a window manager (a run on a display) windows are framed and fitted again in
+        // their first moments.
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            QTest::qWait(400);
         for (const TypedFirst& t : Typed)
             if (where.section(QLatin1Char(' '), 0, 0) == QLatin1String(t.screen))
                 if (auto* field = root->findChild<QLineEdit*>(QLatin1String(t.field)); field && field->isVisible() && field->text().isEmpty()) {
                     QTest::keyClicks(field, QLatin1String(t.text));
                     settle();
                 }
+        look(where, root, window, QString());
+        // The row with the longest texts taken from each list, by a click and by Enter, twice (a
+        // form filled again with the same row shows it as the first time): the fields and boxes
+        // it fills are checked as filled.
+        QList<QPointer<QueryList>> lists;
+        for (QueryList* l : root->findChildren<QueryList*>())
+            if (l->isVisible() && l->model() && l->model()->rowCount() > 0)
+                lists << l;
+        if (lists.isEmpty())
+            return;
+        for (int twice = 0; twice < 2; ++twice)
+            for (const QPointer<QueryList>& l : std::as_const(lists)) {
+                if (!l || !l->isVisible() || l->model()->rowCount() == 0)
+                    continue;
+                const QRect cell = l->visualRect(l->model()->index(longestRow(l), l->horizontalHeader()->logicalIndexAt(1)));
+                if (!cell.isValid())
+                    continue;
+                QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, cell.center());
+                settle();
+                if (l && l->isVisible()) {
+                    l->setFocus(Qt::OtherFocusReason);
+                    QTest::keyClick(l, Qt::Key_Return);
+                    settle();
+                }
+            }
+        look(where, root, window, QStringLiteral("_taken"));
+    }
+
+    void look(const QString& where, QWidget* root, QWidget* window, const QString& shot)
+    {
+        // Under a window manager the whole screen, with the frames it draws.
         if (const QByteArray shots = qgetenv("LAYOUT_SHOTS"); !shots.isEmpty())
-            window->grab().save(QString::fromLocal8Bit(shots) + QLatin1Char('/') + sizeText() + QLatin1Char('_')
-                                + QString(where).replace(QLatin1Char(' '), QLatin1Char('_')).replace(QLatin1Char('/'), QLatin1Char('-')) + QStringLiteral(".png"));
+            (QGuiApplication::platformName() == QLatin1String("xcb") ? window->screen()->grabWindow(0) : window->grab()).save(QString::fromLocal8Bit(shots) + QLatin1Char('/') + sizeText() + QLatin1Char('_')
+                                + QString(where).replace(QLatin1Char(' '), QLatin1Char('_')).replace(QLatin1Char('/'), QLatin1Char('-')) + shot
+                                + QStringLiteral(".png"));
         record(where, LayoutCheck::faults(root));
         record(where, LayoutCheck::glyphFaults(root));
         record(where, columnsOutOfView(where.section(QLatin1Char(' '), 0, 0), root, m_readFirstSeen));
-        if (const QString f = LayoutCheck::windowFault(window); !f.isEmpty())
-            record(where, {f});
+        // Every window shown, not only the one visited.
+        QList<QWidget*> windows{window};
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != window && w->isVisible() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog))
+                windows << w;
+        for (QWidget* w : windows)
+            if (const QString f = LayoutCheck::windowFault(w); !f.isEmpty())
+                record(where, {f});
     }
 
     // The parts of a screen that a check box or button shows: ticked, checked, unticked.
@@ -331,16 +458,20 @@ private Q_SLOTS:
     // clean twin.
     void checkerFindsEachFault()
     {
+        // At the size they are drawn for, also where the shell fits a window of that height
+        // above the main window's status bar.
         BrokenScreen clean(false);
-        clean.resize(900, 640);
         clean.show();
+        settle();
+        clean.resize(900, 800);
         settle();
         const QStringList cleanFaults = LayoutCheck::faults(&clean);
         QVERIFY2(cleanFaults.isEmpty(), qPrintable(cleanFaults.join(QLatin1Char('\n'))));
 
         BrokenScreen broken(true);
-        broken.resize(900, 640);
         broken.show();
+        settle();
+        broken.resize(900, 800);
         settle();
         const QStringList lines = LayoutCheck::faults(&broken);
         for (const QString& l : lines)
@@ -354,14 +485,27 @@ private Q_SLOTS:
         QVERIFY(anyLine(lines, QStringLiteral("gridLines: shows"), QStringLiteral("fewer than 3")));
         QVERIFY(anyLine(lines, QStringLiteral("gridLines: column \"数量\" that takes typing starts at"), QString()));
         QVERIFY(anyLine(lines, QStringLiteral("gridLines: column \"药品通用名\" with the name starts at"), QString()));
-        QVERIFY(anyLine(lines, QStringLiteral("edtName: read-only field shows"), QString::fromUtf16(LayoutCheck::DrugNameSample)));
+        QVERIFY(anyLine(lines, QStringLiteral("edtName: read-only field shows"), QString::fromUtf16(LayoutCheck::LongDrugNameSample).left(16)));
         QVERIFY(anyLine(lines, QStringLiteral("dtpEnd: "), QStringLiteral("px wide for content of")));
         QVERIFY(!anyLine(lines, QStringLiteral("gridStock: "), QString()));
+        // Figures unlike their kind: decimals in one column and beside the form, alignment,
+        // a time every row has at midnight; a choice box narrower than its longest item; a
+        // maker typed into, too narrow.
+        QVERIFY(anyLine(lines, QStringLiteral("gridSales: column \"数量\" shows its numbers with unlike decimals"), QString()));
+        QVERIFY(anyLine(lines, QStringLiteral("gridSales: column \"数量\" of numbers is not right-aligned"), QString()));
+        QVERIFY(anyLine(lines, QStringLiteral("gridSales: column \"日期\" shows the time 00:00:00"), QString()));
+        QVERIFY(anyLine(lines, QStringLiteral("edtAmount: \"数量\" shows 0 decimals, its column in gridSales"), QString()));
+        QVERIFY(anyLine(lines, QStringLiteral("cbPlace: choice box shows"), QStringLiteral("药库一号仓库")));
+        QVERIFY(anyLine(lines, QStringLiteral("edtMaker: filled field shows"), QString::fromUtf16(LayoutCheck::MakerSample).left(16)));
         // A read-only field that shows the end of its text.
         auto* name = broken.findChild<QLineEdit*>(QStringLiteral("edtName"));
-        name->setCursorPosition(int(name->text().size()));
+        {
+            // As a field showed it before fields were brought back to their start.
+            const QSignalBlocker quiet(name);
+            name->setCursorPosition(int(name->text().size()));
+        }
         name->clearFocus();
-        QVERIFY(anyLine(LayoutCheck::faults(&broken), QStringLiteral("edtName: read-only field shows the end of"), QString()));
+        QVERIFY(anyLine(LayoutCheck::faults(&broken), QStringLiteral("edtName: field shows the end of"), QString()));
         // A list that cuts a figure, and its amounts past its right edge; a name cut while the
         // list has room to spare.
         broken.breakStockList();
@@ -374,6 +518,14 @@ private Q_SLOTS:
         broken.cutNameBesideRoom();
         settle();
         QVERIFY(anyLine(LayoutCheck::faults(&broken), QStringLiteral("gridStock: column \"药品名称\" cuts"), QStringLiteral("stay empty")));
+        // A 规格 wrapped at a word break in a list with word wrap on; titles left empty at
+        // the right; a filled field showing its end.
+        broken.breakSalesList();
+        settle();
+        const QStringList salesLines = LayoutCheck::faults(&broken);
+        QVERIFY(anyLine(salesLines, QStringLiteral("gridSales: column \"规格\" breaks \"0.2285g(7:1)*12片\" at a word"), QStringLiteral("word wrap on")));
+        QVERIFY(anyLine(salesLines, QStringLiteral("gridSales: its columns leave"), QStringLiteral("empty at the right")));
+        QVERIFY(anyLine(salesLines, QStringLiteral("edtMaker: field shows the end of"), QString()));
         const QStringList glyphs = LayoutCheck::glyphFaults(&broken);
         QVERIFY2(glyphs.size() == 1 && glyphs.first().startsWith(QStringLiteral("lblSign: ")), qPrintable(glyphs.join(QLatin1Char('\n'))));
         QCOMPARE(LayoutCheck::glyphFaults(&clean), QStringList());
@@ -415,7 +567,19 @@ private Q_SLOTS:
         top.resize(200, 100);
         top.show();
         settle();
-        QCOMPARE(top.frameGeometry(), avail);
+        QTRY_COMPARE(top.frameGeometry(), avail);
+
+        // A window that asks for more than the screen's height is fitted leaving room for the
+        // frame a window manager draws; one as tall as the screen is reported.
+        TallWindow high;
+        high.show();
+        settle();
+        QVERIFY2(LayoutCheck::windowFault(&high).isEmpty(), qPrintable(LayoutCheck::windowFault(&high)));
+        QVERIFY(avail.contains(high.geometry() + ExpectedWindowFrame(&high)));
+        QVERIFY(high.height() > avail.height() / 2);
+        high.setGeometry(avail);
+        settle();
+        QVERIFY(LayoutCheck::windowFault(&high).contains(QStringLiteral("with its frame does not fit")));
 
         // A window whose minimum leaves no room for a window manager's frame on this screen.
         QWidget tall;
@@ -448,6 +612,27 @@ private Q_SLOTS:
         for (qsizetype i = before; i < m_faults.size(); ++i)
             qInfo("%s", qPrintable(sizeText() + QLatin1Char(' ') + m_faults[i].section(QLatin1Char('|'), 0, 0) + QStringLiteral(": ")
                                    + m_faults[i].section(QLatin1Char('|'), 1)));
+    }
+
+    // 系统 → 系统设置 and 系统维护 → 系统设置 open the same settings; 退出 names the same key on
+    // the menu and the tool bar.
+    void settingsFromBothMenus()
+    {
+        for (const char* item : {"N33", "N_S"}) {
+            QString opened;
+            m_rec->modalHandler = [&](QDialog* d) {
+                opened = QString::fromLatin1(d->metaObject()->className());
+                return int(QDialog::Rejected);
+            };
+            QAction* a = frmMain()->item(QString::fromLatin1(item));
+            QVERIFY2(a && a->isEnabled(), item);
+            a->trigger();
+            m_rec->modalHandler = nullptr;
+            QCOMPARE(opened, QStringLiteral("TFrm_SysSet"));
+        }
+        auto* quit = frmMain()->findChild<QAbstractButton*>(QStringLiteral("LMDSpeedButton10"));
+        QVERIFY(quit);
+        QVERIFY(quit->text().contains(frmMain()->item(QStringLiteral("N104"))->shortcut().toString()));
     }
 
     // The main window itself, logged in, with no screen open.

@@ -162,6 +162,11 @@ private Q_SLOTS:
         QTest::newRow("n zero: whole text and a blank") << QStringLiteral("abc") << 0 << QStringLiteral("abc ");
         QTest::newRow("a character outside GBK is kept (one byte)")
             << QStringLiteral("药😀品") << 3 << QStringLiteral("药😀 品");
+        // A figure's, a pack count's or a bracketed part's bytes are not cut where a head can end
+        // before them.
+        QTest::newRow("pack count whole") << QStringLiteral("20ml:40mg*10支") << 11 << QStringLiteral("20ml:40mg *10支");
+        QTest::newRow("bracket kept with what it encloses")
+            << QStringLiteral("复方甘草酸苷注射液（进口分装）") << 20 << QStringLiteral("复方甘草酸苷注射液 （进口分装）");
     }
     void wrapDbcsText()
     {
@@ -411,6 +416,37 @@ private Q_SLOTS:
         const QStringList lines = Rpt::detail::breakText(QStringLiteral("复方甘草酸苷*10支"), fm.horizontalAdvance(QStringLiteral("复方甘草酸苷*1")), fm,
                                                           true, false);
         QCOMPARE(lines, (QStringList{QStringLiteral("复方甘草酸苷"), QStringLiteral("*10支")}));
+    }
+
+    // A line never ends inside a bracketed part, a figure or a pack count that fits a line by
+    // itself, never with an opening bracket and never starts with a closing one. width: the
+    // widest head that fits.
+    void bracketsAndPackCountsStayWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("ratio in brackets") << QStringLiteral("0.2285g(7:1)*12片") << QStringLiteral("0.2285g(7:1")
+                                           << QStringList{QStringLiteral("0.2285g"), QStringLiteral("(7:1)*12片")};
+        QTest::newRow("bracketed part that fits") << QStringLiteral("100ml:0.2g(以左氧氟沙星计)") << QStringLiteral("(以左氧氟沙星计)")
+                                                  << QStringList{QStringLiteral("100ml:0.2g"), QStringLiteral("(以左氧氟沙星计)")};
+        QTest::newRow("bracketed part too long: no bracket alone")
+            << QStringLiteral("100ml:0.2g(以左氧氟沙星计)") << QStringLiteral("100ml:0.2g(")
+            << QStringList{QStringLiteral("100ml:0.2g"), QStringLiteral("(以左氧氟沙"), QStringLiteral("星计)")};
+        QTest::newRow("full-width bracket") << QStringLiteral("复方甘草酸苷注射液（进口分装）") << QStringLiteral("复方甘草酸苷注射液（")
+                                            << QStringList{QStringLiteral("复方甘草酸苷注射液"), QStringLiteral("（进口分装）")};
+        QTest::newRow("pack count") << QStringLiteral("20ml:40mg*10支") << QStringLiteral("20ml:40mg*1")
+                                    << QStringList{QStringLiteral("20ml:40mg"), QStringLiteral("*10支")};
+    }
+    void bracketsAndPackCountsStayWhole()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, width);
+        QFETCH(QStringList, lines);
+        QFont f;
+        f.setPixelSize(20);
+        const QFontMetricsF fm(f);
+        QCOMPARE(Rpt::detail::breakText(text, fm.horizontalAdvance(width), fm, true, false), lines);
     }
 
     // Counting lines skips breaking a text that fits; it must count what breaking gives.

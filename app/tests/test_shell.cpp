@@ -741,7 +741,7 @@ private Q_SLOTS:
         QVERIFY(Logout());
         QVERIFY(w->itemEnabled(QStringLiteral("N101")));
         for (const auto& [name, right] : table)
-            QVERIFY2(!w->itemEnabled(name) || name == QLatin1String("N33"), qPrintable(name));
+            QVERIFY2(!w->itemEnabled(name), qPrintable(name));
         QCOMPARE(w->statusPanelText(0), QString());
         QVERIFY(CurrentOperator.Oper_ID.isEmpty());
     }

@@ -12,7 +12,10 @@
 #include "ScreenBase.h"
 #include "SearchEdit.h"
 
+#include <QComboBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QStyleOptionComboBox>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -477,8 +480,26 @@ private slots:
         QCOMPARE(shown->cursorPosition(), 0);
         shown->setText(name + QStringLiteral("注"));
         QCOMPARE(shown->cursorPosition(), 0);
+        // The same text again (the same drug taken twice): QLineEdit moves the cursor to the
+        // end without a change of text.
+        shown->setText(name + QStringLiteral("注"));
+        QCOMPARE(shown->cursorPosition(), 0);
+        // A field the user types into, filled while the user is elsewhere (a row taken), shows
+        // its start too, also when filled again with the same text.
         typed->setText(name);
-        QCOMPARE(typed->cursorPosition(), int(typed->text().size()));
+        QCOMPARE(typed->cursorPosition(), 0);
+        typed->setText(name);
+        QCOMPARE(typed->cursorPosition(), 0);
+        // Focus given by the program: typing goes on at the end.
+        typed->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(typed->hasFocus());
+        QCOMPARE(typed->cursorPosition(), int(name.size()));
+        QTest::keyClicks(typed, QStringLiteral("x"));
+        QCOMPARE(typed->text(), name + QStringLiteral("x"));
+        // While the user is in it, a fill leaves the cursor where QLineEdit puts it.
+        typed->setText(name);
+        QCOMPARE(typed->cursorPosition(), int(name.size()));
+        typed->clearFocus();
 
         auto tipOf = [](QLineEdit* e) {
             QToolTip::hideText();
@@ -512,9 +533,12 @@ private slots:
             model.setItem(1, c, new QStandardItem(row1[c]));
         }
         list.setModel(&model);
-        for (int c = 0; c < 4; ++c)
-            list.setColumnWidth(c, 40);
         auto need = [&](int row, int column) { return Ui::cellWidthNeeded(&list, model.index(row, column)); };
+        // The unit as wide as it needs: it has no width to give.
+        const int unit = std::max(ColumnTitleWidth(list.horizontalHeader(), QStringLiteral("单位")), need(0, 3));
+        for (int c = 0; c < 3; ++c)
+            list.setColumnWidth(c, 40);
+        list.setColumnWidth(3, unit);
         auto widths = [&] {
             Ui::fitColumnsNow(&list);
             return QList<int>{list.columnWidth(0), list.columnWidth(1), list.columnWidth(2), list.columnWidth(3)};
@@ -525,20 +549,80 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         const int frame = list.width() - list.viewport()->width();
         // No width to spare: only the figure widens.
-        list.resize(frame + 40 * 3 + need(0, 2), 200);
-        QCOMPARE(widths(), (QList<int>{40, 40, need(0, 2), 40}));
+        list.resize(frame + 40 * 2 + unit + need(0, 2), 200);
+        QCOMPARE(widths(), (QList<int>{40, 40, need(0, 2), unit}));
         // Enough for the name and a little: the name takes it before the 规格 column left of it.
-        list.resize(frame + 40 * 2 + need(0, 1) + need(0, 2) + 10, 200);
-        QCOMPARE(widths(), (QList<int>{50, need(0, 1), need(0, 2), 40}));
-        // Room for everything: every text whole, the rest of the list left empty.
+        list.resize(frame + 40 + unit + need(0, 1) + need(0, 2) + 10, 200);
+        QCOMPARE(widths(), (QList<int>{50, need(0, 1), need(0, 2), unit}));
+        // Room for everything: every text whole, the name takes the rest (no empty strip of
+        // titles at the right).
         list.resize(1000, 200);
-        QCOMPARE(widths(), (QList<int>{need(0, 0), need(0, 1), need(0, 2), 40}));
-        for (int c = 0; c < 4; ++c)
+        QCOMPARE(widths(), (QList<int>{need(0, 0), list.viewport()->width() - need(0, 0) - need(0, 2) - unit, need(0, 2), unit}));
+        for (int c = 0; c < 3; ++c)
             QCOMPARE(Ui::declaredColumnWidth(&list, c), 40);
         // A width the screen sets is its own again; the figure still shows whole.
         list.setColumnWidth(2, 30);
         QCOMPARE(Ui::declaredColumnWidth(&list, 2), 30);
         QCOMPARE(widths().at(2), need(0, 2));
+    }
+
+    // A list shows each text on one line, elided within its column ("0.2285g(7:1…", not a
+    // word-wrapped "0.…"), its whole text as the tip; a column that does not use its width (an
+    // empty one down to its title) gives it to a cut text beside it.
+    void listsElideTextsOnOneLine()
+    {
+        Ui::InstallReadableTexts();
+        QTableView list;
+        QStandardItemModel model(1, 3);
+        model.setHorizontalHeaderLabels({QStringLiteral("规格"), QStringLiteral("商品名"), QStringLiteral("库存量")});
+        const QString spec = QStringLiteral("0.2285g(7:1)*12片");
+        model.setItem(0, 0, new QStandardItem(spec));
+        model.setItem(0, 2, new QStandardItem(QStringLiteral("1000.00")));
+        list.setModel(&model);
+        const int specNeed = Ui::cellWidthNeeded(&list, model.index(0, 0));
+        const int emptyTitle = ColumnTitleWidth(list.horizontalHeader(), QStringLiteral("商品名"));
+        const int figure = std::max(ColumnTitleWidth(list.horizontalHeader(), QStringLiteral("库存量")),
+                                    Ui::cellWidthNeeded(&list, model.index(0, 2)));
+        list.setColumnWidth(0, specNeed - 30);
+        list.setColumnWidth(1, emptyTitle + 20);
+        list.setColumnWidth(2, figure);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QVERIFY(!list.wordWrap());
+        // Exactly as wide as the columns: no width to spare, but the empty column's.
+        list.resize(list.width() - list.viewport()->width() + specNeed - 30 + emptyTitle + 20 + figure, 200);
+        Ui::fitColumnsNow(&list);
+        QCOMPARE(list.columnWidth(1), emptyTitle);
+        QCOMPARE(list.columnWidth(0), specNeed - 10);
+        // Still cut: the tip holds it whole.
+        const QRect cell = list.visualRect(model.index(0, 0));
+        QHelpEvent tip(QEvent::ToolTip, cell.center(), list.viewport()->mapToGlobal(cell.center()));
+        QCoreApplication::sendEvent(list.viewport(), &tip);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), spec);
+        QToolTip::hideText();
+    }
+
+    // A choice box filled after it was laid out asks for its longest item's width, and shows it
+    // whole where its window has room.
+    void choiceBoxesFitTheirItems()
+    {
+        Ui::InstallReadableTexts();
+        QWidget w;
+        auto* lay = new QHBoxLayout(&w);
+        auto* box = new QComboBox;
+        lay->addWidget(new QLabel(QStringLiteral("管理人")));
+        lay->addWidget(box);
+        lay->addStretch(1);
+        w.resize(600, 60);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        box->addItems({QStringLiteral("1001 王芳"), QStringLiteral("1002 欧阳晓明")});
+        QTRY_VERIFY(box->width() >= box->sizeHint().width());
+        QStyleOptionComboBox opt;
+        opt.initFrom(box);
+        const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box);
+        QVERIFY2(field.width() >= box->fontMetrics().horizontalAdvance(QStringLiteral("1002 欧阳晓明")), qPrintable(QString::number(field.width())));
     }
 
     // Amounts past the right edge come into view: the columns before them give up width, texts

@@ -149,17 +149,7 @@ public:
         }
         std::vector<Column> cols = measure();
         showAmounts(cols, viewWidth);
-        int spare = viewWidth;
-        for (const Column& c : cols)
-            spare -= c.width;
-        // The width to spare goes to the cut texts, names first.
-        for (const bool names : {true, false})
-            for (Column& c : cols)
-                if (spare > 0 && c.name == names && !c.figures && c.need > c.width) {
-                    const int add = std::min(c.need - c.width, spare);
-                    c.width += add;
-                    spare -= add;
-                }
+        widenCutTexts(cols, viewWidth);
         QHeaderView* h = m_view->horizontalHeader();
         m_fitting = true;
         for (const Column& c : cols)
@@ -251,6 +241,50 @@ private:
         }
     }
 
+    // The cut texts in view get what the list has to spare, then what the columns in view do
+    // not use (an empty column down to its title), names first: no column stands half empty
+    // beside a cut one. The rest widens the name.
+    static void widenCutTexts(std::vector<Column>& cols, int viewWidth)
+    {
+        int spare = viewWidth;
+        for (const Column& c : cols)
+            spare -= c.width;
+        std::vector<Column*> cut;
+        std::vector<Giving> give;
+        int wanted = 0;
+        int x = 0;
+        for (Column& c : cols) {
+            const bool inView = x < viewWidth;
+            const bool wholeInView = x + c.width <= viewWidth;
+            x += c.width;
+            if (inView && !c.figures && c.need > c.width) {
+                cut.push_back(&c);
+                wanted += c.need - c.width;
+            } else if (wholeInView && !c.user) {
+                give.push_back({&c, std::max(c.least, c.need)});
+            }
+        }
+        int budget = std::max(0, spare);
+        if (wanted > budget)
+            budget += narrow(give, wanted - budget);
+        for (const bool names : {true, false})
+            for (Column* c : cut)
+                if (budget > 0 && c->name == names) {
+                    const int add = std::min(c->need - c->width, budget);
+                    c->width += add;
+                    budget -= add;
+                }
+        // What is left goes to the name (else the last column): no empty strip of titles
+        // beside the columns.
+        spare = viewWidth;
+        for (const Column& c : cols)
+            spare -= c.width;
+        if (spare <= 0 || cols.empty())
+            return;
+        auto name = std::find_if(cols.begin(), cols.end(), [](const Column& c) { return c.name && !c.user; });
+        (name != cols.end() ? *name : cols.back()).width += spare;
+    }
+
     void watchModel()
     {
         QAbstractItemModel* m = m_view->model();
@@ -311,8 +345,12 @@ namespace Ui {
 
 void attachColumnFit(QTableView* list)
 {
-    if (list && !fitterOf(list))
-        new ColumnFitter(list);
+    if (!list || fitterOf(list))
+        return;
+    // A text too long for its column elides within it ("0.2285g(7:1…"): wrapped, Qt breaks it
+    // at the last break before the edge and elides the one line a row shows ("0.…").
+    list->setWordWrap(false);
+    new ColumnFitter(list);
 }
 
 std::vector<ColumnShape> columnShapes(const QTableView* list)
@@ -375,8 +413,12 @@ int columnsToShow(const std::vector<ColumnShape>& shapes, int listWidth)
     };
     if (first < 0)
         return -1;
-    const int all = int(shapes.size()) - 1;
-    return fits(all) ? all : fits(last) ? last : fits(first) ? first : -1;
+    // Columns empty in view after the last that holds something need not be in view.
+    int filled = last;
+    for (int i = last + 1; i < int(shapes.size()); ++i)
+        if (shapes[size_t(i)].need > 0)
+            filled = i;
+    return fits(filled) ? filled : fits(last) ? last : fits(first) ? first : -1;
 }
 
 bool isFigure(const QString& text)

@@ -3,12 +3,16 @@
 // InstallReadableTexts, ReadableTexts.h):
 // - a column of figures (numbers, dates, batch and ticket numbers) is never narrower than the
 //   widest figure in view;
+// - a text too long for its column elides within it on one line (word wrap off) and shows
+//   whole as its tip;
 // - where the amounts (quantities, prices, sums) would lie past the right edge, the columns
 //   before them give up width: first what they do not use, then texts other than names,
-//   names last, never below their titles and a few characters; a list that can show all its
-//   columns so shows them all; one that cannot show all its amounts shows its first one, or
-//   keeps its widths;
-// - the width it then has to spare goes to the texts it cuts, names first;
+//   names last, never below their titles and a few characters; a list that can show so all
+//   its columns up to the last that holds something in view shows them; one that cannot show
+//   all its amounts shows its first one, or keeps its widths;
+// - the texts it cuts in view then get the width it has to spare and the width the columns in
+//   view do not use (an empty column's down to its title), names first; what is left widens
+//   the name column (else the last), so that no empty strip of titles stays at the right;
 // - the widths the screen or the user set stay the column's own (a stored layout keeps them),
 //   and a column the user has dragged is never narrowed.
 #include <QString>
@@ -40,8 +44,9 @@ struct ColumnShape {
 // The list's shown columns (a width of 0 hides one) in their order.
 std::vector<ColumnShape> columnShapes(const QTableView* list);
 // The columns a list keeps in view, as the position (in shapes) of the last of them: all of
-// them where they fit the list at their least, else those up to its last amount column, else
-// up to its first; -1 when not even that fits (or it has no amounts).
+// them up to the last that holds something in view where they fit the list at their least,
+// else those up to its last amount column, else up to its first; -1 when not even that fits
+// (or it has no amounts).
 int columnsToShow(const std::vector<ColumnShape>& shapes, int listWidth);
 
 // A text a list shows whole: a number, a date or time, or a code of digits and Latin letters

@@ -1,5 +1,6 @@
 #pragma once
 // The columns of a list: field, title, width and display format, and how values are shown.
+#include "PrintHelpers.h"
 #include "Sql.h"
 
 #include <QString>
@@ -16,6 +17,7 @@ inline constexpr const char* Money = "#0.00";       // two decimals
 inline constexpr const char* Price4 = "#0.0000";    // four decimals
 inline constexpr const char* Date = "yyyy-mm-dd";
 inline constexpr const char* DateTime = "yyyy-mm-dd hh:nn:ss";
+inline constexpr const char* DayAndTime = ::DayAndTime; // the time only where it is not midnight
 inline constexpr const char* Tick = "tick";         // flag as a tick box (1 ticked)
 inline constexpr const char* TickInverse = "!tick"; // flag as a tick box (0 ticked)
 inline constexpr const char* YesNo = "是/否";       // flag as 是 (1) / 否

@@ -40,6 +40,12 @@ bool OperatorCombo::load(const QString& sql, const BindList& binds, const QStrin
     }
     if (keep.isEmpty() || !setCurrentOperId(keep))
         setCurrentIndex(allText.isNull() ? -1 : 0);
+    // Whom a list names is read whole: the box is never narrower than its longest name.
+    QString longest;
+    for (int i = 0; i < count(); ++i)
+        if (fontMetrics().horizontalAdvance(itemText(i)) > fontMetrics().horizontalAdvance(longest))
+            longest = itemText(i);
+    Ui::fitBoxText(this, longest);
     return true;
 }
 

@@ -75,10 +75,14 @@ void TrendChart::setPoints(const std::vector<TrendPoint>& points)
         return;
     }
     QDate first = points.front().date, last = points.back().date;
-    if (first == last)
+    // One day stands in the middle under its own tick, its label clear of the axis.
+    const bool oneDay = first == last;
+    if (oneDay) {
+        first = first.addDays(-1);
         last = last.addDays(1);
+    }
     m_x->setRange(first.startOfDay(), last.startOfDay());
-    m_x->setTickCount(std::clamp(static_cast<int>(points.size()), 2, 12));
+    m_x->setTickCount(oneDay ? 3 : std::clamp(static_cast<int>(points.size()), 2, 12));
     // Room above the highest point for its label.
     const double span = hi - lo > 0 ? hi - lo : std::max(1.0, std::fabs(hi));
     m_y->setRange(lo < 0 ? lo - span * 0.1 : 0, hi + span * 0.15);

@@ -1,9 +1,12 @@
 #pragma once
 // Small helpers the screen blocks share (keys, focus, stored names).
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QString>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QWidget>
 
 namespace Ui {
@@ -39,11 +42,17 @@ inline void forwardKey(QWidget* to, QKeyEvent* e)
 
 // What a read-only field must show whole when it holds a drug's name, a maker's name or an
 // approval number (such a field's text is set by the program: a cut end goes unnoticed).
-inline constexpr int NameChars = 15;
-inline constexpr int MakerChars = 17;
+inline constexpr int NameChars = 17;
+inline constexpr int MakerChars = 19;
+inline constexpr int SupplierChars = 18;
 inline QString approvalNumberSample()
 {
     return QStringLiteral("国药准字H20003263");
+}
+// A pack's 规格 as long as the long usual ones (an infusion saying what it is counted as).
+inline QString specSample()
+{
+    return QStringLiteral("100ml:0.2g(以左氧氟沙星计)");
 }
 
 // Makes a field at least wide enough for text in its font, with its frame.
@@ -56,6 +65,16 @@ inline void fitText(QWidget* field, const QString& text)
 inline void fitChars(QWidget* field, int n)
 {
     fitText(field, QString(n, QChar(0x836F)));
+}
+
+// Makes a choice box at least wide enough to show text whole beside its arrow.
+inline void fitBoxText(QComboBox* box, const QString& text)
+{
+    QStyleOptionComboBox opt;
+    opt.initFrom(box);
+    opt.editable = box->isEditable();
+    const QSize content(box->fontMetrics().horizontalAdvance(text), box->fontMetrics().height());
+    box->setMinimumWidth(box->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, content, box).width());
 }
 
 } // namespace Ui

@@ -555,6 +555,14 @@ private Q_SLOTS:
         QCOMPARE(scalar(c.db(), QStringLiteral("SELECT count(*) FROM Mixture")).toInt(), 1);
     }
 
+    // The refused rows name their tables as the schema spells them, whatever spelling the
+    // upgrade's own list keeps ("cabinet").
+    void refusalsNameTablesAsTheSchema()
+    {
+        QCOMPARE(Upgrade::RefusalsText({{QStringLiteral("cabinet"), QStringLiteral("重复的键"), 2}, {QStringLiteral("OperInfo"), QStringLiteral("重复的键"), 1}}),
+                 QStringLiteral("Cabinet：2 行（重复的键）\nOperInfo：1 行（重复的键）"));
+    }
+
     // Rows the table refuses (here: keys it holds) each end their savepoint: the server keeps a
     // lock per savepoint left open, and a large file of refused rows ran out of lock space.
     void refusedRowsEndTheirSavepoints_data()

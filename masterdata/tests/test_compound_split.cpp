@@ -244,7 +244,7 @@ private slots:
         QTest::keyClick(p->dbgHerbal, Qt::Key_Return);
         QCOMPARE(p->currentCompound().isValid(), true);
         QCOMPARE(p->lstComponents->rowCount(), 1);
-        QCOMPARE(p->lstComponents->item(0, 1)->text(), QStringLiteral("3"));
+        QCOMPARE(p->lstComponents->item(0, 1)->text(), QStringLiteral("3.00"));
         rec.answer(QMessageBox::Ok);
         QTest::mouseClick(p->bbtDelete2, Qt::LeftButton);
         QCOMPARE(count(QStringLiteral("select count(*) from DrugInfo where IsHerbal=1")), 0);

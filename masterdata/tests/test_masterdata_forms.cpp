@@ -77,7 +77,7 @@ private slots:
         QVERIFY(f->dbgSupplier->hasFocus());
         QTest::keyClick(f->dbgSupplier, Qt::Key_Return);
         QCOMPARE(f->edtName->text(), QStringLiteral("华北医药"));
-        QCOMPARE(f->edtReceive->text(), QStringLiteral("100"));
+        QCOMPARE(f->edtReceive->text(), QStringLiteral("100.00"));
         QVERIFY(!f->edtReceive->isEnabled());
         QVERIFY(f->bbtModify->isEnabled());
         QTest::keyClick(f->edtName, Qt::Key_Return); // balances disabled: on to the representative
@@ -329,8 +329,8 @@ private slots:
         QCOMPARE(f->edtCustReceive->text(), QStringLiteral("12.50"));
         f->dbgCustomer->setFocus();
         QTest::keyClick(f->dbgCustomer, Qt::Key_Return);
-        QCOMPARE(f->edtCustReceive->text(), QStringLiteral("12.5"));
-        QCOMPARE(f->edtCredit->text(), QStringLiteral("300"));
+        QCOMPARE(f->edtCustReceive->text(), QStringLiteral("12.50"));
+        QCOMPARE(f->edtCredit->text(), QStringLiteral("300.00"));
         QCOMPARE(f->edtDiscount->text(), QStringLiteral("95"));
         QVERIFY(!f->edtCustReceive->isEnabled() && !f->edtCustPay->isEnabled());
         f->edtCustAddress->setFocus();
@@ -349,7 +349,7 @@ private slots:
         QVERIFY2(rec.records.empty(), qPrintable(rec.last()));
         QCOMPARE(scalar(QStringLiteral("select Receive from Customer where d_code = '8003'")).toDouble(), 12.5);
         QVERIFY(f->edtCustReceive->isEnabled());
-        QCOMPARE(f->edtCustReceive->text(), QStringLiteral("0"));
+        QCOMPARE(f->edtCustReceive->text(), QStringLiteral("0.00"));
         f->close();
     }
 

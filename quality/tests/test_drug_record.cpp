@@ -258,11 +258,13 @@ void TestDrugRecord::recordPage()
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     f.activateWindow();
-    // The first show opens on the quality page; later shows keep the page last shown.
+    // The first show opens on the page the menu item names; later shows keep the page last
+    // shown.
+    QCOMPARE(f.PageControl1->currentIndex(), 0);
+    f.PageControl1->setCurrentIndex(1);
+    f.formShow();
     QCOMPARE(f.PageControl1->currentIndex(), 1);
     f.PageControl1->setCurrentIndex(0);
-    f.formShow();
-    QCOMPARE(f.PageControl1->currentIndex(), 0);
     QVERIFY(f.RB_BaseInfo->isChecked() && !f.RB_Complaint->isEnabled());
     QCOMPARE(f.wwDBGrid->rowCountAll(), 3);
     QCOMPARE(f.wwDBGrid1->rowCountAll(), 3); // the whole dictionary

@@ -110,9 +110,9 @@ void TestReturnScreens::cashierTakesBackPartOfATicket()
     f->wwDBGrid1->selectRowIndex(rowOf(f->wwDBGrid1, QStringLiteral("AutoIndex"), 1));
     enter(f->wwDBGrid1);
     QCOMPARE(f->chosenSaleIndex(), 1);
-    QCOMPARE(f->edtReturnPrice->text(), QStringLiteral("10"));
-    QCOMPARE(f->edtReturnAmount->text(), QStringLiteral("3"));
-    QCOMPARE(f->edtReturnDiscount->text(), QStringLiteral("100"));
+    QCOMPARE(f->edtReturnPrice->text(), QStringLiteral("10.00"));
+    QCOMPARE(f->edtReturnAmount->text(), QStringLiteral("3.00"));
+    QCOMPARE(f->edtReturnDiscount->text(), QStringLiteral("100.00"));
     QCOMPARE(f->edtDrugName->text(), QStringLiteral("阿莫西林胶囊"));
 
     // A new search forgets the line taken: nothing of it stays to be returned.
@@ -142,7 +142,7 @@ void TestReturnScreens::cashierTakesBackPartOfATicket()
         QCOMPARE(rec.last(), QStringLiteral("请输入大于0的数值!"));
     }
     setAndEnter(f->edtReturnAmount, QStringLiteral("5")); // more than sold: the sold quantity
-    QCOMPARE(f->edtReturnAmount->text(), QStringLiteral("3"));
+    QCOMPARE(f->edtReturnAmount->text(), QStringLiteral("3.00"));
     QCOMPARE(f->ReturnListView->topLevelItemCount(), 0);
     setAndEnter(f->edtReturnAmount, QStringLiteral("2"));
     QCOMPARE(f->ReturnListView->topLevelItemCount(), 1);

@@ -115,7 +115,7 @@ private Q_SLOTS:
         QCOMPARE(p()->CB_Saler->currentText(), QStringLiteral("张三"));
         takeByPinyin(QStringLiteral("amx"));
         QCOMPARE(p()->edtName->text(), QStringLiteral("阿莫西林"));
-        QCOMPARE(p()->edtAmount->text(), QStringLiteral("1"));
+        QCOMPARE(p()->edtAmount->text(), QStringLiteral("1.00"));
         QCOMPARE(p()->edtPrice->text(), QStringLiteral("12.5000"));
         QTest::keyClicks(p()->edtAmount, QStringLiteral("2"));
         enter(p()->edtAmount);
@@ -194,7 +194,7 @@ private Q_SLOTS:
         QTest::keyClicks(p()->edtPY, QStringLiteral("123"));
         QCOMPARE(p()->edtName->text(), QStringLiteral("感冒灵"));
         QVERIFY(p()->edtAmount->hasFocus());
-        QCOMPARE(p()->edtAmount->text(), QStringLiteral("1"));
+        QCOMPARE(p()->edtAmount->text(), QStringLiteral("1.00"));
 
         p()->edtPY->setFocus();
         p()->edtPY->clear();

@@ -75,6 +75,7 @@ private slots:
     void cashierSeesOnlyOwnSalesWithoutProfit();
     void customerPageAndItsPrint();
     void chartLabelsToggle();
+    void compoundLineShowsItsDoses();
 
 private:
     Tfrm_SaleSta* frm = nullptr;
@@ -323,3 +324,33 @@ void TestSaleStaScreen::chartLabelsToggle()
 
 QTEST_MAIN(TestSaleStaScreen)
 #include "test_salesta_screen.moc"
+
+// A compound's line keeps its doses as its quantity, one a dose: the sale lines' 付数 shows
+// them, as the return screen does, on the right as the other figures; any other line its own.
+void TestSaleStaScreen::compoundLineShowsItsDoses()
+{
+    QVERIFY(addCompound(3, QStringLiteral("当归补血汤"), QStringLiteral("DGBXT"), {{2, 10}}));
+    QVERIFY(SaleStaFixture::line(false, QStringLiteral("2026-03-10 16:00:00"), 3, 3, 1, 1.5, 6.5, 6.5, QVariant(), QStringLiteral("01"),
+                                 QStringLiteral("01")));
+    frm->show();
+    onDay(frm->DateTimePicker3, frm->DateTimePicker4);
+    frm->btnQuery2->click();
+    const QAbstractItemModel* m = frm->grdDetail->model();
+    int doses = -1;
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (m->headerData(c, Qt::Horizontal).toString() == QStringLiteral("付数"))
+            doses = c;
+    QVERIFY(doses >= 0);
+    QMap<QString, QString> shown; // drug name -> 付数 shown
+    for (int r = 0; r < frm->grdDetail->rowCountAll(); ++r) {
+        const QModelIndex i = m->index(r, doses);
+        shown.insert(frm->grdDetail->valueAt(r, QStringLiteral("DrugName")).toString() + QString::number(r), i.data().toString());
+        QVERIFY(Qt::Alignment(i.data(Qt::TextAlignmentRole).toInt()) & Qt::AlignRight);
+    }
+    QStringList compound, others;
+    for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+        (it.key().startsWith(QStringLiteral("当归补血汤")) ? compound : others) << it.value();
+    QCOMPARE(compound, QStringList{QStringLiteral("3")});
+    QVERIFY(others.contains(QStringLiteral("3"))); // line 2: 3 doses of drug 1
+    QVERIFY(others.contains(QStringLiteral("1")));
+}

@@ -107,7 +107,7 @@ void TestStockMovesForms::stockOutScreen()
     QVERIFY(pick(f.wwDBGrid1, r));
     f.TakeRow(true);
     QCOMPARE(f.edtName->text(), QStringLiteral("阿莫西林"));
-    QCOMPARE(f.edtAmount->text(), QStringLiteral("30"));
+    QCOMPARE(f.edtAmount->text(), QStringLiteral("30.00"));
     QCOMPARE(f.edtPrice->text(), QStringLiteral("2.5000"));
     QCOMPARE(f.CB_Cabinet->currentText(), Store);
     QCOMPARE(f.edtPY->text(), QStringLiteral("AMXL"));
@@ -144,7 +144,7 @@ void TestStockMovesForms::stockOutScreen()
     // Reset for the next one.
     QVERIFY(!f.takenRow());
     QVERIFY(f.edtName->text().isEmpty());
-    QCOMPARE(f.edtPrice->text(), QStringLiteral("0"));
+    QCOMPARE(f.edtPrice->text(), QStringLiteral("0.00"));
     QCOMPARE(f.edtPaid->text(), QStringLiteral("0.00"));
     QVERIFY(f.EdtS->text().isEmpty());
 
@@ -220,11 +220,11 @@ void TestStockMovesForms::moveAndCorrectScreen()
     QCOMPARE(rec.last(), QStringLiteral("输入有误,请检查!"));
     QVERIFY(pick(f.wwDBGrid2, r));
     f.TakeCorrectRow();
-    QCOMPARE(f.edt_Amount->text(), QStringLiteral("6"));
-    QCOMPARE(f.edt_ChangeAmount->text(), QStringLiteral("0"));
+    QCOMPARE(f.edt_Amount->text(), QStringLiteral("6.00"));
+    QCOMPARE(f.edt_ChangeAmount->text(), QStringLiteral("0.00"));
     f.edt_RealAmount->setText(QStringLiteral("0"));
     f.RealAmountChanged();
-    QCOMPARE(f.edt_ChangeAmount->text(), QStringLiteral("-6"));
+    QCOMPARE(f.edt_ChangeAmount->text(), QStringLiteral("-6.00"));
     f.edt_Memo->setText(QStringLiteral("破损"));
     f.BtnOKClick();
     QVERIFY(!exists(r));
@@ -237,7 +237,7 @@ void TestStockMovesForms::moveAndCorrectScreen()
     f.edt_RealAmount->setText(QStringLiteral("5"));
     f.BtnOKClick();
     QCOMPARE(rec.last(), QStringLiteral("帐面库存已变化,请重新选择!"));
-    QCOMPARE(f.edt_Amount->text(), QStringLiteral("2")); // the row reloaded
+    QCOMPARE(f.edt_Amount->text(), QStringLiteral("2.00")); // the row reloaded
     QCOMPARE(count(QStringLiteral("select count(*) from InferiorStockInfo")), 1);
     f.edt_RealAmount->setText(QStringLiteral("5"));
     f.BtnOKClick();

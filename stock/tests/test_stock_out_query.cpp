@@ -182,7 +182,7 @@ void TestStockOutQuery::screen()
     TfrmStockOutQuery& f = *frmStockOutQuery();
     QVERIFY(!f.btn_Print1->isHidden());
     QCOMPARE(f.CBType->count(), 7);
-    QCOMPARE(f.CBType->currentIndex(), -1);
+    QCOMPARE(f.CBType->currentText(), QStringLiteral("所有类型"));
     QCOMPARE(f.wwDBGrid1()->rowCountAll(), 8);
     // The drug's kind in words (drug 5 is a prescription drug, the others are not).
     QStringList kinds;
