@@ -297,7 +297,8 @@ SaleLinesRestore RestoreSaleLines(const QSqlDatabase& db, const QString& path)
                                                           " where D.IsHerbal=1"));
             r.compoundLines = n ? n->toLongLong() : 0;
         } else {
-            // The draws of the lines put back, under keys of their own (nothing names a draw).
+            // The draws of the lines put back, under keys of their own (nothing names a draw), but
+            // for a line whose draws stayed when it went.
             TableFile::Reader drawRows;
             if (!drawRows.open(path, Draws)) {
                 *error = drawRows.lastError();
@@ -307,8 +308,9 @@ SaleLinesRestore RestoreSaleLines(const QSqlDatabase& db, const QString& path)
             const QString drawNames = namesOf(drawTargets).join(QLatin1Char(','));
             if (!loadScratch(db, QStringLiteral("RestoreDraws"), Draws, drawRows, drawTargets, [](qint64) {}, error)
                 || !plainExec(db,
-                              QStringLiteral("insert into HerbalDrawInfo (%1) select %1 from RestoreDraws where Sale_Index in"
-                                             " (select AutoIndex from RestoreLines)")
+                              QStringLiteral("insert into HerbalDrawInfo (%1) select %1 from RestoreDraws R where Sale_Index in"
+                                             " (select AutoIndex from RestoreLines) and not exists (select 1 from HerbalDrawInfo H"
+                                             " where H.Sale_Index=R.Sale_Index)")
                                   .arg(drawNames),
                               error)
                 || !plainExec(db, QStringLiteral("drop table RestoreDraws"), error))

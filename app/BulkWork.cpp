@@ -4,6 +4,7 @@
 #include "LockKeys.h"
 
 #include <QElapsedTimer>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 
@@ -25,12 +26,14 @@ QString ticketHolders()
         .arg(key & 0xffffffffu);
 }
 
-// Takes the ticket lock without ever waiting for it while its holder waits for this transaction
-// (directly, or behind another that does): never queued, so the server sees no cycle and ends no
-// sale. GiveWay: the holder waits for a row this transaction holds.
+bool plain(const QSqlDatabase& db, const QString& sql, QString* error);
+
+// Takes the ticket lock without ever waiting for it long while its holder waits for this
+// transaction (directly, or behind another that does): it queues for half a second at a time
+// (the server looks for a deadlock after a second's wait, and would end the till), and between
+// turns looks whether the holder waits for it. GiveWay: it does.
 Ticket takeTicket(const QSqlDatabase& db, QString* error)
 {
-    const QString tryLock = QStringLiteral("select pg_try_advisory_xact_lock(%1)").arg(LockKey::SaleTicket);
     const QString waitsForUs = QStringLiteral(
                                    "with recursive W(pid,depth) as (%1 union all select B.pid,W.depth+1 from W cross join lateral"
                                    " unnest(pg_blocking_pids(W.pid)) as B(pid) where W.depth<8)"
@@ -40,14 +43,6 @@ Ticket takeTicket(const QSqlDatabase& db, QString* error)
     waited.start();
     for (;;) {
         Sql::Error err;
-        const auto took = Sql::scalar(db, tryLock, {}, &err);
-        if (!took) {
-            if (error)
-                *error = err.text;
-            return Ticket::Failed;
-        }
-        if (took->toBool())
-            return Ticket::Held;
         const auto blocking = Sql::scalar(db, waitsForUs, {}, &err);
         if (!blocking) {
             if (error)
@@ -56,15 +51,31 @@ Ticket takeTicket(const QSqlDatabase& db, QString* error)
         }
         if (blocking->toBool())
             return Ticket::GiveWay;
-        // Tills that keep the lock busy without a pause: wait in the queue at last.
-        if (waited.elapsed() > giveWayLimitMs) {
-            if (ClockKey::hold(db, LockKey::SaleTicket, &err))
-                return Ticket::Held;
+        // A turn in the queue (a lock timeout ends only the savepoint).
+        const bool last = waited.elapsed() > giveWayLimitMs;
+        if (!plain(db, QStringLiteral("savepoint ticket_wait"), error)
+            || !plain(db, QStringLiteral("select set_config('lock_timeout','%1',true)").arg(last ? QStringLiteral("0") : QStringLiteral("500ms")),
+                      error))
+            return Ticket::Failed;
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("select pg_advisory_xact_lock(%1)").arg(LockKey::SaleTicket))) {
+            q.finish();
+            return plain(db, QStringLiteral("select set_config('lock_timeout','0',true)"), error)
+                           && plain(db, QStringLiteral("release savepoint ticket_wait"), error)
+                       ? Ticket::Held
+                       : Ticket::Failed;
+        }
+        const QString code = q.lastError().nativeErrorCode();
+        const Sql::Error e = Sql::errorOf(q);
+        q.finish();
+        if (!plain(db, QStringLiteral("rollback to savepoint ticket_wait"), error) || !plain(db, QStringLiteral("release savepoint ticket_wait"), error))
+            return Ticket::Failed;
+        // 55P03: the turn ended without the lock.
+        if (code != QLatin1String("55P03")) {
             if (error)
-                *error = err.text;
+                *error = e.text;
             return Ticket::Failed;
         }
-        QThread::msleep(15);
     }
 }
 
@@ -86,7 +97,7 @@ bool holdShared(const QSqlDatabase& db, Sql::Error* err)
            || Sql::exec(db, QStringLiteral("select pg_advisory_xact_lock_shared(%1)").arg(LockKey::Bulk), {}, err);
 }
 
-Result Run(const QSqlDatabase& db, Activity activity, const Steps& steps)
+Result Run(const QSqlDatabase& db, std::optional<Activity> activity, const Steps& steps)
 {
     Result r;
     Transaction tx(db);
@@ -95,7 +106,9 @@ Result Run(const QSqlDatabase& db, Activity activity, const Steps& steps)
         r.busy = tx.busy();
         return r;
     }
-    AnnounceActivity named(db, activity);
+    std::unique_ptr<AnnounceActivity> named;
+    if (activity)
+        named = std::make_unique<AnnounceActivity>(db, *activity);
     if (!Dialect::of(db).isPostgres()) {
         if (!steps.outside(&r.error) || !steps.under(&r.error))
             return r;

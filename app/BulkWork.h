@@ -20,6 +20,8 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace BulkWork {
 
@@ -39,8 +41,9 @@ struct Result {
     int gaveWay = 0;   // times the bulk gave way to a till
 };
 
-// Runs the steps in one transaction on db (named to the server as `activity` while it runs).
-Result Run(const QSqlDatabase& db, Activity activity, const Steps& steps);
+// Runs the steps in one transaction on db (named to the server as `activity` while it runs, when
+// given: the fold's final step is all a till could wait for).
+Result Run(const QSqlDatabase& db, std::optional<Activity> activity, const Steps& steps);
 
 // Tests: how long the final step waits for the ticket lock before it waits without giving way.
 void setGiveWayLimitMs(int ms);

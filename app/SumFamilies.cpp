@@ -290,13 +290,13 @@ const std::vector<Family>& All()
                       {QStringLiteral("Cabinet"), QStringLiteral("coalesce(S.Cabinet,'')")}},
                      QStringLiteral("Lines"), saleValues(Formula::Qty), {}, {}, {},
                      plus({QStringLiteral("SaleTime"), QStringLiteral("Drug_ID"), QStringLiteral("Cabinet")}, SaleLineColumns.mid(1)),
-                     {QStringLiteral("Cabinet")}});
+                     {QStringLiteral("Cabinet")}, QStringLiteral("AutoIndex")});
         f.push_back({QStringLiteral("SaleSumDrug"), QStringLiteral("PartSaleDetail"), QStringLiteral("SaleTime"), false,
                      {{QStringLiteral("IsPart"), QStringLiteral("1")},
                       {QStringLiteral("Item"), QStringLiteral("coalesce(S.Part_ID,0)")},
                       {QStringLiteral("Cabinet"), QStringLiteral("''")}},
                      QStringLiteral("Lines"), saleValues(Formula::Qty), {}, {}, {},
-                     plus({QStringLiteral("SaleTime"), QStringLiteral("Part_ID")}, SaleLineColumns.mid(1)), {}});
+                     plus({QStringLiteral("SaleTime"), QStringLiteral("Part_ID")}, SaleLineColumns.mid(1)), {}, QStringLiteral("AutoIndex")});
         // Per day, salesperson and cashier; parts count in packs at their split setting, and only
         // while the setting exists.
         f.push_back({QStringLiteral("SaleSumPerson"), QStringLiteral("SaleDetail"), QStringLiteral("SaleTime"), true,
@@ -304,7 +304,8 @@ const std::vector<Family>& All()
                       {QStringLiteral("Sale_ID"), QStringLiteral("coalesce(S.Sale_ID,'')")},
                       {QStringLiteral("Oper_ID"), QStringLiteral("coalesce(S.Oper_ID,'')")}},
                      QStringLiteral("Lines"), personValues(Formula::Qty), {}, {}, {},
-                     plus({QStringLiteral("SaleTime"), QStringLiteral("Sale_ID"), QStringLiteral("Oper_ID")}, SaleLineColumns.mid(1)), {}});
+                     plus({QStringLiteral("SaleTime"), QStringLiteral("Sale_ID"), QStringLiteral("Oper_ID")}, SaleLineColumns.mid(1)), {},
+                     QStringLiteral("AutoIndex")});
         f.push_back({QStringLiteral("SaleSumPerson"), QStringLiteral("PartSaleDetail"), QStringLiteral("SaleTime"), true,
                      {{QStringLiteral("IsPart"), QStringLiteral("1")},
                       {QStringLiteral("Sale_ID"), QStringLiteral("coalesce(S.Sale_ID,'')")},
@@ -312,7 +313,7 @@ const std::vector<Family>& All()
                      QStringLiteral("Lines"), personValues(Formula::PartPacks), split, splitOn, splitColumns,
                      plus({QStringLiteral("SaleTime"), QStringLiteral("Part_ID"), QStringLiteral("Sale_ID"), QStringLiteral("Oper_ID")},
                           SaleLineColumns.mid(1)),
-                     {}});
+                     {}, QStringLiteral("AutoIndex")});
         // Named customers' account movements per month and year, customer and operator.
         f.push_back({QStringLiteral("CustomerSum"), QStringLiteral("CustomerDetail"), QStringLiteral("SaleDate"), false,
                      {{QStringLiteral("Customer_ID"), QStringLiteral("coalesce(S.Customer_ID,-1)")},
@@ -397,6 +398,16 @@ QString EmptiedStatement(const Family& f, const Dialect& d, const Lines& lines)
     const std::vector<Column> keys = allKeys(f, d);
     return QStringLiteral("delete from %1 where %2=0 and (%3) in (select %4 from %5)")
         .arg(f.sumTable, f.count, names(keys).join(QLatin1Char(',')), exprs(keys).join(QLatin1Char(',')), fromOf(f, d, lines));
+}
+
+QStringList KeyColumns(const Family& f)
+{
+    return names(allKeys(f, Dialect(Engine::PostgreSQL)));
+}
+
+QStringList FigureColumns(const Family& f)
+{
+    return figures(f);
 }
 
 QString RowsWithin(const Family& f, const QString& a, const QString& b)

@@ -59,6 +59,9 @@ struct Family {
     // renamed moves its sums in one statement, not line by line).
     QStringList lineColumns;
     QStringList carried;
+    // The lines' own key, growing as they are written (empty: none): a writer beside the tills
+    // tells the lines written meanwhile by it.
+    QString key;
 };
 
 // Every family, the tables' own order.
@@ -90,6 +93,9 @@ QString AddStatement(const Family& f, const Dialect& d, const Lines& lines, int 
 QString EmptiedStatement(const Family& f, const Dialect& d, const Lines& lines);
 // The family's rows whose time key lies in [:a, :b) ("where ..." text on the sum table).
 QString RowsWithin(const Family& f, const QString& a, const QString& b);
+// The columns of a family's rows: its keys (the time keys first) and its figures (the count first).
+QStringList KeyColumns(const Family& f);
+QStringList FigureColumns(const Family& f);
 // Moves the rows of one key value to another, merged into rows the other value has already:
 // "(:from)" and "(:to)" are bound by the caller. Two statements (merge, then delete).
 QStringList MoveKey(const Family& f, const QString& key, const QString& from, const QString& to);

@@ -4,9 +4,12 @@
 #include "ClockKey.h"
 #include "LockKeys.h"
 
+#include <QSqlQuery>
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 
 namespace Summaries {
 
@@ -347,9 +350,10 @@ bool moveMark(const QSqlDatabase& db, const QDateTime& from, const QDateTime& to
            && execOr(db, QStringLiteral("update SumMark set Through=:t"), {{QStringLiteral(":t"), moment(to)}}, error);
 }
 
-// The mark moved to `to` in transactions of a day each (outside a transaction), stopping where
-// `stop` says another workstation's mark should not be moved (FoldToToday: not back from a later
-// day). Busy: the database stayed busy (nothing more done).
+// SQLite: the mark moved to `to` in transactions of a day each (a till waits for one day's lines,
+// not for a month of them), stopping where `stop` says another workstation's mark should not be
+// moved (FoldToToday: not back from a later day). Busy: the database stayed busy (nothing more
+// done).
 bool foldInSteps(const QSqlDatabase& db, const QDateTime& to, const std::function<bool(const QDateTime&)>& stop, Sql::Error* error)
 {
     for (;;) {
@@ -392,6 +396,67 @@ bool foldInSteps(const QSqlDatabase& db, const QDateTime& to, const std::functio
         if (step == to)
             return true;
     }
+}
+
+// PostgreSQL: the mark moved to `to` beside the tills (BulkWork): the lines between added (or taken
+// back) outside the settlements' lock, those written meanwhile (their key above the last seen,
+// and the customer movements, which have none: a day's few) and the mark itself between two
+// sales. `stop` as for foldInSteps.
+bool foldBeside(const QSqlDatabase& db, const QDateTime& to, const std::function<bool(const QDateTime&)>& stop, Sql::Error* error)
+{
+    QDateTime from;
+    bool nothing = false;
+    std::map<QString, QVariant> last; // per line table with a key
+    const auto range = [&](const QString& table, const QString& more, Sql::Binds binds, QString* e) {
+        const QString time = SumFamilies::Of(table).front().time;
+        binds.emplace_back(QStringLiteral(":lo"), moment(std::min(from, to)));
+        binds.emplace_back(QStringLiteral(":hi"), moment(std::max(from, to)));
+        return addLines(db, table, QStringLiteral(" and S.%1>=:lo and S.%1<:hi").arg(time) + more, binds, to > from ? 1 : -1, e);
+    };
+    BulkWork::Steps steps;
+    steps.outside = [&](QString* e) {
+        last.clear();
+        const auto mark = Mark(db, e);
+        if (!mark)
+            return false;
+        from = *mark;
+        nothing = from == to || (stop && stop(from));
+        if (nothing)
+            return true;
+        for (const QString& table : SumFamilies::LineTables()) {
+            const QString key = SumFamilies::Of(table).front().key;
+            if (key.isEmpty())
+                continue;
+            const auto k = Sql::scalar(db, QStringLiteral("select max(%1) from %2").arg(key, table));
+            if (!k) {
+                *e = QStringLiteral("cannot read the keys of ") + table;
+                return false;
+            }
+            last[table] = k->isNull() ? QVariant(0) : *k;
+            if (!range(table, QStringLiteral(" and S.%1<=:k").arg(key), {{QStringLiteral(":k"), last[table]}}, e))
+                return false;
+        }
+        return true;
+    };
+    steps.under = [&](QString* e) {
+        if (nothing)
+            return true;
+        for (const QString& table : SumFamilies::LineTables()) {
+            const QString key = SumFamilies::Of(table).front().key;
+            if (!(key.isEmpty() ? range(table, {}, {}, e) : range(table, QStringLiteral(" and S.%1>:k").arg(key), {{QStringLiteral(":k"), last[table]}}, e)))
+                return false;
+        }
+        return (to > from || dropEmptied(db, std::min(from, to), QDateTime(QDate(9999, 12, 31), QTime(0, 0)), e))
+               && execOr(db, QStringLiteral("update SumMark set Through=:t"), {{QStringLiteral(":t"), moment(to)}}, e);
+    };
+    const BulkWork::Result r = BulkWork::Run(db, std::nullopt, steps);
+    if (r.ok)
+        return true;
+    if (error) {
+        error->kind = r.busy ? Sql::Error::Busy : Sql::Error::Other;
+        error->text = r.error;
+    }
+    return false;
 }
 
 } // namespace
@@ -460,11 +525,17 @@ bool Fold(const QSqlDatabase& db, const QDateTime& to, QString* error)
 {
     if (InTransaction(db)) {
         Transaction none(db);
+        Sql::Error held;
+        if (!BulkWork::holdShared(db, &held)) {
+            if (error)
+                *error = held.text;
+            return false;
+        }
         const auto mark = beginBetweenSales(db, none, error);
         return mark && moveMark(db, *mark, to, error);
     }
     Sql::Error err;
-    if (foldInSteps(db, to, {}, &err))
+    if (Dialect::of(db).isPostgres() ? foldBeside(db, to, {}, &err) : foldInSteps(db, to, {}, &err))
         return true;
     if (error)
         *error = err.text;
@@ -488,8 +559,8 @@ bool FoldToToday(const QSqlDatabase& db, Sql::Error* error)
     }
     if (ahead(*mark))
         return true;
-    // Looked at again in each step, between two sales: another workstation may fold meanwhile.
-    return foldInSteps(db, today, ahead, error);
+    // Looked at again once nothing else can move it: another workstation may have folded meanwhile.
+    return Dialect::of(db).isPostgres() ? foldBeside(db, today, ahead, error) : foldInSteps(db, today, ahead, error);
 }
 
 bool StandAside(const QSqlDatabase& db, QString* error)
@@ -554,6 +625,113 @@ bool RenamePlace(const QSqlDatabase& db, const QString& oldName, const QString& 
         const QStringList move = SumFamilies::MoveKey(f, QStringLiteral("Cabinet"), QStringLiteral(":o"), QStringLiteral(":n"));
         if (!Sql::exec(db, move[0], b, err) || !Sql::exec(db, move[1], {b.front()}, err))
             return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The family whose rows carry the place.
+const SumFamilies::Family& placeFamily()
+{
+    return *std::find_if(SumFamilies::All().begin(), SumFamilies::All().end(),
+                         [](const SumFamilies::Family& f) { return f.carried.contains(QStringLiteral("Cabinet")); });
+}
+
+// Moves the place's rows that `rows` selects (its keys and figures, as R), merged into the new
+// name's; `tail` ends the statement (more of its WITH list, then its query), G being the keys
+// moved.
+QString movePlaceRows(const QString& rows, const QString& tail)
+{
+    const SumFamilies::Family& f = placeFamily();
+    QStringList keys = SumFamilies::KeyColumns(f);
+    keys.removeAll(QStringLiteral("Cabinet"));
+    const QStringList figures = SumFamilies::FigureColumns(f);
+    QStringList set, match;
+    for (const QString& c : figures)
+        set << QStringLiteral("%1=X.%1+excluded.%1").arg(c);
+    for (const QString& k : keys)
+        match << QStringLiteral("D.%1=R.%1").arg(k);
+    return QStringLiteral("with R as (%1),M as (insert into %2 as X (%3,Cabinet,%4) select %3,:n,%4 from R"
+                          " on conflict (%5) do update set %6),G as (delete from %2 D using R where D.Cabinet=:o and %7 returning %8)%9")
+        .arg(rows, f.sumTable, keys.join(QLatin1Char(',')), figures.join(QLatin1Char(',')), SumFamilies::KeyColumns(f).join(QLatin1Char(',')),
+             set.join(QLatin1Char(',')), match.join(QStringLiteral(" and ")), [&keys] {
+                 QStringList d;
+                 for (const QString& k : keys)
+                     d << QStringLiteral("D.") + k;
+                 return d.join(QLatin1Char(','));
+             }(),
+             tail);
+}
+
+} // namespace
+
+std::optional<qint64> RenamePlaceBeside(const QSqlDatabase& db, const QString& oldName, const QString& newName, Sql::Error* err)
+{
+    const auto lastLine = [&]() -> std::optional<qint64> {
+        const auto k = Sql::scalar(db, QStringLiteral("select max(AutoIndex) from SaleDetail"), {}, err);
+        return k ? std::optional<qint64>(k->toLongLong()) : std::nullopt;
+    };
+    if (oldName == newName)
+        return lastLine();
+    if (!Dialect::of(db).isPostgres()) {
+        if (!RenamePlace(db, oldName, newName, err))
+            return std::nullopt;
+        return lastLine();
+    }
+    const SumFamilies::Family& f = placeFamily();
+    QStringList keys = SumFamilies::KeyColumns(f);
+    keys.removeAll(QStringLiteral("Cabinet"));
+    const QString keyList = keys.join(QLatin1Char(','));
+    QStringList gone;
+    for (const QString& k : keys)
+        gone << QStringLiteral("G.") + k;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("drop table if exists PlaceSumsLeft"))
+        || !q.exec(QStringLiteral("create temp table PlaceSumsLeft as select %1 from %2 where 1=0").arg(keyList, f.sumTable))) {
+        if (err)
+            *err = Sql::errorOf(q);
+        return std::nullopt;
+    }
+    // One statement, so that the rows passed over and the last line seen are those of the
+    // moment the rows moved: a line after it adds to the old name's rows, whose sums the final
+    // step moves with the line.
+    const auto k = Sql::scalar(
+        db,
+        movePlaceRows(QStringLiteral("select %1,%2 from %3 where Cabinet=:o for update skip locked")
+                          .arg(keyList, SumFamilies::FigureColumns(f).join(QLatin1Char(',')), f.sumTable),
+                      QStringLiteral(",L as (insert into PlaceSumsLeft select %1 from %2 where Cabinet=:o except select %3 from G returning 1)"
+                                     " select max(AutoIndex) from SaleDetail")
+                          .arg(keyList, f.sumTable, gone.join(QLatin1Char(',')))),
+        {{QStringLiteral(":o"), oldName}, {QStringLiteral(":n"), newName}}, err);
+    return k ? std::optional<qint64>(k->toLongLong()) : std::nullopt;
+}
+
+bool RenamePlaceRest(const QSqlDatabase& db, const QString& oldName, const QString& newName, Sql::Error* err)
+{
+    if (oldName == newName || !Dialect::of(db).isPostgres())
+        return true;
+    const SumFamilies::Family& f = placeFamily();
+    QStringList keys = SumFamilies::KeyColumns(f);
+    keys.removeAll(QStringLiteral("Cabinet"));
+    QStringList match;
+    for (const QString& k : keys)
+        match << QStringLiteral("S.%1=P.%1").arg(k);
+    QStringList selected;
+    for (const QString& c : keys + SumFamilies::FigureColumns(f))
+        selected << QStringLiteral("S.") + c;
+    const Sql::Binds b{{QStringLiteral(":o"), oldName}, {QStringLiteral(":n"), newName}};
+    QSqlQuery q(db);
+    if (!Sql::exec(db,
+                   movePlaceRows(QStringLiteral("select %1 from %2 S join PlaceSumsLeft P on %3 where S.Cabinet=:o")
+                                     .arg(selected.join(QLatin1Char(',')), f.sumTable, match.join(QStringLiteral(" and "))),
+                                 QStringLiteral(" select count(*) from G")),
+                   b, err))
+        return false;
+    if (!q.exec(QStringLiteral("drop table PlaceSumsLeft"))) {
+        if (err)
+            *err = Sql::errorOf(q);
+        return false;
     }
     return true;
 }

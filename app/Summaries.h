@@ -99,9 +99,10 @@ int SpanOf(const Piece& piece);
 bool Rebuild(const QSqlDatabase& db, const std::optional<QDate>& from, const std::optional<QDate>& to, QString* error = nullptr);
 
 // Moves the sums' mark to `to`, adding the lines from the old mark on (or taking back those from
-// `to` on, backwards). Outside a transaction it goes forward a day at a time, each day in a
-// transaction of its own between two sales (the tills wait for one day's lines, not for a month
-// of them), after any bulk writer (LockKey::Bulk); inside the caller's transaction in one step.
+// `to` on, backwards). Outside a transaction it runs beside the tills: on PostgreSQL as a bulk
+// writer (BulkWork.h: the lines summed outside the settlements' lock, those written meanwhile and
+// the mark itself between two sales), on SQLite forward a day at a time, each day in a
+// transaction of its own; inside the caller's transaction in one step (after any bulk writer).
 // The program moves it forward to the start of the day at every login and at midnight
 // (FoldToToday; the delivered database's mark, 9999-12-31, back): the day's lines are then read
 // from the lines, and its sales write no sum.
@@ -149,6 +150,13 @@ const QStringList& Tables();
 
 // A storage place renamed: its sums follow (merged into any the new name already has).
 bool RenamePlace(const QSqlDatabase& db, const QString& oldName, const QString& newName, Sql::Error* err = nullptr);
+// The same beside the tills (a bulk writer's two steps): first the rows no till holds now (on
+// PostgreSQL a row a till's sum trigger holds is passed over, never waited for), giving the last
+// sale line's key at that moment; then, between two sales, the rows passed over. The sums of the
+// lines written since (above that key, still under the old name) are the final step's to move
+// with the lines (AddLines): taken back before RenamePlaceRest, added after the lines' update.
+std::optional<qint64> RenamePlaceBeside(const QSqlDatabase& db, const QString& oldName, const QString& newName, Sql::Error* err = nullptr);
+bool RenamePlaceRest(const QSqlDatabase& db, const QString& oldName, const QString& newName, Sql::Error* err = nullptr);
 
 
 } // namespace Summaries

@@ -538,7 +538,7 @@ DataResult PlaceRename(const QSqlDatabase& db, const QVariant& id, const QString
         return true;
     };
     BulkWork::Steps steps;
-    // The records' rows and the sums first, beside the tills.
+    // The sums and the records' rows first, beside the tills.
     steps.outside = [&](QString* error) {
         if (!readNames(error))
             return false;
@@ -552,12 +552,22 @@ DataResult PlaceRename(const QSqlDatabase& db, const QVariant& id, const QString
         }
         mark = *m;
         lastKeys.clear();
-        int done = 0;
         const int parts = static_cast<int>(std::size(History)) + 1;
+        Wait::progress(0, parts);
+        Sql::Error err;
+        // The last line whose sums moved with the place's: the lines up to it go too.
+        const auto lastLine = Summaries::RenamePlaceBeside(db, oldName, name, &err);
+        if (!lastLine) {
+            *error = err.text;
+            return false;
+        }
+        int done = 1;
         for (const Carried& c : History) {
             Wait::progress(done++, parts);
             QVariant last;
-            if (c.autoKey) {
+            if (QLatin1String(c.table) == QLatin1String("SaleDetail")) {
+                last = *lastLine;
+            } else if (c.autoKey) {
                 const auto k = Sql::scalar(db, QStringLiteral("select max(%1) from %2").arg(QLatin1String(c.autoKey), QLatin1String(c.table)));
                 if (!k) {
                     *error = QStringLiteral("cannot read %1").arg(QLatin1String(c.table));
@@ -569,17 +579,10 @@ DataResult PlaceRename(const QSqlDatabase& db, const QVariant& id, const QString
             Binds b = named();
             if (c.autoKey)
                 b.emplace_back(QStringLiteral(":k"), last);
-            Sql::Error err;
             if (!Sql::exec(db, carry(c, c.autoKey ? QStringLiteral(" and %1<=:k").arg(QLatin1String(c.autoKey)) : QString()), b, &err)) {
                 *error = err.text;
                 return false;
             }
-        }
-        Wait::progress(done, parts);
-        Sql::Error err;
-        if (!Summaries::RenamePlace(db, oldName, name, &err)) {
-            *error = err.text;
-            return false;
         }
         Wait::progress(parts, parts);
         return true;
@@ -608,6 +611,17 @@ DataResult PlaceRename(const QSqlDatabase& db, const QVariant& id, const QString
         }
         if (name == oldName)
             return true;
+        // The sums of the lines written meanwhile leave the old name's rows, the rows passed
+        // over follow the place, and the lines with their sums after them.
+        Binds lines = named();
+        lines.emplace_back(QStringLiteral(":k"), lastKeys.front());
+        const QString meanwhile = QStringLiteral(" and S.AutoIndex>:k and S.Cabinet=%1");
+        if (!Summaries::AddLines(db, QStringLiteral("SaleDetail"), meanwhile.arg(QStringLiteral(":o")), lines, -1, mark, error)
+            || !Summaries::RenamePlaceRest(db, oldName, name, &err)) {
+            if (error->isEmpty())
+                *error = err.text;
+            return false;
+        }
         for (const Carried& c : Live)
             if (!Sql::exec(db, carry(c), named(), &err)) {
                 *error = err.text;
@@ -621,18 +635,12 @@ DataResult PlaceRename(const QSqlDatabase& db, const QVariant& id, const QString
                 k.emplace_back(QStringLiteral(":k"), lastKeys[i]);
                 more = QStringLiteral(" and %1>:k").arg(QLatin1String(c.autoKey));
             }
-            // A sale's lines written meanwhile move their sums with them (dated before the mark).
-            const bool lines = QLatin1String(c.table) == QLatin1String("SaleDetail");
-            if (lines && !Summaries::AddLines(db, QStringLiteral("SaleDetail"), QStringLiteral(" and S.AutoIndex>:k and S.Cabinet=:o"), k, -1, mark, error))
-                return false;
             if (!Sql::exec(db, carry(c, more), k, &err)) {
                 *error = err.text;
                 return false;
             }
-            if (lines && !Summaries::AddLines(db, QStringLiteral("SaleDetail"), QStringLiteral(" and S.AutoIndex>:k and S.Cabinet=:n"), k, 1, mark, error))
-                return false;
         }
-        return true;
+        return Summaries::AddLines(db, QStringLiteral("SaleDetail"), meanwhile.arg(QStringLiteral(":n")), lines, 1, mark, error);
     };
     const BulkWork::Result done = BulkWork::Run(db, Activity::Rename, steps);
     if (done.ok)
