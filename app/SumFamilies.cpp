@@ -400,6 +400,15 @@ QString EmptiedStatement(const Family& f, const Dialect& d, const Lines& lines)
         .arg(f.sumTable, f.count, names(keys).join(QLatin1Char(',')), exprs(keys).join(QLatin1Char(',')), fromOf(f, d, lines));
 }
 
+QString OwnRows(const Family& f, const QString& alias)
+{
+    QStringList own{QStringLiteral("1=1")};
+    for (const Column& k : f.keys)
+        if (!k.expr.contains(QStringLiteral("S.")))
+            own << (alias.isEmpty() ? QString() : alias + QLatin1Char('.')) + k.name + QLatin1Char('=') + k.expr;
+    return own.join(QStringLiteral(" and "));
+}
+
 QStringList KeyColumns(const Family& f)
 {
     return names(allKeys(f, Dialect(Engine::PostgreSQL)));

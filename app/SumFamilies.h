@@ -93,6 +93,9 @@ QString AddStatement(const Family& f, const Dialect& d, const Lines& lines, int 
 QString EmptiedStatement(const Family& f, const Dialect& d, const Lines& lines);
 // The family's rows whose time key lies in [:a, :b) ("where ..." text on the sum table).
 QString RowsWithin(const Family& f, const QString& a, const QString& b);
+// The condition on a sum table (of the alias given) that holds a family's rows only (its keys of
+// one value: IsPart=0).
+QString OwnRows(const Family& f, const QString& alias = {});
 // The columns of a family's rows: its keys (the time keys first) and its figures (the count first).
 QStringList KeyColumns(const Family& f);
 QStringList FigureColumns(const Family& f);

@@ -5,6 +5,7 @@
 #include "LockKeys.h"
 
 #include <QSqlQuery>
+#include <QThread>
 #include <QStringList>
 
 #include <algorithm>
@@ -395,6 +396,9 @@ bool foldInSteps(const QSqlDatabase& db, const QDateTime& to, const std::functio
         }
         if (step == to)
             return true;
+        // A writer waiting for the file retries at growing spells of up to 100 ms: a pause as
+        // long lets it in between two days.
+        QThread::msleep(110);
     }
 }
 
@@ -574,7 +578,7 @@ bool StandBack(const QSqlDatabase& db, QString* error)
 }
 
 bool AddLines(const QSqlDatabase& db, const QString& lineTable, const QString& where, const Sql::Binds& binds, int sign,
-              const QDateTime& mark, QString* error, const QString& from, const std::optional<TimeRange>& within)
+              const QDateTime& mark, QString* error, const QString& from)
 {
     const Dialect d = Dialect::of(db);
     Sql::Binds b = binds;
@@ -585,10 +589,89 @@ bool AddLines(const QSqlDatabase& db, const QString& lineTable, const QString& w
             lines.from = from;
         if (!execOr(db, SumFamilies::AddStatement(f, d, lines, sign), b, error))
             return false;
-        if (sign < 0 && !within && !execOr(db, SumFamilies::EmptiedStatement(f, d, lines), b, error))
+        if (sign < 0 && !execOr(db, SumFamilies::EmptiedStatement(f, d, lines), b, error))
             return false;
     }
-    return sign > 0 || !within || dropEmptied(db, within->start, within->end, error);
+    return true;
+}
+
+bool TakeBackPeriod(const QSqlDatabase& db, const QString& lineTable, const QDateTime& start, const QDateTime& end,
+                    const QVariant& lastKey, const QDateTime& mark, QString* error)
+{
+    const Dialect d = Dialect::of(db);
+    // The whole units of the period that the sums hold entirely (before the mark), as ranges.
+    struct Unit {
+        QDateTime from;
+        QDateTime to;
+        int span; // 0: days, 1: a month, 2: a year
+    };
+    const QDateTime upto = std::min(end, mark);
+    for (const SumFamilies::Family& f : SumFamilies::Of(lineTable)) {
+        std::vector<Unit> whole;
+        if (f.days) {
+            const QDateTime a = at(start.time() == QTime(0, 0) ? start.date() : start.date().addDays(1));
+            const QDateTime b = at(upto.date());
+            if (a < b)
+                whole.push_back({a, b, 0});
+        } else {
+            for (QDate c = start.time() == QTime(0, 0) ? start.date() : start.date().addDays(1); at(c) < upto;) {
+                const bool yearStart = c.month() == 1 && c.day() == 1;
+                if (yearStart && at(c.addYears(1)) <= upto) {
+                    whole.push_back({at(c), at(c.addYears(1)), 2});
+                    c = c.addYears(1);
+                } else if (c.day() == 1 && at(c.addMonths(1)) <= upto) {
+                    whole.push_back({at(c), at(c.addMonths(1)), 1});
+                    c = c.addMonths(1);
+                } else {
+                    c = monthOf(c).addMonths(1);
+                }
+            }
+        }
+        const QString own = SumFamilies::OwnRows(f);
+        const QString time = QStringLiteral("S.") + f.time;
+        QStringList inWhole;
+        Sql::Binds binds{{QStringLiteral(":k"), lastKey}, {QStringLiteral(":sm"), moment(mark)}};
+        for (const Unit& u : whole) {
+            const Sql::Binds range{{QStringLiteral(":ua"), moment(u.from)}, {QStringLiteral(":ub"), moment(u.to)},
+                                   {QStringLiteral(":uy"), moment(at(QDate(u.from.date().year(), 1, 1)))}};
+            QStringList steps;
+            if (u.span == 1) {
+                // The month's figures leave its year's rows, then the month's rows go.
+                QStringList set, match;
+                for (const QString& c : SumFamilies::FigureColumns(f))
+                    set << QStringLiteral("%1=Y.%1-M.%1").arg(c);
+                for (const QString& k : SumFamilies::KeyColumns(f))
+                    if (k != QLatin1String("Span") && k != QLatin1String("SumStart"))
+                        match << QStringLiteral("Y.%1=M.%1").arg(k);
+                steps << QStringLiteral("update %1 as Y set %2 from %1 M where Y.Span=2 and Y.SumStart=:uy and M.Span=1 and M.SumStart=:ua and %3 and %4")
+                             .arg(f.sumTable, set.join(QLatin1Char(',')), match.join(QStringLiteral(" and ")), SumFamilies::OwnRows(f, QStringLiteral("M")))
+                      << QStringLiteral("delete from %1 where Span=1 and SumStart=:ua and %2").arg(f.sumTable, own);
+            } else {
+                steps << QStringLiteral("delete from %1 where ").arg(f.sumTable) + SumFamilies::RowsWithin(f, QStringLiteral(":ua"), QStringLiteral(":ub"))
+                             + QStringLiteral(" and ") + own;
+            }
+            for (const QString& sql : steps)
+                if (!execOr(db, sql, range, error))
+                    return false;
+            const QString a = QStringLiteral(":w%1").arg(binds.size());
+            binds.emplace_back(a, moment(u.from));
+            const QString b = QStringLiteral(":w%1").arg(binds.size());
+            binds.emplace_back(b, moment(u.to));
+            inWhole << QStringLiteral("(%1>=%2 and %1<%3)").arg(time, a, b);
+        }
+        const QString wholeTime = inWhole.isEmpty() ? QStringLiteral("1=0") : inWhole.join(QStringLiteral(" or "));
+        binds.emplace_back(QStringLiteral(":ps"), moment(start));
+        binds.emplace_back(QStringLiteral(":pe"), moment(end));
+        const QString key = QStringLiteral("S.") + f.key;
+        // The rest line by line; the lines written since into the whole parts summed again.
+        const SumFamilies::Lines rest = SumFamilies::TableLines(
+            f, QStringLiteral(" and %1>=:ps and %1<:pe and %1<:sm and %2<=:k and not (%3)").arg(time, key, wholeTime));
+        const SumFamilies::Lines since = SumFamilies::TableLines(f, QStringLiteral(" and %1<:sm and %2>:k and (%3)").arg(time, key, wholeTime));
+        if (!execOr(db, SumFamilies::AddStatement(f, d, rest, -1), binds, error)
+            || (!inWhole.isEmpty() && !execOr(db, SumFamilies::AddStatement(f, d, since, 1), binds, error)))
+            return false;
+    }
+    return dropEmptied(db, start, end, error);
 }
 
 bool BulkChange::begin(QString* error)

@@ -119,15 +119,18 @@ bool StandBack(const QSqlDatabase& db, QString* error = nullptr);
 // Adds to the sums (sign -1: takes back) the lines of a line table that `where` (" and ..." on
 // S) selects and that lie before the mark, read from `from` (the table itself when empty: a FROM
 // item naming the lines S, such as a scratch copy of them); taken back, the sum rows they leave
-// without a line go (those of the months and years of [within.first, within.second) when given,
-// a cheaper test for many lines). For writers whose triggers stand aside, inside their
-// transaction, with the mark read where nothing can move it (LockKey::Bulk or the ticket lock).
-struct TimeRange {
-    QDateTime start;
-    QDateTime end;
-};
+// without a line go. For writers whose triggers stand aside, inside their transaction, with the
+// mark read where nothing can move it (LockKey::Bulk or the ticket lock).
 bool AddLines(const QSqlDatabase& db, const QString& lineTable, const QString& where, const Sql::Binds& binds, int sign,
-              const QDateTime& mark, QString* error = nullptr, const QString& from = {}, const std::optional<TimeRange>& within = {});
+              const QDateTime& mark, QString* error = nullptr, const QString& from = {});
+
+// The lines of a line table in [start, end) with a key up to lastKey leave the sums, before they
+// are deleted (the triggers standing aside): the days, months and years of the period that the
+// sums hold whole go at once (a month's rows taken off its year's), the rest line by line; lines
+// of those whole parts written since (a key above lastKey) are summed again. Inside the caller's
+// transaction, the mark read where nothing can move it.
+bool TakeBackPeriod(const QSqlDatabase& db, const QString& lineTable, const QDateTime& start, const QDateTime& end,
+                    const QVariant& lastKey, const QDateTime& mark, QString* error = nullptr);
 
 // A bulk change of the lines (initialisation, a copy of every row): inside the caller's
 // transaction the triggers leave the sums alone until finish() rebuilds the years that were

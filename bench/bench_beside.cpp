@@ -25,11 +25,13 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -52,6 +54,7 @@ public:
         m_stop = false;
         m_sales = 0;
         m_longestMs = 0;
+        m_times.clear();
         m_thread = std::thread([this] { run(); });
     }
     void stop()
@@ -60,9 +63,16 @@ public:
         if (m_thread.joinable())
             m_thread.join();
     }
-    QString report() const
+    QString report()
     {
-        return QStringLiteral("till: %1 sales, longest %2 s%3").arg(m_sales).arg(m_longestMs / 1000.0, 0, 'f', 2).arg(m_error.isEmpty() ? QString() : QStringLiteral(", FAILED: ") + m_error);
+        std::lock_guard<std::mutex> lock(m_timesLock);
+        std::sort(m_times.begin(), m_times.end());
+        const double median = m_times.empty() ? 0 : m_times[m_times.size() / 2] / 1000.0;
+        return QStringLiteral("till: %1 sales, median %2 s, longest %3 s%4")
+            .arg(m_sales)
+            .arg(median, 0, 'f', 2)
+            .arg(m_longestMs / 1000.0, 0, 'f', 2)
+            .arg(m_error.isEmpty() ? QString() : QStringLiteral(", FAILED: ") + m_error);
     }
 
 private:
@@ -98,6 +108,10 @@ private:
                     break;
                 }
                 m_longestMs = std::max<qint64>(m_longestMs, t.elapsed());
+                {
+                    std::lock_guard<std::mutex> lock(m_timesLock);
+                    m_times.push_back(t.elapsed());
+                }
                 ++m_sales;
                 QThread::msleep(100);
             }
@@ -113,6 +127,8 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_sales{0};
     std::atomic<qint64> m_longestMs{0};
+    std::mutex m_timesLock;
+    std::vector<qint64> m_times; // each sale's ms
     QString m_error;
 };
 

@@ -179,9 +179,10 @@ std::vector<std::pair<QDateTime, QDateTime>> months(const QDateTime& start, cons
     return out;
 }
 
-// Sale lines of a period go a month at a time (the progress shows the months), each month's
-// sums taken back from the lines themselves, not rebuilt: only the lines that were there when
-// the clean-up began go, so a sale dated back into the period meanwhile stays with its sums.
+// Sale lines of a period go a month at a time (the progress shows the months), after their sums
+// (the rows of the days, months and years the sums hold whole, the rest line by line; nothing
+// rebuilt): only the lines that were there when the clean-up began go, so a sale dated back into
+// the period meanwhile stays with its sums.
 bool deleteSaleLines(const QSqlDatabase& db, const SubPage& page, const Sql::Period& period, DeleteResult& r)
 {
     const QString table = page.table;
@@ -192,17 +193,18 @@ bool deleteSaleLines(const QSqlDatabase& db, const SubPage& page, const Sql::Per
         r.error.text = r.error.text.isEmpty() ? error : r.error.text;
         return false;
     }
+    const QVariant lastKey = last->isNull() ? QVariant(0) : *last;
     const auto parts = months(period.start, period.end);
     int done = 0;
+    Wait::progress(done, static_cast<int>(parts.size()) + 1);
+    if (!Summaries::TakeBackPeriod(db, table, period.start, period.end, lastKey, *mark, &error)) {
+        r.error.text = error;
+        return false;
+    }
     for (const auto& [a, b] : parts) {
-        Wait::progress(done++, static_cast<int>(parts.size()));
+        Wait::progress(++done, static_cast<int>(parts.size()) + 1);
         const Sql::Binds binds{{QStringLiteral(":a"), DbValue::dateTimeText(a)}, {QStringLiteral(":b"), DbValue::dateTimeText(b)},
-                               {QStringLiteral(":last"), last->isNull() ? QVariant(0) : *last}};
-        const QString lines = QStringLiteral(" and S.SaleTime>=:a and S.SaleTime<:b and S.AutoIndex<=:last");
-        if (!Summaries::AddLines(db, table, lines, binds, -1, *mark, &error, {}, Summaries::TimeRange{a, b})) {
-            r.error.text = error;
-            return false;
-        }
+                               {QStringLiteral(":last"), lastKey}};
         if (page.kind == Kind::Sales
             && !deleteHerbalDraws(db, QStringLiteral("SaleTime>=:a AND SaleTime<:b AND Sale_Index<=:last"), binds, r))
             return false;
@@ -212,7 +214,6 @@ bool deleteSaleLines(const QSqlDatabase& db, const SubPage& page, const Sql::Per
             return false;
         r.deleted += *n;
     }
-    Wait::progress(done, static_cast<int>(parts.size()));
     return Summaries::StandBack(db, &r.error.text);
 }
 

@@ -299,6 +299,13 @@ void TestSaleStaData::totalsAreTheRowsWithADrugGone()
             // The walked list is the grouped one, row by row.
             QCOMPARE(first->size(), all->size());
         }
+        // The trend chart counts it too: its points add up to the totals.
+        const auto trend = ShowSalesTrend(DM().db(), f);
+        QVERIFY(trend);
+        double charted = 0;
+        for (const SalesTrendPoint& p : *trend)
+            charted += p.amount;
+        QCOMPARE(charted, (days == 0 ? 52.0 : 52.0 + 56 + 7) + 10);
         const auto t = ShowDetailTotals(DM().db(), f);
         const SaleStaQuery q = ListSaleDetail(DM().db(), f);
         const auto lines = Sql::rows(DM().db(), q.sql + QStringLiteral(" order by ") + q.order, q.binds);

@@ -11,6 +11,12 @@
 #include "ui/QueryList.h"
 #include "ui/TrendChart.h"
 
+#include <QChart>
+#include <QChartView>
+#include <QValueAxis>
+
+#include <cmath>
+
 #include "SaleStaFixture.h"
 #include "sales/SaleSta.h"
 
@@ -318,6 +324,14 @@ void TestSaleStaScreen::chartLabelsToggle()
     QCOMPARE(frm->Chart->firstSeries()->count(), 3);
     QCOMPARE(frm->Chart->secondSeries()->at(1).y(), 20.5);
     QCOMPARE(frm->Chart->pointLabels(frm->Chart->secondSeries()).at(1), QStringLiteral("20.50"));
+    // The value axis from 0 in round steps (1, 2, 2.5 or 5 times a power of ten) past the highest point.
+    const auto* axis = qobject_cast<QValueAxis*>(frm->Chart->view()->chart()->axes(Qt::Vertical).value(0));
+    QVERIFY(axis && axis->tickCount() > 2);
+    const double step = (axis->max() - axis->min()) / (axis->tickCount() - 1);
+    const double mantissa = step / std::pow(10.0, std::floor(std::log10(step)));
+    QVERIFY2(QList<double>({1, 2, 2.5, 5, 10}).contains(std::round(mantissa * 100) / 100), qPrintable(QString::number(step)));
+    QCOMPARE(axis->min(), 0.0);
+    QVERIFY(axis->max() >= 52);
     QVERIFY(frm->Chart->firstSeries()->pointLabelsVisible());
     frm->chkShowValues->click();
     QVERIFY(!frm->Chart->firstSeries()->pointLabelsVisible() && !frm->Chart->secondSeries()->pointLabelsVisible());
