@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -138,7 +139,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QString work = QDir(BenchGen::sqlitePath()).absoluteFilePath(QStringLiteral("../import-work"));
+    const QString work = QFileInfo(BenchGen::sqlitePath()).absoluteDir().filePath(QStringLiteral("import-work"));
     // The import alone, run in a process of its own to be killed.
     if (argc > 1 && QByteArray(argv[1]) == "--import") {
         importInto(work);
