@@ -52,6 +52,7 @@ public:
     void start()
     {
         m_stop = false;
+        m_error.clear();
         m_sales = 0;
         m_longestMs = 0;
         m_times.clear();
