@@ -4,6 +4,7 @@
 
 #include "app/DataModule.h"
 #include "app/Msg.h"
+#include "app/Wait.h"
 #include "app/ui/Named.h"
 #include "app/ui/QueryList.h"
 #include "Notice.h"
@@ -150,7 +151,9 @@ void TFrm_Backup::btnRestoreClick()
     SaleLinesRestore r;
     {
         const Busy busy;
-        r = RestoreSaleLines(DM().db(), edtFileName->text());
+        const QSqlDatabase db = DM().db();
+        const QString file = edtFileName->text();
+        r = Wait::run(db, [db, file] { return RestoreSaleLines(db, file); }, {QStringLiteral("正在恢复数据…"), false});
     }
     using Outcome = SaleLinesRestore::Outcome;
     switch (r.outcome) {
@@ -167,7 +170,10 @@ void TFrm_Backup::btnRestoreClick()
     case Outcome::Done:
         break;
     }
-    Msg::info(QStringLiteral("数据恢复完成：恢复 %1 条记录，%2 条记录已经存在，未恢复。").arg(r.inserted).arg(r.skipped));
+    QString done = QStringLiteral("数据恢复完成：恢复 %1 条记录，%2 条记录已经存在，未恢复。").arg(r.inserted).arg(r.skipped);
+    if (r.compoundLines > 0)
+        done += QStringLiteral("\n此备份文件由旧版本保存，未含中草药处方所用药材的记录：恢复的%1条处方销售不计入各药材的销售。").arg(r.compoundLines);
+    Msg::info(done);
     edtFileName->clear();
     RefreshList();
 }

@@ -1,10 +1,11 @@
 #include "BackupData.h"
 
-#include "app/ClockKey.h"
+#include "app/BulkWork.h"
 #include "app/DataModule.h"
-#include "app/LockKeys.h"
 #include "app/RowCopy.h"
+#include "app/Summaries.h"
 #include "app/TableFile.h"
+#include "app/Wait.h"
 #include "sales/SaleTypes.h"
 
 #include <QSqlError>
@@ -12,9 +13,13 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 
 const QString Table = QStringLiteral("SaleDetail");
+const QString Draws = QStringLiteral("HerbalDrawInfo");
 
 // Lines per insert statement: 50 lines of 18 columns stay under the oldest SQLite limit of
 // 999 bound values, and save most of the round trips of one statement per line.
@@ -58,47 +63,167 @@ QString BackupListOrder()
     return QStringLiteral("S.SaleTime");
 }
 
-bool BackupSaleLines(const QSqlDatabase& db, const QDate& first, const QDate& last, const QString& path, qint64* rows,
-                     QString* error)
+namespace {
+
+// Writes the rows of a table in the period (by its time column): the file's table at `path`, or
+// with no path a part of the file open in w.
+bool writeRows(const QSqlDatabase& db, const QString& table, const QDate& first, const QDate& last, TableFile::Writer& w,
+               const QString& path, QString* error)
 {
-    auto failed = [error](const QString& text) {
-        if (error)
-            *error = text;
-        return false;
-    };
-    const QHash<QString, QString> types = TableFile::DeclaredTypes(db, Table);
+    const QHash<QString, QString> types = TableFile::DeclaredTypes(db, table);
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("select * from SaleDetail where ")
+    if (!q.prepare(QStringLiteral("select * from %1 where ").arg(table)
                    + Sql::Period::condition(QStringLiteral("SaleTime"), QStringLiteral(":stime"), QStringLiteral(":etime"))
-                   + QStringLiteral(" order by AutoIndex")))
-        return failed(q.lastError().text());
+                   + QStringLiteral(" order by AutoIndex"))) {
+        *error = q.lastError().text();
+        return false;
+    }
     Sql::Period::days(first, last).bind(q, QStringLiteral(":stime"), QStringLiteral(":etime"));
-    if (!q.exec())
-        return failed(q.lastError().text());
+    if (!q.exec()) {
+        *error = q.lastError().text();
+        return false;
+    }
     const QSqlRecord rec = q.record();
     QList<TableFile::Column> columns;
     for (int i = 0; i < rec.count(); ++i)
         columns << TableFile::Column{rec.fieldName(i), types.value(rec.fieldName(i).toLower())};
-    TableFile::Writer w;
-    if (!w.open(path, Table, columns))
-        return failed(w.lastError());
+    if (!(path.isEmpty() ? w.addPart(table, columns) : w.open(path, table, columns))) {
+        *error = w.lastError();
+        return false;
+    }
     QVariantList row;
     while (q.next()) {
         row.clear();
         for (int i = 0; i < rec.count(); ++i)
             row << q.value(i);
-        if (!w.addRow(row))
-            return failed(w.lastError());
+        if (!w.addRow(row)) {
+            *error = w.lastError();
+            return false;
+        }
     }
-    if (q.lastError().isValid())
-        return failed(q.lastError().text());
-    if (!w.commit())
-        return failed(w.lastError());
+    if (q.lastError().isValid()) {
+        *error = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool BackupSaleLines(const QSqlDatabase& db, const QDate& first, const QDate& last, const QString& path, qint64* rows,
+                     QString* error)
+{
+    QString text;
+    TableFile::Writer w;
+    if (!writeRows(db, Table, first, last, w, path, &text) || !writeRows(db, Draws, first, last, w, {}, &text) || !w.commit()) {
+        if (error)
+            *error = w.lastError().isEmpty() ? text : w.lastError();
+        return false;
+    }
     if (rows)
         *rows = w.rowCount();
     return true;
 }
+
+namespace {
+
+// The file's columns that a table has.
+struct Target {
+    int fileColumn;
+    QString name;
+    QMetaType::Type type;
+};
+QList<Target> targetsOf(const QSqlDatabase& db, const QString& table, const TableFile::Reader& file, bool withKey)
+{
+    const QSqlRecord rec = db.record(Dialect::of(db).isPostgres() ? table.toLower() : table);
+    QList<Target> out;
+    for (int i = 0; i < file.columns().size(); ++i) {
+        const int f = rec.indexOf(file.columns().at(i).name);
+        if (f < 0 || (!withKey && rec.fieldName(f).compare(QStringLiteral("AutoIndex"), Qt::CaseInsensitive) == 0))
+            continue;
+        out.append({i, rec.fieldName(f), static_cast<QMetaType::Type>(rec.field(f).metaType().id())});
+    }
+    return out;
+}
+
+QStringList namesOf(const QList<Target>& targets)
+{
+    QStringList names;
+    for (const Target& t : targets)
+        names << t.name;
+    return names;
+}
+
+bool plainExec(const QSqlDatabase& db, const QString& sql, QString* error)
+{
+    QSqlQuery q(db);
+    if (q.exec(sql))
+        return true;
+    *error = q.lastError().text();
+    return false;
+}
+
+// A scratch table of the connection holding a file's rows for the columns given, its rows
+// copied in fifty at a time. done counts the rows read.
+bool loadScratch(const QSqlDatabase& db, const QString& scratch, const QString& table, TableFile::Reader& file, const QList<Target>& targets,
+                 const std::function<void(qint64)>& done, QString* error)
+{
+    const bool pg = Dialect::of(db).isPostgres();
+    const QStringList names = namesOf(targets);
+    if (!plainExec(db, QStringLiteral("drop table if exists %1").arg(scratch), error)
+        || !plainExec(db, QStringLiteral("create temp table %1 as select %2 from %3 where 1=0").arg(scratch, names.join(QLatin1Char(',')), table),
+                      error))
+        return false;
+    const QString row = QStringLiteral("(") + QStringList(targets.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+    const auto insertSql = [&](int rows) {
+        return QStringLiteral("insert into %1 (%2) values %3").arg(scratch, names.join(QLatin1Char(',')), QStringList(rows, row).join(QLatin1Char(',')));
+    };
+    QSqlQuery full(db);
+    if (!full.prepare(insertSql(LinesPerInsert))) {
+        *error = full.lastError().text();
+        return false;
+    }
+    QVariantList pending;
+    int pendingRows = 0;
+    qint64 read = 0;
+    const auto flush = [&](QSqlQuery& ins) {
+        for (int i = 0; i < pending.size(); ++i)
+            ins.bindValue(i, pending.at(i));
+        if (!ins.exec()) {
+            *error = ins.lastError().text();
+            return false;
+        }
+        pending.clear();
+        pendingRows = 0;
+        return true;
+    };
+    while (file.next()) {
+        for (const Target& t : targets)
+            pending << forColumn(file.value(t.fileColumn), t.type, pg);
+        if (++pendingRows == LinesPerInsert && !flush(full))
+            return false;
+        if (++read % 4096 == 0)
+            done(read);
+    }
+    if (!file.lastError().isEmpty()) {
+        *error = file.lastError();
+        return false;
+    }
+    if (pendingRows > 0) {
+        QSqlQuery rest(db);
+        if (!rest.prepare(insertSql(pendingRows))) {
+            *error = rest.lastError().text();
+            return false;
+        }
+        if (!flush(rest))
+            return false;
+    }
+    done(read);
+    return true;
+}
+
+} // namespace
 
 SaleLinesRestore RestoreSaleLines(const QSqlDatabase& db, const QString& path)
 {
@@ -111,96 +236,94 @@ SaleLinesRestore RestoreSaleLines(const QSqlDatabase& db, const QString& path)
         return r;
     }
     const bool pg = Dialect::of(db).isPostgres();
-    const QSqlRecord rec = db.record(pg ? Table.toLower() : Table);
-    if (rec.isEmpty()) {
+    if (db.record(pg ? Table.toLower() : Table).isEmpty()) {
         r.error = QStringLiteral("table missing: ") + Table;
         return r;
     }
-
-    // The file's columns that the table has; the key must be among them.
-    struct Target {
-        int fileColumn;
-        QString name;
-        QMetaType::Type type;
-    };
-    QList<Target> targets;
-    bool hasKey = false;
-    for (int i = 0; i < file.columns().size(); ++i) {
-        const int f = rec.indexOf(file.columns().at(i).name);
-        if (f < 0)
-            continue;
-        hasKey = hasKey || rec.fieldName(f).compare(QStringLiteral("AutoIndex"), Qt::CaseInsensitive) == 0;
-        targets.append({i, rec.fieldName(f), static_cast<QMetaType::Type>(rec.field(f).metaType().id())});
-    }
-    if (file.table().compare(Table, Qt::CaseInsensitive) != 0 || !hasKey) {
+    const QList<Target> targets = targetsOf(db, Table, file, true);
+    const QStringList names = namesOf(targets);
+    if (file.table().compare(Table, Qt::CaseInsensitive) != 0 || !names.contains(QStringLiteral("AutoIndex"), Qt::CaseInsensitive)) {
         r.outcome = Outcome::WrongTable;
         return r;
     }
+    r.drawsKept = file.parts().contains(Draws, Qt::CaseInsensitive);
+    const qint64 fileLines = file.rowCount();
+    file.close();
 
-    QStringList names;
-    for (const Target& t : targets)
-        names << t.name;
-    const QString row = QStringLiteral("(") + QStringList(targets.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
-    // A line whose key is taken is passed over by the statement itself: no savepoint per line,
-    // and any other refusal fails the whole restore.
-    const auto insertSql = [&](int lines) {
-        return QStringLiteral("insert into SaleDetail (%1) values %2 on conflict (AutoIndex) do nothing")
-            .arg(names.join(QLatin1Char(',')), QStringList(lines, row).join(QLatin1Char(',')));
-    };
-
-    Transaction tx(db);
-    // Between two sales: the sums of the restored lines are written in bulk, in no fixed order.
-    Sql::Error held;
-    if (!tx.begin() || !ClockKey::hold(db, LockKey::SaleTicket, &held)) {
-        r.error = tx.active() ? held.text : tx.lastError();
-        return r;
-    }
-    QSqlQuery full(db);
-    if (!full.prepare(insertSql(LinesPerInsert))) {
-        r.error = full.lastError().text();
-        return r;
-    }
-    QVariantList pending;
-    int pendingLines = 0;
     qint64 lines = 0;
     qint64 inserted = 0; // counted into the result only once committed
-    const auto flush = [&](QSqlQuery& ins) {
-        for (int i = 0; i < pending.size(); ++i)
-            ins.bindValue(i, pending.at(i));
-        if (!ins.exec()) {
-            r.error = ins.lastError().text();
+    BulkWork::Steps steps;
+    // Outside the settlements' lock: the file's lines into a scratch table, those whose key the
+    // table holds left out, the rest with their sums and their draws (old lines, which no sale
+    // takes; the sums' triggers stand aside, the lines are summed in one statement).
+    steps.outside = [&](QString* error) {
+        TableFile::Reader rows;
+        QString markError;
+        const auto mark = Summaries::Mark(db, &markError);
+        if (!rows.open(path) || !mark) {
+            *error = rows.lastError().isEmpty() ? markError : rows.lastError();
             return false;
         }
-        inserted += ins.numRowsAffected();
-        pending.clear();
-        pendingLines = 0;
-        return true;
-    };
-    while (file.next()) {
-        ++lines;
-        for (const Target& t : targets)
-            pending << forColumn(file.value(t.fileColumn), t.type, pg);
-        if (++pendingLines == LinesPerInsert && !flush(full))
-            return r; // rolls back
-    }
-    if (!file.lastError().isEmpty()) {
-        r.error = file.lastError();
-        return r;
-    }
-    if (pendingLines > 0) {
-        QSqlQuery rest(db);
-        if (!rest.prepare(insertSql(pendingLines))) {
-            r.error = rest.lastError().text();
-            return r;
+        const int total = static_cast<int>(std::min<qint64>(fileLines, 1 << 30)) + 1;
+        lines = 0;
+        if (!Summaries::StandAside(db, error)
+            || !loadScratch(db, QStringLiteral("RestoreLines"), Table, rows, targets,
+                            [&](qint64 n) {
+                                lines = n;
+                                Wait::progress(static_cast<int>(n), total);
+                            },
+                            error)
+            || !plainExec(db, QStringLiteral("delete from RestoreLines where AutoIndex in (select AutoIndex from SaleDetail)"), error))
+            return false;
+        // Keys the file brings above the tills' next ones move those on first, so that no sale
+        // meanwhile takes one of them (PostgreSQL; SQLite's writers are serial).
+        if (pg && !plainExec(db,
+                             QStringLiteral("select setval(Q.seq,K.k) from (select pg_get_serial_sequence('saledetail','autoindex')::regclass as seq) Q,"
+                                            "(select max(AutoIndex) as k from RestoreLines) K where K.k>coalesce(pg_sequence_last_value(Q.seq),0)"),
+                             error))
+            return false;
+        QSqlQuery ins(db);
+        if (!ins.exec(QStringLiteral("insert into SaleDetail (%1) select %1 from RestoreLines where 1=1 on conflict (AutoIndex) do nothing")
+                          .arg(names.join(QLatin1Char(','))))) {
+            *error = ins.lastError().text();
+            return false;
         }
-        if (!flush(rest))
-            return r;
-    }
-    full.finish();
-    if (!RowCopy::ResetSequences(db, Table, &r.error))
-        return r;
-    if (!tx.commit()) {
-        r.error = tx.lastError();
+        inserted = ins.numRowsAffected();
+        if (!Summaries::AddLines(db, Table, QStringLiteral(" and S.AutoIndex in (select AutoIndex from RestoreLines)"), {}, 1, *mark, error))
+            return false;
+        if (!r.drawsKept) {
+            // An older file: its compounds' lines come back without their draws.
+            const auto n = Sql::scalar(db, QStringLiteral("select count(*) from RestoreLines R join DrugInfo D on D.Drug_ID=R.Drug_ID"
+                                                          " where D.IsHerbal=1"));
+            r.compoundLines = n ? n->toLongLong() : 0;
+        } else {
+            // The draws of the lines put back, under keys of their own (nothing names a draw), but
+            // for a line whose draws stayed when it went.
+            TableFile::Reader drawRows;
+            if (!drawRows.open(path, Draws)) {
+                *error = drawRows.lastError();
+                return false;
+            }
+            const QList<Target> drawTargets = targetsOf(db, Draws, drawRows, false);
+            const QString drawNames = namesOf(drawTargets).join(QLatin1Char(','));
+            if (!loadScratch(db, QStringLiteral("RestoreDraws"), Draws, drawRows, drawTargets, [](qint64) {}, error)
+                || !plainExec(db,
+                              QStringLiteral("insert into HerbalDrawInfo (%1) select %1 from RestoreDraws R where Sale_Index in"
+                                             " (select AutoIndex from RestoreLines) and not exists (select 1 from HerbalDrawInfo H"
+                                             " where H.Sale_Index=R.Sale_Index)")
+                                  .arg(drawNames),
+                              error)
+                || !plainExec(db, QStringLiteral("drop table RestoreDraws"), error))
+                return false;
+        }
+        Wait::progress(total, total);
+        return Summaries::StandBack(db, error) && plainExec(db, QStringLiteral("drop table RestoreLines"), error);
+    };
+    // Between two sales: the keys' sequence past every key, the tills' since included.
+    steps.under = [&](QString* error) { return RowCopy::ResetSequences(db, Table, error); };
+    const BulkWork::Result done = BulkWork::Run(db, Activity::Restore, steps);
+    if (!done.ok) {
+        r.error = done.error;
         return r;
     }
     r.inserted = inserted;

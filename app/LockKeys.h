@@ -11,6 +11,11 @@ namespace LockKey {
 // it then runs between two sales, so it can neither deadlock with one nor miss one's lines.
 // The sums' triggers take it as well (data/schema/80_summaries.sql spells the number).
 inline constexpr qint64 SaleTicket = 0x4B5449434B; // "KTICK"
+// Long writers of many rows beside the tills (a place renamed, a period cleaned up, sale lines
+// restored, the sums' mark moved): each holds it alone for its whole transaction, and what must
+// not run beside one (the fold, which reads the mark) holds it shared first. It comes before the
+// ticket lock, which such a writer takes only for its short final step.
+inline constexpr qint64 Bulk = 0x4B42554C4B; // "KBULK"
 // Claims of receipt-line keys (the receipt's second plus the line number).
 inline constexpr qint64 ReceiptKey = 0x4B52454354; // "KRECT"
 // Two-key form (class, storage row): tills adding to the same storage row test and insert

@@ -15,6 +15,8 @@ namespace RowCopy {
 namespace {
 
 constexpr qint64 ProgressEvery = 1024;
+// Rows a savepoint holds on PostgreSQL (a refused one sends its batch again row by row).
+constexpr size_t RowsPerBatch = 500;
 
 struct Target {
     int fileColumn;
@@ -143,20 +145,34 @@ Result CopyRows(const QSqlDatabase& db, const QString& table, TableFile::Reader&
     if (keyTarget >= 0)
         remove.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, targets.at(keyTarget).name));
 
-    const auto rowValue = [&rows, &columns](const QString& name) -> QVariant {
-        for (int i = 0; i < columns.size(); ++i) {
-            if (columns.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
-                return rows.value(i);
-        }
-        return {};
+    // A row as read from the file: every value, and its place there.
+    struct Row {
+        QVariantList values;
+        qint64 number = 0;
+    };
+    const auto rowValueOf = [&columns](const Row& row) {
+        return [&columns, &row](const QString& name) -> QVariant {
+            for (int i = 0; i < columns.size(); ++i) {
+                if (columns.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+                    return row.values.value(i);
+            }
+            return {};
+        };
+    };
+    const auto maskOf = [&](const Row& row) {
+        QByteArray mask(targets.size(), 0);
+        for (int t = 0; t < targets.size(); ++t)
+            mask[t] = row.values.at(targets.at(t).fileColumn).isNull() ? 0 : 1;
+        return mask;
     };
     // Binds the row's values (the renamed key in place of the file's when given) and inserts it.
-    const auto insertRow = [&](QSqlQuery& ins, const QByteArray& mask, const std::optional<QVariant>& newKey) {
+    const auto insertRow = [&](QSqlQuery& ins, const Row& row, const QByteArray& mask, const std::optional<QVariant>& newKey) {
+        const auto rowValue = rowValueOf(row);
         int pos = 0;
         for (int t = 0; t < targets.size(); ++t) {
             if (!mask.at(t))
                 continue;
-            QVariant v = rows.value(targets.at(t).fileColumn);
+            QVariant v = row.values.at(targets.at(t).fileColumn);
             if (options.convert)
                 v = options.convert(targets.at(t).name, v, rowValue);
             if (t == renameTarget && newKey)
@@ -165,87 +181,123 @@ Result CopyRows(const QSqlDatabase& db, const QString& table, TableFile::Reader&
         }
         return ins.exec();
     };
-    const qint64 total = rows.rowCount();
-    qint64 done = 0;
-    QByteArray mask(targets.size(), 0);
-    while (rows.next()) {
-        for (int t = 0; t < targets.size(); ++t)
-            mask[t] = rows.isNull(targets.at(t).fileColumn) ? 0 : 1;
-        // A row without a single value in a column the table has holds nothing to copy: it is
-        // refused, not inserted as a row of defaults.
-        const bool empty = !mask.contains('\1');
-        const std::shared_ptr<QSqlQuery> ins = empty ? nullptr : insertFor(mask);
-        bool ok = false;
+    const auto refused = [&](const Row& row, const QString& rowError, QString reason) {
+        if (reason.isEmpty())
+            reason = rowError.section(QLatin1Char('\n'), 0, 0);
+        ++r.refused;
+        ++r.reasons[reason];
+        if (options.rowRefused)
+            options.rowRefused(QStringLiteral("第%1行（%2=%3）：%4")
+                                   .arg(row.number)
+                                   .arg(columns.isEmpty() ? QString() : columns.first().name, row.values.value(0).toString(), rowError));
+        if (options.keepRefused)
+            options.keepRefused(row.values, reason);
+    };
+    // One row on its own (in a savepoint of its own where a refusal must not end the copy).
+    const auto copyOne = [&](const Row& row) {
+        const QByteArray mask = maskOf(row);
+        const std::shared_ptr<QSqlQuery> ins = insertFor(mask);
+        if (!ins) {
+            refused(row, QStringLiteral("cannot prepare the insert into ") + table, {});
+            return;
+        }
+        if (useSavepoints)
+            savepoint.exec(QStringLiteral("SAVEPOINT rowcopy"));
+        bool ok = true;
         QString rowError;
         QString reason;
-        if (empty) {
-            rowError = QStringLiteral("a row without values for ") + table;
-            reason = QString::fromUtf8(EmptyRowReason);
-        } else if (!ins) {
-            rowError = QStringLiteral("cannot prepare the insert into ") + table;
-            reason = rowError;
-        } else {
-            if (useSavepoints)
-                savepoint.exec(QStringLiteral("SAVEPOINT rowcopy"));
-            ok = true;
-            if (keyTarget >= 0 && mask.at(keyTarget)) {
-                remove.bindValue(0, forTarget(rows.value(targets.at(keyTarget).fileColumn), targets.at(keyTarget).type, pg));
-                ok = remove.exec();
-                if (!ok)
-                    rowError = remove.lastError().text();
-            }
-            if (ok) {
-                ok = insertRow(*ins, mask, std::nullopt);
-                if (!ok) {
-                    Sql::Error e = Sql::errorOf(*ins);
-                    // A duplicate clock key that nothing else names: the row takes a free key.
-                    if (e.isUnique() && renameTarget >= 0 && keyTarget < 0 && mask.at(renameTarget)) {
-                        if (const auto fresh = options.renameKey(rows.value(targets.at(renameTarget).fileColumn))) {
-                            if (useSavepoints)
-                                savepoint.exec(QStringLiteral("ROLLBACK TO SAVEPOINT rowcopy"));
-                            ok = insertRow(*ins, mask, fresh);
-                            if (ok)
-                                ++r.renamed;
-                            else
-                                e = Sql::errorOf(*ins);
-                        }
-                    }
-                    if (!ok) {
-                        rowError = e.text;
-                        reason = e.isUnique() ? QString::fromUtf8(DuplicateKeyReason) : e.text.section(QLatin1Char('\n'), 0, 0);
-                    }
-                }
-            }
-            if (useSavepoints) {
-                // Rolling back keeps the savepoint open: without its release every refused row
-                // would nest one level deeper, and the server holds a lock per level until the
-                // end (a large file of refused rows ran out of lock space and failed).
-                if (!ok)
-                    savepoint.exec(QStringLiteral("ROLLBACK TO SAVEPOINT rowcopy"));
-                savepoint.exec(QStringLiteral("RELEASE SAVEPOINT rowcopy"));
-            }
+        if (keyTarget >= 0 && mask.at(keyTarget)) {
+            remove.bindValue(0, forTarget(row.values.at(targets.at(keyTarget).fileColumn), targets.at(keyTarget).type, pg));
+            ok = remove.exec();
+            if (!ok)
+                rowError = remove.lastError().text();
         }
         if (ok) {
-            ++r.copied;
-        } else {
-            if (reason.isEmpty())
-                reason = rowError.section(QLatin1Char('\n'), 0, 0);
-            ++r.refused;
-            ++r.reasons[reason];
-            if (options.rowRefused)
-                options.rowRefused(rowError);
-            if (options.keepRefused) {
-                QVariantList all;
-                all.reserve(columns.size());
-                for (int i = 0; i < columns.size(); ++i)
-                    all << rows.value(i);
-                options.keepRefused(all, reason);
+            ok = insertRow(*ins, row, mask, std::nullopt);
+            if (!ok) {
+                Sql::Error e = Sql::errorOf(*ins);
+                // A duplicate clock key that nothing else names: the row takes a free key.
+                if (e.isUnique() && renameTarget >= 0 && keyTarget < 0 && mask.at(renameTarget)) {
+                    if (const auto fresh = options.renameKey(row.values.at(targets.at(renameTarget).fileColumn))) {
+                        if (useSavepoints)
+                            savepoint.exec(QStringLiteral("ROLLBACK TO SAVEPOINT rowcopy"));
+                        ok = insertRow(*ins, row, mask, fresh);
+                        if (ok)
+                            ++r.renamed;
+                        else
+                            e = Sql::errorOf(*ins);
+                    }
+                }
+                if (!ok) {
+                    rowError = e.text;
+                    reason = e.isUnique() ? QString::fromUtf8(DuplicateKeyReason) : e.text.section(QLatin1Char('\n'), 0, 0);
+                }
             }
+        }
+        if (useSavepoints) {
+            // Rolling back keeps the savepoint open: without its release every refused row
+            // would nest one level deeper, and the server holds a lock per level until the
+            // end (a large file of refused rows ran out of lock space and failed).
+            if (!ok)
+                savepoint.exec(QStringLiteral("ROLLBACK TO SAVEPOINT rowcopy"));
+            savepoint.exec(QStringLiteral("RELEASE SAVEPOINT rowcopy"));
+        }
+        if (ok)
+            ++r.copied;
+        else
+            refused(row, rowError, reason);
+    };
+    // Rows that replace none go in batches on PostgreSQL: a batch in one savepoint, again row by
+    // row when one of them is refused.
+    const bool batches = pg && keyTarget < 0;
+    std::vector<Row> batch;
+    const auto copyBatch = [&]() {
+        if (batch.empty())
+            return;
+        savepoint.exec(QStringLiteral("SAVEPOINT rowbatch"));
+        bool ok = true;
+        for (const Row& row : batch) {
+            const QByteArray mask = maskOf(row);
+            const std::shared_ptr<QSqlQuery> ins = insertFor(mask);
+            if (!ins || !insertRow(*ins, row, mask, std::nullopt)) {
+                ok = false;
+                break;
+            }
+        }
+        if (!ok)
+            savepoint.exec(QStringLiteral("ROLLBACK TO SAVEPOINT rowbatch"));
+        savepoint.exec(QStringLiteral("RELEASE SAVEPOINT rowbatch"));
+        if (ok)
+            r.copied += static_cast<qint64>(batch.size());
+        else
+            for (const Row& row : batch)
+                copyOne(row);
+        batch.clear();
+    };
+    const qint64 total = rows.rowCount();
+    qint64 done = 0;
+    while (rows.next()) {
+        Row row;
+        row.number = done + 1;
+        row.values.reserve(columns.size());
+        for (int i = 0; i < columns.size(); ++i)
+            row.values << rows.value(i);
+        // A row without a single value in a column the table has holds nothing to copy: it is
+        // refused, not inserted as a row of defaults.
+        if (!maskOf(row).contains('\1')) {
+            refused(row, QStringLiteral("a row without values for ") + table, QString::fromUtf8(EmptyRowReason));
+        } else if (batches) {
+            batch.push_back(std::move(row));
+            if (batch.size() >= RowsPerBatch)
+                copyBatch();
+        } else {
+            copyOne(row);
         }
         ++done;
         if (options.progress && done % ProgressEvery == 0)
             options.progress(done, total);
     }
+    copyBatch();
     if (!rows.lastError().isEmpty()) {
         r.ok = false;
         r.error = rows.lastError();

@@ -6,10 +6,12 @@
 // the column's default) and that the table still has: a column the current layout no longer
 // has is dropped from the rows, never a reason to lose a row. A row the table refuses, and a
 // row without any value to insert, is skipped and counted; the other rows go on. All rows of
-// one table are copied in one transaction; on PostgreSQL each row has a savepoint of its
-// own, so a refused row does not abort the rest, and the table's serial sequences are set
-// past the imported keys. Inside a transaction the caller opened, the table's rows go in a
-// savepoint of it.
+// one table are copied in one transaction; on PostgreSQL a refused row aborts what its
+// statement's transaction level did, so the rows go in batches, each in a savepoint, and a
+// batch with a refused row goes again row by row, each in a savepoint of its own (a savepoint per
+// row made the server keep memory for every row until the end: 921 MB for 100,000 sale lines);
+// the table's serial sequences are set past the imported keys. Inside a transaction the caller
+// opened, the table's rows go in a savepoint of it.
 #include "TableFile.h"
 
 #include <QMap>
@@ -28,7 +30,8 @@ struct Options {
     QString replaceKey;
     // Called now and then with the rows done and the rows in all.
     std::function<void(qint64 done, qint64 total)> progress;
-    // Called with the database's text for each refused row.
+    // Called for each refused row with its place in the file and its first value ("第12行
+    // （Stock_Index=…）") before the database's text.
     std::function<void(const QString& error)> rowRefused;
     // Called for each refused row with all of the file's values in the file's column order
     // (columns the table lacks included) and the reason, so that the row can be kept.

@@ -1,5 +1,7 @@
 #include "SchemaSource.h"
 
+#include "SumFamilies.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -84,6 +86,11 @@ QStringList statements(Engine engine)
 {
     QStringList out;
     for (const QString& s : rawStatements()) {
+        // The sums' triggers are made from their families' declarations.
+        if (s == QLatin1String("@GENERATED SUMS")) {
+            out << SumFamilies::TriggerStatements(engine);
+            continue;
+        }
         const QString t = translate(s, engine);
         if (!t.isEmpty())
             out << t;

@@ -116,6 +116,7 @@ bool Writer::open(const QString& path, const QString& table, const QList<Column>
     abort();
     m_error.clear();
     m_rows = 0;
+    m_inPart = false;
     m_path = path;
     m_partPath = path + QStringLiteral(".part");
     m_columns = static_cast<int>(columns.size());
@@ -134,15 +135,7 @@ bool Writer::open(const QString& path, const QString& table, const QList<Column>
     // The file gets its name only when complete, so it needs no journal of its own.
     if (!execSql(m_db, "PRAGMA journal_mode=OFF") || !execSql(m_db, "PRAGMA synchronous=OFF")
         || !execSql(m_db, "BEGIN")
-        || !execSql(m_db, "CREATE TABLE FileInfo (Key TEXT PRIMARY KEY, Value TEXT)")
-        || !execSql(m_db, "CREATE TABLE Columns (Pos INTEGER PRIMARY KEY, Name TEXT NOT NULL, DeclType TEXT)"))
-        return fail(sqliteError(m_db));
-
-    QStringList cols;
-    for (int i = 0; i < m_columns; ++i)
-        cols << QStringLiteral("c%1").arg(i);
-    const QByteArray createRows = QStringLiteral("CREATE TABLE Rows (%1)").arg(cols.join(QLatin1Char(','))).toUtf8();
-    if (!execSql(m_db, createRows.constData()))
+        || !execSql(m_db, "CREATE TABLE FileInfo (Key TEXT PRIMARY KEY, Value TEXT)"))
         return fail(sqliteError(m_db));
 
     sqlite3_stmt* st = nullptr;
@@ -159,12 +152,32 @@ bool Writer::open(const QString& path, const QString& table, const QList<Column>
         sqlite3_reset(st);
     }
     sqlite3_finalize(st);
-    st = nullptr;
     if (!ok)
         return fail(sqliteError(m_db));
+    return startRows(QStringLiteral("Columns"), QStringLiteral("Rows"), columns);
+}
 
-    if (sqlite3_prepare_v2(m_db, "INSERT INTO Columns (Pos, Name, DeclType) VALUES (?, ?, ?)", -1, &st, nullptr) != SQLITE_OK)
+bool Writer::startRows(const QString& columnsTable, const QString& rowsTable, const QList<Column>& columns)
+{
+    if (m_insert) {
+        sqlite3_finalize(m_insert);
+        m_insert = nullptr;
+    }
+    m_columns = static_cast<int>(columns.size());
+    QStringList cols;
+    for (int i = 0; i < m_columns; ++i)
+        cols << QStringLiteral("c%1").arg(i);
+    const QByteArray createColumns =
+        QStringLiteral("CREATE TABLE %1 (Pos INTEGER PRIMARY KEY, Name TEXT NOT NULL, DeclType TEXT)").arg(quoteIdentifier(columnsTable)).toUtf8();
+    const QByteArray createRows = QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdentifier(rowsTable), cols.join(QLatin1Char(','))).toUtf8();
+    if (!execSql(m_db, createColumns.constData()) || !execSql(m_db, createRows.constData()))
         return fail(sqliteError(m_db));
+
+    sqlite3_stmt* st = nullptr;
+    const QByteArray insertColumn = QStringLiteral("INSERT INTO %1 (Pos, Name, DeclType) VALUES (?, ?, ?)").arg(quoteIdentifier(columnsTable)).toUtf8();
+    if (sqlite3_prepare_v2(m_db, insertColumn.constData(), -1, &st, nullptr) != SQLITE_OK)
+        return fail(sqliteError(m_db));
+    bool ok = true;
     for (int i = 0; i < m_columns && ok; ++i) {
         ok = sqlite3_bind_int(st, 1, i) == SQLITE_OK && bindText(st, 2, columns.at(i).name)
             && bindText(st, 3, columns.at(i).declType) && sqlite3_step(st) == SQLITE_DONE;
@@ -177,10 +190,26 @@ bool Writer::open(const QString& path, const QString& table, const QList<Column>
     QStringList marks;
     for (int i = 0; i < m_columns; ++i)
         marks << QStringLiteral("?");
-    const QByteArray insert = QStringLiteral("INSERT INTO Rows VALUES (%1)").arg(marks.join(QLatin1Char(','))).toUtf8();
+    const QByteArray insert = QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(quoteIdentifier(rowsTable), marks.join(QLatin1Char(','))).toUtf8();
     if (sqlite3_prepare_v2(m_db, insert.constData(), -1, &m_insert, nullptr) != SQLITE_OK)
         return fail(sqliteError(m_db));
     return true;
+}
+
+bool Writer::addPart(const QString& table, const QList<Column>& columns)
+{
+    if (!m_db)
+        return false;
+    if (columns.isEmpty())
+        return fail(QStringLiteral("table without columns: ") + table);
+    sqlite3_stmt* st = nullptr;
+    const bool ok = sqlite3_prepare_v2(m_db, "INSERT INTO FileInfo (Key, Value) VALUES (?, '1')", -1, &st, nullptr) == SQLITE_OK
+                    && bindText(st, 1, QStringLiteral("Part:") + table) && sqlite3_step(st) == SQLITE_DONE;
+    sqlite3_finalize(st);
+    if (!ok)
+        return fail(sqliteError(m_db));
+    m_inPart = true;
+    return startRows(QStringLiteral("PartColumns_") + table, QStringLiteral("PartRows_") + table, columns);
 }
 
 bool Writer::addRow(const QVariantList& values)
@@ -194,7 +223,8 @@ bool Writer::addRow(const QVariantList& values)
     if (sqlite3_step(m_insert) != SQLITE_DONE)
         return fail(sqliteError(m_db));
     sqlite3_reset(m_insert);
-    ++m_rows;
+    if (!m_inPart)
+        ++m_rows;
     return true;
 }
 
@@ -252,10 +282,11 @@ void Reader::close()
     }
     m_columns.clear();
     m_table.clear();
+    m_parts.clear();
     m_rowCount = 0;
 }
 
-bool Reader::open(const QString& path)
+bool Reader::open(const QString& path, const QString& part)
 {
     close();
     m_error.clear();
@@ -285,12 +316,24 @@ bool Reader::open(const QString& path)
             format = value;
         else if (key == QLatin1String("Table"))
             m_table = value;
+        else if (key.startsWith(QLatin1String("Part:")))
+            m_parts << key.mid(5);
     }
     sqlite3_finalize(st);
     if (format != QLatin1String(FormatName))
         return failed(QStringLiteral("not a table file: ") + path);
+    QString columnsTable = QStringLiteral("Columns");
+    QString rowsTable = QStringLiteral("Rows");
+    if (!part.isEmpty()) {
+        if (!m_parts.contains(part))
+            return failed(QStringLiteral("no part %1 in %2").arg(part, path));
+        m_table = part;
+        columnsTable = QStringLiteral("PartColumns_") + part;
+        rowsTable = QStringLiteral("PartRows_") + part;
+    }
 
-    if (sqlite3_prepare_v2(m_db, "SELECT Name, DeclType FROM Columns ORDER BY Pos", -1, &st, nullptr) != SQLITE_OK)
+    const QByteArray readColumns = QStringLiteral("SELECT Name, DeclType FROM %1 ORDER BY Pos").arg(quoteIdentifier(columnsTable)).toUtf8();
+    if (sqlite3_prepare_v2(m_db, readColumns.constData(), -1, &st, nullptr) != SQLITE_OK)
         return failed(sqliteError(m_db));
     while (sqlite3_step(st) == SQLITE_ROW) {
         Column c;
@@ -300,14 +343,16 @@ bool Reader::open(const QString& path)
     }
     sqlite3_finalize(st);
 
-    if (sqlite3_prepare_v2(m_db, "SELECT count(*) FROM Rows", -1, &st, nullptr) != SQLITE_OK || sqlite3_step(st) != SQLITE_ROW) {
+    const QByteArray countRows = QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdentifier(rowsTable)).toUtf8();
+    if (sqlite3_prepare_v2(m_db, countRows.constData(), -1, &st, nullptr) != SQLITE_OK || sqlite3_step(st) != SQLITE_ROW) {
         sqlite3_finalize(st);
         return failed(sqliteError(m_db));
     }
     m_rowCount = sqlite3_column_int64(st, 0);
     sqlite3_finalize(st);
 
-    if (sqlite3_prepare_v2(m_db, "SELECT * FROM Rows ORDER BY rowid", -1, &m_rows, nullptr) != SQLITE_OK
+    const QByteArray readRows = QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(quoteIdentifier(rowsTable)).toUtf8();
+    if (sqlite3_prepare_v2(m_db, readRows.constData(), -1, &m_rows, nullptr) != SQLITE_OK
         || sqlite3_column_count(m_rows) != m_columns.size())
         return failed(QStringLiteral("damaged table file: ") + path);
     return true;

@@ -7,6 +7,8 @@
 //   Columns(Pos, Name, DeclType)   the columns in the source's order, with declared types
 //   Rows(c0, c1, ...)              one row per source row, columns without declared type,
 //                                  so integers, reals, texts, blobs and NULLs stay as they were
+// and, for rows of another table that travel with them (a sale line's herbal draws), a part:
+//   FileInfo "Part:<table>" = "1", PartColumns_<table> and PartRows_<table> as above
 // A file is written under a temporary name and renamed into place when complete, so a file
 // that carries its final name always holds the whole table.
 #include <QSqlDatabase>
@@ -47,6 +49,8 @@ public:
     bool open(const QString& path, const QString& table, const QList<Column>& columns);
     // Values in column order; date-times are stored in the database's text form.
     bool addRow(const QVariantList& values);
+    // Starts a part: the rows added from now on are the part's (table is one of the program's own).
+    bool addPart(const QString& table, const QList<Column>& columns);
     // Completes the file and gives it its name.
     bool commit();
     void abort();
@@ -55,6 +59,7 @@ public:
 
 private:
     bool fail(const QString& text);
+    bool startRows(const QString& columnsTable, const QString& rowsTable, const QList<Column>& columns);
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_insert = nullptr;
     QString m_path;
@@ -62,6 +67,7 @@ private:
     QString m_error;
     int m_columns = 0;
     qint64 m_rows = 0;
+    bool m_inPart = false;
 };
 
 class Reader {
@@ -71,9 +77,12 @@ public:
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
-    bool open(const QString& path);
+    // Opens the file's table, or with `part` the rows of that part (false when the file has none).
+    bool open(const QString& path, const QString& part = {});
     void close();
     QString table() const { return m_table; }
+    // The parts the file holds.
+    const QStringList& parts() const { return m_parts; }
     const QList<Column>& columns() const { return m_columns; }
     qint64 rowCount() const { return m_rowCount; }
 
@@ -89,6 +98,7 @@ private:
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_rows = nullptr;
     QString m_table;
+    QStringList m_parts;
     QList<Column> m_columns;
     qint64 m_rowCount = 0;
     QString m_error;

@@ -71,7 +71,10 @@ int main(int argc, char** argv)
         if (!Sql::exec(DM().db(), QStringLiteral("delete from SaleDetail where ") + inMonth, monthBinds))
             return false;
         t.start();
-        const SaleLinesRestore r = RestoreSaleLines(DM().db(), path);
+        // Long work the user waits for, as the screen runs it.
+        const SaleLinesRestore r = [&] {
+            return RestoreSaleLines(DM().db(), path);
+        }();
         BenchGen::printFigure(QStringLiteral("restore it into the emptied period (%1 lines)").arg(r.inserted), double(t.nsecsElapsed()) / 1e6, 20000);
         if (r.outcome != SaleLinesRestore::Outcome::Done || lines(monthStart, monthEnd) != month) {
             std::fprintf(stderr, "restore: %s\n", qPrintable(r.error));

@@ -4,6 +4,7 @@
 #include "PageHost.h"
 #include "Msg.h"
 #include "PageParts.h"
+#include "Wait.h"
 
 #include <QDateEdit>
 #include <QGroupBox>
@@ -202,7 +203,9 @@ void CleanupSheet::deleteClick()
     PeriodCleanup::DeleteResult r;
     {
         PageHost::Busy busy(m_main);
-        r = PeriodCleanup::DeletePeriod(db, m_page, first, last);
+        const PeriodCleanup::SubPage page = m_page;
+        r = Wait::run(db, [db, page, first, last] { return PeriodCleanup::DeletePeriod(db, page, first, last); },
+                      {QStringLiteral("正在删除数据…"), false});
     }
     if (!r.ok) {
         qWarning("clean-up delete failed: %s", qPrintable(r.error.text));

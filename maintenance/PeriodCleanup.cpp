@@ -1,12 +1,15 @@
 #include "PeriodCleanup.h"
 
+#include "BulkWork.h"
 #include "ClockKey.h"
 #include "DataModule.h"
 #include "LockKeys.h"
 #include "Money.h"
 #include "Summaries.h"
+#include "Wait.h"
 
 #include <cmath>
+#include <functional>
 
 namespace PeriodCleanup {
 namespace {
@@ -164,6 +167,82 @@ DeleteResult inTransaction(const QSqlDatabase& db, Work work)
     return r;
 }
 
+// The months of [start, end), each cut to it.
+std::vector<std::pair<QDateTime, QDateTime>> months(const QDateTime& start, const QDateTime& end)
+{
+    std::vector<std::pair<QDateTime, QDateTime>> out;
+    for (QDateTime a = start; a < end;) {
+        const QDateTime next(QDate(a.date().year(), a.date().month(), 1).addMonths(1), QTime(0, 0));
+        out.emplace_back(a, std::min(next, end));
+        a = out.back().second;
+    }
+    return out;
+}
+
+// Sale lines of a period go a month at a time (the progress shows the months), after their sums
+// (the rows of the days, months and years the sums hold whole, the rest line by line; nothing
+// rebuilt): only the lines that were there when the clean-up began go, so a sale dated back into
+// the period meanwhile stays with its sums.
+bool deleteSaleLines(const QSqlDatabase& db, const SubPage& page, const Sql::Period& period, DeleteResult& r)
+{
+    const QString table = page.table;
+    QString error;
+    const auto mark = Summaries::Mark(db, &error);
+    const auto last = Sql::scalar(db, QStringLiteral("SELECT max(AutoIndex) FROM %1").arg(table), {}, &r.error);
+    if (!mark || !last || !Summaries::StandAside(db, &error)) {
+        r.error.text = r.error.text.isEmpty() ? error : r.error.text;
+        return false;
+    }
+    const QVariant lastKey = last->isNull() ? QVariant(0) : *last;
+    const auto parts = months(period.start, period.end);
+    int done = 0;
+    Wait::progress(done, static_cast<int>(parts.size()) + 1);
+    if (!Summaries::TakeBackPeriod(db, table, period.start, period.end, lastKey, *mark, &error)) {
+        r.error.text = error;
+        return false;
+    }
+    for (const auto& [a, b] : parts) {
+        Wait::progress(++done, static_cast<int>(parts.size()) + 1);
+        const Sql::Binds binds{{QStringLiteral(":a"), DbValue::dateTimeText(a)}, {QStringLiteral(":b"), DbValue::dateTimeText(b)},
+                               {QStringLiteral(":last"), lastKey}};
+        if (page.kind == Kind::Sales
+            && !deleteHerbalDraws(db, QStringLiteral("SaleTime>=:a AND SaleTime<:b AND Sale_Index<=:last"), binds, r))
+            return false;
+        const auto n = Sql::execCount(db, QStringLiteral("DELETE FROM %1 WHERE SaleTime>=:a AND SaleTime<:b AND AutoIndex<=:last").arg(table),
+                                      binds, &r.error);
+        if (!n)
+            return false;
+        r.deleted += *n;
+    }
+    return Summaries::StandBack(db, &r.error.text);
+}
+
+// A period's clean-up beside the tills (BulkWork): its rows are deleted outside the settlements'
+// lock, which it takes only to end.
+DeleteResult bulkDelete(const QSqlDatabase& db, const std::function<bool(DeleteResult&)>& work)
+{
+    DeleteResult r;
+    BulkWork::Steps steps;
+    steps.outside = [&](QString* error) {
+        r = DeleteResult{};
+        if (work(r))
+            return true;
+        *error = r.error.text;
+        return false;
+    };
+    steps.under = [](QString*) { return true; };
+    const BulkWork::Result done = BulkWork::Run(db, Activity::CleanUp, steps);
+    if (!done.ok) {
+        r.ok = false;
+        r.deleted = 0;
+        r.kept = 0;
+        if (r.error.kind == Sql::Error::None)
+            r.error.kind = done.busy ? Sql::Error::Busy : Sql::Error::Other;
+        r.error.text = done.error;
+    }
+    return r;
+}
+
 } // namespace
 
 const std::vector<SubPage>& SubPages()
@@ -233,27 +312,18 @@ std::optional<qint64> CountPeriod(const QSqlDatabase& db, const SubPage& page, c
 
 DeleteResult DeletePeriod(const QSqlDatabase& db, const SubPage& page, const QDate& first, const QDate& last)
 {
-    return inTransaction(db, [&]() {
-        if (page.kind == Kind::Receipts)
-            return deleteReceipts(db, periodOf(QStringLiteral("StockInfo.StockDate")), dayRange(first, last));
-        DeleteResult r;
-        // Sale lines go by the period at once: their sums are built again for its years afterwards
-        // instead of being taken back line by line.
-        const bool lines = page.kind == Kind::Sales || page.kind == Kind::PartSales;
-        Summaries::BulkChange bulk(db);
-        if (lines && !bulk.begin(&r.error.text)) {
-            r.ok = false;
-            r.error.kind = Sql::Error::Other;
-            return r;
+    const Sql::Period period = Sql::Period::days(first, last);
+    return bulkDelete(db, [&](DeleteResult& r) {
+        if (page.kind == Kind::Receipts) {
+            r = deleteReceipts(db, periodOf(QStringLiteral("StockInfo.StockDate")), dayRange(first, last));
+            return r.ok;
         }
+        if (page.kind == Kind::Sales || page.kind == Kind::PartSales)
+            return deleteSaleLines(db, page, period, r);
         const auto n = Sql::execCount(db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(page.table, periodOf(page.dateColumn)),
                                       dayRange(first, last), &r.error);
-        r.ok = n.has_value() && (page.kind != Kind::Sales || deleteHerbalDraws(db, periodOf(QStringLiteral("SaleTime")), dayRange(first, last), r))
-               && (!lines || bulk.finish(first, last, &r.error.text));
-        if (!r.ok && r.error.kind == Sql::Error::None)
-            r.error.kind = Sql::Error::Other;
         r.deleted = n.value_or(0);
-        return r;
+        return n.has_value();
     });
 }
 

@@ -8,6 +8,7 @@
 #include "Password.h"
 #include "RowCopy.h"
 #include "Schema.h"
+#include "SumFamilies.h"
 #include "Summaries.h"
 #include "Sql.h"
 #include "TableFile.h"
@@ -496,6 +497,22 @@ ImportResult TempToPromote(const QSqlDatabase& target, const QString& workFolder
     QString sumsError;
     if (!tx.begin() || !sums.begin(&sumsError))
         return failed({}, tx.active() ? sumsError : tx.lastError());
+    // On PostgreSQL the sums' triggers are off for the copy: standing aside they still kept
+    // every line copied until the end (with a savepoint per row a server process grew to
+    // 13 GB for a busy store's lines).
+    const bool pg = Dialect::of(target).isPostgres();
+    const auto sumTriggers = [&](bool on) {
+        for (const auto& [table, trigger] : SumFamilies::TriggerNames(Engine::PostgreSQL)) {
+            QSqlQuery q(target);
+            if (!q.exec(QStringLiteral("alter table %1 %2 trigger %3").arg(table, on ? QStringLiteral("enable") : QStringLiteral("disable"), trigger))) {
+                sumsError = q.lastError().text();
+                return false;
+            }
+        }
+        return true;
+    };
+    if (pg && !sumTriggers(false))
+        return failed({}, sumsError);
     for (const QString& table : PromoteTables()) {
         if (!exported->contains(table, Qt::CaseInsensitive))
             continue; // the older database did not have this table
@@ -541,6 +558,16 @@ ImportResult TempToPromote(const QSqlDatabase& target, const QString& workFolder
                 o.renameKey = [&freeKeys](const QVariant& v) { return (*freeKeys)(v); };
             }
             copied = RowCopy::CopyRows(target, table, reader, o);
+            // The planner's figures of the table as copied, inside the transaction: a retry
+            // after a killed import found the table recorded as empty and looked up each storage
+            // row's batch through the wrong index (17 minutes instead of one).
+            if (copied.ok && pg) {
+                QSqlQuery analyze(target);
+                if (!analyze.exec(QStringLiteral("analyze ") + table)) {
+                    copied.ok = false;
+                    copied.error = analyze.lastError().text();
+                }
+            }
             // A refused row that cannot be kept is a row lost: the table counts as failed.
             if (copied.ok && kept && keptError.isEmpty() && !kept->commit())
                 keptError = kept->lastError();
@@ -575,7 +602,11 @@ ImportResult TempToPromote(const QSqlDatabase& target, const QString& workFolder
     if (!r.ok)
         return r;
     QString error;
-    if ((options.serverCorrections && !ApplyServerCorrections(target, &error)) || !sums.finish(std::nullopt, std::nullopt, &error))
+    if (options.serverCorrections && !ApplyServerCorrections(target, &error))
+        return failed({}, error);
+    if (pg && !sumTriggers(true))
+        return failed({}, sumsError);
+    if (!sums.finish(std::nullopt, std::nullopt, &error))
         return failed({}, error);
     if (!tx.commit())
         return failed({}, tx.lastError());

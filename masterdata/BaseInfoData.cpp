@@ -1,6 +1,7 @@
 #include "BaseInfoData.h"
 #include "MasterdataUtil.h"
 
+#include "app/BulkWork.h"
 #include "app/ClockKey.h"
 #include "app/Common.h"
 #include "app/DataModule.h"
@@ -9,6 +10,7 @@
 #include "app/PinyinCodes.h"
 #include "app/Sql.h"
 #include "app/Summaries.h"
+#include "app/Wait.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -472,54 +474,180 @@ DataResult PlaceAdd(const QSqlDatabase& db, const QString& nameIn, const QString
     return DataResult::Ok;
 }
 
+namespace {
+
+// The place columns of records that no sale writes or takes once written; a place renamed
+// carries them outside the settlements' lock (auto: the key column of rows tills write, whose
+// rows written meanwhile the final step finds by it).
+struct Carried {
+    const char* table;
+    const char* column;
+    const char* autoKey;
+};
+const Carried History[] = {
+    {"SaleDetail", "Cabinet", "AutoIndex"}, {"HerbalDrawInfo", "Cabinet", "AutoIndex"}, {"StockInfo", "Cabinet", nullptr},
+    {"InferiorStockInfo", "Cabinet", nullptr}, {"CabinetChangeInfo", "Cabinet1", nullptr}, {"CabinetChangeInfo", "Cabinet2", nullptr},
+    {"StockOutInfo", "Cabinet", nullptr}, {"DestroyInfo", "Cabinet", nullptr}, {"PackOpenInfo", "Cabinet", nullptr},
+    {"ReturnDrug", "Cabinet", nullptr},
+};
+// The rows tills take or read as they sell: carried between two sales.
+const Carried Live[] = {
+    {"OperCabinet", "Cabinet_Name", nullptr}, {"StorageInfo", "Cabinet", nullptr}, {"PartStorageInfo", "Cabinet", nullptr},
+    {"SaleTemp", "Cabinet", nullptr},
+};
+
+QString carry(const Carried& c, const QString& more = {})
+{
+    return QStringLiteral("update %1 set %2=:n where %2=:o").arg(QLatin1String(c.table), QLatin1String(c.column)) + more;
+}
+
+} // namespace
+
 DataResult PlaceRename(const QSqlDatabase& db, const QVariant& id, const QString& nameIn, const QString& ctype,
                        std::optional<int> isCabinet)
 {
     const QString name = rtrim(nameIn);
     if (!id.isValid() || name.isEmpty())
         return DataResult::Failed;
-    Transaction t(db);
-    // Between two sales: the place's stock rows, sale lines and sums all change at once.
-    if (!t.begin() || !ClockKey::hold(db, LockKey::SaleTicket))
-        return DataResult::Failed;
-    // The old name as the database holds it now, not as a list showed it earlier.
-    const auto read = textByKey(db, QStringLiteral("select Name from Cabinet where Cabinet_ID = :id"), id);
-    if (!read)
-        return DataResult::Failed;
-    const QString oldName = *read;
-    const auto taken = hasRow(db, QStringLiteral("select 1 from Cabinet where Name = :n and Cabinet_ID <> :id"),
-                              {{QStringLiteral(":n"), name}, {QStringLiteral(":id"), id}});
-    if (!taken)
-        return DataResult::Failed;
-    if (*taken)
-        return DataResult::Duplicate;
-    Binds b = {{QStringLiteral(":Name"), name}, {QStringLiteral(":CType"), ctype}, {QStringLiteral(":Cabinet_ID"), id}};
-    QString sql = QStringLiteral("update Cabinet Set Name=:Name,CType=:CType");
-    if (isCabinet) {
-        sql += QStringLiteral(" , isCabinet=:isCabinet");
-        b.push_back({QStringLiteral(":isCabinet"), *isCabinet ? 1 : 0});
-    }
-    sql += QStringLiteral(" where Cabinet_ID = :Cabinet_ID");
-    QSqlQuery q(db);
-    if (!Sql::run(q, sql, b))
-        return DataResult::Failed;
-    if (name != oldName) {
-        static const char* const carry[][2] = {
-            {"OperCabinet", "Cabinet_Name"}, {"StorageInfo", "Cabinet"},       {"StockInfo", "Cabinet"},
-            {"SaleDetail", "Cabinet"},       {"InferiorStockInfo", "Cabinet"}, {"CabinetChangeInfo", "Cabinet1"},
-            {"CabinetChangeInfo", "Cabinet2"}, {"PartStorageInfo", "Cabinet"}, {"StockOutInfo", "Cabinet"},
-            {"DestroyInfo", "Cabinet"},      {"PackOpenInfo", "Cabinet"},      {"ReturnDrug", "Cabinet"},
-            {"SaleTemp", "Cabinet"},         {"HerbalDrawInfo", "Cabinet"},
-        };
-        for (const auto& tc : carry) {
-            const QString s = QStringLiteral("update %1 Set %2=:Name where %2 =:Name1").arg(QLatin1String(tc[0]), QLatin1String(tc[1]));
-            if (!Sql::run(q, s, {{QStringLiteral(":Name"), name}, {QStringLiteral(":Name1"), oldName}}))
-                return DataResult::Failed;
+    DataResult result = DataResult::Failed;
+    QString oldName;
+    QDateTime mark;
+    std::vector<QVariant> lastKeys; // of History, where it has an auto key
+    const Binds names = {{QStringLiteral(":n"), name}, {QStringLiteral(":o"), QString()}};
+    const auto named = [&] {
+        Binds b = names;
+        b[1].second = oldName;
+        return b;
+    };
+    // The old name as the database holds it now, not as a list showed it earlier; the new one
+    // taken by no other place.
+    const auto readNames = [&](QString* error) {
+        const auto read = textByKey(db, QStringLiteral("select Name from Cabinet where Cabinet_ID = :id"), id);
+        const auto taken = hasRow(db, QStringLiteral("select 1 from Cabinet where Name = :n and Cabinet_ID <> :id"),
+                                  {{QStringLiteral(":n"), name}, {QStringLiteral(":id"), id}});
+        if (!read || !taken) {
+            *error = QStringLiteral("cannot read the places");
+            return false;
         }
-        if (!Summaries::RenamePlace(db, oldName, name))
-            return DataResult::Failed;
-    }
-    return t.commit() ? DataResult::Ok : DataResult::Failed;
+        if (*taken) {
+            result = DataResult::Duplicate;
+            *error = QStringLiteral("name taken");
+            return false;
+        }
+        oldName = *read;
+        return true;
+    };
+    BulkWork::Steps steps;
+    // The sums and the records' rows first, beside the tills.
+    steps.outside = [&](QString* error) {
+        if (!readNames(error))
+            return false;
+        if (name == oldName)
+            return true;
+        QString markError;
+        const auto m = Summaries::Mark(db, &markError);
+        if (!m) {
+            *error = markError;
+            return false;
+        }
+        mark = *m;
+        lastKeys.clear();
+        const int parts = static_cast<int>(std::size(History)) + 1;
+        Wait::progress(0, parts);
+        Sql::Error err;
+        // The last line whose sums moved with the place's: the lines up to it go too.
+        const auto lastLine = Summaries::RenamePlaceBeside(db, oldName, name, &err);
+        if (!lastLine) {
+            *error = err.text;
+            return false;
+        }
+        int done = 1;
+        for (const Carried& c : History) {
+            Wait::progress(done++, parts);
+            QVariant last;
+            if (QLatin1String(c.table) == QLatin1String("SaleDetail")) {
+                last = *lastLine;
+            } else if (c.autoKey) {
+                const auto k = Sql::scalar(db, QStringLiteral("select max(%1) from %2").arg(QLatin1String(c.autoKey), QLatin1String(c.table)));
+                if (!k) {
+                    *error = QStringLiteral("cannot read %1").arg(QLatin1String(c.table));
+                    return false;
+                }
+                last = k->isNull() ? QVariant(0) : *k;
+            }
+            lastKeys.push_back(last);
+            Binds b = named();
+            if (c.autoKey)
+                b.emplace_back(QStringLiteral(":k"), last);
+            if (!Sql::exec(db, carry(c, c.autoKey ? QStringLiteral(" and %1<=:k").arg(QLatin1String(c.autoKey)) : QString()), b, &err)) {
+                *error = err.text;
+                return false;
+            }
+        }
+        Wait::progress(parts, parts);
+        return true;
+    };
+    // Between two sales: the place, the rows tills take, and what was written under the old name
+    // meanwhile (a sale's lines with their sums, a receipt, a stock out).
+    steps.under = [&](QString* error) {
+        const QString before = oldName;
+        if (!readNames(error))
+            return false;
+        if (oldName != before) {
+            *error = QStringLiteral("the place was renamed meanwhile");
+            return false;
+        }
+        Binds b = {{QStringLiteral(":Name"), name}, {QStringLiteral(":CType"), ctype}, {QStringLiteral(":Cabinet_ID"), id}};
+        QString sql = QStringLiteral("update Cabinet Set Name=:Name,CType=:CType");
+        if (isCabinet) {
+            sql += QStringLiteral(" , isCabinet=:isCabinet");
+            b.push_back({QStringLiteral(":isCabinet"), *isCabinet ? 1 : 0});
+        }
+        sql += QStringLiteral(" where Cabinet_ID = :Cabinet_ID");
+        Sql::Error err;
+        if (!Sql::exec(db, sql, b, &err)) {
+            *error = err.text;
+            return false;
+        }
+        if (name == oldName)
+            return true;
+        // The sums of the lines written meanwhile leave the old name's rows, the rows passed
+        // over follow the place, and the lines with their sums after them.
+        Binds lines = named();
+        lines.emplace_back(QStringLiteral(":k"), lastKeys.front());
+        const QString meanwhile = QStringLiteral(" and S.AutoIndex>:k and S.Cabinet=%1");
+        if (!Summaries::AddLines(db, QStringLiteral("SaleDetail"), meanwhile.arg(QStringLiteral(":o")), lines, -1, mark, error)
+            || !Summaries::RenamePlaceRest(db, oldName, name, &err)) {
+            if (error->isEmpty())
+                *error = err.text;
+            return false;
+        }
+        for (const Carried& c : Live)
+            if (!Sql::exec(db, carry(c), named(), &err)) {
+                *error = err.text;
+                return false;
+            }
+        for (size_t i = 0; i < std::size(History); ++i) {
+            const Carried& c = History[i];
+            Binds k = named();
+            QString more;
+            if (c.autoKey) {
+                k.emplace_back(QStringLiteral(":k"), lastKeys[i]);
+                more = QStringLiteral(" and %1>:k").arg(QLatin1String(c.autoKey));
+            }
+            if (!Sql::exec(db, carry(c, more), k, &err)) {
+                *error = err.text;
+                return false;
+            }
+        }
+        return Summaries::AddLines(db, QStringLiteral("SaleDetail"), meanwhile.arg(QStringLiteral(":n")), lines, 1, mark, error);
+    };
+    const BulkWork::Result done = BulkWork::Run(db, Activity::Rename, steps);
+    if (done.ok)
+        return DataResult::Ok;
+    if (result != DataResult::Duplicate)
+        qWarning("place not renamed: %s", qPrintable(done.error));
+    return result;
 }
 
 DataResult PlaceDelete(const QSqlDatabase& db, const QVariant& id)

@@ -4,6 +4,7 @@
 #include "BaseInfoData.h"
 
 #include "app/DataModule.h"
+#include "app/Wait.h"
 #include "app/ui/Named.h"
 #include "app/ui/RegisterPage.h"
 
@@ -69,8 +70,13 @@ QWidget* TfrmBaseInfo::buildPlacePage()
         const int kind = (m_placeKinds && rbCounter->isChecked()) ? 0 : 1;
         switch (a) {
         case RegisterPage::Action::Add: return outcomeOf(PlaceAdd(DM().db(), name, ctype, kind));
-        case RegisterPage::Action::Modify:
-            return outcomeOf(PlaceRename(DM().db(), key, name, ctype, m_placeKinds ? std::optional<int>(kind) : std::nullopt));
+        case RegisterPage::Action::Modify: {
+            // Every record of the place follows its name: long work at a store's size.
+            const QSqlDatabase db = DM().db();
+            const std::optional<int> placeKind = m_placeKinds ? std::optional<int>(kind) : std::nullopt;
+            return outcomeOf(Wait::run(db, [db, key, name, ctype, placeKind] { return PlaceRename(db, key, name, ctype, placeKind); },
+                                       {QStringLiteral("正在修改货柜名称…"), false}));
+        }
         case RegisterPage::Action::Delete: return outcomeOf(PlaceDelete(DM().db(), key));
         }
         return outcomeOf(DataResult::Failed);

@@ -1,5 +1,6 @@
 #include "DrugPartData.h"
 
+#include "app/BulkWork.h"
 #include "app/ClockKey.h"
 #include "app/DataModule.h"
 #include "app/LockKeys.h"
@@ -17,10 +18,11 @@ Sql::Binds splitBinds(int drugId, const SplitFields& f, double amount)
 }
 
 // A split setting counts its part's sold lines in packs in the day sums per person, which its
-// change rebuilds from the lines: it waits for the sale in progress, and the next waits for it.
+// change rebuilds from the lines: it waits for a long writer of old lines and their sums, and for
+// the sale in progress, and the next waits for it.
 bool beginBetweenSales(const QSqlDatabase& db, Transaction& t)
 {
-    return t.begin() && ClockKey::hold(db, LockKey::SaleTicket);
+    return t.begin() && BulkWork::holdShared(db) && ClockKey::hold(db, LockKey::SaleTicket);
 }
 
 } // namespace

@@ -20,9 +20,12 @@
 #include "Notice.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QSqlQuery>
 #include <QTimer>
 #include <QVariant>
+
+#include <algorithm>
 
 namespace {
 
@@ -85,6 +88,25 @@ void clearExhaustedStock(int tried)
         });
 }
 
+// A workstation that stays logged in across midnight folds the new day's sums as a login would
+// (shortly after, so that every report of the day reads the same sums whoever logged in when).
+void foldAfterMidnight()
+{
+    static QTimer* timer = [] {
+        auto* t = new QTimer(QCoreApplication::instance());
+        t->setSingleShot(true);
+        QObject::connect(t, &QTimer::timeout, [] {
+            if (DM().connected())
+                clearExhaustedStock(0);
+            foldAfterMidnight();
+        });
+        return t;
+    }();
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime next(now.date().addDays(1), QTime(0, 0, 30));
+    timer->start(static_cast<int>(std::clamp<qint64>(now.msecsTo(next), 1000, 86400000)));
+}
+
 } // namespace
 
 // Registers this folder's screens and hooks with the shell.
@@ -124,6 +146,7 @@ void register_sales_screens()
     });
     reg.setHook(QStringLiteral("ClearExhaustedStock"), [](const QVariant&) {
         clearExhaustedStock(0);
+        foldAfterMidnight();
         return QVariant();
     });
     // Ctrl+W / Ctrl+Q / Ctrl+E routed by the main window while the sale screen is shown.

@@ -1,5 +1,6 @@
 #include "sales/SaleData.h"
 
+#include "app/BulkWork.h"
 #include "app/ClockKey.h"
 #include "app/DataModule.h"
 #include "app/DrugSearch.h"
@@ -571,7 +572,9 @@ bool DeleteEmptyStorageRows(const QSqlDatabase& db, Sql::Error* error)
         }
         return false;
     }
-    if (!ClockKey::hold(db, LockKey::SaleTicket, error) || !RemoveExhaustedStorage(db, ExhaustedRows::NotPositive, error))
+    // After a long writer (a clean-up deleting emptied rows of its own), then between two sales.
+    if (!BulkWork::holdShared(db, error) || !ClockKey::hold(db, LockKey::SaleTicket, error)
+        || !RemoveExhaustedStorage(db, ExhaustedRows::NotPositive, error))
         return false;
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("delete from PartStorageInfo where ") + Money::sqlExhausted(QStringLiteral("StockAmount")))) {

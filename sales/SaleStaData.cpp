@@ -3,17 +3,21 @@
 #include "app/DataModule.h"
 #include "app/Money.h"
 #include "app/Summaries.h"
+#include "sales/SaleStaKit.h"
 #include "sales/SaleTypes.h"
 
 #include <QSqlRecord>
+
+using namespace SaleStaKit;
 
 namespace {
 
 // Where a statement's lines come from: whole packs, or opened-pack parts in packs. The drug
 // dictionary is joined only where the statement shows or filters by its columns. The dictionary
 // keeps a drug with sale lines, but an older database, a restore or an import may hold lines of a
-// drug it no longer has: a list of lines shows them with the drug's names empty (every line's
-// figures are in the day sums), while a list by drug has no row for them (keptLines false).
+// drug it no longer has: a list of lines shows them with the drug's names empty (keptLines), a
+// list by drug a row named as gone; every page counts them (only a filter on the dictionary's
+// columns leaves them out).
 // An opened-pack line counts only while its split setting exists (its packs come from it).
 struct SaleSource {
     enum Tables { WholeLines, PartLines, BothMerged } tables;
@@ -66,59 +70,18 @@ const SaleSource Whole{SaleSource::WholeLines};
 const SaleSource Parts{SaleSource::PartLines};
 const SaleSource Merged{SaleSource::BothMerged};
 
-// Line sums on the line's own prices (parts: per part and in parts).
+// Line sums on the line's own prices (parts: per part and in parts), as the sums add them up.
 const QString& SaleSumExpr = LineSums::Sale;
 const QString& ProfitExpr = LineSums::Profit;
 // The discount given: (list price - price sold) x quantity x doses; a line without a stored
 // list price counts as sold at list price.
-const QString DiscountExpr = QStringLiteral("(coalesce(S.OutPrice1,S.OutPrice)-S.OutPrice)*S.SaleOnce*S.SaleAmount");
-// The same for sums, 0.0 for the lines sold at list price.
 const QString& DiscountSumExpr = LineSums::Discount;
 
-// The period of a filter: its days, or its moments when both are given.
-std::pair<QDateTime, QDateTime> periodOf(const SaleStaFilter& f)
+// The name a row by drug shows for a drug gone from the dictionary since it sold (its number
+// beside it): its lines stay in every figure.
+QString goneName(const Dialect& d, const QString& id)
 {
-    if (f.startAt.isValid() && f.endBefore.isValid())
-        return {f.startAt, f.endBefore};
-    const Sql::Period days = Sql::Period::days(f.from, f.to);
-    return {days.start, days.end};
-}
-
-// Conditions with their values; every value gets a name of its own, so the arms of a union
-// can repeat a condition.
-class Conds {
-public:
-    explicit Conds(Sql::Binds& b) : m_b(b) {}
-    void add(const QString& expr, const QString& op, const QVariant& v)
-    {
-        const QString name = QStringLiteral(":p%1").arg(m_b.size());
-        m_b.emplace_back(name, v);
-        m_text += QStringLiteral(" and ") + expr + op + name;
-    }
-    void eq(const QString& expr, const QVariant& v) { add(expr, QStringLiteral("="), v); }
-    // The half-open period.
-    void period(const QString& column, const SaleStaFilter& f)
-    {
-        const auto [start, end] = periodOf(f);
-        add(column, QStringLiteral(">="), DbValue::dateTimeText(start));
-        add(column, QStringLiteral("<"), DbValue::dateTimeText(end));
-    }
-    void piece(const QString& column, const Summaries::Piece& p) { m_text += QStringLiteral(" and ") + Summaries::Within(column, p, m_b); }
-    QString text() const { return m_text; }
-
-private:
-    Sql::Binds& m_b;
-    QString m_text;
-};
-
-// The operator a statement is restricted to: the filter's with A2, else always the own one.
-std::optional<QString> operatorOf(const SaleStaFilter& f)
-{
-    if (!f.allSales)
-        return f.ownOper;
-    if (f.oper.isEmpty())
-        return std::nullopt;
-    return f.oper;
+    return d.concat({QStringLiteral("'已删除('"), QStringLiteral("cast(%1 as text)").arg(id), QStringLiteral("')'")});
 }
 
 // Whether the filters test columns of the drug dictionary.
@@ -163,24 +126,6 @@ QString saleConditions(const SaleSource& src, const SaleStaFilter& f, const QStr
     c.period(timeColumn, f);
     lineFilters(c, src, f, operColumn);
     return c.text();
-}
-
-// The sale line tables, for the look at the lines of a month or year beyond the period.
-const std::vector<Summaries::LineTable> SaleLineTables{{QStringLiteral("SaleDetail"), QStringLiteral("SaleTime")},
-                                                       {QStringLiteral("PartSaleDetail"), QStringLiteral("SaleTime")}};
-
-// The pieces of the filter's period; one piece of lines when the split fails (the lines alone
-// give the same figures, only slower).
-std::vector<Summaries::Piece> piecesOf(const QSqlDatabase& db, const SaleStaFilter& f, Summaries::Grain grain,
-                                       const std::vector<Summaries::LineTable>& tables)
-{
-    const auto [start, end] = periodOf(f);
-    if (!f.fromLines) {
-        auto pieces = Summaries::Split(db, start, end, grain, tables);
-        if (pieces && !pieces->empty())
-            return *pieces;
-    }
-    return {{Summaries::Piece::Lines, start, end}};
 }
 
 // Rows (Item, Qty, SaleSum, Profit, Discount, Lines) of one table's lines over the pieces: the
@@ -237,14 +182,12 @@ QString drugSums(const SaleSource& src, const std::vector<Summaries::Piece>& pie
 // Lines) of both tables over day pieces: the day sums per person, and the lines of the parts of
 // days. Person filters only (the caller has no drug filters).
 QString personPieceRows(const std::vector<Summaries::Piece>& pieces, const SaleStaFilter& f, const QString& keyColumn,
-                        const QString& operColumn, bool wholeOnly, Sql::Binds& b)
+                        const QString& operColumn, Sql::Binds& b)
 {
     QStringList arms;
     for (const Summaries::Piece& p : pieces) {
         if (p.source == Summaries::Piece::Lines) {
             for (const SaleSource* src : {&Whole, &Parts}) {
-                if (wholeOnly && src == &Parts)
-                    continue;
                 Conds c(b);
                 c.piece(QStringLiteral("S.SaleTime"), p);
                 lineFilters(c, *src, f, QStringLiteral("S.") + operColumn);
@@ -262,11 +205,34 @@ QString personPieceRows(const std::vector<Summaries::Piece>& pieces, const SaleS
         if (f.allSales && !f.saler.isEmpty())
             c.eq(QStringLiteral("Sale_ID"), f.saler);
         arms << QStringLiteral("select nullif(%1,'') as Oper_ID,SumDay as SaleTime,Packs as AmountSum,SaleSum,Profit,Discount as DiscountSum,Lines"
-                               " from SaleSumPerson where %2")
-                        .arg(keyColumn, wholeOnly ? QStringLiteral("IsPart=0") : QStringLiteral("1=1"))
+                               " from SaleSumPerson where 1=1")
+                        .arg(keyColumn)
                     + c.text();
     }
     return arms.join(QStringLiteral(" union all "));
+}
+
+// The drugs gone from the dictionary that sold in [start, end), as a statement of one column
+// Drug_ID (a few, mostly none): those of the year sums of the period's years (the sums hold every
+// line before the mark) and of the lines from the mark on.
+QString goneDrugs(const QSqlDatabase& db, const QDateTime& start, const QDateTime& end, Sql::Binds& b)
+{
+    const auto bound = [&b](const QString& v) {
+        const QString name = QStringLiteral(":g%1").arg(b.size());
+        b.emplace_back(name, v);
+        return name;
+    };
+    const QString ya = bound(DbValue::dayStart(QDate(start.date().year(), 1, 1)));
+    const QString ye = bound(DbValue::dateTimeText(end));
+    const QString s = bound(DbValue::dateTimeText(start));
+    const QString e = bound(DbValue::dateTimeText(end));
+    const QString fromMark = Dialect::of(db).isPostgres() ? QStringLiteral("greatest(cast(%1 as timestamp),(select Through from SumMark))").arg(s)
+                                                          : QStringLiteral("max(%1,(select Through from SumMark))").arg(s);
+    return QStringLiteral("select G.Item as Drug_ID from SaleSumDrug G where G.Span=2 and G.SumStart>=%1 and G.SumStart<%2 and G.IsPart=0"
+                          " and not exists (select 1 from DrugInfo D where D.Drug_ID=G.Item)"
+                          " union select L.Drug_ID from SaleDetail L where L.SaleTime>=%3 and L.SaleTime<%4"
+                          " and not exists (select 1 from DrugInfo D where D.Drug_ID=L.Drug_ID)")
+        .arg(ya, ye, fromMark, e);
 }
 
 // SQLite groups by sorting: a year of lines taken by the time index is sorted line by line,
@@ -295,10 +261,15 @@ QString statisticsArm(const QSqlDatabase& db, const SaleSource& src, const SaleS
                                         "count(*) as Lines")
                              .arg(src.quantity(), SaleSumExpr, ProfitExpr, DiscountSumExpr);
     if (wholeLinesInKeyOrder(db, src, f) && mode == SaleStaMode::ByDrug) {
-        // A line whose drug is gone would be dropped by the list's own join to the dictionary.
-        return QStringLiteral("select D.Drug_ID as Drug_ID,") + sums
-               + QStringLiteral(" from DrugInfo D join SaleDetail S on S.Drug_ID=D.Drug_ID where 1=1")
-               + saleConditions(src, f, operColumn, b) + QStringLiteral(" group by D.Drug_ID");
+        // The dictionary walked drug by drug, and the drugs gone from it since they sold.
+        const auto [start, end] = periodOf(f);
+        QString arm = QStringLiteral("select D.Drug_ID as Drug_ID,") + sums
+                      + QStringLiteral(" from DrugInfo D join SaleDetail S on S.Drug_ID=D.Drug_ID where 1=1")
+                      + saleConditions(src, f, operColumn, b) + QStringLiteral(" group by D.Drug_ID");
+        if (!filtersByDrugColumns(f))
+            arm += QStringLiteral(" union all select S.Drug_ID,") + sums + QStringLiteral(" from SaleDetail S where S.Drug_ID in (")
+                   + goneDrugs(db, start, end, b) + QStringLiteral(")") + saleConditions(src, f, operColumn, b) + QStringLiteral(" group by S.Drug_ID");
+        return arm;
     }
     return QStringLiteral("select %1 as %2,").arg(key, keyName) + sums + src.from(filtersByDrugColumns(f)) + QStringLiteral(" where 1=1")
            + saleConditions(src, f, operColumn, b, wholeLinesInKeyOrder(db, src, f) ? QStringLiteral("+S.SaleTime") : QStringLiteral("S.SaleTime"))
@@ -314,7 +285,7 @@ struct PieceConditions {
 PieceConditions pieceConditions(const std::vector<Summaries::Piece>& pieces, Sql::Binds& b)
 {
     QStringList lines;
-    QStringList starts[2]; // months, years
+    QStringList sums;
     const auto bound = [&b](const QDateTime& t) {
         const QString name = QStringLiteral(":w%1").arg(b.size());
         b.emplace_back(name, DbValue::dateTimeText(t));
@@ -326,13 +297,13 @@ PieceConditions pieceConditions(const std::vector<Summaries::Piece>& pieces, Sql
             continue;
         }
         const bool years = p.source == Summaries::Piece::Years;
+        QStringList starts;
         for (QDate d = p.start.date(); d < p.end.date(); d = years ? d.addYears(1) : d.addMonths(1))
-            starts[years ? 1 : 0] << bound(QDateTime(d, QTime(0, 0)));
+            starts << bound(QDateTime(d, QTime(0, 0)));
+        sums << QStringLiteral("(Y.Span=%1 and Y.SumStart in (%2)%3)")
+                    .arg(Summaries::SpanOf(p))
+                    .arg(starts.join(QLatin1Char(',')), Summaries::BeyondTest(p, b));
     }
-    QStringList sums;
-    for (int span : {1, 2})
-        if (!starts[span - 1].isEmpty())
-            sums << QStringLiteral("(Y.Span=%1 and Y.SumStart in (%2))").arg(span).arg(starts[span - 1].join(QLatin1Char(',')));
     return {lines.join(QStringLiteral(" or ")), sums.join(QStringLiteral(" or "))};
 }
 
@@ -383,7 +354,22 @@ QString drugWalk(const QSqlDatabase& db, const SaleStaFilter& f, const std::vect
                                                       : QStringLiteral(" cross join DrugPart P where P.Drug_ID=D.Drug_ID and "))
                     + figure(*src, item, QStringLiteral("1"), QStringLiteral("Lines")) + QStringLiteral(">0") + filter.text();
     }
-    // PostgreSQL merges the two kinds of row in name order only when each comes sorted (from the
+    // Drugs gone from the dictionary since they sold keep their rows (no drug filter can hold them).
+    if (!filtersByDrugColumns(f)) {
+        const auto [start, end] = periodOf(f);
+        const QString item = QStringLiteral("G.Drug_ID");
+        QString cols = figure(Whole, item, QStringLiteral("S.SaleOnce*S.SaleAmount"), QStringLiteral("Qty")) + QStringLiteral(" as AmountSum1,")
+                       + figure(Whole, item, SaleSumExpr, QStringLiteral("SaleSum")) + QStringLiteral(" as SaleSum1,");
+        if (f.allSales)
+            cols += figure(Whole, item, ProfitExpr, QStringLiteral("Profit")) + QStringLiteral(" as Profit1,");
+        cols += figure(Whole, item, DiscountSumExpr, QStringLiteral("Discount")) + QStringLiteral(" as DiscountSum");
+        arms << QStringLiteral("select G.Drug_ID as Drug_ID,%1 as DrugName1,cast(null as text) as DrugSpec1,cast(null as text) as Unit1,"
+                               "cast(null as text) as Manufacturer1,cast(null as text) as PassNo,")
+                        .arg(goneName(Dialect::of(db), item))
+                    + cols + QStringLiteral(" from (%1) G where ").arg(goneDrugs(db, start, end, b))
+                    + figure(Whole, item, QStringLiteral("1"), QStringLiteral("Lines")) + QStringLiteral(">0");
+    }
+    // PostgreSQL merges the kinds of row in name order only when each comes sorted (from the
     // dictionary's name index): otherwise it works out every drug's figures to sort them.
     if (Dialect::of(db).isPostgres())
         for (QString& arm : arms)
@@ -432,15 +418,17 @@ QString groupedStatistics(const QSqlDatabase& db, const SaleStaFilter& f, SaleSt
             arms = QStringLiteral("select X.*,0 as IsPart from (%1) X").arg(statisticsArm(db, Whole, f, mode, b))
                    + QStringLiteral(" union all select X.*,1 from (%1) X").arg(statisticsArm(db, Parts, f, mode, b));
         }
-        rows = QStringLiteral("select X.Drug_ID as Drug_ID,D.DrugName as DrugName1,D.DrugSpec as DrugSpec1,"
-                              "case when X.IsPart=1 then %1 else D.DrugUnit end as Unit1,"
+        rows = QStringLiteral("select X.Drug_ID as Drug_ID,case when D.Drug_ID is null then %2 else D.DrugName end as DrugName1,"
+                              "D.DrugSpec as DrugSpec1,case when X.IsPart=1 then %1 else D.DrugUnit end as Unit1,"
                               "D.Manufacturer as Manufacturer1,D.PassNo as PassNo,")
-                   .arg(Dialect::of(db).concat({QStringLiteral("coalesce(D.DrugUnit,'')"), QStringLiteral("'(拆零)'")}))
+                   .arg(Dialect::of(db).concat({QStringLiteral("coalesce(D.DrugUnit,'')"), QStringLiteral("'(拆零)'")}),
+                        goneName(Dialect::of(db), QStringLiteral("X.Drug_ID")))
                + cols + QStringLiteral(" from (") + arms
                // PostgreSQL cannot estimate how many drugs the grouping gives (it guesses a few
                // hundred) and would look each one up in the key index: for most of the dictionary
-               // one pass over it to hash took a year's statistics from 1.9 to 1.3 s.
-               + QStringLiteral(") X join DrugInfo D on D.Drug_ID%1=X.Drug_ID where 1=1")
+               // one pass over it to hash took a year's statistics from 1.9 to 1.3 s. A drug gone
+               // from the dictionary keeps its row (filters on the dictionary's columns drop it).
+               + QStringLiteral(") X left join DrugInfo D on D.Drug_ID%1=X.Drug_ID where 1=1")
                      .arg(manyDrugs && Dialect::of(db).isPostgres() ? QStringLiteral("+0") : QString())
                + drugFilter;
     } else {
@@ -453,8 +441,7 @@ QString groupedStatistics(const QSqlDatabase& db, const SaleStaFilter& f, SaleSt
         if (!f.drugId.isValid() && !filtersByDrugColumns(f)) {
             const auto days = piecesOf(db, f, Summaries::Grain::Days, SaleLineTables);
             const QString column = mode == SaleStaMode::BySaler ? QStringLiteral("Sale_ID") : QStringLiteral("Oper_ID");
-            arms = personPieceRows(days, f, column, mode == SaleStaMode::ByCashier ? QStringLiteral("Oper_ID") : QStringLiteral("Sale_ID"),
-                                   false, b);
+            arms = personPieceRows(days, f, column, mode == SaleStaMode::ByCashier ? QStringLiteral("Oper_ID") : QStringLiteral("Sale_ID"), b);
         } else {
             arms = statisticsArm(db, Whole, f, mode, b) + QStringLiteral(" union all ") + statisticsArm(db, Parts, f, mode, b);
         }
@@ -551,7 +538,7 @@ QString detailArm(const SaleSource& src, const SaleStaFilter& f, Sql::Binds& b)
            + QStringLiteral("D.DrugName as DrugName,D.DrugSpec as DrugSpec,D.IsRecipe as IsRecipe,D.Manufacturer as Manufacturer,"
                             "D.PassNo as PassNo,D.DrugKind as DrugKind,D.DrugUnit as DrugUnit,O.OperName as OperName,"
                             "coalesce(C.Name,'') as CustomerName,S.SaleOnce*%1 as AmountSum,%2 as DisSum")
-                 .arg(qty, DiscountExpr)
+                 .arg(qty, DiscountSumExpr)
            + src.from(true, true)
            + QStringLiteral(" left join OperInfo O on O.Oper_ID=S.Sale_ID left join Customer C on C.Customer_ID=S.Customer_ID"
                             " where 1=1")
@@ -587,7 +574,7 @@ std::optional<SaleStaTotals> ShowDetailTotals(const QSqlDatabase& db, const Sale
     QString lines;
     if (!f.drugId.isValid() && !filtersByDrugColumns(f)) {
         lines = personPieceRows(piecesOf(db, f, Summaries::Grain::Days, SaleLineTables), f, QStringLiteral("Sale_ID"),
-                                QStringLiteral("Oper_ID"), false, b);
+                                QStringLiteral("Oper_ID"), b);
     } else if (!f.drugId.isValid() && !filtersByPerson(f)) {
         const auto pieces = piecesOf(db, f, Summaries::Grain::MonthsAndYears, SaleLineTables);
         const bool byTime = linesByTime(db, pieces);
@@ -621,118 +608,11 @@ std::optional<SaleStaTotals> ShowDetailTotals(const QSqlDatabase& db, const Sale
     return t;
 }
 
-namespace {
-
-const QString RealExpr = QStringLiteral("CD.AmountTotal*CD.Discount/100");
-const QString NetExpr = QStringLiteral("(CD.AmountTotal*CD.Discount/100-CD.Cash)");
-
-// The customer page's filters (operator, customer), on the columns of lines or of sums.
-QString customerFilters(const SaleStaFilter& f, Conds& c, const QString& prefix)
-{
-    if (const auto oper = operatorOf(f))
-        c.eq(prefix + QStringLiteral("Oper_ID"), *oper);
-    if (f.customerId.isValid())
-        c.eq(prefix + QStringLiteral("Customer_ID"), f.customerId);
-    return c.text();
-}
-
-QString customerConditions(const SaleStaFilter& f, Sql::Binds& b)
-{
-    Conds c(b);
-    c.period(QStringLiteral("CD.SaleDate"), f);
-    return customerFilters(f, c, QStringLiteral("CD."));
-}
-
-// Rows (Customer_ID, Total, RealA, Ca, Net) of the period's settlements: the month and year sums
-// per customer and operator, and the settlements of the days at the edges.
-QString customerRows(const QSqlDatabase& db, const SaleStaFilter& f, Sql::Binds& b)
-{
-    QStringList arms;
-    for (const Summaries::Piece& p : piecesOf(db, f, Summaries::Grain::MonthsAndYears,
-                                              {{QStringLiteral("CustomerDetail"), QStringLiteral("SaleDate")}})) {
-        Conds c(b);
-        if (p.source == Summaries::Piece::Lines) {
-            c.piece(QStringLiteral("CD.SaleDate"), p);
-            arms << QStringLiteral("select CD.Customer_ID as Customer_ID,CD.AmountTotal as Total,%1 as RealA,CD.Cash as Ca,%2 as Net"
-                                   " from CustomerDetail CD where 1=1")
-                            .arg(RealExpr, NetExpr)
-                        + customerFilters(f, c, QStringLiteral("CD."));
-        } else {
-            c.piece(QStringLiteral("SumStart"), p);
-            arms << QStringLiteral("select nullif(Customer_ID,-1) as Customer_ID,AmountTotal as Total,RealAmount as RealA,Cash as Ca,Net"
-                                   " from CustomerSum where Span=%1")
-                            .arg(Summaries::SpanOf(p))
-                        + customerFilters(f, c, QString());
-        }
-    }
-    return arms.join(QStringLiteral(" union all "));
-}
-
-// A net split into what is received (net above 0) and what is paid back (below 0).
-QString splitColumns(const QString& net, const char* receivable, const char* payable)
-{
-    return QStringLiteral("case when %1>0 then %1 else 0 end as %2,case when %1<0 then -(%1) else 0 end as %3")
-        .arg(net, QLatin1String(receivable), QLatin1String(payable));
-}
-
-} // namespace
-
-SaleStaQuery ListCustomerAccounts(const QSqlDatabase& db, const SaleStaFilter& f, bool perCustomer)
-{
-    SaleStaQuery q;
-    if (perCustomer) {
-        // Grouped by the customer's key first, the names joined to the grouped rows: joined to
-        // every settlement, a busy half month's 40,000 rows were sorted with their names for the
-        // grouping (on disk on PostgreSQL).
-        q.sql = QStringLiteral("select X.Customer_ID as Customer_ID,coalesce(C.Name,'') as Name,X.Total as Total,X.RealA as RealA,X.Ca as Ca,")
-                + splitColumns(QStringLiteral("X.Net"), "Ac", "Pa")
-                + QStringLiteral(" from (select Y.Customer_ID as Customer_ID,sum(Y.Total) as Total,sum(Y.RealA) as RealA,sum(Y.Ca) as Ca,"
-                                 "sum(Y.Net) as Net from (")
-                + customerRows(db, f, q.binds)
-                + QStringLiteral(") Y group by Y.Customer_ID) X left join Customer C on C.Customer_ID=X.Customer_ID");
-        q.order = QStringLiteral("Name,Customer_ID");
-    } else {
-        q.sql = QStringLiteral("select CD.SaleDate as SaleDate,coalesce(C.Name,'') as Name,CD.AmountTotal as AmountTotal,"
-                               "CD.Discount as Discount,%1 as RealAmount,CD.Cash as Cash,")
-                    .arg(RealExpr)
-                + splitColumns(NetExpr, "Accept", "Paid")
-                + QStringLiteral(",O.OperName as Operator,CD.ActionMemo as Memo from CustomerDetail CD"
-                                 " left join Customer C on C.Customer_ID=CD.Customer_ID left join OperInfo O on O.Oper_ID=CD.Oper_ID where 1=1")
-                + customerConditions(f, q.binds);
-        q.order = QStringLiteral("SaleDate");
-    }
-    return q;
-}
-
-std::optional<CustomerTotals> ShowCustomerPeriodTotals(const QSqlDatabase& db, const SaleStaFilter& f, Sql::Error* err)
-{
-    Sql::Binds b;
-    const QString rows = customerRows(db, f, b);
-    const auto net = Sql::scalar(db, QStringLiteral("select sum(Net) from (") + rows + QStringLiteral(") X"), b, err);
-    if (!net)
-        return std::nullopt;
-    const Money::Split s = Money::splitNet(net->toDouble());
-    return CustomerTotals{s.receivable, s.payable};
-}
-
-std::optional<CustomerTotals> ShowCustomerBalances(const QSqlDatabase& db, const QVariant& customerId, Sql::Error* err)
-{
-    Sql::Binds b;
-    QString sql = QStringLiteral("select sum(Receive),sum(Pay) from Customer");
-    if (customerId.isValid()) {
-        sql += QStringLiteral(" where Customer_ID=:id");
-        b.emplace_back(QStringLiteral(":id"), customerId);
-    }
-    const auto row = Sql::firstRow(db, sql, b, err);
-    if (!row)
-        return std::nullopt;
-    return CustomerTotals{row->value(0).toDouble(), row->value(1).toDouble()};
-}
-
 std::optional<std::vector<SalesTrendPoint>> ShowSalesTrend(const QSqlDatabase& db, const SaleStaFilter& f, Sql::Error* err)
 {
-    // One statement grouped by day: the day sums of all persons (whole packs), or one drug's
-    // lines through its index; a part of a day comes from the lines.
+    // One statement grouped by day: the day sums of all persons (whole packs and opened packs,
+    // as the totals count them), or one drug's lines through its index and its parts' lines; a
+    // part of a day comes from the lines.
     const Dialect d = Dialect::of(db);
     Sql::Binds b;
     // The chart counts every person's sales.
@@ -742,12 +622,14 @@ std::optional<std::vector<SalesTrendPoint>> ShowSalesTrend(const QSqlDatabase& d
     everyone.saler.clear();
     QString rows;
     if (f.drugId.isValid()) {
-        rows = QStringLiteral("select S.SaleTime as SaleTime,%1 as SaleSum,%2 as Profit from SaleDetail S where 1=1")
-                   .arg(SaleSumExpr, ProfitExpr)
-               + saleConditions(Whole, everyone, QStringLiteral("S.Sale_ID"), b);
+        QStringList arms;
+        for (const SaleSource* src : {&Whole, &Parts})
+            arms << QStringLiteral("select S.SaleTime as SaleTime,%1 as SaleSum,%2 as Profit").arg(SaleSumExpr, ProfitExpr) + src->from(false)
+                        + QStringLiteral(" where 1=1") + saleConditions(*src, everyone, QStringLiteral("S.Sale_ID"), b);
+        rows = arms.join(QStringLiteral(" union all "));
     } else {
         rows = personPieceRows(piecesOf(db, f, Summaries::Grain::Days, SaleLineTables), everyone, QStringLiteral("Sale_ID"),
-                               QStringLiteral("Sale_ID"), true, b);
+                               QStringLiteral("Sale_ID"), b);
     }
     const QString day = d.isPostgres() ? QStringLiteral("cast(X.SaleTime as date)") : QStringLiteral("substr(X.SaleTime,1,10)");
     const auto list = Sql::rows(db,

@@ -180,10 +180,14 @@ SettleResult SettleSale(const QSqlDatabase& db, const SettleRequest& r, const TP
                                                  " where H.Line_Index=:Line_Index order by H.Storage_Index");
     // What the compound's line drew, per storage row, for the change table and the ledger: the
     // line is the newest of this ticket, which is this settlement's alone.
-    const QString insDrawsSql = QStringLiteral("insert into HerbalDrawInfo (Sale_Index,TicketNo,Herbal_ID,Stock_Index,Cabinet,SaleTime,Amount,OutPrice)"
+    // Each draw carries its batch's drug, number and purchase price, so that no later clean-up
+    // of receipt lines changes it.
+    const QString insDrawsSql = QStringLiteral("insert into HerbalDrawInfo (Sale_Index,TicketNo,Herbal_ID,Stock_Index,Cabinet,SaleTime,Amount,OutPrice,"
+                                               "Drug_ID,ProductNo,StockPrice)"
                                                " select (select max(AutoIndex) from SaleDetail where TicketNo=:Line_Ticket),:TicketNo,:Herbal_ID,"
-                                               "S.Stock_Index,S.Cabinet,:SaleTime,H.Amount,H.OutPrice from SaleTempHerbal H"
-                                               " join StorageInfo S on S.AutoIndex=H.Storage_Index where H.Line_Index=:Line_Index");
+                                               "S.Stock_Index,S.Cabinet,:SaleTime,H.Amount,H.OutPrice,S.Drug_ID,ST.ProductNo,S.StockPrice"
+                                               " from SaleTempHerbal H join StorageInfo S on S.AutoIndex=H.Storage_Index"
+                                               " left join StockInfo ST on ST.Stock_Index=S.Stock_Index where H.Line_Index=:Line_Index");
     const QString delHerbalSql = QStringLiteral("delete from SaleTempHerbal where Line_Index=:Line_Index");
     const QString delTempSql = QStringLiteral("delete from SaleTemp where AutoIndex=:AutoIndex and Oper_ID=:Oper_ID");
     auto ready = [&error](QSqlQuery& q, const QString& sql) {

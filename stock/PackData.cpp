@@ -51,8 +51,8 @@ LedgerQuery postgresLedger(const LedgerFilter& f)
         " from StockOutInfo SO join StockInfo ST on SO.Stock_Index=ST.Stock_Index join StockOutType SOT on SO.StockOutType=SOT.OutType_ID"
         " union all select S.SaleTime,cast('零售' as text),S.ProductNo,S.TicketNo,S.Drug_ID,(-S.SaleAmount),(-S.SaleAmount*S.OutPrice)"
         " from SaleDetail S"
-        " union all select HD.SaleTime,cast('零售' as text),ST.ProductNo,HD.TicketNo,ST.Drug_ID,(-HD.Amount),(-HD.Amount*HD.OutPrice)"
-        " from HerbalDrawInfo HD join StockInfo ST on HD.Stock_Index=ST.Stock_Index");
+        " union all select HD.SaleTime,cast('零售' as text),HD.ProductNo,HD.TicketNo,HD.Drug_ID,(-HD.Amount),(-HD.Amount*HD.OutPrice)"
+        " from HerbalDrawInfo HD");
     q.sql = QStringLiteral("select L.RecDate,L.Action,L.ProductNo,L.Memo,D.DrugName,D.DrugSpec,D.DrugKind,D.IsRecipe,D.Manufacturer,"
                            "L.Amount,L.SumAmount from (%1) L join DrugInfo D on L.Drug_ID=D.Drug_ID")
                 .arg(parts);
@@ -95,10 +95,10 @@ LedgerQuery LedgerStatement(const LedgerFilter& f, const Dialect& dialect)
         "S.SaleTime", "S.Drug_ID", "S.ProductNo");
     // What herbal compounds sold drew from their components' batches: sales of the components.
     const QString draws = part(QStringLiteral(
-        "select HD.SaleTime as RecDate,'零售' as Action,ST.ProductNo,HD.TicketNo as Memo,D.DrugName,D.DrugSpec,"
+        "select HD.SaleTime as RecDate,'零售' as Action,HD.ProductNo,HD.TicketNo as Memo,D.DrugName,D.DrugSpec,"
         "D.DrugKind,D.IsRecipe,D.Manufacturer,(-HD.Amount) as Amount,(-HD.Amount*HD.OutPrice) as SumAmount"
-        " from HerbalDrawInfo HD join StockInfo ST on HD.Stock_Index=ST.Stock_Index join DrugInfo D on ST.Drug_ID=D.Drug_ID"),
-        "HD.SaleTime", "ST.Drug_ID", "ST.ProductNo");
+        " from HerbalDrawInfo HD join DrugInfo D on HD.Drug_ID=D.Drug_ID"),
+        "HD.SaleTime", "HD.Drug_ID", "HD.ProductNo");
 
     // A bare compound: ordered by time, SQLite reads each part's own time index in order and
     // merges the parts, so the first rows come without sorting the whole period.
@@ -225,8 +225,9 @@ std::vector<Movement> changeMovements(const Dialect& dialect)
          "PackOpenInfo PO join StockInfo ST on PO.Stock_Index=ST.Stock_Index", "%2PO.Cabinet=%1 and ST.Conclusion=:ok"},
         {PutBack, "ST.Drug_ID", "R.Amount", "R.Amount*ST.StockPrice", "R.Amount", "R.Amount*ST.StockPrice", "R.ReturnTime",
          "ReturnDrug R join StockInfo ST on R.Stock_Index=ST.Stock_Index", "%2R.Cabinet=%1 and ST.Conclusion=:ok"},
-        {Draw, "ST.Drug_ID", "-HD.Amount", "-HD.Amount*ST.StockPrice", "HD.Amount", "HD.Amount*HD.OutPrice", "HD.SaleTime",
-         "HerbalDrawInfo HD join StockInfo ST on HD.Stock_Index=ST.Stock_Index", "%2HD.Cabinet=%1 and ST.Conclusion=:ok"},
+        // A draw carries its batch's drug and price: a batch cleaned up since changes nothing.
+        {Draw, "HD.Drug_ID", "-HD.Amount", "-HD.Amount*HD.StockPrice", "HD.Amount", "HD.Amount*HD.OutPrice", "HD.SaleTime",
+         "HerbalDrawInfo HD", "%2HD.Cabinet=%1"},
         {Sale, "S.Drug_ID", "-S.SaleAmount*S.SaleOnce", "-S.SaleAmount*S.SaleOnce*coalesce(S.InPrice,0)", "S.SaleAmount*S.SaleOnce",
          "S.SaleAmount*S.SaleOnce*S.OutPrice", "S.SaleTime", "SaleDetail S", "%2S.Cabinet=%1"},
         {Correction, "Inf.Drug_ID", "Inf.StockAmount", "Inf.StockAmount*Inf.StockPrice", "Inf.StockAmount",

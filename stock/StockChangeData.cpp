@@ -1,5 +1,6 @@
 #include "StockChangeData.h"
 
+#include "app/BulkWork.h"
 #include "app/ClockKey.h"
 #include "app/LockKeys.h"
 #include "app/Money.h"
@@ -59,8 +60,9 @@ CorrectionResult CorrectReceiptLine(const QSqlDatabase& db, const ReceiptCorrect
     if (!price)
         return CorrectionResult::BadPrice;
     Transaction t(db);
-    // Between two sales: the batch's sale lines are repriced, and their sums with them.
-    if (!t.begin() || !ClockKey::hold(db, LockKey::SaleTicket, err))
+    // Between two sales (and after a long writer of old lines): the batch's sale lines are
+    // repriced, and their sums with them.
+    if (!t.begin() || !BulkWork::holdShared(db, err) || !ClockKey::hold(db, LockKey::SaleTicket, err))
         return CorrectionResult::Failed;
     const QString key = QStringLiteral(":index");
     const auto old = Sql::firstRow(db,
@@ -90,7 +92,9 @@ CorrectionResult CorrectReceiptLine(const QSqlDatabase& db, const ReceiptCorrect
                        {{QStringLiteral(":InPrice"), *price},
                         {QStringLiteral(":Drug_ID"), old->value(QStringLiteral("Drug_ID"))},
                         {QStringLiteral(":ProductNo"), old->value(QStringLiteral("ProductNo"))}},
-                       err))
+                       err)
+            || !Sql::exec(db, QStringLiteral("update HerbalDrawInfo set StockPrice=:p where Stock_Index=:index"),
+                          {{QStringLiteral(":p"), *price}, {key, c.stockIndex}}, err))
             return CorrectionResult::Failed;
     }
     if (!Sql::exec(db,

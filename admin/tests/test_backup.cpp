@@ -1,8 +1,13 @@
-// History backup: a period's sale lines to a table file and back, and the screen over them.
+// History backup: a period's sale lines to a table file and back, and the screen over them; a
+// herbal compound's draws through a clean-up of the batches they drew from, and through backup,
+// clean-up and restore of its line.
 #include "TestSupport.h"
 
 #include "admin/Backup.h"
 #include "admin/BackupData.h"
+#include "maintenance/PeriodCleanup.h"
+#include "sales/SettleData.h"
+#include "stock/PackData.h"
 
 #include "app/DataModule.h"
 #include "app/Msg.h"
@@ -88,6 +93,63 @@ QString filePath(const char* name)
     return tempDir() + QLatin1Char('/') + QLatin1String(name);
 }
 
+const QString Counter = QStringLiteral("柜台");
+const QString FirstBatch = QStringLiteral("20260101080000001");
+
+// A herbal compound (9) of 当归 (2) sold at the counter on Day as a till settles it: 4 drawn from
+// the first batch (emptying it) and 4 from the second, both received before the day.
+bool sellCompound()
+{
+    BatchSeed first;
+    first.stockIndex = FirstBatch;
+    first.drugId = 2;
+    first.inPrice = 5;
+    first.stockDate = QStringLiteral("2026-01-01 08:00:00");
+    first.cabinet = Counter;
+    BatchSeed second = first;
+    second.stockIndex = QStringLiteral("20260301080000001");
+    second.productNo = QStringLiteral("B2");
+    second.stockDate = QStringLiteral("2026-03-01 08:00:00");
+    if (!addPlace(Counter, true) || !addOperator(QStringLiteral("01"), QStringLiteral("王药师")) || !addDrug(2, QStringLiteral("当归"), QStringLiteral("DG"))
+        || !addCompound(9, QStringLiteral("当归补血汤"), QStringLiteral("DGBXT"), {{2, 8}}) || !addBatch(first) || !addBatch(second))
+        return false;
+    const int rows[] = {addStorage(first.stockIndex, Counter, 4, retail(12)), addStorage(second.stockIndex, Counter, 100, retail(12))};
+    OpenLineSeed line;
+    line.operId = QStringLiteral("01");
+    line.drugId = 9;
+    line.price = 96;
+    line.place = Counter;
+    line.saleTime = DbValue::dayStart(Day);
+    if (!rows[0] || !rows[1] || !addOpenLine(line))
+        return false;
+    for (const int row : rows)
+        if (!exec(QStringLiteral("insert into SaleTempHerbal (Line_Index,Storage_Index,Drug_ID,Amount,InPrice,OutPrice)"
+                                 " select max(AutoIndex),%1,2,4,5,12 from SaleTemp").arg(row)))
+            return false;
+    SettleRequest r;
+    r.operId = QStringLiteral("01");
+    r.cash = 100;
+    r.now = QDateTime(Day, QTime(10, 0));
+    return SettleSale(DM().db(), r).status == SettleStatus::Settled;
+}
+
+// 当归's sales and opening stock on Day in the change table, and its ledger's sum that day.
+QString drawnFigures()
+{
+    if (!BuildWarehouseChangeTable(DM().db(), Counter, Day, Day))
+        return QStringLiteral("no change table");
+    const auto row = Sql::firstRow(DM().db(), QStringLiteral("select SalAmount,BAmount from InOutInfo where Drug_ID=2"));
+    const LedgerQuery q = LedgerStatement({Day, Day, 2, QString()}, DM().dialect());
+    const auto ledger = Sql::firstRow(DM().db(), QStringLiteral("select count(*),sum(Amount) from (%1) L").arg(q.sql), q.binds);
+    if (!row || !ledger)
+        return QStringLiteral("failed");
+    return QStringLiteral("sold %1, opening %2, ledger %3 rows %4")
+        .arg(row->isEmpty() ? 0 : row->value(0).toDouble())
+        .arg(row->isEmpty() ? 0 : row->value(1).toDouble())
+        .arg(ledger->value(0).toInt())
+        .arg(ledger->value(1).toDouble());
+}
+
 } // namespace
 
 class TestBackup : public QObject {
@@ -102,7 +164,47 @@ private slots:
     void failedRestoreWritesNothing();
     void screen_data() { addEngineRows(); }
     void screen();
+    void drawsTravelWithTheirLine_data() { addEngineRows(); }
+    void drawsTravelWithTheirLine();
 };
+
+void TestBackup::drawsTravelWithTheirLine()
+{
+    QVERIFY(connectFresh(currentEngine()));
+    QVERIFY(sellCompound());
+    const QString sold = QStringLiteral("sold 8, opening 104, ledger 2 rows -8");
+    QCOMPARE(drawnFigures(), sold);
+
+    // The emptied first batch goes with the clean-up of January's receipts: the draws keep
+    // their drug.
+    const auto receipts = PeriodCleanup::DeletePeriod(DM().db(), PeriodCleanup::SubPageOf(PeriodCleanup::Kind::Receipts), QDate(2026, 1, 1),
+                                                      QDate(2026, 1, 31));
+    QVERIFY2(receipts.ok && receipts.deleted == 1, qPrintable(receipts.error.text));
+    QCOMPARE(drawnFigures(), sold);
+
+    // Backed up, cleaned up and put back: the draws come back with their line.
+    const QString path = filePath("compound.tbl");
+    QVERIFY(BackupSaleLines(DM().db(), Day, Day, path));
+    const auto& sales = PeriodCleanup::SubPageOf(PeriodCleanup::Kind::Sales);
+    QVERIFY(PeriodCleanup::DeletePeriod(DM().db(), sales, Day, Day).ok);
+    QCOMPARE(drawnFigures(), QStringLiteral("sold 0, opening 96, ledger 0 rows 0"));
+    SaleLinesRestore r = RestoreSaleLines(DM().db(), path);
+    QVERIFY2(r.outcome == SaleLinesRestore::Outcome::Done, qPrintable(r.error));
+    QVERIFY(r.drawsKept);
+    QCOMPARE(r.inserted, qint64(1));
+    QCOMPARE(drawnFigures(), sold);
+    QVERIFY(sumsAgreeWithLines(DM().db()));
+
+    // A file of an older version holds the lines only: they come back, and the restore says
+    // what is missing.
+    QVERIFY(TableFile::ExportTable(DM().db(), QStringLiteral("SaleDetail"), path));
+    QVERIFY(PeriodCleanup::DeletePeriod(DM().db(), sales, Day, Day).ok);
+    r = RestoreSaleLines(DM().db(), path);
+    QVERIFY(r.outcome == SaleLinesRestore::Outcome::Done && !r.drawsKept);
+    QCOMPARE(r.compoundLines, qint64(1));
+    QCOMPARE(drawnFigures(), QStringLiteral("sold 0, opening 96, ledger 0 rows 0"));
+    QCOMPARE(scalar(QStringLiteral("select count(*) from SaleDetail where Drug_ID=9")).toInt(), 1);
+}
 
 void TestBackup::roundTrip()
 {

@@ -153,6 +153,15 @@ private slots:
         QCOMPARE(rows(db, "SumBulk"), 0);
         QVERIFY(sumsAgreeWithLines(db));
         QCOMPARE(scalar(db, QStringLiteral("select sum(Moves) from CustomerSum where Span=2")).toInt(), Movements);
+        if (currentEngine() == Engine::PostgreSQL) {
+            // The planner knows the copied tables as copied, whatever the killed run left; the
+            // sums' triggers, off for the copy, are on again.
+            QCOMPARE(scalar(db, QStringLiteral("select reltuples from pg_class where relname='saledetail'")).toInt(), SaleLines);
+            QCOMPARE(scalar(db, QStringLiteral("select count(*) from pg_trigger where tgname like 'tr_%sums%' and tgenabled='D'")).toInt(), 0);
+        }
+        QVERIFY(exec(db, QStringLiteral("insert into SaleDetail (TicketNo,SaleTime,Drug_ID,SaleAmount,SaleOnce,InPrice,OutPrice,Oper_ID,Sale_ID,Cabinet)"
+                                        " values ('20261201100001','2026-12-01 00:00:00',7,2,1,2,3,'01','01','柜台')")));
+        QVERIFY(sumsAgreeWithLines(db));
         Upgrade::CloseConnection(QStringLiteral("target"));
     }
 };

@@ -31,6 +31,7 @@
 #include <QMessageBox>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSqlError>
@@ -634,13 +635,19 @@ private Q_SLOTS:
 
         Conn t(target);
         QStringList refusedTables;
+        QStringList refusedRows;
         Upgrade::ImportOptions o;
         o.stopOnTableError = false;
-        o.rowRefused = [&](const QString& table, const QString&) { refusedTables << table; };
+        o.rowRefused = [&](const QString& table, const QString& e) {
+            refusedTables << table;
+            refusedRows << e;
+        };
         const auto r = Upgrade::TempToPromote(t.db(), work, {}, o);
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(r.refused, qint64(1));
         QCOMPARE(refusedTables, QStringList{QStringLiteral("OperInfo")});
+        // The row is named by its place in the file and its first value.
+        QVERIFY2(refusedRows.front().contains(QRegularExpression(QStringLiteral("^第\\d+行（\\w+=.*）："))), qPrintable(refusedRows.front()));
         QCOMPARE(r.copied, exported - 1);
         QString error;
         QVERIFY2(Upgrade::ApplyServerCorrections(t.db(), &error), qPrintable(error));

@@ -1,1 +1,1 @@
-kelvaro_add_test(test_sums_writers SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_sums_writers.cpp LIBS kelvaro_sales kelvaro_maintenance)
+kelvaro_add_test(test_sums_writers SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_sums_writers.cpp LIBS kelvaro_admin kelvaro_sales kelvaro_maintenance)

@@ -11,6 +11,8 @@
 #include <QSqlRecord>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace TestSupport;
 
 Q_DECLARE_METATYPE(SaleStaMode)
@@ -260,8 +262,9 @@ void TestSaleStaData::detailTotalsCountTheListedLines()
 }
 
 // A line of a drug the dictionary no longer has: every statistics list's totals, however its
-// first rows come, are the sums of its rows (by drug the drug has no row), and the sale lines'
-// totals count exactly the lines listed (that one with it), for a day and over half a year.
+// first rows come, are the sums of its rows and count it (by drug in a row of its own, named as
+// gone), and the sale lines' totals count exactly the lines listed (that one with it), for a day
+// and over half a year.
 void TestSaleStaData::totalsAreTheRowsWithADrugGone()
 {
     QVERIFY(SaleStaFixture::line(false, "2026-03-10 11:00:00", 9, 5, 1, 1, 2, 2, QVariant(), "01", "01"));
@@ -287,10 +290,22 @@ void TestSaleStaData::totalsAreTheRowsWithADrugGone()
             const QString what = QStringLiteral("%1 days, mode %2").arg(days).arg(int(mode));
             QVERIFY2(shown, qPrintable(what));
             QCOMPARE(totalsText(*shown), totalsText(rows));
-            QCOMPARE(rows.sale, (days == 0 ? 52.0 : 52.0 + 56 + 7) + (mode == SaleStaMode::ByDrug ? 0 : 10));
+            QCOMPARE(rows.sale, (days == 0 ? 52.0 : 52.0 + 56 + 7) + 10);
+            if (mode == SaleStaMode::ByDrug) {
+                const auto gone = std::find_if(all->begin(), all->end(), [](const QSqlRecord& r) { return r.value(QStringLiteral("Drug_ID")).toInt() == 9; });
+                QVERIFY(gone != all->end());
+                QCOMPARE(gone->value(QStringLiteral("DrugName1")).toString(), QStringLiteral("已删除(9)"));
+            }
             // The walked list is the grouped one, row by row.
             QCOMPARE(first->size(), all->size());
         }
+        // The trend chart counts it too: its points add up to the totals.
+        const auto trend = ShowSalesTrend(DM().db(), f);
+        QVERIFY(trend);
+        double charted = 0;
+        for (const SalesTrendPoint& p : *trend)
+            charted += p.amount;
+        QCOMPARE(charted, (days == 0 ? 52.0 : 52.0 + 56 + 7) + 10);
         const auto t = ShowDetailTotals(DM().db(), f);
         const SaleStaQuery q = ListSaleDetail(DM().db(), f);
         const auto lines = Sql::rows(DM().db(), q.sql + QStringLiteral(" order by ") + q.order, q.binds);
@@ -410,8 +425,9 @@ void TestSaleStaData::customerAccounts()
 
 void TestSaleStaData::trendHasOnePointPerDay()
 {
-    // Day 10 has four whole-pack lines at different times (parts are not drawn); two more days,
-    // and days without a sale around them that give no point.
+    // Day 10 has four whole-pack lines at different times and opened-pack lines, drawn as the
+    // day's totals count them; two more days, and days without a sale around them that give no
+    // point.
     SaleStaFilter f = dayFilter();
     f.from = SaleStaFixture::Day.addDays(-4);
     f.to = SaleStaFixture::Day.addDays(3);
@@ -421,15 +437,26 @@ void TestSaleStaData::trendHasOnePointPerDay()
     QCOMPARE(points->size(), size_t(3));
     QCOMPARE(points->at(0).day, SaleStaFixture::Day.addDays(-1));
     QCOMPARE(points->at(1).day, SaleStaFixture::Day);
-    QCOMPARE(points->at(1).amount, 43.0);
-    QCOMPARE(points->at(1).profit, 16.0);
-    QCOMPARE(points->at(2).amount, 3.0);
+    QCOMPARE(points->at(1).amount, 52.0);
+    QCOMPARE(points->at(1).profit, 20.5);
+    QCOMPARE(points->at(2).amount, 3.0 + 7);
+    SaleStaFilter day = dayFilter();
+    const auto totals = ShowDetailTotals(DM().db(), day);
+    QVERIFY(totals);
+    QCOMPARE(points->at(1).amount, totals->sale);
 
     f.drugId = 2;
     points = ShowSalesTrend(DM().db(), f);
     QVERIFY(points);
     QCOMPARE(points->size(), size_t(2));
     QCOMPARE(points->at(0).amount, 3.0);
+    // A drug sold whole and by the part.
+    f.drugId = 1;
+    points = ShowSalesTrend(DM().db(), f);
+    QVERIFY(points && points->size() == 3);
+    QCOMPARE(points->at(0).amount, 56.0);
+    QCOMPARE(points->at(1).amount, 49.0);
+    QCOMPARE(points->at(2).amount, 7.0);
 }
 
 QTEST_MAIN(TestSaleStaData)

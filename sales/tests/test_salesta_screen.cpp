@@ -11,6 +11,12 @@
 #include "ui/QueryList.h"
 #include "ui/TrendChart.h"
 
+#include <QChart>
+#include <QChartView>
+#include <QValueAxis>
+
+#include <cmath>
+
 #include "SaleStaFixture.h"
 #include "sales/SaleSta.h"
 
@@ -160,17 +166,17 @@ void TestSaleStaScreen::totalsAreTheListedRows()
             // Printed at once: totals summed beside the list are summed for the print first.
             const QString text = printed([&] { frm->btnPrint1->click(); });
             QVERIFY2(!frm->edtTSale1->text().isEmpty(), qPrintable(what));
-            // By drug the drug gone from the dictionary has no row, and so nothing in the totals;
-            // by salesperson its line counts.
+            // The drug gone from the dictionary keeps its line on every page: by drug its row is
+            // named as gone.
             const double sold = days == 0 ? 52 : 52 + 56 + 7; // the two lines beside the day
-            QCOMPARE(frm->edtTSale1->text(), QString::asprintf("%.2f", mode == frm->rbDrug ? sold : sold + 10));
+            QCOMPARE(frm->edtTSale1->text(), QString::asprintf("%.2f", sold + 10));
             QCOMPARE(frm->edtTSum1->text(), sum(frm->grdSta, "AmountSum1"));
             QCOMPARE(frm->edtTSale1->text(), sum(frm->grdSta, "SaleSum1"));
             QCOMPARE(frm->edtTProfit1->text(), sum(frm->grdSta, "Profit1"));
             QCOMPARE(frm->edtTD1->text(), sum(frm->grdSta, "DiscountSum"));
             if (havePdfToText())
                 QVERIFY2(text.contains(QStringLiteral("销售额总计：") + frm->edtTSale1->text()), qPrintable(what));
-            QCOMPARE(frm->grdSta->rowCountAll(), mode == frm->rbDrug ? 3 : 4);
+            QCOMPARE(frm->grdSta->rowCountAll(), 4);
         }
         // Every line is listed, the drug's names empty where the dictionary has none.
         frm->DateTimePicker3->setDate(SaleStaFixture::Day.addDays(-days));
@@ -314,12 +320,23 @@ void TestSaleStaScreen::chartLabelsToggle()
     frm->DateTimePicker7->setDate(SaleStaFixture::Day.addDays(-1));
     frm->DateTimePicker8->setDate(SaleStaFixture::Day.addDays(1));
     frm->btnDraw->click();
-    QCOMPARE(frm->Chart->firstSeries()->count(), 2); // the part line of day 11 is not drawn
-    QCOMPARE(frm->Chart->secondSeries()->at(1).y(), 16.0);
+    // Every line the totals count, opened packs too (day 11 has only a part line); its value
+    // written with its cents.
+    QCOMPARE(frm->Chart->firstSeries()->count(), 3);
+    QCOMPARE(frm->Chart->secondSeries()->at(1).y(), 20.5);
+    QCOMPARE(frm->Chart->pointLabels(frm->Chart->secondSeries()).at(1), QStringLiteral("20.50"));
+    // The value axis from 0 in round steps (1, 2, 2.5 or 5 times a power of ten) past the highest point.
+    const auto* axis = qobject_cast<QValueAxis*>(frm->Chart->view()->chart()->axes(Qt::Vertical).value(0));
+    QVERIFY(axis && axis->tickCount() > 2);
+    const double step = (axis->max() - axis->min()) / (axis->tickCount() - 1);
+    const double mantissa = step / std::pow(10.0, std::floor(std::log10(step)));
+    QVERIFY2(QList<double>({1, 2, 2.5, 5, 10}).contains(std::round(mantissa * 100) / 100), qPrintable(QString::number(step)));
+    QCOMPARE(axis->min(), 0.0);
+    QVERIFY(axis->max() >= 52);
     QVERIFY(frm->Chart->firstSeries()->pointLabelsVisible());
     frm->chkShowValues->click();
     QVERIFY(!frm->Chart->firstSeries()->pointLabelsVisible() && !frm->Chart->secondSeries()->pointLabelsVisible());
-    QCOMPARE(frm->Chart->firstSeries()->count(), 2);
+    QCOMPARE(frm->Chart->firstSeries()->count(), 3);
 }
 
 QTEST_MAIN(TestSaleStaScreen)

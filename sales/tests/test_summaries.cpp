@@ -5,7 +5,10 @@
 // over fourteen months, sales settled as the tills settle them (herbal compounds among them),
 // some changed or deleted afterwards (a repriced batch, split settings changed, given an
 // amount, left without one and removed, lines removed one by one and a month in bulk), over
-// whole-day and part-day periods; the sums kept line by line are those built anew.
+// whole-day and part-day periods; the sums kept line by line are those built anew. A list's
+// statement kept and run again after later writes (lines beside its period, a fold moving the
+// mark past them) still reads its period only: by drug, by person, the customer page and the
+// change table.
 #include "DataModule.h"
 #include "Summaries.h"
 #include "TestSupport.h"
@@ -18,6 +21,7 @@
 #include <QSqlRecord>
 #include <QTest>
 
+#include <functional>
 #include <map>
 
 using namespace TestSupport;
@@ -355,6 +359,108 @@ Figures changeTable(const QString& place, const QDate& from, const QDate& to, Ch
                 : Figures{};
 }
 
+// A list's statement as the list keeps it, with the columns compared.
+struct Kept {
+    QString what;
+    QString sql;
+    Sql::Binds binds;
+    QStringList keys;
+    QStringList values;
+    std::function<Figures()> expected; // the period's figures from the lines alone, now
+};
+
+const QStringList StaValues{QStringLiteral("AmountSum1"), QStringLiteral("SaleSum1"), QStringLiteral("Profit1"), QStringLiteral("DiscountSum")};
+const QStringList ChangeValues{QStringLiteral("SAmount"), QStringLiteral("SSumprice"), QStringLiteral("SalAmount"),
+                               QStringLiteral("SalSumprice"), QStringLiteral("BAmount"), QStringLiteral("BSumprice")};
+
+// The statements the lists of a period keep: by drug (its first rows and its whole statement), by
+// person (both modes read the same pieces), the customer page, and for whole days the change
+// table of the place the later lines go to.
+std::vector<Kept> keptStatements(const SaleStaFilter& f)
+{
+    std::vector<Kept> out;
+    SaleStaFilter lines = f;
+    lines.fromLines = true;
+    for (const auto& [mode, name, key] : {std::tuple{SaleStaMode::ByDrug, "by drug", QStringList{"Drug_ID", "Unit1"}},
+                                          std::tuple{SaleStaMode::BySaler, "by salesperson", QStringList{"Oper_ID"}}}) {
+        const SaleStaQuery q = BuildSaleStatistics(DM().db(), f, mode);
+        const auto expected = [lines, mode, key] {
+            const auto rows = ListSaleStatistics(DM().db(), lines, mode);
+            return rows ? figuresOf(*rows, key, StaValues) : Figures{{QStringLiteral("failed"), {}}};
+        };
+        out.push_back({QLatin1String(name), q.sql, q.binds, key, StaValues, expected});
+        if (!q.wholeSql.isEmpty())
+            out.push_back({QLatin1String(name) + QStringLiteral(" (whole)"), q.wholeSql, q.wholeBinds, key, StaValues, expected});
+    }
+    const QStringList customerValues{QStringLiteral("Total"), QStringLiteral("RealA"), QStringLiteral("Ca"), QStringLiteral("Ac"), QStringLiteral("Pa")};
+    const SaleStaQuery c = ListCustomerAccounts(DM().db(), f, true);
+    out.push_back({QStringLiteral("customers"), c.sql, c.binds, {QStringLiteral("Customer_ID")}, customerValues, [lines, customerValues] {
+                       const SaleStaQuery q = ListCustomerAccounts(DM().db(), lines, true);
+                       const auto rows = Sql::rows(DM().db(), q.sql, q.binds);
+                       return rows ? figuresOf(*rows, {QStringLiteral("Customer_ID")}, customerValues) : Figures{{QStringLiteral("failed"), {}}};
+                   }});
+    if (f.startAt.time() == QTime(0, 0) && f.endBefore.time() == QTime(0, 0))
+        for (const QString& place : {Places[0]}) {
+            const ChangeTableQuery q = ChangeTableStatement(DM().db(), place, f.from, f.to);
+            const auto expected = [place, f] { return changeTable(place, f.from, f.to, ChangeSource::Lines); };
+            out.push_back({QStringLiteral("change table of ") + place, q.sql, q.binds, {QStringLiteral("Drug_ID")}, ChangeValues, expected});
+            out.push_back({QStringLiteral("change table of %1 (whole)").arg(place), q.wholeSql, q.wholeBinds, {QStringLiteral("Drug_ID")},
+                           ChangeValues, expected});
+        }
+    return out;
+}
+
+// Every kept statement run again gives what the lines give now; the differences otherwise.
+QString keptDifferences(const std::vector<Kept>& kept)
+{
+    QStringList out;
+    for (const Kept& k : kept) {
+        const auto rows = Sql::rows(DM().db(), k.sql, k.binds);
+        const QString diff = rows ? differences(figuresOf(*rows, k.keys, k.values), k.expected()) : QStringLiteral("failed");
+        if (!diff.isEmpty())
+            out << k.what + QStringLiteral(":\n") + diff;
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+// Lines and a customer movement written at a moment, as a till or a restore would.
+bool writeAt(const QDateTime& t, int drug)
+{
+    const Sql::Binds b{{QStringLiteral(":t"), DbValue::dateTimeText(t)}, {QStringLiteral(":d"), drug}, {QStringLiteral(":c"), Places[0]}};
+    return Sql::exec(DM().db(), QStringLiteral("insert into SaleDetail (TicketNo,SaleTime,Drug_ID,SaleAmount,SaleOnce,InPrice,OutPrice,OutPrice1,"
+                                               "Oper_ID,Sale_ID,Cabinet) values ('K1',:t,:d,2,1,3,5.5,6,'01','02',:c)"),
+                     b)
+           && Sql::exec(DM().db(), QStringLiteral("insert into PartSaleDetail (TicketNo,SaleTime,Part_ID,SaleAmount,SaleOnce,InPrice,OutPrice,"
+                                                  "OutPrice1,Oper_ID,Sale_ID) values ('K1',:t,2,3,1,0.5,1.25,1.25,'03','03')"),
+                        b)
+           && Sql::exec(DM().db(), QStringLiteral("insert into CustomerDetail (SaleDate,Customer_ID,AmountTotal,Discount,Cash,ActionMemo,Oper_ID)"
+                                                  " values (:t,2,30.5,90,10,'零售','02')"),
+                        b);
+}
+
+// A period's statements kept, then writes beside the period: lines just after its end and just
+// before its start, and the mark moved past them (into the sums of the months read whole).
+QString keptAfterLaterWrites(const SaleStaFilter& f)
+{
+    const std::vector<Kept> kept = keptStatements(f);
+    const auto mark = Summaries::Mark(DM().db());
+    if (!mark || !writeAt(f.endBefore, 3) || !writeAt(f.startAt.addSecs(-1), 4))
+        return QStringLiteral("writes failed");
+    const QString written = keptDifferences(kept);
+    if (!written.isEmpty() || mark->date().year() == 9999)
+        return written;
+    // (In one step, as a transaction of the caller's takes it.)
+    const auto fold = [](const QDateTime& to) {
+        Transaction t(DM().db());
+        return t.begin() && Summaries::Fold(DM().db(), to) && t.commit();
+    };
+    const QDateTime past = std::max(*mark, QDateTime(f.endBefore.date().addDays(1), QTime(0, 0)));
+    if (!fold(past))
+        return QStringLiteral("fold failed");
+    const QString folded = keptDifferences(kept);
+    return folded.isEmpty() && fold(*mark) ? QString() : QStringLiteral("after the fold:\n") + folded;
+}
+
 } // namespace
 
 class TestSummaries : public QObject {
@@ -425,6 +531,9 @@ private slots:
                 QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("%1, %2:\n%3").arg(QLatin1String(p.what), QLatin1String(c.what), diff)));
                 compared += static_cast<int>(expected.size());
             }
+            // The lists' statements kept and run again after later writes beside the period.
+            const QString kept = keptAfterLaterWrites(f);
+            QVERIFY2(kept.isEmpty(), qPrintable(QStringLiteral("%1, kept:\n%2").arg(QLatin1String(p.what), kept)));
             // The change table takes whole days.
             if (p.start.time() == QTime(0, 0) && p.end.time() == QTime(0, 0)) {
                 for (const QString& place : Places) {
@@ -443,6 +552,52 @@ private slots:
         QVERIFY(compared > 500);
 
         // The sums rebuilt from nothing are the sums kept line by line.
+        QVERIFY(sumsAgreeWithLines(DM().db()));
+    }
+
+    // Sales on 12 to 14 December only, the mark at the 15th: the lists of those days keep their
+    // statements; three sales on the 15th, the mark moved past them, and a line dated back to the
+    // 11th leave what each kept statement reads as the lines give it.
+    void keptStatementsReadTheirPeriod_data() { addEngineRows(); }
+    void keptStatementsReadTheirPeriod()
+    {
+        QVERIFY(connectFresh(currentEngine()));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(addOperator(People[i], QStringLiteral("店员%1").arg(i)));
+        for (int d = 1; d <= 4; ++d)
+            QVERIFY(addDrug(d, QStringLiteral("药%1").arg(d), QStringLiteral("Y%1").arg(d)));
+        QVERIFY(addDrugPart(2, 2, QStringLiteral("药2(拆零)"), QStringLiteral("1片"), 12, QStringLiteral("片")));
+        for (int c = 1; c <= 3; ++c)
+            QVERIFY(addCustomer(c, QStringLiteral("客户%1").arg(c), QStringLiteral("K%1").arg(c), 0, 0));
+        for (int day = 12; day <= 14; ++day)
+            QVERIFY(writeAt(QDateTime(QDate(2026, 12, day), QTime(0, 0)), day % 3 + 1));
+        QVERIFY(Summaries::Fold(DM().db(), QDateTime(QDate(2026, 12, 15), QTime(0, 0))));
+        SaleStaFilter f;
+        f.from = QDate(2026, 12, 12);
+        f.to = QDate(2026, 12, 14);
+        f.startAt = QDateTime(f.from, QTime(0, 0));
+        f.endBefore = QDateTime(f.to.addDays(1), QTime(0, 0));
+        f.allSales = true;
+        const std::vector<Kept> kept = keptStatements(f);
+        const auto before = [&kept] {
+            QStringList all;
+            for (const Kept& k : kept)
+                all << k.what + QStringLiteral(" ") + QString::number(k.expected().size());
+            return all;
+        }();
+        QCOMPARE(keptDifferences(kept), QString());
+        for (int sale = 0; sale < 3; ++sale)
+            QVERIFY(writeAt(QDateTime(QDate(2026, 12, 15), QTime(9 + sale, 0)), sale + 1));
+        QCOMPARE(keptDifferences(kept), QString());
+        QVERIFY(Summaries::Fold(DM().db(), QDateTime(QDate(2026, 12, 16), QTime(0, 0))));
+        QCOMPARE(keptDifferences(kept), QString());
+        QVERIFY(writeAt(QDateTime(QDate(2026, 12, 11), QTime(12, 0)), 4));
+        QCOMPARE(keptDifferences(kept), QString());
+        // The period's figures are still those of its three days.
+        QStringList after;
+        for (const Kept& k : kept)
+            after << k.what + QStringLiteral(" ") + QString::number(k.expected().size());
+        QCOMPARE(after, before);
         QVERIFY(sumsAgreeWithLines(DM().db()));
     }
 

@@ -10,6 +10,7 @@
 #include "Summaries.h"
 #include "TestSupport.h"
 
+#include "admin/BackupData.h"
 #include "maintenance/PeriodCleanup.h"
 #include "masterdata/BaseInfoData.h"
 #include "masterdata/DrugPartData.h"
@@ -190,6 +191,71 @@ SettleStatus sell(const QSqlDatabase& db, const QString& oper, int storageRow, i
         *error = s.error;
     return s.status;
 }
+
+// Lines at the counter, perDay a day for days from `first`, as the tills would have sold them,
+// summed; the mark then at today.
+bool generateLines(const QDate& first, int days, int perDay)
+{
+    const QSqlDatabase db = DM().db();
+    const bool pg = Dialect::of(db).isPostgres();
+    // (Built by hand: "%" is the engines' remainder here, not a placeholder.)
+    const QString n = QString::number(days * perDay - 1);
+    const QString d = QString::number(days);
+    const QString series = pg ? QStringLiteral("generate_series(0,") + n + QStringLiteral(") as s(i)")
+                              : QStringLiteral("(with recursive s(i) as (select 0 union all select i+1 from s where i<") + n
+                                    + QStringLiteral(") select i from s) s");
+    const QString time = pg ? QStringLiteral("cast(:f as timestamp)+(i%") + d + QStringLiteral(")*interval '1 day'+(28800+i%36000)*interval '1 second'")
+                            : QStringLiteral("datetime(:f,'+'||(i%") + d + QStringLiteral(")||' days','+'||(28800+i%36000)||' seconds')");
+    Summaries::BulkChange bulk(db);
+    Transaction tx(db);
+    return tx.begin() && bulk.begin()
+           && Sql::exec(db, QStringLiteral("insert into SaleDetail (TicketNo,SaleTime,Drug_ID,SaleAmount,SaleOnce,InPrice,OutPrice,OutPrice1,"
+                                           "Oper_ID,Sale_ID,Cabinet) select 'G'||i,") + time + QStringLiteral(",1+i%2,1,1,8,10,10,'01','01',:c from ") + series,
+                        {{QStringLiteral(":f"), DbValue::dayStart(first)}, {QStringLiteral(":c"), Counter}})
+           && bulk.finish(std::nullopt, std::nullopt) && tx.commit() && Summaries::Fold(db, QDateTime(QDate::currentDate(), QTime(0, 0)));
+}
+
+// A till selling one line at a time at the counter, on a connection of its own, until stopped.
+struct Till {
+    std::atomic<bool> stop{false};
+    std::atomic<int> sales{0};
+    std::atomic<qint64> longestMs{0};
+    QString error;
+    std::thread thread;
+    void start(int storageRow)
+    {
+        thread = std::thread([this, storageRow, params = DM().params()] {
+            ThreadConnection c(QStringLiteral("till"), params);
+            while (c.ok() && !stop && error.isEmpty()) {
+                QElapsedTimer t;
+                t.start();
+                SaleStockRow row;
+                row.AutoIndex = storageRow;
+                row.Drug_ID = Another;
+                row.CabinetName = Counter;
+                row.InPrice = 3;
+                if (AddSaleLineToTemp(c.db(), NewSaleLine{row, 1, 1, 5, QStringLiteral("02"), QStringLiteral("02")}, &error) != AddLineResult::Added)
+                    break;
+                const SettleResult s = settle(c.db(), QStringLiteral("02"));
+                if (s.status != SettleStatus::Settled) {
+                    error = s.error.isEmpty() ? QStringLiteral("not settled") : s.error;
+                    break;
+                }
+                longestMs = std::max<qint64>(longestMs, t.elapsed());
+                ++sales;
+                QThread::msleep(10);
+            }
+            if (!c.ok())
+                error = c.error();
+        });
+    }
+    void join()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+    }
+};
 
 } // namespace
 
@@ -396,6 +462,75 @@ private slots:
         QCOMPARE(count(QStringLiteral("select count(*) from SaleDetail")), 86);
         QCOMPARE(count(QStringLiteral("select count(*) from PartSaleDetail")), 44);
         QCOMPARE(count(QStringLiteral("select sum(Lines) from SaleSumPerson")), 130);
+        QVERIFY(sumsAgreeWithLines(DM().db()));
+    }
+
+    // Long office work over 60 days of 1,500 lines beside a till: it completes, and the till
+    // sells meanwhile, waiting for no more than the work's final step (on PostgreSQL: SQLite's
+    // writers are serial, and only the fold goes in short steps there).
+    void longWorkBesideATill_data()
+    {
+        QTest::addColumn<int>("engine");
+        QTest::addColumn<QString>("work");
+        for (Engine e : engines())
+            for (const char* work : {"fold", "clean-up", "restore", "rename"})
+                if (e == Engine::PostgreSQL || QLatin1String(work) == QLatin1String("fold"))
+                    QTest::addRow("%s, %s", qPrintable(engineName(e)), work) << int(e) << QString::fromLatin1(work);
+    }
+    void longWorkBesideATill()
+    {
+        QFETCH(QString, work);
+        const QDate today = QDate::currentDate();
+        const QDate first = today.addDays(-60);
+        const QDate last = today.addDays(-1);
+        QVERIFY(generateLines(first, 60, 1500));
+        const auto& sales = PeriodCleanup::SubPageOf(PeriodCleanup::Kind::Sales);
+        const QString file = tempDir() + QStringLiteral("/beside.tbl");
+        if (work == QLatin1String("fold"))
+            QVERIFY(Summaries::Fold(DM().db(), QDateTime(today.addDays(-30), QTime(0, 0))));
+        if (work == QLatin1String("restore"))
+            QVERIFY(BackupSaleLines(DM().db(), first, last, file) && PeriodCleanup::DeletePeriod(DM().db(), sales, first, last).ok);
+        const int row = count(QStringLiteral("select AutoIndex from StorageInfo where Drug_ID=:d"), {{QStringLiteral(":d"), Another}});
+        const int place = placeId(Counter);
+        Till till;
+        till.start(row);
+        QTRY_VERIFY(till.sales > 0 || !till.error.isEmpty());
+        const int before = till.sales;
+        QElapsedTimer t;
+        t.start();
+        QString error;
+        bool done = false;
+        {
+            ThreadConnection office(QStringLiteral("office"), DM().params());
+            QVERIFY(office.ok());
+            const QSqlDatabase db = office.db();
+            if (work == QLatin1String("fold")) {
+                Sql::Error err;
+                done = Summaries::FoldToToday(db, &err);
+                error = err.text;
+            } else if (work == QLatin1String("clean-up")) {
+                const auto r = PeriodCleanup::DeletePeriod(db, sales, first, last);
+                done = r.ok && r.deleted == 90000;
+                error = r.error.text;
+            } else if (work == QLatin1String("restore")) {
+                const SaleLinesRestore r = RestoreSaleLines(db, file);
+                done = r.outcome == SaleLinesRestore::Outcome::Done && r.inserted == 90000;
+                error = r.error;
+            } else {
+                done = PlaceRename(db, place, Renamed, QString(), std::nullopt) == DataResult::Ok;
+            }
+        }
+        const qint64 took = t.elapsed();
+        QThread::msleep(50);
+        till.join();
+        qInfo("%s took %lld ms; the till sold %d times meanwhile, its longest sale %lld ms", qPrintable(work), took, till.sales - before,
+              qint64(till.longestMs));
+        QVERIFY2(done, qPrintable(error));
+        QVERIFY2(till.error.isEmpty(), qPrintable(till.error));
+        QVERIFY(till.sales > before);
+        QVERIFY2(till.longestMs < std::max<qint64>(1000, took / 2), qPrintable(QString::number(till.longestMs)));
+        if (work == QLatin1String("rename"))
+            QCOMPARE(count(QStringLiteral("select count(*) from SaleDetail where Cabinet=:c"), {{QStringLiteral(":c"), Counter}}), 0);
         QVERIFY(sumsAgreeWithLines(DM().db()));
     }
 
