@@ -42,19 +42,6 @@ bool addUnit(const QString& name, Sql::Error* err = nullptr)
     return Sql::exec(DM().db(), QStringLiteral("insert into DrugUnit (Name) values (:n)"), {{QStringLiteral(":n"), name}}, err);
 }
 
-// The program's connection to a fresh PostgreSQL database, through a relay.
-struct Relayed {
-    std::unique_ptr<Relay> relay;
-    bool start()
-    {
-        if (!connectFresh(Engine::PostgreSQL))
-            return false;
-        relay = std::make_unique<Relay>(DM().params());
-        return relay->listening() && DM().connect(relay->params());
-    }
-    ~Relayed() { DM().disconnect(); }
-};
-
 } // namespace
 
 class TestOutage : public QObject {

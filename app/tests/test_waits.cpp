@@ -24,19 +24,6 @@ using namespace TestSupport;
 
 namespace {
 
-// The program's connection to a fresh PostgreSQL database, through a relay.
-struct Relayed {
-    std::unique_ptr<Relay> relay;
-    bool start()
-    {
-        if (!connectFresh(Engine::PostgreSQL))
-            return false;
-        relay = std::make_unique<Relay>(DM().params());
-        return relay->listening() && DM().connect(relay->params());
-    }
-    ~Relayed() { DM().disconnect(); }
-};
-
 // A second workstation's connection to the same database, straight to the server.
 struct Other {
     QSqlDatabase db;

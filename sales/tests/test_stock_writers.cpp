@@ -385,7 +385,7 @@ void TestStockWriters::lostCommitNotStoredTwice()
         std::function<bool(const Row&)> write;
         std::function<int(const Row&)> stored; // how many times it was stored
     };
-    const auto stockOut = [&](const Row& r, bool toSupplier) {
+    const auto supplierReturn = [&](const Row& r) {
         StockOutInput in;
         in.storageIndex = r.index;
         in.stockIndex = r.batch;
@@ -394,33 +394,23 @@ void TestStockWriters::lostCommitNotStoredTwice()
         in.kindId = 1;
         in.operId = oper;
         in.outPrice = 10;
-        if (toSupplier)
-            in.supplier = StockOutSupplier{1, supplier.name};
+        in.supplier = StockOutSupplier{1, supplier.name};
         QString error;
         return TakeStockOut(DM().db(), in, &error) == StockOutOutcome::Done;
+    };
+    const auto taken = [&](Writer w, const Row& r) {
+        QString error;
+        const Result result = take(w, DM().db(), r, oper, {}, &error);
+        return result == Result::Taken || result == Result::Moved;
     };
     const auto outs = [](const Row& r) {
         return count(QStringLiteral("select count(*) from StockOutInfo where Stock_Index=:b"), {{QStringLiteral(":b"), r.batch}});
     };
     const Case cases[] = {
-        {"药品出库", [&](const Row& r) { return stockOut(r, false); }, outs},
-        {"供应商退货",
-         [&](const Row& r) { return stockOut(r, true); },
-         [](const Row&) { return count(QStringLiteral("select count(*) from SupplyerDetail")); }},
+        {"药品出库", [&](const Row& r) { return taken(StockOut, r); }, outs},
+        {"供应商退货", supplierReturn, [](const Row&) { return count(QStringLiteral("select count(*) from SupplyerDetail")); }},
         {"货位移动",
-         [&](const Row& r) {
-             MoveInput in;
-             in.sourceIndex = r.index;
-             in.stockIndex = r.batch;
-             in.drugId = Drug;
-             in.fromCabinet = Counter;
-             in.toCabinet = Store;
-             in.amount = 1;
-             in.stockPrice = 8;
-             in.when = QDateTime::currentDateTime();
-             QString error;
-             return MoveStock(DM().db(), in, nullptr, &error) == MoveOutcome::Moved;
-         },
+         [&](const Row& r) { return taken(Move, r); },
          [](const Row& r) { return count(QStringLiteral("select count(*) from CabinetChangeInfo where Stock_Index=:b"), {{QStringLiteral(":b"), r.batch}}); }},
         {"调价",
          [&](const Row& r) {

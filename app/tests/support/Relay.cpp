@@ -1,5 +1,7 @@
 #include "Relay.h"
 
+#include "TestSupport.h"
+
 #include <QtEndian>
 
 #include <arpa/inet.h>
@@ -357,6 +359,19 @@ void Relay::closeAll()
 {
     d->closeRequested = true;
     d->poke();
+}
+
+bool Relayed::start()
+{
+    if (!connectFresh(Engine::PostgreSQL))
+        return false;
+    relay = std::make_unique<Relay>(DM().params());
+    return relay->listening() && DM().connect(relay->params());
+}
+
+Relayed::~Relayed()
+{
+    DM().disconnect();
 }
 
 } // namespace TestSupport

@@ -47,4 +47,12 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// The program's connection to a fresh PostgreSQL database, through a relay; disconnected when it
+// goes.
+struct Relayed {
+    std::unique_ptr<Relay> relay;
+    bool start();
+    ~Relayed();
+};
+
 } // namespace TestSupport
