@@ -7,6 +7,7 @@
 #include "Notice.h"
 #include "Wait.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QThread>
@@ -260,8 +261,13 @@ bool TDM::reachable()
 
 bool TDM::reachableHere()
 {
-    if (!connectionLost())
-        return true;
+    if (!connectionLost()) {
+        // The program's idle connection says nothing of the path now: a loss that another
+        // connection met (a list's read) is checked on one of its own, briefly.
+        if (m_params.engine != Engine::PostgreSQL)
+            return QFileInfo::exists(m_params.sqlitePath);
+        return withAside(db(), [](const QSqlDatabase&) {});
+    }
     // SQLite: nothing prepared on a server to release first; the file is opened again now.
     if (m_params.engine != Engine::PostgreSQL)
         return restoreHere(false);

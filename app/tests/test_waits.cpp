@@ -11,7 +11,7 @@
 #include "TestSupport.h"
 #include "Wait.h"
 #include "WaitPanel.h"
-#include "ClockKey.h"
+#include "ui/QueryList.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -170,6 +170,32 @@ private slots:
             QVERIFY2(t.elapsed() < 20000, qPrintable(QString::number(t.elapsed())));
         }
         QCOMPARE(Sql::scalar(other.db, QStringLiteral("select count(*) from DrugUnit where Name='袋'")).value_or(QVariant()).toInt(), 1);
+        r.relay->setStopped(false);
+    }
+
+    // A list refreshed on a path that carries nothing (the program's own connection idle and
+    // unaware): given up within seconds, and the word says the connection is lost, never that
+    // it came back.
+    void listRefreshOnDeadPath()
+    {
+        if (!engines().contains(Engine::PostgreSQL))
+            QSKIP("no PostgreSQL test server");
+        Relayed r;
+        QVERIFY(r.start());
+        QVERIFY(Sql::exec(DM().db(), QStringLiteral("insert into DrugUnit (Name) values ('盒')")));
+        QueryList list;
+        list.setColumns({{QStringLiteral("Name"), QStringLiteral("单位"), 80}});
+        QVERIFY(list.setQuery(QStringLiteral("select Unit_ID, Name from DrugUnit where 1=1"), {}, QStringLiteral("Name")));
+        QCOMPARE(list.model()->rowCount(), 1);
+        Msg::Recorder rec;
+        r.relay->setStopped(true);
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(!list.refresh());
+        QTRY_VERIFY_WITH_TIMEOUT(!rec.texts().isEmpty(), 15000);
+        QVERIFY2(t.elapsed() < 12000, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(DbLostText)});
+        QCOMPARE(list.model()->rowCount(), 1);
         r.relay->setStopped(false);
     }
 

@@ -1,6 +1,7 @@
 #include "PgCursorSource.h"
 
 #include "PgConnection.h"
+#include "Wait.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -196,6 +197,7 @@ public:
         // The last cursor: closed and the transaction ended in one round trip (every list
         // replaces its statement on each keystroke).
         if (PGconn* conn = c.inTransaction ? pgHandle(db) : nullptr) {
+            const Wait::InStatement waiting;
             PGresult* r = PQexec(conn, (QStringLiteral("CLOSE ") + m_cursor + QStringLiteral("; COMMIT")).toUtf8().constData());
             // A failed CLOSE leaves the transaction aborted: it is rolled back below.
             c.inTransaction = PQresultStatus(r) != PGRES_COMMAND_OK;
@@ -211,6 +213,9 @@ public:
 private:
     bool readOnce(int from, int n, std::vector<QVariant>& values, int& rows, QString* error, std::shared_ptr<RawRows>* raw)
     {
+        // The window waits for the server's reply here: a server that answers nothing is found
+        // out beside it (Wait.h).
+        const Wait::InStatement waiting;
         rows = 0;
         if (!alive() && !declare(error))
             return false;
@@ -359,8 +364,12 @@ std::optional<bool> pgHasRow(const QString& sql, const Sql::Binds& binds, QStrin
                 *error = QStringLiteral("no PostgreSQL connection");
             return std::nullopt;
         }
-        PGresult* r = PQexecParams(conn, params.text.toUtf8().constData(), params.count(), params.types.data(), params.ptrs.data(),
-                                   nullptr, nullptr, 0);
+        PGresult* r = nullptr;
+        {
+            const Wait::InStatement waiting;
+            r = PQexecParams(conn, params.text.toUtf8().constData(), params.count(), params.types.data(), params.ptrs.data(), nullptr,
+                             nullptr, 0);
+        }
         const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
         const bool any = ok && PQntuples(r) > 0;
         if (!ok && error)
