@@ -394,8 +394,8 @@ private Q_SLOTS:
             kill();
             QVERIFY(!Sql::exec(db, QStringLiteral("insert into VersionInfo (Name, Content) values ('R3', 'c')")));
         }
-        QTest::qWait(0);
-        QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(DbRestoredUnsavedText)});
+        // Told once the window is free: a word said in the action before may hold it a moment.
+        QTRY_COMPARE(rec.texts(), QStringList{QString::fromUtf8(DbRestoredUnsavedText)});
         QCOMPARE(Sql::scalar(db, count).value_or(-1).toInt(), 1);
         {
             Transaction tx(db);
