@@ -400,6 +400,9 @@ private:
 
     void look(const QString& where, QWidget* root, QWidget* window, const QString& shot)
     {
+        // A text that changed a moment ago (figures read beside the window) is laid out before
+        // anything is shown: measured as the user sees it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         // Under a window manager the whole screen, with the frames it draws.
         if (const QByteArray shots = qgetenv("LAYOUT_SHOTS"); !shots.isEmpty())
             (QGuiApplication::platformName() == QLatin1String("xcb") ? window->screen()->grabWindow(0) : window->grab()).save(QString::fromLocal8Bit(shots) + QLatin1Char('/') + sizeText() + QLatin1Char('_')
