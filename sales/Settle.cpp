@@ -81,9 +81,10 @@ bool CompleteSettlement(SaleSession& session, const SettleResult& result, Receip
             pendingSale() = PendingSale{result.ticket, result.pending, result.print, variant};
             DM().lossTold();
             Msg::error(QString::fromUtf8(SaleUnknownText).arg(result.ticket));
-        } else if (result.failure.isConnection()) {
+        } else if (result.failure.isConnection() || result.failure.isBusy()) {
             // Nothing needs upgrading: the data module says what became of the sale and whether
-            // the connection is back; the lines stay for the next try.
+            // the connection is back, or that another workstation's work kept the database past
+            // the till's wait; the lines stay for the next try.
             Notice::failed(result.failure);
         } else {
             Msg::error(QString::fromUtf8(SaleFailedText));

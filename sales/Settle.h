@@ -12,7 +12,7 @@ class SaleSession;
 SettleRequest SettleRequestFrom(const SaleSession& session, SettleKind kind);
 
 // After the sale transaction. A settlement that did not commit is reported ("库存不够",
-// "应收不够！", "请先卖药！", a lost connection as the data module tells it, or
+// "应收不够！", "请先卖药！", a lost connection or a database busy past the wait as the data module tells them, or
 // "数据库连接错误,请升级数据库.销售失败!") and changes nothing on the screen: no print, the open
 // lines stay. A committed one (also one whose commit reply was lost and that was found stored)
 // becomes the program's print record, prints the form the print boxes choose (a printer error

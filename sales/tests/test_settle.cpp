@@ -1020,6 +1020,30 @@ void TestSettle::walkInDialogFailureKeepsTheSale()
         d->BitBtn1->click();
     });
     QCOMPARE(rec.texts(), QStringList{QStringLiteral("输入有误！")});
+
+    // Another workstation holds the database past the till's wait (a restore on SQLite): nothing
+    // stored and said so, the sale stays; not a word about upgrading the database.
+    QVERIFY(exec(QStringLiteral("update StorageInfo set StockAmount=10 where AutoIndex=1")));
+    QVERIFY(exec(QStringLiteral("PRAGMA busy_timeout=300")));
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other_workstation"));
+        other.setDatabaseName(DM().params().sqlitePath);
+        QVERIFY(other.open());
+        QSqlQuery hold(other);
+        QVERIFY(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        rec.clear();
+        runDialog<TfrmCharge>(rec, [](TfrmCharge* d) {
+            d->edtCharge->setText(QStringLiteral("30"));
+            d->BitBtn1->click();
+        });
+        QCOMPARE(rec.texts(), QStringList{QStringLiteral("数据库忙,数据未保存,请稍后重试!")});
+        QVERIFY(hold.exec(QStringLiteral("ROLLBACK")));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other_workstation"));
+    QCOMPARE(s.lines().size(), size_t(1));
+    QCOMPARE(num(QStringLiteral("select StockAmount from StorageInfo where AutoIndex=1")), 10.0);
+    QCOMPARE(readFile(port), QByteArray());
 }
 
 // The server drops the till's connections (cut from another connection): while the dialog
