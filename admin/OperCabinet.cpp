@@ -6,6 +6,7 @@
 #include "app/ui/Named.h"
 #include "masterdata/BaseInfoData.h"
 #include "Notice.h"
+#include "Sql.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -18,7 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVBoxLayout>
 
 Tfrm_OperCabinet* frm_OperCabinet()
@@ -97,13 +98,13 @@ void Tfrm_OperCabinet::setVisible(bool visible)
 
     CB_Oper->blockSignals(true);
     CB_Oper->clear();
-    QSqlQuery q(DM().db());
     // Listed by number and name; the number rides along as the item's data.
-    if (q.exec(QStringLiteral("select Oper_ID, OperName from OperInfo order by Oper_ID"))) {
-        while (q.next())
-            CB_Oper->addItem(q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString(), q.value(0).toString());
+    Sql::Error err;
+    if (const auto opers = Sql::rows(DM().db(), QStringLiteral("select Oper_ID, OperName from OperInfo order by Oper_ID"), {}, &err)) {
+        for (const QSqlRecord& r : *opers)
+            CB_Oper->addItem(r.value(0).toString() + QLatin1Char(' ') + r.value(1).toString(), r.value(0).toString());
     } else {
-        Notice::failed(q);
+        Notice::failed(err);
     }
     CB_Oper->setCurrentIndex(CB_Oper->count() > 0 ? 0 : -1);
     CB_Oper->blockSignals(false);

@@ -422,14 +422,14 @@ void TfrmDrugDict::edt_RowNoEnter()
 void TfrmDrugDict::fillNameBox(QComboBox* box, const QString& sql)
 {
     box->clear();
-    QSqlQuery q(DM().db());
-    q.setForwardOnly(true);
-    if (!q.exec(sql)) {
-        Notice::failed(q);
+    Sql::Error err;
+    const auto rows = Sql::rows(DM().db(), sql, {}, &err);
+    if (!rows) {
+        Notice::failed(err);
         return;
     }
-    while (q.next())
-        box->addItem(rtrim(q.value(0).toString()));
+    for (const QSqlRecord& r : *rows)
+        box->addItem(rtrim(r.value(0).toString()));
     box->setCurrentIndex(-1);
 }
 
@@ -438,20 +438,17 @@ bool TfrmDrugDict::FillSubTypeList()
     cbbType1->clear();
     if (cbbType->currentIndex() < 0)
         return true;
-    QSqlQuery q(DM().db());
-    q.setForwardOnly(true);
-    bool ok = q.prepare(QStringLiteral("select DT1.Type_ID,DT1.Parent,DT1.Name from DrugType DT,DrugType1 DT1  "
-                                       "where DT.Type_ID=DT1.Parent and DT.Name=:Name"));
-    if (ok) {
-        Bind(q, QStringLiteral(":Name"), cbbType->currentText());
-        ok = q.exec();
-    }
-    if (!ok) {
-        Notice::failed(q);
+    Sql::Error err;
+    const auto rows = Sql::rows(DM().db(),
+                                QStringLiteral("select DT1.Type_ID,DT1.Parent,DT1.Name from DrugType DT,DrugType1 DT1  "
+                                               "where DT.Type_ID=DT1.Parent and DT.Name=:Name"),
+                                {{QStringLiteral(":Name"), cbbType->currentText()}}, &err);
+    if (!rows) {
+        Notice::failed(err);
         return false;
     }
-    while (q.next())
-        cbbType1->addItem(rtrim(q.value(2).toString()));
+    for (const QSqlRecord& r : *rows)
+        cbbType1->addItem(rtrim(r.value(2).toString()));
     cbbType1->setCurrentIndex(-1);
     return true;
 }

@@ -240,14 +240,14 @@ void TDrugDictCompoundPage::prepare(bool chainClient)
     m_chainClient = chainClient;
     const auto fill = [](QComboBox* box, const char* sql) {
         box->clear();
-        QSqlQuery q(DM().db());
-        q.setForwardOnly(true);
-        if (!q.exec(QString::fromLatin1(sql))) {
-            Notice::failed(q);
+        Sql::Error err;
+        const auto rows = Sql::rows(DM().db(), QString::fromLatin1(sql), {}, &err);
+        if (!rows) {
+            Notice::failed(err);
             return;
         }
-        while (q.next())
-            box->addItem(rtrim(q.value(0).toString()));
+        for (const QSqlRecord& r : *rows)
+            box->addItem(rtrim(r.value(0).toString()));
         box->setCurrentIndex(-1);
     };
     fill(cbbType2, "select Name from DrugType  order by Type_ID");

@@ -129,12 +129,13 @@ void TDrugDictSplitPage::prepare(bool chainClient)
 {
     m_chainClient = chainClient;
     CBPartUnit->clear();
-    QSqlQuery q(DM().db());
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("select Name from DrugUnit ")))
-        Notice::failed(q);
-    while (q.next())
-        CBPartUnit->addItem(rtrim(q.value(0).toString()));
+    Sql::Error err;
+    if (const auto units = Sql::rows(DM().db(), QStringLiteral("select Name from DrugUnit "), {}, &err)) {
+        for (const QSqlRecord& r : *units)
+            CBPartUnit->addItem(rtrim(r.value(0).toString()));
+    } else {
+        Notice::failed(err);
+    }
     ClearSplitFields();
     QuerySplitSettings();
 }

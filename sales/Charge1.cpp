@@ -191,31 +191,26 @@ bool TfrmCharge1::FormShow()
     if (!m_session)
         return false;
     const SaleCustomer& customer = m_session->customer();
-    QSqlQuery q(DM().db());
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("select * from Customer where Customer_ID=:Customer_ID"));
-    Bind(q, QStringLiteral(":Customer_ID"), customer.Customer_ID);
-    if (!q.exec()) {
-        Notice::failed(q);
+    Sql::Error err;
+    const auto found = Sql::firstRow(DM().db(), QStringLiteral("select * from Customer where Customer_ID=:Customer_ID"),
+                                     {{QStringLiteral(":Customer_ID"), customer.Customer_ID}}, &err);
+    if (!found) {
+        Notice::failed(err);
         return false;
     }
-    QSqlRecord row;
-    if (q.next())
-        row = q.record();
-    q.finish();
+    const QSqlRecord row = *found;
 
     m_memberPrices = m_session->memberPriceShown();
     double total = 0;
     QString totalText;
     if (m_memberPrices) {
-        QSqlQuery s(DM().db());
-        s.prepare(QStringLiteral("select sum(SaleAmount*SaleOnce*OutPrice1) as SaleSum1 from SaleTemp where Oper_ID=:Oper_ID"));
-        Bind(s, QStringLiteral(":Oper_ID"), CurrentOperator.Oper_ID);
-        if (!s.exec() || !s.next()) {
+        const auto sum = Sql::scalar(DM().db(), QStringLiteral("select sum(SaleAmount*SaleOnce*OutPrice1) as SaleSum1 from SaleTemp where Oper_ID=:Oper_ID"),
+                                     {{QStringLiteral(":Oper_ID"), CurrentOperator.Oper_ID}});
+        if (!sum) {
             Msg::error(QStringLiteral("错误S_ST"));
             return false;
         }
-        totalText = Money::text(s.value(0).toDouble());
+        totalText = Money::text(sum->toDouble());
     }
 
     GroupBox1->setTitle(customer.Name);

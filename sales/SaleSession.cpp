@@ -105,26 +105,20 @@ bool SaleSession::loadLists()
 
 bool SaleSession::applyCustomerRow(int index, int customerId, bool reportErrors)
 {
-    QSqlQuery q(DM().db());
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("select * from Customer where Customer_ID=:id"));
-    q.bindValue(QStringLiteral(":id"), customerId);
-    if (!q.exec()) {
+    Sql::Error err;
+    const auto found = Sql::rows(DM().db(), QStringLiteral("select * from Customer where Customer_ID=:id"),
+                                 {{QStringLiteral(":id"), customerId}}, &err);
+    if (!found) {
         if (reportErrors)
-            Notice::failed(q);
+            Notice::failed(err);
         return false;
     }
     SaleCustomer c;
     c.index = index;
     c.Customer_ID = customerId;
     c.Name = m_customers[static_cast<size_t>(index)].Name;
-    int rows = 0;
-    QSqlRecord r;
-    while (q.next()) {
-        ++rows;
-        r = q.record();
-    }
-    if (rows == 1) {
+    const QSqlRecord r = found->empty() ? QSqlRecord() : found->back();
+    if (found->size() == 1) {
         c.Name = r.value(QStringLiteral("Name")).toString();
         c.d_code = r.value(QStringLiteral("d_code")).toString();
         c.Type = r.value(QStringLiteral("type")).toInt();
@@ -158,18 +152,17 @@ bool SaleSession::findCustomerByCode(const QString& code, bool reportErrors)
     // Customers without a card keep an empty card number: an empty field names no member.
     if (code.isEmpty())
         return false;
-    QSqlQuery q(DM().db());
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("select Customer_ID from Customer where d_code=:code"));
-    q.bindValue(QStringLiteral(":code"), code);
-    if (!q.exec()) {
+    Sql::Error err;
+    const auto found = Sql::rows(DM().db(), QStringLiteral("select Customer_ID from Customer where d_code=:code"),
+                                 {{QStringLiteral(":code"), code}}, &err);
+    if (!found) {
         if (reportErrors)
-            Notice::failed(q);
+            Notice::failed(err);
         return false;
     }
     std::vector<int> ids;
-    while (q.next())
-        ids.push_back(q.value(0).toInt());
+    for (const QSqlRecord& r : *found)
+        ids.push_back(r.value(0).toInt());
     if (ids.size() != 1)
         return false;
     // The member is chosen by number: two customers may share a name.

@@ -209,14 +209,9 @@ void TfrmLogin::BitBtn1Click()
     setStatusText((u.OperLevel ? QStringLiteral("系统管理员:") : QStringLiteral("普通操作员:")) + u.OperName);
 
     // Open sale lines left from an earlier run of this operator are dropped.
-    QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral("delete from SaleTemp where Oper_ID=:Oper_ID"))) {
-        Notice::failed(q);
-        return;
-    }
-    q.bindValue(QStringLiteral(":Oper_ID"), u.Oper_ID);
-    if (!q.exec()) {
-        Notice::failed(q);
+    Sql::Error err;
+    if (!Sql::exec(db, QStringLiteral("delete from SaleTemp where Oper_ID=:Oper_ID"), {{QStringLiteral(":Oper_ID"), u.Oper_ID}}, &err)) {
+        Notice::failed(err);
         return;
     }
     ScreenRegistry::instance().callHook(QStringLiteral("ClearExhaustedStock"));
@@ -253,13 +248,10 @@ void AutoBackupDatabase()
     // The copy is of the local database file; a server or client database is not ours to copy.
     if (IsSQLServer || IsClientMode)
         return;
-    QSqlQuery q(DM().db());
-    if (!q.prepare(QStringLiteral("select * from OperInfo where Oper_ID=:Oper_ID")))
+    const auto oper = Sql::rows(DM().db(), QStringLiteral("select Oper_ID from OperInfo where Oper_ID=:Oper_ID"),
+                                {{QStringLiteral(":Oper_ID"), CurrentOperator.Oper_ID}});
+    if (!oper || oper->size() != 1)
         return;
-    q.bindValue(QStringLiteral(":Oper_ID"), CurrentOperator.Oper_ID);
-    if (!q.exec() || !q.next() || q.next())
-        return;
-    q.finish();
     QString error;
     if (!FileUtil::CopyLiveDatabase(WorkPath(QStringLiteral("DB/DrugDB.db")), WorkPath(QStringLiteral("DB/AutoSaveDB.db")), &error))
         qWarning("automatic database copy failed: %s", qPrintable(error));
@@ -268,19 +260,12 @@ void AutoBackupDatabase()
 bool Logout()
 {
     if (!CurrentOperator.Oper_ID.isEmpty()) {
-        QSqlQuery q(DM().db());
-        bool open = false;
-        if (q.prepare(QStringLiteral("select count(*) from SaleTemp where Oper_ID=:Oper_ID"))) {
-            q.bindValue(QStringLiteral(":Oper_ID"), CurrentOperator.Oper_ID);
-            if (q.exec() && q.next())
-                open = q.value(0).toInt() > 0;
-            else
-                Notice::failed(q);
-        } else {
-            Notice::failed(q);
-        }
-        // A statement left on its row keeps the file read-locked during the copy below.
-        q.finish();
+        Sql::Error err;
+        const auto lines = Sql::scalar(DM().db(), QStringLiteral("select count(*) from SaleTemp where Oper_ID=:Oper_ID"),
+                                       {{QStringLiteral(":Oper_ID"), CurrentOperator.Oper_ID}}, &err);
+        if (!lines)
+            Notice::failed(err);
+        const bool open = lines && lines->toInt() > 0;
         if (open) {
             Msg::error(QStringLiteral("请先收费或退药！"));
             return false;

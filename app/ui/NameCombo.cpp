@@ -21,14 +21,14 @@ bool NameCombo::load(const QString& sql, const BindList& binds, const QString& n
     clear();
     if (!noneText.isNull())
         addItem(noneText, QVariant());
-    QSqlQuery q(DM().db());
-    q.setForwardOnly(true);
-    if (!Sql::run(q, sql, binds)) {
-        Notice::failed(q);
+    Sql::Error err;
+    const auto rows = Sql::rows(DM().db(), sql, binds, &err);
+    if (!rows) {
+        Notice::failed(err);
         return false;
     }
-    while (q.next())
-        addItem(rtrim(q.value(1).toString()), q.value(0));
+    for (const QSqlRecord& r : *rows)
+        addItem(rtrim(r.value(1).toString()), r.value(0));
     if (keep.isValid())
         setKey(keep);
     else

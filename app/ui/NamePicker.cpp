@@ -61,8 +61,6 @@ bool NamePicker::search(const QString& code)
         hidePopup();
         return true;
     }
-    QSqlQuery q(DM().db());
-    q.setForwardOnly(true);
     const Dialect d = DM().dialect();
     QString where = d.ciLike(m_src.codeCol, QStringLiteral(":code"));
     Sql::Binds binds{{QStringLiteral(":code"), code + QLatin1Char('%')}};
@@ -71,15 +69,17 @@ bool NamePicker::search(const QString& code)
         binds.emplace_back(QStringLiteral(":code2"), code + QLatin1Char('%'));
     }
     const QString sql = QStringLiteral("select %1, %2 from %3 where %4 order by %2").arg(m_src.keyCol, m_src.nameCol, m_src.table, where);
-    if (!Sql::run(q, sql, binds)) {
+    Sql::Error err;
+    const auto rows = Sql::rows(DM().db(), sql, binds, &err);
+    if (!rows) {
         hidePopup();
-        Notice::failed(q);
+        Notice::failed(err);
         return false;
     }
     m_popup->clear();
-    while (q.next()) {
-        auto* item = new QListWidgetItem(rtrim(q.value(1).toString()), m_popup);
-        item->setData(Qt::UserRole, q.value(0));
+    for (const QSqlRecord& r : *rows) {
+        auto* item = new QListWidgetItem(rtrim(r.value(1).toString()), m_popup);
+        item->setData(Qt::UserRole, r.value(0));
     }
     // The list drops down below the field, over whatever lies there on the window.
     QWidget* win = window();

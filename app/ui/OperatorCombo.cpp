@@ -24,17 +24,17 @@ bool OperatorCombo::load(const QString& sql, const BindList& binds, const QStrin
         m_ops.push_back({allText, QString()});
         addItem(allText, QString());
     }
-    QSqlQuery q(DM().db());
-    q.setForwardOnly(true);
-    if (!Sql::run(q, sql.isEmpty() ? QStringLiteral("select Oper_ID, OperName from OperInfo order by Oper_ID") : sql, binds)) {
-        Notice::failed(q);
+    Sql::Error err;
+    const auto rows = Sql::rows(DM().db(), sql.isEmpty() ? QStringLiteral("select Oper_ID, OperName from OperInfo order by Oper_ID") : sql,
+                                binds, &err);
+    if (!rows) {
+        Notice::failed(err);
         return false;
     }
-    const QSqlRecord rec = q.record();
-    const int idCol = rec.indexOf(QStringLiteral("Oper_ID")) >= 0 ? rec.indexOf(QStringLiteral("Oper_ID")) : 0;
-    const int nameCol = rec.indexOf(QStringLiteral("OperName")) >= 0 ? rec.indexOf(QStringLiteral("OperName")) : 1;
-    while (q.next()) {
-        TOperator op{rtrim(q.value(nameCol).toString()), rtrim(q.value(idCol).toString())};
+    for (const QSqlRecord& r : *rows) {
+        const int idCol = r.indexOf(QStringLiteral("Oper_ID")) >= 0 ? r.indexOf(QStringLiteral("Oper_ID")) : 0;
+        const int nameCol = r.indexOf(QStringLiteral("OperName")) >= 0 ? r.indexOf(QStringLiteral("OperName")) : 1;
+        TOperator op{rtrim(r.value(nameCol).toString()), rtrim(r.value(idCol).toString())};
         m_ops.push_back(op);
         addItem(op.Name, op.Oper_ID);
     }
