@@ -273,6 +273,11 @@ SaleLinesRestore RestoreSaleLines(const QSqlDatabase& db, const QString& path)
                                 Wait::progress(static_cast<int>(n), total);
                             },
                             error)
+            // Every later statement looks lines up by their key here: with an index and the
+            // table's real size the server never scans it once per sale line (a temporary table
+            // has no statistics, and the sale lines' may still count the period as deleted).
+            || !plainExec(db, QStringLiteral("create index RestoreLinesKey on RestoreLines (AutoIndex)"), error)
+            || (pg && !plainExec(db, QStringLiteral("analyze RestoreLines"), error))
             || !plainExec(db, QStringLiteral("delete from RestoreLines where AutoIndex in (select AutoIndex from SaleDetail)"), error))
             return false;
         // Keys the file brings above the tills' next ones move those on first, so that no sale
@@ -307,6 +312,7 @@ SaleLinesRestore RestoreSaleLines(const QSqlDatabase& db, const QString& path)
             const QList<Target> drawTargets = targetsOf(db, Draws, drawRows, false);
             const QString drawNames = namesOf(drawTargets).join(QLatin1Char(','));
             if (!loadScratch(db, QStringLiteral("RestoreDraws"), Draws, drawRows, drawTargets, [](qint64) {}, error)
+                || (pg && !plainExec(db, QStringLiteral("analyze RestoreDraws"), error))
                 || !plainExec(db,
                               QStringLiteral("insert into HerbalDrawInfo (%1) select %1 from RestoreDraws R where Sale_Index in"
                                              " (select AutoIndex from RestoreLines) and not exists (select 1 from HerbalDrawInfo H"
