@@ -5,6 +5,7 @@
 #include "MasterdataUtil.h"
 
 #include "app/DataModule.h"
+#include "app/Money.h"
 #include "app/ui/Named.h"
 #include "app/ui/RegisterPage.h"
 #include "app/ui/UiHelpers.h"
@@ -192,10 +193,9 @@ void TfrmBaseInfo::loadCustomer(int row)
         return;
     const auto v = [this, row](const char* f) { return dbgCustomer->valueAt(row, QLatin1String(f)); };
     // Money as the list shows it, however the row was chosen.
-    const auto money = [](const QVariant& x) { return QString::number(x.toDouble(), 'f', 2); };
-    edtCustReceive->setText(money(v("Receive")));
-    edtCustPay->setText(money(v("Pay")));
-    edtCredit->setText(money(v("Credit")));
+    edtCustReceive->setText(Money::text(v("Receive").toDouble()));
+    edtCustPay->setText(Money::text(v("Pay").toDouble()));
+    edtCredit->setText(Money::text(v("Credit").toDouble()));
     edtDiscount->setText(shortest(v("Discount")));
     const int type = v("type").toInt();
     const int level = v("type1").toInt();

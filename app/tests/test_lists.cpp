@@ -223,11 +223,9 @@ private slots:
     {
         if (!engines().contains(Engine::PostgreSQL))
             QSKIP("no PostgreSQL test server");
-        QVERIFY(connectFresh(Engine::PostgreSQL));
-        Relay relay(DM().params());
-        QVERIFY(relay.listening());
-        QVERIFY(DM().connect(relay.params()));
-        auto disconnect = qScopeGuard([] { DM().disconnect(); });
+        Relayed r;
+        QVERIFY(r.start());
+        Relay& relay = *r.relay;
         const auto stop = std::make_shared<StatementStop>();
         QObject receiver;
         std::atomic<bool> running{false};

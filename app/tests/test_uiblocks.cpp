@@ -278,11 +278,9 @@ private slots:
     {
         if (!engines().contains(Engine::PostgreSQL))
             QSKIP("no PostgreSQL test server");
-        QVERIFY(connectFresh(Engine::PostgreSQL));
-        Relay relay(DM().params());
-        QVERIFY(relay.listening());
-        QVERIFY(DM().connect(relay.params()));
-        auto done = qScopeGuard([] { DM().disconnect(); });
+        Relayed r;
+        QVERIFY(r.start());
+        Relay& relay = *r.relay;
         RegisterSpec spec;
         spec.table = {QStringLiteral("DrugType"), QStringLiteral("Type_ID"), QStringLiteral("Name"), QString(), {}};
         spec.fields = {{QStringLiteral("Name"), QStringLiteral("种类"), FieldKind::Text, {}, {}, QStringLiteral("请填写药品种类!")}};

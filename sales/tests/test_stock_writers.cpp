@@ -114,6 +114,20 @@ QVariant prepare(Writer w, const QSqlDatabase& db, const Row& r, const QString& 
 }
 
 // Takes one unit of the row as the writer does.
+// One pack of the row taken out (at 8, out at 10, the first kind of stock out).
+StockOutInput oneOut(const Row& r, const QString& oper)
+{
+    StockOutInput in;
+    in.storageIndex = r.index;
+    in.stockIndex = r.batch;
+    in.amount = 1;
+    in.price = 8;
+    in.kindId = 1;
+    in.operId = oper;
+    in.outPrice = 10;
+    return in;
+}
+
 Result take(Writer w, const QSqlDatabase& db, const Row& r, const QString& oper, const QVariant& prepared, QString* error)
 {
     const QDateTime now = QDateTime::currentDateTime();
@@ -156,15 +170,7 @@ Result take(Writer w, const QSqlDatabase& db, const Row& r, const QString& oper,
         }
     }
     case StockOut: {
-        StockOutInput in;
-        in.storageIndex = r.index;
-        in.stockIndex = r.batch;
-        in.amount = 1;
-        in.price = 8;
-        in.kindId = 1;
-        in.operId = oper;
-        in.outPrice = 10;
-        switch (TakeStockOut(db, in, error)) {
+        switch (TakeStockOut(db, oneOut(r, oper), error)) {
         case StockOutOutcome::Done: return Result::Taken;
         case StockOutOutcome::NotEnoughStock: return Result::Refused;
         default: return Result::Failed;
@@ -386,14 +392,7 @@ void TestStockWriters::lostCommitNotStoredTwice()
         std::function<int(const Row&)> stored; // how many times it was stored
     };
     const auto supplierReturn = [&](const Row& r) {
-        StockOutInput in;
-        in.storageIndex = r.index;
-        in.stockIndex = r.batch;
-        in.amount = 1;
-        in.price = 8;
-        in.kindId = 1;
-        in.operId = oper;
-        in.outPrice = 10;
+        StockOutInput in = oneOut(r, oper);
         in.supplier = StockOutSupplier{1, supplier.name};
         QString error;
         return TakeStockOut(DM().db(), in, &error) == StockOutOutcome::Done;
