@@ -6,6 +6,7 @@
 #include "ReportPreview.h"
 #include "TestSupport.h"
 #include "ui/HeldRows.h"
+#include "ui/PgConnection.h"
 #include "ui/QueryScreen.h"
 #include "ui/StreamModel.h"
 #include "ui/TrendChart.h"
@@ -588,6 +589,21 @@ private slots:
         const std::vector<int> a = mine->asRead(), b = engine->asRead();
         for (size_t i = 0; i < a.size(); ++i)
             QVERIFY2(mine->value(a[i], 0) == engine->value(b[i], 0), qPrintable(QString::number(i)));
+        // A read that fails after some of its rows (the server reads them a batch at a time),
+        // or at once, holds nothing and leaves the connection as it found it.
+        for (const QString& failing : {QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 40000)"
+                                                      " select i as Id, abs(case when i = 25000 then -9223372036854775807 - 1 else i end) as Q from n"),
+                                       QStringLiteral("select NoSuchColumn from DrugInfo")}) {
+            QString error;
+            QVERIFY(!HeldRows::read(DM().db(), failing, {}, &error));
+            QVERIFY(!error.isEmpty());
+            QCOMPARE(Sql::scalar(DM().db(), QStringLiteral("select count(*) from (") + sql + QStringLiteral(") T"))
+                         .value_or(QVariant())
+                         .toInt(),
+                     40000);
+            if (currentEngine() == Engine::PostgreSQL)
+                QCOMPARE(PQtransactionStatus(Stream::pgHandle(DM().db())), PQTRANS_IDLE);
+        }
     }
 
     // On a server the rows held beside the window are planned as the lists' cursors plan, with

@@ -1,6 +1,8 @@
 #include "HeldRows.h"
 
 #include "KeptStatements.h"
+#include "PgConnection.h"
+#include "Wait.h"
 
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -76,6 +78,17 @@ std::shared_ptr<const HeldRows> HeldRows::readWith(const QSqlDatabase& db, const
                                                    bool textsByBytes)
 {
     const bool pg = Dialect::of(db).isPostgres();
+    if (pg) {
+        PGconn* conn = Stream::pgHandle(db);
+        if (conn && PQtransactionStatus(conn) == PQTRANS_IDLE) {
+            std::shared_ptr<HeldRows> rows(new HeldRows);
+            rows->m_nullsLast = true;
+            rows->m_textsByBytes = textsByBytes;
+            if (!rows->readPgBatches(db, conn, sql, binds, error))
+                return nullptr;
+            return rows;
+        }
+    }
     QSqlQuery q(db);
     // The server's whole result stays with the driver (a forward-only read would take it row by
     // row); SQLite is stepped forward.
@@ -278,6 +291,55 @@ bool HeldRows::readPg(QSqlQuery& q)
         ++m_rows;
     }
     return true;
+}
+
+bool HeldRows::readPgBatches(const QSqlDatabase& db, PGconn* conn, const QString& sql, const Sql::Binds& binds, QString* error)
+{
+    const Stream::PgParams params(sql, binds, error);
+    if (params.text.isEmpty())
+        return false;
+    // A failed statement aborted the transaction (a lost connection has none left).
+    const auto fail = [conn, error](const QString& why) {
+        if (error)
+            *error = why;
+        if (PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) != PQTRANS_IDLE)
+            PQclear(PQexec(conn, "ROLLBACK"));
+        return false;
+    };
+    const auto command = [&](const QByteArray& text, int count, const Oid* types, const char* const* values) {
+        const Wait::InStatement waiting;
+        PGresult* r = PQexecParams(conn, text.constData(), count, types, values, nullptr, nullptr, 0);
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        const QString why = ok ? QString() : QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(conn)).trimmed();
+        PQclear(r);
+        return ok ? true : fail(why);
+    };
+    // The cursor's plan is made for every row, as the whole statement's would be (a cursor's
+    // own is made for its first tenth).
+    if (!command("BEGIN", 0, nullptr, nullptr) || !command("SET LOCAL cursor_tuple_fraction TO 1", 0, nullptr, nullptr)
+        || !command((QStringLiteral("DECLARE kelvaro_held NO SCROLL CURSOR FOR ") + params.text).toUtf8(), params.count(),
+                    params.types.data(), params.ptrs.data()))
+        return false;
+    QSqlQuery q(db);
+    for (bool first = true;; first = false) {
+        {
+            const Wait::InStatement waiting;
+            // Not prepared: the server prepares no FETCH.
+            if (!q.exec(QStringLiteral("FETCH %1 FROM kelvaro_held").arg(HeldBatchRows)))
+                return fail(Sql::errorText(q));
+        }
+        if (first)
+            m_record = q.record();
+        const int before = m_rows;
+        if (!readPg(q)) {
+            q.seek(QSql::BeforeFirstRow);
+            readDriver(q);
+        }
+        if (m_rows - before < HeldBatchRows)
+            break;
+    }
+    q.clear();
+    return command("CLOSE kelvaro_held", 0, nullptr, nullptr) && command("COMMIT", 0, nullptr, nullptr);
 }
 
 void HeldRows::readDriver(QSqlQuery& q)

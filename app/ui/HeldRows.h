@@ -20,6 +20,8 @@
 #include <optional>
 #include <vector>
 
+struct pg_conn;
+
 class HeldRows : public Rpt::RowStore {
 public:
     // Runs the statement with its values on db and holds every row it gives; nothing when it
@@ -67,6 +69,11 @@ private:
     bool readLite(QSqlQuery& q, QString* error);
     // Rows of a PostgreSQL result the driver holds whole.
     bool readPg(QSqlQuery& q);
+    // Rows of a statement on the server read from a cursor a batch at a time, so that the driver
+    // never holds the whole result beside the rows held here (a ten-year stocktake sheet's
+    // 900,000 rows took it 700 MB). On a connection in no transaction.
+    bool readPgBatches(const QSqlDatabase& db, pg_conn* conn, const QString& sql, const Sql::Binds& binds, QString* error);
+    static constexpr int HeldBatchRows = 10000;
     // Rows through the driver, value by value (another driver).
     void readDriver(QSqlQuery& q);
     void addText(const char* bytes, qsizetype length);
