@@ -589,6 +589,31 @@ private slots:
         const std::vector<int> a = mine->asRead(), b = engine->asRead();
         for (size_t i = 0; i < a.size(); ++i)
             QVERIFY2(mine->value(a[i], 0) == engine->value(b[i], 0), qPrintable(QString::number(i)));
+        // Numbers at the edges of what a cell holds itself, amounts that are not whole cents,
+        // texts repeated in a column and across columns: read back as the driver gives them and
+        // sorted as the engine sorts them.
+        const QString edges = QStringLiteral(
+            "select 1 as K, 268435455 as N, 0.1 as R, 'a' as T, 'a' as U union all select 2, 268435456, 12.34, 'a', 'b'"
+            " union all select 3, -268435456, -0.5, '', 'a' union all select 4, -268435457, 1e300, 'b', 'b'"
+            " union all select 5, 9007199254740993, 1.005, 'a', '' union all select 6, 0, 2.675, null, 'a'"
+            " union all select 7, -1, 0.125, 'a', 'c' union all select 8, 2, -2684354.56, 'c', 'b'");
+        const auto held = HeldRows::read(DM().db(), edges, {});
+        QVERIFY(held);
+        QSqlQuery e(DM().db());
+        QVERIFY(Sql::run(e, edges, {}));
+        for (int row = 0; e.next(); ++row)
+            for (int c = 0; c < 5; ++c)
+                QVERIFY2(held->value(row, c) == e.value(c) && held->value(row, c).typeId() == e.value(c).typeId(),
+                         qPrintable(QStringLiteral("row %1 column %2: %3").arg(row).arg(c).arg(held->value(row, c).toString())));
+        for (const char* column : {"N", "R", "T", "U"}) {
+            const QString order = QString::fromLatin1(column) + QStringLiteral(",K");
+            const auto mine = HeldRows::readOrdered(DM().db(), edges, order, {});
+            const auto engine = HeldRows::read(DM().db(), QStringLiteral("select * from (") + edges + QStringLiteral(") E order by ") + order, {});
+            QVERIFY(mine && engine);
+            const std::vector<int> a = mine->asRead(), b = engine->asRead();
+            for (size_t i = 0; i < a.size(); ++i)
+                QVERIFY2(mine->value(a[i], 0) == engine->value(b[i], 0), column);
+        }
         // A read that fails after some of its rows (the server reads them a batch at a time),
         // or at once, holds nothing and leaves the connection as it found it.
         for (const QString& failing : {QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 40000)"

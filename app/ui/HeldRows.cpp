@@ -170,22 +170,114 @@ std::optional<std::vector<int>> HeldRows::ordered(const QString& orderBy) const
     return rows;
 }
 
-void HeldRows::addText(const char* bytes, qsizetype length)
+void HeldRows::addCell(Kind kind, quint64 payload)
+{
+    m_cells.push_back(static_cast<quint32>(kind) << PayloadBits | static_cast<quint32>(payload));
+}
+
+void HeldRows::addWide(Kind kind, quint64 word)
+{
+    addCell(kind, m_wide.size());
+    m_wide.push_back(word);
+}
+
+void HeldRows::addInt(qint64 i)
+{
+    if (i >= -InlineLimit && i < InlineLimit)
+        addCell(Int, static_cast<quint64>(i) & PayloadMask);
+    else
+        addWide(WideInt, static_cast<quint64>(i));
+}
+
+void HeldRows::addReal(double d)
+{
+    // Most amounts and prices are whole cents: the cents themselves are kept, where they give
+    // back the very same number.
+    const double cents = std::nearbyint(d * 100);
+    if (std::abs(cents) < InlineLimit && static_cast<double>(static_cast<qint64>(cents)) / 100 == d && !(d == 0 && std::signbit(d)))
+        addCell(Cents, static_cast<quint64>(static_cast<qint64>(cents)) & PayloadMask);
+    else
+        addWide(Real, bitsOf(d));
+}
+
+void HeldRows::addText(int column, const char* bytes, qsizetype length)
 {
     if (static_cast<quint64>(length) > LengthMask || length > TextBlocks::BlockBytes) {
         addDriver(QString::fromUtf8(bytes, length));
         return;
     }
-    m_kinds.push_back(Text);
-    m_words.push_back((m_bytes.append(bytes, length) << LengthBits) | static_cast<quint64>(length));
+    // A column's text is often one of its last few (a drug's names on each of its batches, the
+    // places, units and suppliers): those are kept once.
+    auto& recent = m_recentTexts[static_cast<size_t>(column)];
+    for (const quint32 id : recent) {
+        if (id == NoText)
+            continue;
+        const quint64 w = m_texts[id];
+        if ((w & LengthMask) == static_cast<quint64>(length) && std::memcmp(m_bytes.at(w >> LengthBits), bytes, size_t(length)) == 0) {
+            addCell(Text, id);
+            return;
+        }
+    }
+    const auto id = static_cast<quint32>(m_texts.size());
+    m_texts.push_back((m_bytes.append(bytes, length) << LengthBits) | static_cast<quint64>(length));
+    std::rotate(recent.rbegin(), recent.rbegin() + 1, recent.rend());
+    recent[0] = id;
+    addCell(Text, id);
 }
 
 void HeldRows::addDriver(const QVariant& v)
 {
     // A NULL too keeps the driver's value: its type is the driver's.
-    m_kinds.push_back(Driver);
-    m_words.push_back(m_driverValues.size());
+    addCell(Driver, m_driverValues.size());
     m_driverValues.push_back(v);
+}
+
+void HeldRows::beginRows(int columns)
+{
+    m_recentTexts.assign(static_cast<size_t>(columns), RecentTexts{NoText, NoText, NoText, NoText});
+}
+
+void HeldRows::endRows()
+{
+    m_recentTexts.clear();
+    m_recentTexts.shrink_to_fit();
+}
+
+HeldRows::Kind HeldRows::kindAt(size_t at) const
+{
+    return static_cast<Kind>(m_cells[at] >> PayloadBits);
+}
+
+quint32 HeldRows::payloadAt(size_t at) const
+{
+    return m_cells[at] & PayloadMask;
+}
+
+qint64 HeldRows::intAt(size_t at) const
+{
+    if (kindAt(at) == WideInt)
+        return static_cast<qint64>(m_wide[payloadAt(at)]);
+    // The payload's top bit is its sign.
+    const quint32 p = payloadAt(at);
+    return static_cast<qint64>(p) - (p >= InlineLimit ? 2 * InlineLimit : 0);
+}
+
+double HeldRows::realAt(size_t at) const
+{
+    switch (kindAt(at)) {
+    case Real:
+        return doubleOf(m_wide[payloadAt(at)]);
+    case Cents:
+        return static_cast<double>(intAt(at)) / 100;
+    default:
+        return static_cast<double>(intAt(at));
+    }
+}
+
+std::pair<const char*, size_t> HeldRows::textAt(size_t at) const
+{
+    const quint64 w = m_texts[payloadAt(at)];
+    return {m_bytes.at(w >> LengthBits), static_cast<size_t>(w & LengthMask)};
 }
 
 bool HeldRows::readLite(QSqlQuery& q, QString* error)
@@ -197,27 +289,25 @@ bool HeldRows::readLite(QSqlQuery& q, QString* error)
         q.finish();
         return true;
     }
+    beginRows(cols);
     for (;;) {
         for (int c = 0; c < cols; ++c) {
             switch (sqlite3_column_type(st, c)) {
             case SQLITE_INTEGER:
-                m_kinds.push_back(Int);
-                m_words.push_back(static_cast<quint64>(sqlite3_column_int64(st, c)));
+                addInt(sqlite3_column_int64(st, c));
                 break;
             case SQLITE_FLOAT:
-                m_kinds.push_back(Real);
-                m_words.push_back(bitsOf(sqlite3_column_double(st, c)));
+                addReal(sqlite3_column_double(st, c));
                 break;
             case SQLITE_NULL:
-                m_kinds.push_back(Null);
-                m_words.push_back(0);
+                addCell(Null, 0);
                 break;
             case SQLITE_BLOB:
                 addDriver(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)));
                 break;
             default: {
                 const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-                addText(text, sqlite3_column_bytes(st, c));
+                addText(c, text, sqlite3_column_bytes(st, c));
             }
             }
         }
@@ -231,6 +321,7 @@ bool HeldRows::readLite(QSqlQuery& q, QString* error)
             return false;
         }
     }
+    endRows();
     q.finish();
     return true;
 }
@@ -251,11 +342,12 @@ bool HeldRows::readPg(QSqlQuery& q)
     for (int c = 0; c < cols; ++c)
         m_types[static_cast<size_t>(c)] = static_cast<int>(PQftype(res, c));
     const int n = PQntuples(res);
+    if (m_recentTexts.size() != static_cast<size_t>(cols))
+        beginRows(cols);
     for (int r = 0; r < n; ++r) {
         for (int c = 0; c < cols; ++c) {
             if (PQgetisnull(res, r, c)) {
-                m_kinds.push_back(Null);
-                m_words.push_back(0);
+                addCell(Null, 0);
                 continue;
             }
             const char* text = PQgetvalue(res, r, c);
@@ -263,24 +355,21 @@ bool HeldRows::readPg(QSqlQuery& q)
             case Int2Oid:
             case Int4Oid:
             case Int8Oid:
-                m_kinds.push_back(Int);
-                m_words.push_back(static_cast<quint64>(std::strtoll(text, nullptr, 10)));
+                addInt(std::strtoll(text, nullptr, 10));
                 break;
             case Float4Oid:
             case Float8Oid:
             case NumericOid:
-                m_kinds.push_back(Real);
-                m_words.push_back(bitsOf(std::strtod(text, nullptr)));
+                addReal(std::strtod(text, nullptr));
                 break;
             case BoolOid:
-                m_kinds.push_back(Int);
-                m_words.push_back(text[0] == 't' ? 1 : 0);
+                addInt(text[0] == 't' ? 1 : 0);
                 break;
             case TextOid:
             case VarcharOid:
             case BpcharOid:
             case NameOid:
-                addText(text, PQgetlength(res, r, c));
+                addText(c, text, PQgetlength(res, r, c));
                 break;
             default:
                 // A date, a time, a value of another kind: the driver's own reading of it.
@@ -345,6 +434,7 @@ bool HeldRows::readPgBatches(const QSqlDatabase& db, PGconn* conn, const QString
 void HeldRows::readDriver(QSqlQuery& q)
 {
     const int cols = m_record.count();
+    endRows();
     while (q.next()) {
         for (int c = 0; c < cols; ++c)
             addDriver(q.value(c));
@@ -358,14 +448,14 @@ QVariant HeldRows::value(int row, int column) const
     if (row < 0 || row >= m_rows || column < 0 || column >= cols)
         return QVariant();
     const size_t at = static_cast<size_t>(row) * static_cast<size_t>(cols) + static_cast<size_t>(column);
-    const quint64 w = m_words[at];
     const int pgType = m_types.empty() ? 0 : m_types[static_cast<size_t>(column)];
-    switch (m_kinds[at]) {
+    switch (kindAt(at)) {
     case Null:
         // As the drivers give a NULL: a null of the column's type (SQLite: of text).
         return m_types.empty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(pgMetaType(pgType, m_record.field(column).metaType()));
-    case Int: {
-        const qint64 i = static_cast<qint64>(w);
+    case Int:
+    case WideInt: {
+        const qint64 i = intAt(at);
         if (pgType == BoolOid)
             return QVariant(i != 0);
         if (pgType == Int2Oid || pgType == Int4Oid)
@@ -375,11 +465,14 @@ QVariant HeldRows::value(int row, int column) const
         return QVariant(static_cast<qlonglong>(i));
     }
     case Real:
-        return QVariant(doubleOf(w));
-    case Text:
-        return QString::fromUtf8(m_bytes.at(w >> LengthBits), static_cast<qsizetype>(w & LengthMask));
+    case Cents:
+        return QVariant(realAt(at));
+    case Text: {
+        const auto [bytes, length] = textAt(at);
+        return QString::fromUtf8(bytes, static_cast<qsizetype>(length));
+    }
     default:
-        return m_driverValues[static_cast<size_t>(w)];
+        return m_driverValues[payloadAt(at)];
     }
 }
 
@@ -402,34 +495,36 @@ QStringList HeldRows::columnNames() const
 
 int HeldRows::compare(size_t a, size_t b) const
 {
-    const quint8 ka = m_kinds[a], kb = m_kinds[b];
+    const Kind ka = kindAt(a), kb = kindAt(b);
     // NULLs, then numbers, then texts (and the driver's values by their own order).
     const auto rank = [this](size_t at) {
-        const quint8 k = m_kinds[at];
-        const bool null = k == Null || (k == Driver && m_driverValues[static_cast<size_t>(m_words[at])].isNull());
-        return null ? (m_nullsLast ? 4 : 0) : k == Int || k == Real ? 1 : k == Text ? 2 : 3;
+        const Kind k = kindAt(at);
+        const bool null = k == Null || (k == Driver && m_driverValues[payloadAt(at)].isNull());
+        return null ? (m_nullsLast ? 4 : 0) : k == Text ? 2 : k == Driver ? 3 : 1;
     };
     const int ra = rank(a), rb = rank(b);
     if (ra != rb)
         return ra < rb ? -1 : 1;
     switch (ra) {
     case 1: {
-        if (ka == Int && kb == Int) {
-            const qint64 x = static_cast<qint64>(m_words[a]), y = static_cast<qint64>(m_words[b]);
+        const auto isInt = [](Kind k) { return k == Int || k == WideInt; };
+        if (isInt(ka) && isInt(kb)) {
+            const qint64 x = intAt(a), y = intAt(b);
             return x < y ? -1 : x > y ? 1 : 0;
         }
-        const double x = ka == Int ? double(static_cast<qint64>(m_words[a])) : doubleOf(m_words[a]);
-        const double y = kb == Int ? double(static_cast<qint64>(m_words[b])) : doubleOf(m_words[b]);
+        const double x = realAt(a), y = realAt(b);
         return x < y ? -1 : x > y ? 1 : 0;
     }
     case 2: {
-        const quint64 wa = m_words[a], wb = m_words[b];
-        const size_t la = wa & LengthMask, lb = wb & LengthMask;
-        const int c = std::memcmp(m_bytes.at(wa >> LengthBits), m_bytes.at(wb >> LengthBits), std::min(la, lb));
+        if (payloadAt(a) == payloadAt(b))
+            return 0;
+        const auto [ta, la] = textAt(a);
+        const auto [tb, lb] = textAt(b);
+        const int c = std::memcmp(ta, tb, std::min(la, lb));
         return c != 0 ? (c < 0 ? -1 : 1) : la < lb ? -1 : la > lb ? 1 : 0;
     }
     case 3: {
-        const QPartialOrdering o = QVariant::compare(m_driverValues[static_cast<size_t>(m_words[a])], m_driverValues[static_cast<size_t>(m_words[b])]);
+        const QPartialOrdering o = QVariant::compare(m_driverValues[payloadAt(a)], m_driverValues[payloadAt(b)]);
         return o == QPartialOrdering::Less ? -1 : o == QPartialOrdering::Greater ? 1 : 0;
     }
     default:
@@ -457,8 +552,8 @@ bool HeldRows::sortsAsEngine(int column) const
     if (m_textsByBytes)
         return true;
     const size_t cols = static_cast<size_t>(m_record.count());
-    for (size_t at = static_cast<size_t>(column); at < m_kinds.size(); at += cols)
-        if (m_kinds[at] == Text)
+    for (size_t at = static_cast<size_t>(column); at < m_cells.size(); at += cols)
+        if (kindAt(at) == Text)
             return false;
     return true;
 }
@@ -475,7 +570,7 @@ std::vector<int> HeldRows::asRead() const
 
 size_t HeldRows::bytes() const
 {
-    return m_kinds.bytes() + m_words.bytes() + m_bytes.bytes()
+    return m_cells.bytes() + m_wide.bytes() + m_texts.bytes() + m_bytes.bytes()
            + m_driverValues.capacity() * sizeof(QVariant) + m_order.capacity() * sizeof(int);
 }
 

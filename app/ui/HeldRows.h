@@ -16,6 +16,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -64,7 +65,14 @@ public:
 
 private:
     HeldRows() = default;
-    enum Kind : quint8 { Null, Int, Real, Text, Driver };
+    // A cell is 32 bits: its kind in the top three, the rest its value (a small integer, or an
+    // amount in whole cents) or where its value is kept (a wide number, a text, a driver's value).
+    enum Kind : quint8 { Null, Int, Cents, WideInt, Real, Text, Driver };
+    static constexpr int PayloadBits = 29;
+    static constexpr quint32 PayloadMask = (quint32(1) << PayloadBits) - 1;
+    static constexpr qint64 InlineLimit = qint64(1) << (PayloadBits - 1);
+    static constexpr quint32 NoText = ~quint32(0);
+    using RecentTexts = std::array<quint32, 4>;
     // Rows of an SQLite statement the driver ran (stepped on from its first row).
     bool readLite(QSqlQuery& q, QString* error);
     // Rows of a PostgreSQL result the driver holds whole.
@@ -76,8 +84,19 @@ private:
     static constexpr int HeldBatchRows = 10000;
     // Rows through the driver, value by value (another driver).
     void readDriver(QSqlQuery& q);
-    void addText(const char* bytes, qsizetype length);
+    void beginRows(int columns);
+    void endRows();
+    void addCell(Kind kind, quint64 payload);
+    void addWide(Kind kind, quint64 word);
+    void addInt(qint64 i);
+    void addReal(double d);
+    void addText(int column, const char* bytes, qsizetype length);
     void addDriver(const QVariant& v);
+    Kind kindAt(size_t at) const;
+    quint32 payloadAt(size_t at) const;
+    qint64 intAt(size_t at) const;
+    double realAt(size_t at) const;
+    std::pair<const char*, size_t> textAt(size_t at) const;
     int compare(size_t a, size_t b) const;
     // The order of an ORDER BY list of the result's columns (nothing when it cannot be done here).
     std::optional<std::vector<int>> ordered(const QString& orderBy) const;
@@ -92,9 +111,11 @@ private:
     bool m_textsByBytes = true;
     // How a column's stored texts and integers are read back: the driver's type for it (PostgreSQL).
     std::vector<int> m_types;
-    Blocks<quint8> m_kinds;  // per cell, row by row
-    Blocks<quint64> m_words; // per cell: the number's bits, or where its text lies
+    Blocks<quint32> m_cells; // row by row
+    Blocks<quint64> m_wide;  // numbers that do not fit a cell (their bits)
+    Blocks<quint64> m_texts; // where each text lies among the bytes (a repeated one kept once)
     TextBlocks m_bytes;      // the texts
+    std::vector<RecentTexts> m_recentTexts; // per column while rows are read
     std::vector<QVariant> m_driverValues; // values kept as the driver gave them
     std::vector<int> m_order;             // the statement's order where it was made here
 };
