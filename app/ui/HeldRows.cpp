@@ -257,9 +257,13 @@ qint64 HeldRows::intAt(size_t at) const
 {
     if (kindAt(at) == WideInt)
         return static_cast<qint64>(m_wide[payloadAt(at)]);
+    return inlineValue(m_cells[at]);
+}
+
+qint32 HeldRows::inlineValue(quint32 cell)
+{
     // The payload's top bit is its sign.
-    const quint32 p = payloadAt(at);
-    return static_cast<qint64>(p) - (p >= InlineLimit ? 2 * InlineLimit : 0);
+    return static_cast<qint32>(cell << (32 - PayloadBits)) >> (32 - PayloadBits);
 }
 
 double HeldRows::realAt(size_t at) const
@@ -495,7 +499,14 @@ QStringList HeldRows::columnNames() const
 
 int HeldRows::compare(size_t a, size_t b) const
 {
-    const Kind ka = kindAt(a), kb = kindAt(b);
+    const quint32 ca = m_cells[a], cb = m_cells[b];
+    const auto ka = static_cast<Kind>(ca >> PayloadBits), kb = static_cast<Kind>(cb >> PayloadBits);
+    // Numbers of one kind kept in their cells (a column's usual case) compare as they are:
+    // a sort of every row stays as quick as with whole numbers in memory.
+    if (ka == kb && (ka == Int || ka == Cents)) {
+        const qint32 x = inlineValue(ca), y = inlineValue(cb);
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
     // NULLs, then numbers, then texts (and the driver's values by their own order).
     const auto rank = [this](size_t at) {
         const Kind k = kindAt(at);

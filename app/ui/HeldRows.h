@@ -95,6 +95,7 @@ private:
     Kind kindAt(size_t at) const;
     quint32 payloadAt(size_t at) const;
     qint64 intAt(size_t at) const;
+    static qint32 inlineValue(quint32 cell);
     double realAt(size_t at) const;
     std::pair<const char*, size_t> textAt(size_t at) const;
     int compare(size_t a, size_t b) const;
