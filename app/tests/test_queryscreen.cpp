@@ -275,6 +275,21 @@ private slots:
         QCOMPARE(scratch.rowCount(), 0);
         QTest::qWait(0);
         QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(DbRestoredText)});
+
+        // Rows held for a print or a sort, the program's connection gone without its knowing:
+        // read again on the connection opened anew.
+        const QVariant pid = Sql::scalar(DM().db(), QStringLiteral("select pg_backend_pid()")).value_or(QVariant());
+        {
+            QSqlDatabase other = QSqlDatabase::cloneDatabase(DM().db(), QStringLiteral("other"));
+            QVERIFY(other.open());
+            // (Gone when this returns; the program is told nothing before its next statement.)
+            QVERIFY(QSqlQuery(other).exec(QStringLiteral("select pg_terminate_backend(%1, 5000)").arg(pid.toInt())));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        QString heldError;
+        const auto held = HeldRows::read(DM().db(), UnitSql, {{QStringLiteral(":min"), 2990}}, &heldError);
+        QVERIFY2(held, qPrintable(heldError));
+        QCOMPARE(held->rowCount(), 10);
     }
 
     // Rows written meanwhile show after the next run; the list sees every row of the result.

@@ -84,9 +84,12 @@ std::shared_ptr<const HeldRows> HeldRows::readWith(const QSqlDatabase& db, const
             std::shared_ptr<HeldRows> rows(new HeldRows);
             rows->m_nullsLast = true;
             rows->m_textsByBytes = textsByBytes;
-            if (!rows->readPgBatches(db, conn, sql, binds, error))
+            if (rows->readPgBatches(db, conn, sql, binds, error))
+                return rows;
+            // A connection found dead on the way is the runners' to open again: the read goes
+            // through them once more, as any read may.
+            if (PQstatus(conn) == CONNECTION_OK)
                 return nullptr;
-            return rows;
         }
     }
     QSqlQuery q(db);
