@@ -604,6 +604,15 @@ private slots:
         const std::vector<int> a = mine->asRead(), b = engine->asRead();
         for (size_t i = 0; i < a.size(); ++i)
             QVERIFY2(mine->value(a[i], 0) == engine->value(b[i], 0), qPrintable(QString::number(i)));
+        // A list that many rows long is put in a title's order beside the window: the same order.
+        QueryList list;
+        list.setColumns({{QStringLiteral("Id"), QStringLiteral("号"), 40}, {QStringLiteral("Name"), QStringLiteral("名称"), 80}});
+        QVERIFY(list.setQuery(sql, {}, QStringLiteral("Id")));
+        list.setWholeQuery(sql, {});
+        QVERIFY(list.sortBy(1, Qt::DescendingOrder));
+        QCOMPARE(list.rowCountAll(), 40000);
+        for (int i = 0; i < 40000; ++i)
+            QVERIFY2(list.valueAt(i, QStringLiteral("Id")) == engine->value(b[size_t(i)], 0), qPrintable(QString::number(i)));
         // Numbers at the edges of what a cell holds itself, amounts that are not whole cents,
         // texts repeated in a column and across columns: read back as the driver gives them and
         // sorted as the engine sorts them.

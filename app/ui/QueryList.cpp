@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <thread>
 
 using Ui::forwardKey;
 using Ui::isEnterKey;
@@ -33,6 +34,8 @@ namespace {
 // keeps them), and once it is hidden inside a screen on show (another page of the screen).
 constexpr int ClosedKeepMs = 1000;
 constexpr int HiddenKeepMs = 60000;
+// Held rows from this many on are put in a title's order beside the window.
+constexpr int SortBesideRows = 20000;
 
 // What the user is told while held rows are read or waited for: either can be given up.
 Wait::What heldWait()
@@ -566,7 +569,21 @@ std::optional<std::vector<int>> QueryList::heldOrder(const HeldRows& rows) const
     const int field = rows.columnIndex(c.sortKey.isEmpty() ? c.field : c.sortKey);
     if (field < 0 || !rows.sortsAsEngine(field))
         return std::nullopt;
-    return rows.sorted(field, m_sortOrder);
+    const Qt::SortOrder order = m_sortOrder;
+    if (rows.rowCount() < SortBesideRows)
+        return rows.sorted(field, order);
+    // Ordering a store's rows (180,000 drugs of the change table, 900,000 batches of a stocktake
+    // sheet) takes a tenth of a second and more: done beside the window, which paints meanwhile
+    // (the rows are the caller's until it returns, and nothing changes them).
+    std::vector<int> sorted;
+    std::atomic<bool> done{false};
+    std::thread sorter([&] {
+        sorted = rows.sorted(field, order);
+        done = true;
+    });
+    Wait::until([&done] { return done.load(); }, {QStringLiteral("正在排序…"), false});
+    sorter.join();
+    return sorted;
 }
 
 std::optional<Rpt::DataSet> QueryList::listedRows(QString* error) const
