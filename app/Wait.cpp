@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -350,6 +351,24 @@ bool until(const std::function<bool()>& done, const What& what, const std::funct
     detail::waitHere(w);
     detail::lastCancelled = w.cancelled;
     return !w.cancelled;
+}
+
+void beside(const std::function<void()>& work, const What& what)
+{
+    if (!detail::onWindowThread()) {
+        work();
+        return;
+    }
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        work();
+        done = true;
+        // The window's thread looks at its wait again at once, not at its next tick.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, &detail::wakeWaiters, Qt::QueuedConnection);
+    });
+    until([&done] { return done.load(); }, {what.text, false});
+    worker.join();
 }
 
 bool cancelled()

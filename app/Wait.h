@@ -59,6 +59,10 @@ auto run(const QSqlDatabase& db, F&& work, const What& what = {}) -> std::invoke
 // holds. False when the user cancelled.
 bool until(const std::function<bool()>& done, const What& what, const std::function<void()>& cancel = {});
 
+// Runs work on a thread of its own and waits for it the same way, without 取消 (it ends by
+// itself): work that touches neither a database nor a widget, such as ordering rows in memory.
+void beside(const std::function<void()>& work, const What& what);
+
 // Whether the current wait (of run() or until()) was cancelled by the user: read by the work
 // (a statement that failed because of it reports a cancel, not a fault) and by its caller.
 bool cancelled();

@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 
 using Ui::forwardKey;
 using Ui::isEnterKey;
@@ -576,13 +575,7 @@ std::optional<std::vector<int>> QueryList::heldOrder(const HeldRows& rows) const
     // sheet) takes a tenth of a second and more: done beside the window, which paints meanwhile
     // (the rows are the caller's until it returns, and nothing changes them).
     std::vector<int> sorted;
-    std::atomic<bool> done{false};
-    std::thread sorter([&] {
-        sorted = rows.sorted(field, order);
-        done = true;
-    });
-    Wait::until([&done] { return done.load(); }, {QStringLiteral("正在排序…"), false});
-    sorter.join();
+    Wait::beside([&] { sorted = rows.sorted(field, order); }, {QStringLiteral("正在排序…"), false});
     return sorted;
 }
 
