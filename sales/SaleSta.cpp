@@ -224,8 +224,12 @@ void Tfrm_SaleSta::formShow()
         c->load(QStringLiteral("select Type_ID,Name from DrugKind order by Type_ID"), {}, All);
         c->setCurrentIndex(0);
     }
-    cbCustomer->load(QStringLiteral("select Customer_ID,Name from Customer order by Customer_ID"), {}, All);
+    // The customers' names fill their box when their page first shows: tens of thousands at a
+    // busy store froze the screen's opening 150 ms.
+    cbCustomer->clear();
+    cbCustomer->addItem(All);
     cbCustomer->setCurrentIndex(0);
+    m_customersListed = false;
     fillSubTypes(cbType1, cbSubType1);
     fillSubTypes(cbType2, cbSubType2);
 
@@ -261,6 +265,12 @@ void Tfrm_SaleSta::pageChanged(int page)
     }
     Picker->setVisible(page != 2);
     Picker->list->setSearchField(drugCode(page));
+    if (page == 2 && !m_customersListed) {
+        m_customersListed = true;
+        const QSignalBlocker block(cbCustomer);
+        cbCustomer->load(QStringLiteral("select Customer_ID,Name from Customer order by Customer_ID"), {}, All);
+        cbCustomer->setCurrentIndex(0);
+    }
 }
 
 bool Tfrm_SaleSta::eventFilter(QObject* o, QEvent* e)

@@ -159,6 +159,7 @@ private:
     bool m_totalsComing = false;
     bool m_maskProfit = false;
     bool m_pickersEnabled = true;
+    bool m_customersListed = false;
 };
 
 // The single sales statistics screen.

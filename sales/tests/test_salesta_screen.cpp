@@ -287,13 +287,25 @@ void TestSaleStaScreen::customerPageAndItsPrint()
     QVERIFY(exec(QStringLiteral("insert into CustomerDetail (SaleDate,Customer_ID,AmountTotal,Discount,Cash,ActionMemo,Oper_ID)"
                                 " values ('2026-03-10 09:30:00',1,100,90,80,'零售','01')")));
     QVERIFY(exec(QStringLiteral("update Customer set Receive=12.5,Pay=0 where Customer_ID=1")));
+    QVERIFY(exec(QStringLiteral("insert into Customer (Customer_ID,Name) values (2,'赵六')")));
     frm->show();
+    // The customers fill their box when their page first shows; until then it offers 全部 alone.
+    QCOMPARE(frm->cbCustomer->count(), 1);
+    QCOMPARE(frm->cbCustomer->currentText(), QStringLiteral("全部"));
     frm->PageControl1->setCurrentIndex(2);
+    QCOMPARE(frm->cbCustomer->count(), 1 + Sql::scalar(DM().db(), QStringLiteral("select count(*) from Customer")).value_or(0).toInt());
+    QCOMPARE(frm->cbCustomer->currentIndex(), 0);
     QVERIFY(frm->Picker->isHidden());
     // Today holds no settlement: the stored balances show all the same.
     QCOMPARE(frm->edtReceivable->text(), QStringLiteral("0.00"));
     QCOMPARE(frm->edtTotalReceivable->text(), QStringLiteral("12.50"));
     onDay(frm->DateTimePicker5, frm->DateTimePicker6);
+    for (const int customer : {2, 1}) {
+        QVERIFY(frm->cbCustomer->setKey(customer));
+        frm->btnQuery3->click();
+        QCOMPARE(frm->grdCustomer->rowCountAll(), customer == 1 ? 1 : 0);
+    }
+    frm->cbCustomer->setCurrentIndex(0);
     frm->btnQuery3->click();
     QCOMPARE(frm->grdCustomer->rowCountAll(), 1);
     QCOMPARE(frm->edtReceivable->text(), QStringLiteral("10.00"));
