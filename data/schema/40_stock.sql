@@ -27,7 +27,9 @@ CREATE UNIQUE INDEX ux_StockInfo_Stock_Index ON StockInfo (Stock_Index);
 CREATE INDEX ix_StockInfo_Drug_ID ON StockInfo (Drug_ID, Stock_Index);
 CREATE INDEX ix_StockInfo_Supplyer_ID ON StockInfo (Supplyer_ID);
 CREATE INDEX ix_StockInfo_StockDate ON StockInfo (StockDate);
-CREATE INDEX ix_StockInfo_Cabinet ON StockInfo (Cabinet);
+-- A place's batches with their drug and price: the change table finds the older stock outs
+-- without a place through them from the index alone.
+CREATE INDEX ix_StockInfo_Cabinet_Batch ON StockInfo (Cabinet, Stock_Index, Drug_ID, StockPrice);
 CREATE INDEX ix_StockInfo_Oper_ID ON StockInfo (Oper_ID);
 
 -- Stock of one receipt line at one storage place. IsActive 0 = frozen by storage care.
@@ -95,7 +97,10 @@ CREATE TABLE StockOutInfo (
   OutPrice @REAL,
   Cabinet @TEXT
 );
-CREATE INDEX ix_StockOutInfo_Stock_Index ON StockOutInfo (Stock_Index);
+-- A batch's stock outs with their day, amount and place, read from the index alone (the change
+-- table's stock outs without a place after a period long past: 0.87 s at ten years through the
+-- rows, 0.18 s from the indexes).
+CREATE INDEX ix_StockOutInfo_Stock_Index_Out ON StockOutInfo (Stock_Index, StockOutDate, StockOutAmount, Cabinet);
 CREATE INDEX ix_StockOutInfo_Supplyer_ID ON StockOutInfo (Supplyer_ID);
 CREATE INDEX ix_StockOutInfo_StockOutDate ON StockOutInfo (StockOutDate);
 CREATE INDEX ix_StockOutInfo_Oper_ID ON StockOutInfo (Oper_ID);
