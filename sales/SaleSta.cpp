@@ -251,10 +251,9 @@ void Tfrm_SaleSta::formShow()
     setStatisticsColumns();
     blocks.clear();
 
-    runDetail();
+    // The pages not shown read when they first show.
     runStatistics();
-    runCustomers();
-    runTrend();
+    m_unread = {false, true, true, true};
 }
 
 void Tfrm_SaleSta::pageChanged(int page)
@@ -270,6 +269,12 @@ void Tfrm_SaleSta::pageChanged(int page)
         const QSignalBlocker block(cbCustomer);
         cbCustomer->load(QStringLiteral("select Customer_ID,Name from Customer order by Customer_ID"), {}, All);
         cbCustomer->setCurrentIndex(0);
+    }
+    if (page >= 0 && page < 4 && m_unread[static_cast<size_t>(page)]) {
+        using Run = void (Tfrm_SaleSta::*)();
+        static constexpr Run runs[] = {&Tfrm_SaleSta::runStatistics, &Tfrm_SaleSta::runDetail, &Tfrm_SaleSta::runCustomers,
+                                       &Tfrm_SaleSta::runTrend};
+        (this->*runs[page])();
     }
 }
 
@@ -304,6 +309,7 @@ void Tfrm_SaleSta::drugTaken(const QVariant& id, const QString& py, const QStrin
 
 void Tfrm_SaleSta::runStatistics()
 {
+    m_unread[0] = false;
     const SaleStaFilter f = filterOf(0);
     const SaleStaQuery q = BuildSaleStatistics(DM().db(), f, mode());
     m_totalsComing = false;
@@ -358,6 +364,7 @@ void Tfrm_SaleSta::totalsHeld(const QString& error)
 
 void Tfrm_SaleSta::runDetail()
 {
+    m_unread[1] = false;
     const SaleStaFilter f = filterOf(1);
     setDetailColumns(f.allSales);
     const SaleStaQuery q = ListSaleDetail(DM().db(), f);
@@ -377,6 +384,7 @@ void Tfrm_SaleSta::runDetail()
 
 void Tfrm_SaleSta::runCustomers()
 {
+    m_unread[2] = false;
     const SaleStaFilter f = filterOf(2);
     const SaleStaQuery q = ListCustomerAccounts(DM().db(), f, rbPerCustomer->isChecked());
     grdCustomer->setQuery(q.sql, q.binds, q.order);
@@ -396,6 +404,7 @@ void Tfrm_SaleSta::runCustomers()
 
 void Tfrm_SaleSta::runTrend()
 {
+    m_unread[3] = false;
     if (!allSales())
         return;
     const auto points = ShowSalesTrend(DM().db(), filterOf(3));
@@ -427,6 +436,7 @@ void Tfrm_SaleSta::carryOver()
         cbCashier->setCurrentIndex(cbOper1->currentIndex());
     cbKind2->setCurrentIndex(cbKind1->currentIndex());
     cbType2->setCurrentIndex(cbType1->currentIndex());
+    m_unread[1] = false; // read below with what was carried over
     PageControl1->setCurrentIndex(1);
     runDetail();
 }

@@ -10,6 +10,8 @@
 
 #include <QVariant>
 
+#include <array>
+
 class DrugPicker;
 class NameCombo;
 class OperatorCombo;
@@ -160,6 +162,8 @@ private:
     bool m_maskProfit = false;
     bool m_pickersEnabled = true;
     bool m_customersListed = false;
+    // The pages whose lists and totals have not been read since the screen showed.
+    std::array<bool, 4> m_unread{};
 };
 
 // The single sales statistics screen.

@@ -292,6 +292,7 @@ void TestSaleStaScreen::customerPageAndItsPrint()
     // The customers fill their box when their page first shows; until then it offers 全部 alone.
     QCOMPARE(frm->cbCustomer->count(), 1);
     QCOMPARE(frm->cbCustomer->currentText(), QStringLiteral("全部"));
+    QVERIFY(frm->edtTotalReceivable->text().isEmpty()); // a page not shown reads nothing
     frm->PageControl1->setCurrentIndex(2);
     QCOMPARE(frm->cbCustomer->count(), 1 + Sql::scalar(DM().db(), QStringLiteral("select count(*) from Customer")).value_or(0).toInt());
     QCOMPARE(frm->cbCustomer->currentIndex(), 0);
