@@ -419,20 +419,6 @@ void TfrmDrugDict::edt_RowNoEnter()
     moveTo(RowNumberTarget(*n, rowCount()));
 }
 
-void TfrmDrugDict::fillNameBox(QComboBox* box, const QString& sql)
-{
-    box->clear();
-    Sql::Error err;
-    const auto rows = Sql::rows(DM().db(), sql, {}, &err);
-    if (!rows) {
-        Notice::failed(err);
-        return;
-    }
-    for (const QSqlRecord& r : *rows)
-        box->addItem(rtrim(r.value(0).toString()));
-    box->setCurrentIndex(-1);
-}
-
 bool TfrmDrugDict::FillSubTypeList()
 {
     cbbType1->clear();
@@ -660,11 +646,11 @@ void TfrmDrugDict::formShow()
     bbtModify->setEnabled(false);
     bbtDelete->setEnabled(false);
     cbbType->blockSignals(true);
-    fillNameBox(cbbType, QStringLiteral("select Name from DrugType  order by Type_ID"));
+    masterdata::fillNames(cbbType, QStringLiteral("select Name from DrugType  order by Type_ID"));
     cbbType->blockSignals(false);
-    fillNameBox(cbbKind, QStringLiteral("select Name from DrugKind  order by Type_ID"));
-    fillNameBox(CBUnit, QStringLiteral("select Name from DrugUnit "));
-    fillNameBox(cbbMedicamentType, QStringLiteral("select Name from MedicamentType "));
+    masterdata::fillNames(cbbKind, QStringLiteral("select Name from DrugKind  order by Type_ID"));
+    masterdata::fillNames(CBUnit, QStringLiteral("select Name from DrugUnit "));
+    masterdata::fillNames(cbbMedicamentType, QStringLiteral("select Name from MedicamentType "));
     cbbType1->clear();
     ClearDrugFields();
     QueryDrugDict();

@@ -108,7 +108,6 @@ public slots:
 private:
     QWidget* buildDictPage();
     void loadRow(int row);
-    void fillNameBox(QComboBox* box, const QString& sql);
     void showRowNo();
     void moveTo(int row);
     void prepareCurrentPage();

@@ -238,21 +238,9 @@ TDrugDictCompoundPage::TDrugDictCompoundPage(QWidget* parent)
 void TDrugDictCompoundPage::prepare(bool chainClient)
 {
     m_chainClient = chainClient;
-    const auto fill = [](QComboBox* box, const char* sql) {
-        box->clear();
-        Sql::Error err;
-        const auto rows = Sql::rows(DM().db(), QString::fromLatin1(sql), {}, &err);
-        if (!rows) {
-            Notice::failed(err);
-            return;
-        }
-        for (const QSqlRecord& r : *rows)
-            box->addItem(rtrim(r.value(0).toString()));
-        box->setCurrentIndex(-1);
-    };
-    fill(cbbType2, "select Name from DrugType  order by Type_ID");
-    fill(CBUnit2, "select Name from DrugUnit ");
-    fill(cbbMedicamentType2, "select Name from MedicamentType ");
+    masterdata::fillNames(cbbType2, QStringLiteral("select Name from DrugType  order by Type_ID"));
+    masterdata::fillNames(CBUnit2, QStringLiteral("select Name from DrugUnit "));
+    masterdata::fillNames(cbbMedicamentType2, QStringLiteral("select Name from MedicamentType "));
     ClearCompoundFields();
     QueryCompoundDrugs();
 }

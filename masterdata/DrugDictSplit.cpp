@@ -128,14 +128,7 @@ TDrugDictSplitPage::TDrugDictSplitPage(QWidget* parent)
 void TDrugDictSplitPage::prepare(bool chainClient)
 {
     m_chainClient = chainClient;
-    CBPartUnit->clear();
-    Sql::Error err;
-    if (const auto units = Sql::rows(DM().db(), QStringLiteral("select Name from DrugUnit "), {}, &err)) {
-        for (const QSqlRecord& r : *units)
-            CBPartUnit->addItem(rtrim(r.value(0).toString()));
-    } else {
-        Notice::failed(err);
-    }
+    masterdata::fillNames(CBPartUnit, QStringLiteral("select Name from DrugUnit "));
     ClearSplitFields();
     QuerySplitSettings();
 }

@@ -1,8 +1,12 @@
 #pragma once
 // Small helpers that the master-data screens and their write rules share.
 #include "app/DataModule.h"
+#include "app/Notice.h"
+#include "app/Sql.h"
 #include "app/shell/ScreenRegistry.h"
 
+#include <QComboBox>
+#include <QSqlRecord>
 #include <QString>
 #include <QWidget>
 
@@ -16,6 +20,22 @@ inline QString rtrim(QString s)
         --n;
     s.truncate(n);
     return s;
+}
+
+// Fills a choice box with the names a statement lists (its first column, trailing blanks
+// dropped), none chosen; a failure is told and leaves the box empty.
+inline void fillNames(QComboBox* box, const QString& sql)
+{
+    box->clear();
+    Sql::Error err;
+    const auto rows = Sql::rows(DM().db(), sql, {}, &err);
+    if (!rows) {
+        Notice::failed(err);
+        return;
+    }
+    for (const QSqlRecord& r : *rows)
+        box->addItem(rtrim(r.value(0).toString()));
+    box->setCurrentIndex(-1);
 }
 
 // Shows a screen of another subsystem, modeless, when that subsystem has registered it.

@@ -30,20 +30,16 @@ bool NameCombo::load(const QString& sql, const BindList& binds, const QString& n
     }
     // The items go in at once: one by one, tens of thousands of them (a store's customers) took
     // the window's thread 60 ms.
-    auto* items = qobject_cast<QStandardItemModel*>(model());
+    // (A box's own model is a QStandardItemModel.)
     QList<QStandardItem*> added;
     added.reserve(static_cast<qsizetype>(rows->size()));
     for (const QSqlRecord& r : *rows) {
-        if (!items) {
-            addItem(rtrim(r.value(1).toString()), r.value(0));
-            continue;
-        }
         auto* item = new QStandardItem(rtrim(r.value(1).toString()));
         item->setData(r.value(0), Qt::UserRole);
         added << item;
     }
-    if (items && !added.isEmpty())
-        items->invisibleRootItem()->appendRows(added);
+    if (!added.isEmpty())
+        static_cast<QStandardItemModel*>(model())->invisibleRootItem()->appendRows(added);
     if (keep.isValid())
         setKey(keep);
     else

@@ -31,9 +31,10 @@ bool OperatorCombo::load(const QString& sql, const BindList& binds, const QStrin
         Notice::failed(err);
         return false;
     }
+    const QSqlRecord first = rows->empty() ? QSqlRecord() : rows->front();
+    const int idCol = first.indexOf(QStringLiteral("Oper_ID")) >= 0 ? first.indexOf(QStringLiteral("Oper_ID")) : 0;
+    const int nameCol = first.indexOf(QStringLiteral("OperName")) >= 0 ? first.indexOf(QStringLiteral("OperName")) : 1;
     for (const QSqlRecord& r : *rows) {
-        const int idCol = r.indexOf(QStringLiteral("Oper_ID")) >= 0 ? r.indexOf(QStringLiteral("Oper_ID")) : 0;
-        const int nameCol = r.indexOf(QStringLiteral("OperName")) >= 0 ? r.indexOf(QStringLiteral("OperName")) : 1;
         TOperator op{rtrim(r.value(nameCol).toString()), rtrim(r.value(idCol).toString())};
         m_ops.push_back(op);
         addItem(op.Name, op.Oper_ID);
