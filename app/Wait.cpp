@@ -6,6 +6,7 @@
 #include "WaitInternal.h"
 #include "WaitPanel.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -15,7 +16,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -275,6 +278,37 @@ Job* current()
     return currentJob;
 }
 
+namespace {
+
+// When the window's thread last took up its queued events: a statement waited for without the
+// event loop holds the window for the time since then, not only its own.
+std::atomic<qint64> lastAwakeNs{0};
+
+qint64 nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// How long a statement may be waited for without the event loop: 40 ms, less what the window's
+// thread has already spent since it last took up its events (several short statements in one
+// slot each waited 40 ms and froze the window for all of them together).
+std::chrono::milliseconds quietWait()
+{
+    constexpr qint64 QuietMs = 40;
+    static bool watched = false;
+    if (!watched) {
+        watched = true;
+        if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance())
+            QObject::connect(d, &QAbstractEventDispatcher::awake, [] { lastAwakeNs = nowNs(); });
+        lastAwakeNs = nowNs();
+    }
+    const qint64 spentMs = (nowNs() - lastAwakeNs.load()) / 1000000;
+    return std::chrono::milliseconds(std::clamp<qint64>(QuietMs - spentMs, 0, QuietMs));
+}
+
+} // namespace
+
 void run(const QSqlDatabase& db, const std::function<void()>& work, const What& what)
 {
     if (!onWindowThread()) {
@@ -294,7 +328,7 @@ void run(const QSqlDatabase& db, const std::function<void()>& work, const What& 
         // Most statements answer within a few milliseconds: waited for here, the window loses no
         // frame and the event loop is not entered.
         std::unique_lock<std::mutex> g(job->lock);
-        job->finished.wait_for(g, std::chrono::milliseconds(40), [&job] { return job->done.load(); });
+        job->finished.wait_for(g, quietWait(), [&job] { return job->done.load(); });
     }
     if (!job->done) {
         Waiter w;

@@ -17,6 +17,7 @@
 #include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -69,6 +70,28 @@ class TestWaits : public QObject {
     Q_OBJECT
 
 private slots:
+    // Short statements one after another in one slot: the window's queued events wait for them
+    // together no longer than the quiet wait of one (each waited its 40 ms apart: five of 30 ms
+    // held the window 150 ms).
+    void shortStatementsInARow()
+    {
+        QCoreApplication::processEvents();
+        QElapsedTimer held;
+        held.start();
+        qint64 answeredAfter = -1;
+        QTimer::singleShot(0, [&] { answeredAfter = held.elapsed(); });
+        for (int i = 0; i < 5; ++i)
+            Wait::run(QSqlDatabase(), [] { QThread::msleep(30); });
+        QVERIFY2(answeredAfter >= 0 && answeredAfter < 80, qPrintable(QString::number(answeredAfter)));
+        // A slot that starts with the window just answered still waits its first statement quietly.
+        QCoreApplication::processEvents();
+        bool answered = false;
+        QTimer::singleShot(0, [&] { answered = true; });
+        Wait::run(QSqlDatabase(), [] { QThread::msleep(5); });
+        QVERIFY(!answered);
+        QCoreApplication::processEvents();
+    }
+
     // Healthy long work is not cut: two 6 s statements back to back and a run of 200 ms ones,
     // longer than any limit a watch of many statements once used; the window paints meanwhile.
     void busyServerWaited()
