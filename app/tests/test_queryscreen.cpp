@@ -586,6 +586,13 @@ private slots:
     void heldRowsAcrossBlocks()
     {
         QVERIFY(connectFresh(currentEngine()));
+        // On SQLite every read here gives its connection's page cache up after its first rows
+        // and takes it back after its end, whether it ends well or fails.
+        const bool lite = currentEngine() == Engine::SQLite;
+        const auto cacheSize = [] { return Sql::scalar(DM().db(), QStringLiteral("PRAGMA cache_size")).value_or(QVariant()).toLongLong(); };
+        const qint64 cache = lite ? cacheSize() : 0;
+        HeldRows::setLiteCacheYieldBytes(1);
+        const auto yieldBack = qScopeGuard([] { HeldRows::setLiteCacheYieldBytes(size_t(32) << 20); });
         const QString sql = QStringLiteral(
             "with recursive n(i) as (select 1 union all select i + 1 from n where i < 40000)"
             " select i as Id, case when i % 1000 = 0 then '' else '药品名称药品名称药品名称' || (i * 7919 % 40000) end as Name,"
@@ -652,7 +659,11 @@ private slots:
                      40000);
             if (currentEngine() == Engine::PostgreSQL)
                 QCOMPARE(PQtransactionStatus(Stream::pgHandle(DM().db())), PQTRANS_IDLE);
+            if (lite)
+                QCOMPARE(cacheSize(), cache);
         }
+        if (lite)
+            QVERIFY(cache < -100000);
     }
 
     // On a server the rows held beside the window are planned as the lists' cursors plan, with

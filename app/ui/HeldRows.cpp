@@ -16,6 +16,9 @@
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -67,7 +70,55 @@ QMetaType pgMetaType(int oid, QMetaType field)
     }
 }
 
+size_t liteCacheYieldBytes = size_t(32) << 20;
+
+// A connection's page cache while a long read is held (the engine's default, 2 MB). A read of
+// every row of a long list passes the file's pages once, and its rows stay in memory: the
+// cache's 160 MB beside them took the program over its bound (a ten-year stocktake sheet, 900,000
+// batches, peaked over 480 MB). Its pages go once the rows held pass liteCacheYieldBytes, their
+// memory back to the system, and the cache takes its own size again after the read: later
+// statements read the file's pages again, from the system's cache.
+class LiteCacheYield {
+public:
+    explicit LiteCacheYield(sqlite3* db)
+        : m_db(db)
+    {
+    }
+    ~LiteCacheYield()
+    {
+        if (m_before)
+            sqlite3_exec(m_db, QStringLiteral("PRAGMA cache_size=%1").arg(*m_before).toUtf8().constData(), nullptr, nullptr, nullptr);
+    }
+    void yield()
+    {
+        if (m_before || !m_db)
+            return;
+        sqlite3_stmt* size = nullptr;
+        if (sqlite3_prepare_v2(m_db, "PRAGMA cache_size", -1, &size, nullptr) != SQLITE_OK)
+            return;
+        if (sqlite3_step(size) == SQLITE_ROW)
+            m_before = sqlite3_column_int64(size, 0);
+        sqlite3_finalize(size);
+        if (!m_before)
+            return;
+        sqlite3_exec(m_db, "PRAGMA cache_size=-2000", nullptr, nullptr, nullptr);
+        sqlite3_db_release_memory(m_db);
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
+    }
+
+private:
+    sqlite3* m_db;
+    std::optional<qint64> m_before;
+};
+
 } // namespace
+
+void HeldRows::setLiteCacheYieldBytes(size_t bytes)
+{
+    liteCacheYieldBytes = bytes;
+}
 
 std::shared_ptr<const HeldRows> HeldRows::read(const QSqlDatabase& db, const QString& sql, const Sql::Binds& binds, QString* error)
 {
@@ -297,7 +348,10 @@ bool HeldRows::readLite(QSqlQuery& q, QString* error)
         return true;
     }
     beginRows(cols);
+    LiteCacheYield cache(sqlite3_db_handle(st));
     for (;;) {
+        if ((m_rows & 4095) == 4095 && bytes() > liteCacheYieldBytes)
+            cache.yield();
         for (int c = 0; c < cols; ++c) {
             switch (sqlite3_column_type(st, c)) {
             case SQLITE_INTEGER:

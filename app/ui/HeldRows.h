@@ -62,6 +62,9 @@ public:
     std::vector<int> asRead() const;
     // Memory the rows take.
     size_t bytes() const;
+    // Tests: how many bytes of rows a read on SQLite holds before its connection's page cache
+    // gives its pages up for the rest of the read (32 MB).
+    static void setLiteCacheYieldBytes(size_t bytes);
 
 private:
     HeldRows() = default;

@@ -484,6 +484,11 @@ void QueryList::holdWholeBeside()
                                workMemory > 0 ? QStringLiteral("SET work_mem TO '%1MB'").arg(workMemory)
                                               : QStringLiteral("SET work_mem TO DEFAULT"),
                                nullptr);
+            } else {
+                // On SQLite the connection is opened for this read alone: a grouped statement
+                // that filled the large cache took the program near 400 MB at ten years' size,
+                // and was no faster.
+                OnePassCache(db);
             }
             StatementStop& stop = beside->stop;
             stop.bind(db);
