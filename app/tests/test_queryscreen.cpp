@@ -620,23 +620,45 @@ private slots:
         QCOMPARE(list.rowCountAll(), 40000);
         for (int i = 0; i < 40000; ++i)
             QVERIFY2(list.valueAt(i, QStringLiteral("Id")) == engine->value(b[size_t(i)], 0), qPrintable(QString::number(i)));
+        // A column's texts repeated far apart are held once (a maker here adds little more than
+        // its cells), while one whose texts seldom repeat (a batch number) stops looking them up
+        // past 65,536 rows; both read back as the driver gives them.
+        const QString spread = QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 100000)"
+                                              " select i as Id, %1'批号' || i as Batch from n");
+        const auto withMaker = HeldRows::read(DM().db(), spread.arg(QStringLiteral("'生产企业名称' || (i * 7919 % 1000) as Maker,")), {});
+        const auto without = HeldRows::read(DM().db(), spread.arg(QString()), {});
+        QVERIFY(withMaker && without);
+        QVERIFY2(withMaker->bytes() < without->bytes() + (size_t(1) << 20),
+                 qPrintable(QStringLiteral("%1 against %2").arg(withMaker->bytes()).arg(without->bytes())));
+        QSqlQuery spreadRows(DM().db());
+        QVERIFY(Sql::run(spreadRows, spread.arg(QStringLiteral("'生产企业名称' || (i * 7919 % 1000) as Maker,")), {}));
+        for (int row = 0; spreadRows.next(); ++row)
+            for (int c = 0; c < 3; ++c)
+                QVERIFY2(withMaker->value(row, c) == spreadRows.value(c), qPrintable(QStringLiteral("row %1 column %2").arg(row).arg(c)));
         // Numbers at the edges of what a cell holds itself, amounts that are not whole cents,
-        // texts repeated in a column and across columns: read back as the driver gives them and
-        // sorted as the engine sorts them.
-        const QString edges = QStringLiteral(
-            "select 1 as K, 268435455 as N, 0.1 as R, 'a' as T, 'a' as U union all select 2, 268435456, 12.34, 'a', 'b'"
-            " union all select 3, -268435456, -0.5, '', 'a' union all select 4, -268435457, 1e300, 'b', 'b'"
-            " union all select 5, 9007199254740993, 1.005, 'a', '' union all select 6, 0, 2.675, null, 'a'"
-            " union all select 7, -1, 0.125, 'a', 'c' union all select 8, 2, -2684354.56, 'c', 'b'");
+        // texts repeated in a column and across columns, times (a server's are kept as their
+        // milliseconds): read back as the driver gives them and sorted as the engine sorts them.
+        const auto at = [lite](const char* time) {
+            return time ? (lite ? QStringLiteral("'%1'") : QStringLiteral("cast('%1' as timestamp)")).arg(QLatin1String(time))
+                        : QStringLiteral("null");
+        };
+        const QString edges =
+            QStringLiteral("select 1 as K, 268435455 as N, 0.1 as R, 'a' as T, 'a' as U, %1 as D union all select 2, 268435456, 12.34, 'a', 'b', %2"
+                           " union all select 3, -268435456, -0.5, '', 'a', %3 union all select 4, -268435457, 1e300, 'b', 'b', %4"
+                           " union all select 5, 9007199254740993, 1.005, 'a', '', %5 union all select 6, 0, 2.675, null, 'a', %6"
+                           " union all select 7, -1, 0.125, 'a', 'c', %7 union all select 8, 2, -2684354.56, 'c', 'b', %8")
+                .arg(at("2019-03-04 10:20:30"), at("1969-12-31 23:59:59.999"), at(nullptr), at("2024-02-29 23:59:59.123456"),
+                     at("2019-03-04 10:20:30"), at("2000-01-01 00:00:00"), at("2026-10-25 02:30:00"), at("1900-06-01 12:00:00.5"));
         const auto held = HeldRows::read(DM().db(), edges, {});
         QVERIFY(held);
         QSqlQuery e(DM().db());
         QVERIFY(Sql::run(e, edges, {}));
         for (int row = 0; e.next(); ++row)
-            for (int c = 0; c < 5; ++c)
-                QVERIFY2(held->value(row, c) == e.value(c) && held->value(row, c).typeId() == e.value(c).typeId(),
+            for (int c = 0; c < 6; ++c)
+                QVERIFY2(held->value(row, c) == e.value(c) && held->value(row, c).typeId() == e.value(c).typeId()
+                             && held->value(row, c).toString() == e.value(c).toString(),
                          qPrintable(QStringLiteral("row %1 column %2: %3").arg(row).arg(c).arg(held->value(row, c).toString())));
-        for (const char* column : {"N", "R", "T", "U"}) {
+        for (const char* column : {"N", "R", "T", "U", "D"}) {
             const QString order = QString::fromLatin1(column) + QStringLiteral(",K");
             const auto mine = HeldRows::readOrdered(DM().db(), edges, order, {});
             const auto engine = HeldRows::read(DM().db(), QStringLiteral("select * from (") + edges + QStringLiteral(") E order by ") + order, {});

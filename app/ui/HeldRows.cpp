@@ -4,6 +4,7 @@
 #include "PgConnection.h"
 #include "Wait.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -260,10 +261,9 @@ void HeldRows::addText(int column, const char* bytes, qsizetype length)
         addDriver(QString::fromUtf8(bytes, length));
         return;
     }
-    // A column's text is often one of its last few (a drug's names on each of its batches, the
-    // places, units and suppliers): those are kept once.
-    auto& recent = m_recentTexts[static_cast<size_t>(column)];
-    for (const quint32 id : recent) {
+    auto& texts = m_columnTexts[static_cast<size_t>(column)];
+    // A column's text is most often one of its last few (a drug's names on each of its batches).
+    for (const quint32 id : texts.recent) {
         if (id == NoText)
             continue;
         const quint64 w = m_texts[id];
@@ -272,11 +272,64 @@ void HeldRows::addText(int column, const char* bytes, qsizetype length)
             return;
         }
     }
-    const auto id = static_cast<quint32>(m_texts.size());
-    m_texts.push_back((m_bytes.append(bytes, length) << LengthBits) | static_cast<quint64>(length));
-    std::rotate(recent.rbegin(), recent.rbegin() + 1, recent.rend());
-    recent[0] = id;
+    const size_t hash = texts.off ? 0 : qHash(QByteArrayView(bytes, length));
+    quint32 id = texts.off ? NoText : heldText(texts, bytes, length, hash);
+    if (id != NoText) {
+        ++texts.repeats;
+    } else {
+        id = static_cast<quint32>(m_texts.size());
+        m_texts.push_back((m_bytes.append(bytes, length) << LengthBits) | static_cast<quint64>(length));
+        if (!texts.off)
+            tableText(texts, id, hash);
+    }
+    std::rotate(texts.recent.rbegin(), texts.recent.rbegin() + 1, texts.recent.rend());
+    texts.recent[0] = id;
     addCell(Text, id);
+}
+
+quint32 HeldRows::heldText(ColumnTexts& column, const char* bytes, qsizetype length, size_t hash) const
+{
+    if (column.table.empty())
+        return NoText;
+    const size_t mask = column.table.size() - 1;
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const quint32 entry = column.table[slot];
+        if (entry == 0)
+            return NoText;
+        const quint64 w = m_texts[entry - 1];
+        if ((w & LengthMask) == static_cast<quint64>(length) && std::memcmp(m_bytes.at(w >> LengthBits), bytes, size_t(length)) == 0)
+            return entry - 1;
+    }
+}
+
+void HeldRows::tableText(ColumnTexts& column, quint32 id, size_t hash)
+{
+    // Past 65,536 texts, a column of which not a quarter repeats keeps only its last few.
+    if (column.used >= 65536 && column.repeats < column.used / 4) {
+        column.off = true;
+        std::vector<quint32>().swap(column.table);
+        return;
+    }
+    if ((column.used + 1) * 2 > column.table.size()) {
+        std::vector<quint32> old(std::max<size_t>(64, column.table.size() * 2), 0);
+        old.swap(column.table);
+        const size_t mask = column.table.size() - 1;
+        for (const quint32 entry : old) {
+            if (entry == 0)
+                continue;
+            const auto [text, length] = std::pair{m_bytes.at(m_texts[entry - 1] >> LengthBits), m_texts[entry - 1] & LengthMask};
+            size_t slot = qHash(QByteArrayView(text, qsizetype(length))) & mask;
+            while (column.table[slot] != 0)
+                slot = (slot + 1) & mask;
+            column.table[slot] = entry;
+        }
+    }
+    const size_t mask = column.table.size() - 1;
+    size_t slot = hash & mask;
+    while (column.table[slot] != 0)
+        slot = (slot + 1) & mask;
+    column.table[slot] = id + 1;
+    ++column.used;
 }
 
 void HeldRows::addDriver(const QVariant& v)
@@ -286,15 +339,42 @@ void HeldRows::addDriver(const QVariant& v)
     m_driverValues.push_back(v);
 }
 
+void HeldRows::addDriverValue(int column, const QVariant& v)
+{
+    if (v.typeId() != QMetaType::QDateTime) {
+        addDriver(v);
+        return;
+    }
+    const QDateTime t = v.toDateTime();
+    const Qt::TimeSpec spec = t.timeSpec();
+    if (m_stampSpecs.size() <= static_cast<size_t>(column))
+        m_stampSpecs.resize(static_cast<size_t>(column) + 1, -1);
+    qint8& columnSpec = m_stampSpecs[static_cast<size_t>(column)];
+    if (!t.isValid() || (spec != Qt::LocalTime && spec != Qt::UTC) || (columnSpec >= 0 && columnSpec != spec)) {
+        addDriver(v);
+        return;
+    }
+    columnSpec = static_cast<qint8>(spec);
+    addWide(Stamp, static_cast<quint64>(t.toMSecsSinceEpoch()));
+}
+
+QVariant HeldRows::driverValueAt(size_t at) const
+{
+    if (kindAt(at) == Stamp) {
+        const size_t column = at % static_cast<size_t>(m_record.count());
+        return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(m_wide[payloadAt(at)]), static_cast<Qt::TimeSpec>(m_stampSpecs[column]));
+    }
+    return m_driverValues[payloadAt(at)];
+}
+
 void HeldRows::beginRows(int columns)
 {
-    m_recentTexts.assign(static_cast<size_t>(columns), RecentTexts{NoText, NoText, NoText, NoText});
+    m_columnTexts.assign(static_cast<size_t>(columns), ColumnTexts{});
 }
 
 void HeldRows::endRows()
 {
-    m_recentTexts.clear();
-    m_recentTexts.shrink_to_fit();
+    std::vector<ColumnTexts>().swap(m_columnTexts);
 }
 
 HeldRows::Kind HeldRows::kindAt(size_t at) const
@@ -403,7 +483,7 @@ bool HeldRows::readPg(QSqlQuery& q)
     for (int c = 0; c < cols; ++c)
         m_types[static_cast<size_t>(c)] = static_cast<int>(PQftype(res, c));
     const int n = PQntuples(res);
-    if (m_recentTexts.size() != static_cast<size_t>(cols))
+    if (m_columnTexts.size() != static_cast<size_t>(cols))
         beginRows(cols);
     for (int r = 0; r < n; ++r) {
         for (int c = 0; c < cols; ++c) {
@@ -435,7 +515,7 @@ bool HeldRows::readPg(QSqlQuery& q)
             default:
                 // A date, a time, a value of another kind: the driver's own reading of it.
                 q.seek(r);
-                addDriver(q.value(c));
+                addDriverValue(c, q.value(c));
             }
         }
         ++m_rows;
@@ -489,6 +569,7 @@ bool HeldRows::readPgBatches(const QSqlDatabase& db, PGconn* conn, const QString
             break;
     }
     q.clear();
+    endRows();
     return command("CLOSE kelvaro_held", 0, nullptr, nullptr) && command("COMMIT", 0, nullptr, nullptr);
 }
 
@@ -533,7 +614,7 @@ QVariant HeldRows::value(int row, int column) const
         return QString::fromUtf8(bytes, static_cast<qsizetype>(length));
     }
     default:
-        return m_driverValues[payloadAt(at)];
+        return driverValueAt(at);
     }
 }
 
@@ -568,7 +649,7 @@ int HeldRows::compare(size_t a, size_t b) const
     const auto rank = [this](size_t at) {
         const Kind k = kindAt(at);
         const bool null = k == Null || (k == Driver && m_driverValues[payloadAt(at)].isNull());
-        return null ? (m_nullsLast ? 4 : 0) : k == Text ? 2 : k == Driver ? 3 : 1;
+        return null ? (m_nullsLast ? 4 : 0) : k == Text ? 2 : k == Driver || k == Stamp ? 3 : 1;
     };
     const int ra = rank(a), rb = rank(b);
     if (ra != rb)
@@ -592,7 +673,11 @@ int HeldRows::compare(size_t a, size_t b) const
         return c != 0 ? (c < 0 ? -1 : 1) : la < lb ? -1 : la > lb ? 1 : 0;
     }
     case 3: {
-        const QPartialOrdering o = QVariant::compare(m_driverValues[payloadAt(a)], m_driverValues[payloadAt(b)]);
+        if (ka == Stamp && kb == Stamp) {
+            const auto x = static_cast<qint64>(m_wide[payloadAt(a)]), y = static_cast<qint64>(m_wide[payloadAt(b)]);
+            return x < y ? -1 : x > y ? 1 : 0;
+        }
+        const QPartialOrdering o = QVariant::compare(driverValueAt(a), driverValueAt(b));
         return o == QPartialOrdering::Less ? -1 : o == QPartialOrdering::Greater ? 1 : 0;
     }
     default:
@@ -639,7 +724,7 @@ std::vector<int> HeldRows::asRead() const
 size_t HeldRows::bytes() const
 {
     return m_cells.bytes() + m_wide.bytes() + m_texts.bytes() + m_bytes.bytes()
-           + m_driverValues.capacity() * sizeof(QVariant) + m_order.capacity() * sizeof(int);
+           + m_driverValues.bytes() + m_order.capacity() * sizeof(int);
 }
 
 namespace {

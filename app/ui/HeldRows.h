@@ -69,13 +69,26 @@ public:
 private:
     HeldRows() = default;
     // A cell is 32 bits: its kind in the top three, the rest its value (a small integer, or an
-    // amount in whole cents) or where its value is kept (a wide number, a text, a driver's value).
-    enum Kind : quint8 { Null, Int, Cents, WideInt, Real, Text, Driver };
+    // amount in whole cents) or where its value is kept (a wide number, a text, a driver's value,
+    // a driver's date and time as its milliseconds since 1970 in the column's time spec).
+    enum Kind : quint8 { Null, Int, Cents, WideInt, Real, Text, Driver, Stamp };
     static constexpr int PayloadBits = 29;
     static constexpr quint32 PayloadMask = (quint32(1) << PayloadBits) - 1;
     static constexpr qint64 InlineLimit = qint64(1) << (PayloadBits - 1);
     static constexpr quint32 NoText = ~quint32(0);
-    using RecentTexts = std::array<quint32, 4>;
+    // A column's texts while rows are read: its last few, then all it has held (a drug's names on
+    // each of its batches, makers, suppliers, units: rows that come in no order of theirs repeat
+    // them far apart), a table of text numbers by the texts' hash. A column whose texts seldom
+    // repeat (batch numbers) gives its table up.
+    struct ColumnTexts {
+        std::array<quint32, 4> recent{NoText, NoText, NoText, NoText};
+        std::vector<quint32> table; // text number + 1, 0 empty
+        size_t used = 0;
+        size_t repeats = 0;
+        bool off = false;
+    };
+    quint32 heldText(ColumnTexts& column, const char* bytes, qsizetype length, size_t hash) const;
+    void tableText(ColumnTexts& column, quint32 id, size_t hash);
     // Rows of an SQLite statement the driver ran (stepped on from its first row).
     bool readLite(QSqlQuery& q, QString* error);
     // Rows of a PostgreSQL result the driver holds whole.
@@ -95,6 +108,11 @@ private:
     void addReal(double d);
     void addText(int column, const char* bytes, qsizetype length);
     void addDriver(const QVariant& v);
+    // A value the driver read: a date and time in the column's own time spec as a Stamp (a
+    // QVariant of one took 32 bytes and more, the 900,000 receipt times of a stocktake sheet
+    // about 100 MB), any other as it is.
+    void addDriverValue(int column, const QVariant& v);
+    QVariant driverValueAt(size_t at) const;
     Kind kindAt(size_t at) const;
     quint32 payloadAt(size_t at) const;
     qint64 intAt(size_t at) const;
@@ -119,8 +137,9 @@ private:
     Blocks<quint64> m_wide;  // numbers that do not fit a cell (their bits)
     Blocks<quint64> m_texts; // where each text lies among the bytes (a repeated one kept once)
     TextBlocks m_bytes;      // the texts
-    std::vector<RecentTexts> m_recentTexts; // per column while rows are read
-    std::vector<QVariant> m_driverValues; // values kept as the driver gave them
+    std::vector<ColumnTexts> m_columnTexts; // per column while rows are read
+    Blocks<QVariant, 4096> m_driverValues; // values kept as the driver gave them
+    std::vector<qint8> m_stampSpecs;       // per column: the time spec of its Stamps, -1 none yet
     std::vector<int> m_order;             // the statement's order where it was made here
 };
 
