@@ -73,12 +73,13 @@ QMetaType pgMetaType(int oid, QMetaType field)
 
 size_t liteCacheYieldBytes = size_t(32) << 20;
 
-// A connection's page cache while a long read is held (the engine's default, 2 MB). A read of
-// every row of a long list passes the file's pages once, and its rows stay in memory: the
-// cache's 160 MB beside them took the program over its bound (a ten-year stocktake sheet, 900,000
-// batches, peaked over 480 MB). Its pages go once the rows held pass liteCacheYieldBytes, their
-// memory back to the system, and the cache takes its own size again after the read: later
-// statements read the file's pages again, from the system's cache.
+// A connection's page cache while a long read is held: 32 MB. A read of every row of a long list
+// passes most of the file's pages once, and its rows stay in memory: the cache's 160 MB beside
+// them took the program over its bound (a ten-year stocktake sheet, 900,000 batches, peaked at
+// 500 MB). Its pages go once the rows held pass liteCacheYieldBytes, their memory back to the
+// system, and the cache takes its own size again after the read: later statements read the
+// file's pages again, from the system's cache. Smaller, the pages of the drugs every batch looks
+// up were read again and again (that sheet's read 25 s with the engine's 2 MB, 21 s with 32 MB).
 class LiteCacheYield {
 public:
     explicit LiteCacheYield(sqlite3* db)
@@ -102,7 +103,7 @@ public:
         sqlite3_finalize(size);
         if (!m_before)
             return;
-        sqlite3_exec(m_db, "PRAGMA cache_size=-2000", nullptr, nullptr, nullptr);
+        sqlite3_exec(m_db, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
         sqlite3_db_release_memory(m_db);
 #if defined(__GLIBC__)
         malloc_trim(0);
@@ -304,8 +305,10 @@ quint32 HeldRows::heldText(ColumnTexts& column, const char* bytes, qsizetype len
 
 void HeldRows::tableText(ColumnTexts& column, quint32 id, size_t hash)
 {
-    // Past 65,536 texts, a column of which not a quarter repeats keeps only its last few.
-    if (column.used >= 65536 && column.repeats < column.used / 4) {
+    // Past 65,536 texts, a column whose texts hardly repeat (a batch number) keeps only its last
+    // few: its table would cost more than it saves. Names that come in no order repeat slowly at
+    // first (a sixth of 200,000 drugs' names repeated by their first 80,000 batches).
+    if (column.used >= 65536 && column.repeats < column.used / 16) {
         column.off = true;
         std::vector<quint32>().swap(column.table);
         return;
