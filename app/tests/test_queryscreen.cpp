@@ -592,7 +592,7 @@ private slots:
         const auto cacheSize = [] { return Sql::scalar(DM().db(), QStringLiteral("PRAGMA cache_size")).value_or(QVariant()).toLongLong(); };
         const qint64 cache = lite ? cacheSize() : 0;
         HeldRows::setLiteCacheYieldBytes(1);
-        const auto yieldBack = qScopeGuard([] { HeldRows::setLiteCacheYieldBytes(size_t(32) << 20); });
+        const auto yieldBack = qScopeGuard([] { HeldRows::setLiteCacheYieldBytes(size_t(16) << 20); });
         const QString sql = QStringLiteral(
             "with recursive n(i) as (select 1 union all select i + 1 from n where i < 40000)"
             " select i as Id, case when i % 1000 = 0 then '' else '药品名称药品名称药品名称' || (i * 7919 % 40000) end as Name,"

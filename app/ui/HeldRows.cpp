@@ -71,7 +71,7 @@ QMetaType pgMetaType(int oid, QMetaType field)
     }
 }
 
-size_t liteCacheYieldBytes = size_t(32) << 20;
+size_t liteCacheYieldBytes = size_t(16) << 20;
 
 // A connection's page cache while a long read is held: 32 MB. A read of every row of a long list
 // passes most of the file's pages once, and its rows stay in memory: the cache's 160 MB beside

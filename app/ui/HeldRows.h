@@ -63,7 +63,7 @@ public:
     // Memory the rows take.
     size_t bytes() const;
     // Tests: how many bytes of rows a read on SQLite holds before its connection's page cache
-    // gives its pages up for the rest of the read (32 MB).
+    // gives its pages up for the rest of the read (16 MB).
     static void setLiteCacheYieldBytes(size_t bytes);
 
 private:
