@@ -265,10 +265,7 @@ void HeldRows::addText(int column, const char* bytes, qsizetype length)
     auto& texts = m_columnTexts[static_cast<size_t>(column)];
     // A column's text is most often one of its last few (a drug's names on each of its batches).
     for (const quint32 id : texts.recent) {
-        if (id == NoText)
-            continue;
-        const quint64 w = m_texts[id];
-        if ((w & LengthMask) == static_cast<quint64>(length) && std::memcmp(m_bytes.at(w >> LengthBits), bytes, size_t(length)) == 0) {
+        if (id != NoText && sameText(id, bytes, length)) {
             addCell(Text, id);
             return;
         }
@@ -297,10 +294,15 @@ quint32 HeldRows::heldText(ColumnTexts& column, const char* bytes, qsizetype len
         const quint32 entry = column.table[slot];
         if (entry == 0)
             return NoText;
-        const quint64 w = m_texts[entry - 1];
-        if ((w & LengthMask) == static_cast<quint64>(length) && std::memcmp(m_bytes.at(w >> LengthBits), bytes, size_t(length)) == 0)
+        if (sameText(entry - 1, bytes, length))
             return entry - 1;
     }
+}
+
+bool HeldRows::sameText(quint32 id, const char* bytes, qsizetype length) const
+{
+    const quint64 w = m_texts[id];
+    return (w & LengthMask) == static_cast<quint64>(length) && std::memcmp(m_bytes.at(w >> LengthBits), bytes, size_t(length)) == 0;
 }
 
 void HeldRows::tableText(ColumnTexts& column, quint32 id, size_t hash)

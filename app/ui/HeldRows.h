@@ -88,6 +88,7 @@ private:
         bool off = false;
     };
     quint32 heldText(ColumnTexts& column, const char* bytes, qsizetype length, size_t hash) const;
+    bool sameText(quint32 id, const char* bytes, qsizetype length) const;
     void tableText(ColumnTexts& column, quint32 id, size_t hash);
     // Rows of an SQLite statement the driver ran (stepped on from its first row).
     bool readLite(QSqlQuery& q, QString* error);
