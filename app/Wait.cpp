@@ -328,7 +328,8 @@ void run(const QSqlDatabase& db, const std::function<void()>& work, const What& 
         // Most statements answer within a few milliseconds: waited for here, the window loses no
         // frame and the event loop is not entered.
         std::unique_lock<std::mutex> g(job->lock);
-        job->finished.wait_for(g, quietWait(), [&job] { return job->done.load(); });
+        const auto quiet = what.quietMs >= 0 ? std::chrono::milliseconds(what.quietMs) : quietWait();
+        job->finished.wait_for(g, quiet, [&job] { return job->done.load(); });
     }
     if (!job->done) {
         Waiter w;

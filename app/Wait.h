@@ -27,6 +27,10 @@ struct What {
     QString text;
     // 取消 offered: the work can be ended without leaving anything half done.
     bool cancellable = false;
+    // How long the work is waited for before the window's events are let in; -1: what is left of
+    // the 40 ms a slot's statements share. A wait inside a widget's destruction waits longer
+    // first: events let in then reach widgets half gone.
+    int quietMs = -1;
 };
 
 // The usual texts.

@@ -92,6 +92,30 @@ private slots:
         QCoreApplication::processEvents();
     }
 
+    // A list going with its window closes its cursor without letting the window's events in
+    // (they reached the list's children while they were being destroyed), even after its slot
+    // has spent the quiet wait.
+    void listGoesWithoutEvents_data() { addEngineRows(); }
+    void listGoesWithoutEvents()
+    {
+        QVERIFY(connectFresh(currentEngine()));
+        for (const char* unit : {"盒", "支", "瓶"})
+            QVERIFY(Sql::exec(DM().db(), QStringLiteral("insert into DrugUnit (Name) values ('%1')").arg(QString::fromUtf8(unit))));
+        auto* window = new QWidget;
+        auto* list = new QueryList(window);
+        list->setColumns({{QStringLiteral("Name"), QStringLiteral("单位"), 80}});
+        list->setPageRows(1);
+        QVERIFY(list->setQuery(QStringLiteral("select Unit_ID, Name from DrugUnit where 1=1"), {}, QStringLiteral("Name")));
+        QCoreApplication::processEvents();
+        bool answered = false;
+        QTimer::singleShot(0, [&] { answered = true; });
+        QThread::msleep(60);
+        delete window;
+        QVERIFY(!answered);
+        QCoreApplication::processEvents();
+        QVERIFY(answered);
+    }
+
     // Healthy long work is not cut: two 6 s statements back to back and a run of 200 ms ones,
     // longer than any limit a watch of many statements once used; the window paints meanwhile.
     void busyServerWaited()

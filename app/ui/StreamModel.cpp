@@ -67,8 +67,19 @@ StreamModel::StreamModel(QObject* parent)
 StreamModel::~StreamModel()
 {
     // A server's cursor is closed where the window waits for it; as the program ends, at once.
-    if (m_source && !QCoreApplication::closingDown())
-        releaseSource();
+    // The list's widget may be half destroyed by now: the window's events are let in only if the
+    // close takes over a second (they reached its children while they were going).
+    if (!m_source || QCoreApplication::closingDown())
+        return;
+    StreamSource* source = m_source.get();
+    const QSqlDatabase db = source->connection();
+    if (!db.isValid()) {
+        source->release();
+        return;
+    }
+    Wait::What what = listWait(db);
+    what.quietMs = 1000;
+    Wait::run(db, [source] { source->release(); }, what);
 }
 
 bool StreamModel::lost(const QSqlDatabase& db, const QString& sql)
