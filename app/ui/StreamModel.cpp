@@ -24,7 +24,7 @@ Wait::What listWait(const QSqlDatabase& db)
 } // namespace
 
 template <class F>
-auto StreamModel::waitFor(const QSqlDatabase& db, F&& work) const
+auto StreamModel::waitFor(const QSqlDatabase& db, F&& work, int quietMs) const
 {
     struct Done {
         bool& busy;
@@ -34,7 +34,9 @@ auto StreamModel::waitFor(const QSqlDatabase& db, F&& work) const
     m_busy = true;
     if (!db.isValid())
         return work();
-    return Wait::run(db, std::forward<F>(work), listWait(db));
+    Wait::What what = listWait(db);
+    what.quietMs = quietMs;
+    return Wait::run(db, std::forward<F>(work), what);
 }
 
 std::optional<bool> StreamModel::hasRow(const QSqlDatabase& db, const QString& sql, const Sql::Binds& binds, QString* error)
@@ -69,17 +71,8 @@ StreamModel::~StreamModel()
     // A server's cursor is closed where the window waits for it; as the program ends, at once.
     // The list's widget may be half destroyed by now: the window's events are let in only if the
     // close takes over a second (they reached its children while they were going).
-    if (!m_source || QCoreApplication::closingDown())
-        return;
-    StreamSource* source = m_source.get();
-    const QSqlDatabase db = source->connection();
-    if (!db.isValid()) {
-        source->release();
-        return;
-    }
-    Wait::What what = listWait(db);
-    what.quietMs = 1000;
-    Wait::run(db, [source] { source->release(); }, what);
+    if (m_source && !QCoreApplication::closingDown())
+        releaseSource(1000);
 }
 
 bool StreamModel::lost(const QSqlDatabase& db, const QString& sql)
@@ -249,12 +242,12 @@ void StreamModel::release()
     releaseSource();
 }
 
-void StreamModel::releaseSource() const
+void StreamModel::releaseSource(int quietMs) const
 {
     if (!m_source)
         return;
     StreamSource* source = m_source.get();
-    waitFor(source->connection(), [source] { source->release(); });
+    waitFor(source->connection(), [source] { source->release(); }, quietMs);
 }
 
 void StreamModel::setPageSize(int rows)

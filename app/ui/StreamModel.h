@@ -130,9 +130,9 @@ private:
     // Shows the source, its first page read (nothing: empty).
     bool start(std::unique_ptr<StreamSource> source, Page* first);
     // Runs work on the source's connection where the window waits for it (at once for rows
-    // held in memory); this model reads nothing else meanwhile.
+    // held in memory); this model reads nothing else meanwhile. quietMs: Wait::What's.
     template <class F>
-    auto waitFor(const QSqlDatabase& db, F&& work) const;
+    auto waitFor(const QSqlDatabase& db, F&& work, int quietMs = -1) const;
     const Page* page(int index) const;
     // A page in memory whose rows are still there; nothing otherwise.
     const Page* loaded(int index) const;
@@ -142,8 +142,8 @@ private:
     bool readPage(int index, Page& out) const;
     // Reads the pages painting asked for.
     void readWanted();
-    // The source gives up its cursor now (where the window waits for it).
-    void releaseSource() const;
+    // The source gives up its cursor now (where the window waits for it; quietMs: Wait::What's).
+    void releaseSource(int quietMs = -1) const;
     void evict(int keep) const;
     void touchIdle() const;
 
