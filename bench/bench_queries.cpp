@@ -80,14 +80,14 @@ void benchStock(const QSqlDatabase& db)
         db, QStringLiteral("below minimum, first rows"), 7, 100,
         [&] { return firstRows(db, below.sql, below.binds, below.order, StockTotalsPageRows); }, StockTotalsPageRows);
 
-    const StockStatement detail = StockDetailStatement(f);
+    const StockStatement detail = StockDetailStatement(f, DM().dialect());
     stepBeside(db, QStringLiteral("stocktake batches, first rows"), 7, 100,
                [&] { return firstRows(db, detail.sql, detail.binds, detail.order); });
     stepBeside(db, QStringLiteral("stocktake batches, summary (beside the window)"), 7, 100, [&] { return SummariseStock(db, detail).has_value(); });
     StockFilter place = f;
     place.place = QStringLiteral("柜台1");
     place.includeZero = false;
-    const StockStatement counter = StockDetailStatement(place);
+    const StockStatement counter = StockDetailStatement(place, DM().dialect());
     stepBeside(db, QStringLiteral("stocktake batches at a counter, summary (beside the window)"), 7, 100,
                [&] { return SummariseStock(db, counter).has_value(); });
 }
@@ -135,7 +135,7 @@ void benchSheet(const QSqlDatabase& db)
 {
     StockFilter f;
     f.owner = true;
-    const StockStatement s = StockDetailStatement(f);
+    const StockStatement s = StockDetailStatement(f, DM().dialect());
     QVariantMap binds;
     for (const auto& [k, v] : s.binds)
         binds.insert(k, v);

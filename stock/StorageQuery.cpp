@@ -469,7 +469,7 @@ StockFilter TfrmStorageQuery::detailFilter() const
 bool TfrmStorageQuery::runPage(int page, QueryScreen* screen, const StockStatement& s, const StockPrintHeader& header)
 {
     m_unread[static_cast<size_t>(page)] = false;
-    screen->statement(s.sql, s.order, s.binds).wholeStatement(s.wholeSql, s.wholeBinds);
+    screen->statement(s.sql, s.order, s.binds).wholeStatement(s.wholeSql, s.wholeBinds).printStatement(s.printSql, s.printBinds);
     if (!screen->run())
         return false; // reported by the list
     // On a server every row is summed beside the window for a sort by a title and the print,
@@ -598,7 +598,7 @@ bool TfrmStorageQuery::QueryStockDetail()
         h.place = QStringLiteral("全部仓库");
     else if (m_split && CB_Cabinet->currentIndex() == 0 && RB_Cabinet2->isChecked())
         h.place = QStringLiteral("全部货柜");
-    return runPage(1, Query2, StockDetailStatement(detailFilter()), h);
+    return runPage(1, Query2, StockDetailStatement(detailFilter(), DM().dialect()), h);
 }
 
 bool TfrmStorageQuery::QueryPartStock()

@@ -162,7 +162,7 @@ StockStatement StockTotalsStatement(const StockFilter& f)
     return s;
 }
 
-StockStatement StockDetailStatement(const StockFilter& f)
+StockStatement StockDetailStatement(const StockFilter& f, const Dialect& dialect)
 {
     StockStatement s;
     Conditions c = drugConditions(f, true);
@@ -177,26 +177,42 @@ StockStatement StockDetailStatement(const StockFilter& f)
     const QString prices = f.owner ? QStringLiteral("ST.StockPrice as StockPrice,ST.StockPrice*S.StockAmount as STotal,"
                                                     "ST.StockPrice*S.StockAmount as InputSum,")
                                    : QStringLiteral("0.0 as StockPrice,0.0 as STotal,0.0 as InputSum,");
-    s.sql = QStringLiteral("select S.AutoIndex as AutoIndex,D.Drug_ID as Drug_ID,D.DrugName as DrugName,D.SecondName as SecondName,"
-                           "D.DrugSpec as DrugSpec,D.DrugUnit as DrugUnit,D.Manufacturer as Manufacturer,D.DrugKind as DrugKind,"
-                           "D.IsRecipe as IsRecipe,S.StockAmount as StockAmount,S.OutPrice as OutPrice,S.Cabinet as Cabinet,")
-            + prices
-            + QStringLiteral("S.OutPrice*S.StockAmount as SaleSum,ST.StockDate as StockDate,ST.ProductNo as ProductNo,"
-                             "ST.ValidTime as ValidTime,coalesce(SP.Name,'') as Name,S.OutPrice1 as OutPrice1,"
-                             "S.OutPrice2 as OutPrice2,S.OutPrice3 as OutPrice3,S.OutPrice4 as OutPrice4,S.PFPrice as PFPrice"
-                             " from StorageInfo S join StockInfo ST on S.Stock_Index=ST.Stock_Index"
+    const QString columns =
+        QStringLiteral("select S.AutoIndex as AutoIndex,D.Drug_ID as Drug_ID,D.DrugName as DrugName,D.SecondName as SecondName,"
+                       "D.DrugSpec as DrugSpec,D.DrugUnit as DrugUnit,D.Manufacturer as Manufacturer,D.DrugKind as DrugKind,"
+                       "D.IsRecipe as IsRecipe,S.StockAmount as StockAmount,S.OutPrice as OutPrice,S.Cabinet as Cabinet,")
+        + prices
+        + QStringLiteral("S.OutPrice*S.StockAmount as SaleSum,ST.StockDate as StockDate,ST.ProductNo as ProductNo,"
+                         "ST.ValidTime as ValidTime,coalesce(SP.Name,'') as Name,S.OutPrice1 as OutPrice1,"
+                         "S.OutPrice2 as OutPrice2,S.OutPrice3 as OutPrice3,S.OutPrice4 as OutPrice4,S.PFPrice as PFPrice");
+    s.sql = columns
+            + QStringLiteral(" from StorageInfo S join StockInfo ST on S.Stock_Index=ST.Stock_Index"
                              " join DrugInfo D on ST.Drug_ID=D.Drug_ID"
                              " left join SupplyerInfo SP on SP.Supplyer_ID=ST.Supplyer_ID"
                              " where 1=1")
             + c.sql();
     s.binds = c.binds;
     s.order = QStringLiteral("DrugName,AutoIndex");
+    const bool rowsAlone = drugConditions(f, true).parts.isEmpty();
+    // On SQLite the print reads every row, without conditions on the drug from the storage rows
+    // walked in their batches' order, which meets the batches in theirs, and puts them in the
+    // list's order in memory. In the list's order SQLite walked the dictionary and fetched each
+    // drug's batches and storage rows from all over their tables (the stocktake sheet's 920,000
+    // rows at ten years: 9-11 s against 2.7-3.2 s; its print's first page 19-26 s before, 16-21 s
+    // after). PostgreSQL plans its own, and its first page came later so (13-14 s, 18-20 s).
+    if (rowsAlone && !dialect.isPostgres()) {
+        s.printSql = columns
+                     + QStringLiteral(" from StorageInfo S cross join StockInfo ST cross join DrugInfo D"
+                                      " left join SupplyerInfo SP on SP.Supplyer_ID=ST.Supplyer_ID"
+                                      " where S.Stock_Index=ST.Stock_Index and ST.Drug_ID=D.Drug_ID")
+                     + c.sql();
+        s.printBinds = c.binds;
+    }
     // The totals need neither the supplier nor a sorted read. The list shows every batch, the
     // money sums only accepted stock (batches awaiting inspection or rejected cannot be sold).
     // Without conditions on the drug the storage rows carry their batch's drug, price and
     // conclusion (kept by triggers; a batch's drug is never removed from the dictionary), so
     // neither a batch nor a drug row is visited.
-    const bool rowsAlone = drugConditions(f, true).parts.isEmpty();
     const QString accepted = rowsAlone ? QStringLiteral("S.Conclusion='合格'") : QStringLiteral("ST.Conclusion='合格'");
     const auto acceptedSum = [&accepted](const QString& value) {
         return QStringLiteral("sum(case when ") + accepted + QStringLiteral(" then ") + value + QStringLiteral(" else 0 end)");

@@ -53,6 +53,10 @@ struct StockStatement {
     // rows sooner (a sort by a title, a print); empty: the list's statement.
     QString wholeSql;
     Sql::Binds wholeBinds;
+    // The same rows by a statement that reads them all sooner, for the print alone (the list's
+    // first rows and its sorts keep its own statement); empty: the list's.
+    QString printSql;
+    Sql::Binds printBinds;
 };
 
 // One row per drug with accepted stock: Drug_ID, DrugName, SecondName, DrugSpec, DrugUnit,
@@ -63,7 +67,7 @@ StockStatement StockTotalsStatement(const StockFilter& f);
 // One row per storage row, every verdict: AutoIndex, Drug_ID, the drug's columns, StockAmount,
 // OutPrice, Cabinet, StockPrice, STotal, StockDate, ProductNo, ValidTime, Name (supplier, empty
 // when the batch has none or its row is gone), OutPrice1..OutPrice4, PFPrice.
-StockStatement StockDetailStatement(const StockFilter& f);
+StockStatement StockDetailStatement(const StockFilter& f, const Dialect& dialect);
 // One row per opened-pack storage row at a known place (or the chosen one): PartName,
 // PartSpec, DrugUnit, Manufacturer, DrugKind, IsRecipe, StockAmount, InPrice, OutPrice, Cabinet,
 // StockDate, ProductNo, Name.

@@ -458,6 +458,30 @@ private slots:
         QCOMPARE(def.summary.size(), size_t(1));
         QCOMPARE(def.summary[0][1].label, QStringLiteral("合计金额：20.00"));
         QVERIFY(rec.texts().isEmpty());
+
+        // A statement of the print's own reads the same rows under the same filters and puts
+        // them in the list's order; the next run without one prints the list's own rows.
+        const auto inPrint = [&q](const char* field) {
+            QStringList out;
+            const auto rows = q.list()->listedRows();
+            for (int r = 0; rows && r < rows->rowCount(); ++r)
+                out << rows->value(r, QLatin1String(field)).toString();
+            return out;
+        };
+        oper->setCurrentIndex(oper->findText(QStringLiteral("张三")));
+        q.printStatement(QStringLiteral("select SD.TicketNo, SD.SaleTime, 'print' as OperName, SD.SaleAmount,"
+                                        " SD.SaleAmount*SD.OutPrice as SaleSum from SaleDetail SD where 1=1"),
+                         {});
+        QVERIFY(q.run());
+        for (const Qt::SortOrder order : {Qt::DescendingOrder, Qt::AscendingOrder}) {
+            QVERIFY(q.list()->sortBy(3, order));
+            QCOMPARE(tickets(), order == Qt::DescendingOrder ? (QStringList{"T3", "T1"}) : (QStringList{"T1", "T3"}));
+            QCOMPARE(inPrint("TicketNo"), tickets());
+            QCOMPARE(inPrint("OperName"), (QStringList{"print", "print"}));
+        }
+        q.printStatement(QString(), {});
+        QVERIFY(q.run());
+        QCOMPARE(inPrint("OperName"), (QStringList{"张三", "张三"}));
         ReportStoreName.clear();
     }
 

@@ -122,6 +122,8 @@ bool QueryList::setQuery(const QString& sql, const BindList& binds, const QStrin
     BindList binds0 = std::exchange(m_binds, binds);
     QString whole0 = std::exchange(m_wholeSql, wholeSql);
     BindList wholeBinds0 = std::exchange(m_wholeBinds, wholeBinds);
+    QString print0 = std::exchange(m_printSql, QString());
+    BindList printBinds0 = std::exchange(m_printBinds, BindList());
     QString order0 = std::exchange(m_defaultOrder, defaultOrder);
     // A new statement of a list summed by a whole statement comes in its own order: sorted by
     // a title, its first rows could show only once every row is summed. Other lists keep the
@@ -136,6 +138,8 @@ bool QueryList::setQuery(const QString& sql, const BindList& binds, const QStrin
         m_binds = std::move(binds0);
         m_wholeSql = std::move(whole0);
         m_wholeBinds = std::move(wholeBinds0);
+        m_printSql = std::move(print0);
+        m_printBinds = std::move(printBinds0);
         m_defaultOrder = std::move(order0);
     }
     return listed;
@@ -146,6 +150,12 @@ void QueryList::setWholeQuery(const QString& sql, const BindList& binds)
     forgetHeldRows();
     m_wholeSql = sql;
     m_wholeBinds = binds;
+}
+
+void QueryList::setPrintQuery(const QString& sql, const BindList& binds)
+{
+    m_printSql = sql;
+    m_printBinds = binds;
 }
 
 bool QueryList::refresh()
@@ -600,10 +610,15 @@ std::optional<Rpt::DataSet> QueryList::listedRows(QString* error) const
             return Rpt::DataSet(held, std::move(*order));
     }
     const QSqlDatabase db = DM().db();
-    const QString sql = wholeStatement();
-    const BindList binds = wholeBinds();
+    const bool printed = m_wholeSql.isEmpty() && !m_printSql.isEmpty();
+    const QString sql = printed ? m_printSql : wholeStatement();
+    const BindList binds = printed ? m_printBinds : wholeBinds();
+    const QString order = printed ? orderClause() : QString();
     QString failure;
-    const auto rows = Wait::run(db, [&] { return HeldRows::read(db, sql, binds, &failure); }, heldWait());
+    const auto rows = Wait::run(
+        db,
+        [&] { return printed ? HeldRows::readOrdered(db, sql, order, binds, &failure) : HeldRows::read(db, sql, binds, &failure); },
+        heldWait());
     if (!rows) {
         m_gaveUp = Wait::cancelled();
         if (error)

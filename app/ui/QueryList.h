@@ -53,6 +53,10 @@ public:
     // first one gives its first rows sooner: it serves the list once a title sorts it, and a
     // print. Forgotten by the next setQuery.
     void setWholeQuery(const QString& sql, const BindList& binds);
+    // The same rows by a statement (no ORDER BY) that reads them all sooner, for a print alone
+    // where the list has no whole statement: read as the engine gives them and put in the list's
+    // order in memory. Forgotten by the next setQuery.
+    void setPrintQuery(const QString& sql, const BindList& binds);
     // Runs the current statement again with the current order.
     bool refresh();
     // Empties the list and forgets the statement.
@@ -169,6 +173,8 @@ private:
     bool sortedWhole() const { return m_sortColumn >= 0 && !m_wholeSql.isEmpty(); }
     QString m_wholeSql;
     BindList m_wholeBinds;
+    QString m_printSql;
+    BindList m_printBinds;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     bool m_reportErrors = true;

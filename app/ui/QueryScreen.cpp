@@ -40,6 +40,13 @@ QueryScreen& QueryScreen::wholeStatement(const QString& sql, const Sql::Binds& f
     return *this;
 }
 
+QueryScreen& QueryScreen::printStatement(const QString& sql, const Sql::Binds& fixed)
+{
+    m_printSql = sql;
+    m_printFixed = fixed;
+    return *this;
+}
+
 QueryScreen& QueryScreen::columns(const std::vector<ListColumn>& cols)
 {
     m_list->setColumns(cols);
@@ -104,18 +111,24 @@ bool QueryScreen::run()
 {
     Sql::Binds binds;
     const QString listSql = sql(&binds);
-    QString whole;
-    Sql::Binds wholeBinds;
-    if (!m_wholeSql.isEmpty()) {
-        wholeBinds = m_wholeFixed;
+    // A second statement of the same rows with its fixed values and the filters' conditions.
+    const auto filtered = [this](const QString& sql, const Sql::Binds& fixed, Sql::Binds& out) {
+        if (sql.isEmpty())
+            return QString();
+        out = fixed;
         Sql::Binds fb;
         const QStringList conds = m_filters->conditions(&fb);
-        wholeBinds.insert(wholeBinds.end(), fb.begin(), fb.end());
-        whole = withConditions(m_wholeSql, conds);
-    }
+        out.insert(out.end(), fb.begin(), fb.end());
+        return withConditions(sql, conds);
+    };
+    Sql::Binds wholeBinds;
+    const QString whole = filtered(m_wholeSql, m_wholeFixed, wholeBinds);
     bool ok = m_list->setQuery(listSql, binds, m_order, whole, wholeBinds);
     if (!ok && m_list->cancelled())
         return false; // the user gave the read up: the list and its totals stay as they were
+    Sql::Binds printBinds;
+    const QString print = filtered(m_printSql, m_printFixed, printBinds);
+    m_list->setPrintQuery(print, printBinds);
     m_ranSql = listSql;
     m_ranBinds = binds;
     m_ranTotalsSql = totalsSql(nullptr);

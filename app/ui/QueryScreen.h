@@ -51,6 +51,10 @@ public:
     // first rows sooner (QueryList::setWholeQuery): for a sort by a title and the print. Its own
     // fixed values; the filters' conditions follow it likewise. Empty: none.
     QueryScreen& wholeStatement(const QString& sql, const Sql::Binds& fixed);
+    // The same rows by a statement that reads them all sooner, for the print alone, where the
+    // list has no whole statement (QueryList::setPrintQuery). Its own fixed values; the filters'
+    // conditions follow it likewise. Empty: none.
+    QueryScreen& printStatement(const QString& sql, const Sql::Binds& fixed);
     // The print's caption and title (the store's name goes before the title).
     QueryScreen& report(const QString& caption, const QString& title);
     // Whether a filter change runs the statement again (on by default).
@@ -79,6 +83,8 @@ private:
     TotalsBar* m_totals;
     QString m_wholeSql;
     Sql::Binds m_wholeFixed;
+    QString m_printSql;
+    Sql::Binds m_printFixed;
     QString m_sql;
     QString m_order;
     Sql::Binds m_fixed;

@@ -184,7 +184,7 @@ StockStatement statementOf(Page page, const StockFilter& f)
     case Page::Totals:
         return StockTotalsStatement(f);
     case Page::Detail:
-        return StockDetailStatement(f);
+        return StockDetailStatement(f, DM().dialect());
     case Page::Part:
         break;
     }
@@ -316,6 +316,19 @@ void TestStorageQuery::statements()
             QCOMPARE(ids(*whole, QStringLiteral("Drug_ID")), expected);
             checkTotalsRows(*whole, filter);
         }
+    }
+    // On SQLite the print reads the batches without conditions on the drug by a statement of
+    // its own: the same rows with the same values.
+    const bool ownPrint = page == Page::Detail && Engine(engine) == Engine::SQLite && !filter.drugId.isValid()
+                          && filter.drugKind.isEmpty() && filter.drugType.isEmpty();
+    QCOMPARE(!s.printSql.isEmpty(), ownPrint);
+    if (ownPrint) {
+        const auto printed = Sql::rows(DM().db(), s.printSql + QStringLiteral(" order by ") + s.order, s.printBinds);
+        QVERIFY(printed);
+        QCOMPARE(printed->size(), rows.size());
+        for (size_t i = 0; i < rows.size(); ++i)
+            for (int c = 0; c < rows[i].count(); ++c)
+                QCOMPARE((*printed)[i].value(rows[i].fieldName(c)), rows[i].value(c));
     }
     if (inputSum >= 0)
         QCOMPARE(qRound64(SummariseStock(DM().db(), s)->inputSum * 100), qRound64(inputSum * 100));
