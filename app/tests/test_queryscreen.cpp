@@ -659,6 +659,16 @@ private slots:
         for (int row = 0; spreadRows.next(); ++row)
             for (int c = 0; c < 3; ++c)
                 QVERIFY2(withMaker->value(row, c) == spreadRows.value(c), qPrintable(QStringLiteral("row %1 column %2").arg(row).arg(c)));
+        // Equal texts held apart (their column gave its table up) tie in a sort, as in the engine.
+        const QString apart = QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 100000)"
+                                             " select i as Id, '批号' || (i % 70000) as Batch from n");
+        const auto tiedHere = HeldRows::readOrdered(DM().db(), apart, QStringLiteral("Batch,Id desc"), {});
+        const auto tiedThere = HeldRows::read(DM().db(), apart + QStringLiteral(" order by Batch,Id desc"), {});
+        QVERIFY(tiedHere && tiedThere);
+        const std::vector<int> here = tiedHere->asRead(), there = tiedThere->asRead();
+        QCOMPARE(here.size(), there.size());
+        for (size_t i = 0; i < here.size(); ++i)
+            QVERIFY2(tiedHere->value(here[i], 0) == tiedThere->value(there[i], 0), qPrintable(QString::number(i)));
         // Numbers at the edges of what a cell holds itself, amounts that are not whole cents,
         // texts repeated in a column and across columns, times (a server's are kept as their
         // milliseconds): read back as the driver gives them and sorted as the engine sorts them.

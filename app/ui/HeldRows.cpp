@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -203,21 +204,20 @@ std::shared_ptr<const HeldRows> HeldRows::readOrdered(const QSqlDatabase& db, co
 std::optional<std::vector<int>> HeldRows::ordered(const QString& orderBy) const
 {
     static const QRegularExpression term(QStringLiteral("^\\s*(\\w+)(?:\\s+(asc|desc))?\\s*$"), QRegularExpression::CaseInsensitiveOption);
-    std::vector<std::pair<size_t, bool>> keys; // column, descending
+    std::vector<std::pair<ColumnOrder, bool>> keys; // column, descending
     for (const QString& part : orderBy.split(QLatin1Char(','))) {
         const QRegularExpressionMatch m = term.match(part);
         const int column = m.hasMatch() ? columnIndex(m.captured(1)) : -1;
         if (column < 0 || !sortsAsEngine(column))
             return std::nullopt;
-        keys.emplace_back(static_cast<size_t>(column), m.captured(2).compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0);
+        keys.emplace_back(columnOrder(static_cast<size_t>(column)), m.captured(2).compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0);
     }
     std::vector<int> rows(static_cast<size_t>(m_rows));
     for (int r = 0; r < m_rows; ++r)
         rows[static_cast<size_t>(r)] = r;
-    const size_t cols = static_cast<size_t>(m_record.count());
     std::stable_sort(rows.begin(), rows.end(), [&](int x, int y) {
         for (const auto& [column, descending] : keys) {
-            const int c = compare(size_t(x) * cols + column, size_t(y) * cols + column);
+            const int c = compare(column, size_t(x), size_t(y));
             if (c != 0)
                 return descending ? c > 0 : c < 0;
         }
@@ -693,16 +693,55 @@ int HeldRows::compare(size_t a, size_t b) const
 std::vector<int> HeldRows::sorted(int column, Qt::SortOrder order) const
 {
     std::vector<int> rows = asRead();
-    const size_t cols = static_cast<size_t>(m_record.count());
     if (column < 0 || column >= m_record.count())
         return rows;
-    const size_t c = static_cast<size_t>(column);
+    const ColumnOrder c = columnOrder(static_cast<size_t>(column));
     // Descending is the ascending order reversed, NULLs too, as in both engines.
     if (order == Qt::AscendingOrder)
-        std::stable_sort(rows.begin(), rows.end(), [&](int x, int y) { return compare(size_t(x) * cols + c, size_t(y) * cols + c) < 0; });
+        std::stable_sort(rows.begin(), rows.end(), [&](int x, int y) { return compare(c, size_t(x), size_t(y)) < 0; });
     else
-        std::stable_sort(rows.begin(), rows.end(), [&](int x, int y) { return compare(size_t(x) * cols + c, size_t(y) * cols + c) > 0; });
+        std::stable_sort(rows.begin(), rows.end(), [&](int x, int y) { return compare(c, size_t(x), size_t(y)) > 0; });
     return rows;
+}
+
+HeldRows::ColumnOrder HeldRows::columnOrder(size_t column) const
+{
+    ColumnOrder order{column, {}};
+    const size_t cols = static_cast<size_t>(m_record.count());
+    std::vector<quint32> ids;
+    for (size_t at = column; at < m_cells.size(); at += cols)
+        if (kindAt(at) == Text)
+            ids.push_back(payloadAt(at));
+    if (ids.empty())
+        return order;
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    const auto text = [this](quint32 id) {
+        const quint64 w = m_texts[id];
+        return std::string_view(m_bytes.at(w >> LengthBits), static_cast<size_t>(w & LengthMask));
+    };
+    // Bytes compared unsigned, shorter first on a tie, as compare() and the engines do.
+    std::sort(ids.begin(), ids.end(), [&text](quint32 x, quint32 y) { return text(x) < text(y); });
+    order.ranks.assign(m_texts.size(), 0);
+    quint32 rank = 0;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        // A text held twice (its column gave its table up) ranks once.
+        if (i > 0 && text(ids[i - 1]) != text(ids[i]))
+            ++rank;
+        order.ranks[ids[i]] = rank;
+    }
+    return order;
+}
+
+int HeldRows::compare(const ColumnOrder& order, size_t row1, size_t row2) const
+{
+    const size_t cols = static_cast<size_t>(m_record.count());
+    const size_t a = row1 * cols + order.column, b = row2 * cols + order.column;
+    if (!order.ranks.empty() && kindAt(a) == Text && kindAt(b) == Text) {
+        const quint32 x = order.ranks[payloadAt(a)], y = order.ranks[payloadAt(b)];
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    return compare(a, b);
 }
 
 bool HeldRows::sortsAsEngine(int column) const

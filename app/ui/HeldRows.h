@@ -121,6 +121,15 @@ private:
     double realAt(size_t at) const;
     std::pair<const char*, size_t> textAt(size_t at) const;
     int compare(size_t a, size_t b) const;
+    // A sort's comparison of one column: its texts by their rank in byte order, each distinct
+    // text compared once beforehand instead of at every step of the sort (a drug's name on each
+    // of its batches); the rest as compare().
+    struct ColumnOrder {
+        size_t column;
+        std::vector<quint32> ranks; // by text id; empty: the column holds no text
+    };
+    ColumnOrder columnOrder(size_t column) const;
+    int compare(const ColumnOrder& order, size_t row1, size_t row2) const;
     // The order of an ORDER BY list of the result's columns (nothing when it cannot be done here).
     std::optional<std::vector<int>> ordered(const QString& orderBy) const;
     static bool textsSortByBytes(const QSqlDatabase& db);
