@@ -669,6 +669,20 @@ private slots:
         QCOMPARE(here.size(), there.size());
         for (size_t i = 0; i < here.size(); ++i)
             QVERIFY2(tiedHere->value(here[i], 0) == tiedThere->value(there[i], 0), qPrintable(QString::number(i)));
+        // A sort of rows held in an order of their own keeps that order among equal values.
+        for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            if (!tiedHere->sortsAsEngine(1))
+                break;
+            const std::vector<int> resorted = tiedHere->sorted(1, order);
+            const auto engine = HeldRows::read(DM().db(), apart + (order == Qt::AscendingOrder ? QStringLiteral(" order by Batch,Id desc")
+                                                                                                : QStringLiteral(" order by Batch desc,Id desc")),
+                                               {});
+            QVERIFY(engine);
+            const std::vector<int> inEngine = engine->asRead();
+            QCOMPARE(resorted.size(), inEngine.size());
+            for (size_t i = 0; i < resorted.size(); ++i)
+                QVERIFY2(tiedHere->value(resorted[i], 0) == engine->value(inEngine[i], 0), qPrintable(QString::number(i)));
+        }
         // Numbers at the edges of what a cell holds itself, amounts that are not whole cents,
         // texts repeated in a column and across columns, times (a server's are kept as their
         // milliseconds): read back as the driver gives them and sorted as the engine sorts them.

@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string_view>
+#include <tuple>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -212,9 +214,21 @@ std::optional<std::vector<int>> HeldRows::ordered(const QString& orderBy) const
             return std::nullopt;
         keys.emplace_back(columnOrder(static_cast<size_t>(column)), m.captured(2).compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0);
     }
+    std::vector<std::vector<qint32>> numbers;
+    for (const auto& [column, descending] : keys) {
+        auto n = keys.size() <= 2 ? sortKeys(column, descending) : std::nullopt;
+        if (!n)
+            break;
+        numbers.push_back(std::move(*n));
+    }
     std::vector<int> rows(static_cast<size_t>(m_rows));
     for (int r = 0; r < m_rows; ++r)
         rows[static_cast<size_t>(r)] = r;
+    if (numbers.size() == keys.size()) {
+        for (auto& key : keys)
+            std::vector<quint32>().swap(key.first.ranks);
+        return byKeys(std::move(numbers), rows);
+    }
     std::stable_sort(rows.begin(), rows.end(), [&](int x, int y) {
         for (const auto& [column, descending] : keys) {
             const int c = compare(column, size_t(x), size_t(y));
@@ -697,6 +711,8 @@ std::vector<int> HeldRows::sorted(int column, Qt::SortOrder order) const
         return rows;
     const ColumnOrder c = columnOrder(static_cast<size_t>(column));
     // Descending is the ascending order reversed, NULLs too, as in both engines.
+    if (auto keys = sortKeys(c, order == Qt::DescendingOrder))
+        return *byKeys({std::move(*keys)}, rows);
     if (order == Qt::AscendingOrder)
         std::stable_sort(rows.begin(), rows.end(), [&](int x, int y) { return compare(c, size_t(x), size_t(y)) < 0; });
     else
@@ -731,6 +747,54 @@ HeldRows::ColumnOrder HeldRows::columnOrder(size_t column) const
         order.ranks[ids[i]] = rank;
     }
     return order;
+}
+
+std::optional<std::vector<qint32>> HeldRows::sortKeys(const ColumnOrder& order, bool descending) const
+{
+    const size_t cols = static_cast<size_t>(m_record.count());
+    // Ranks and values held in cells take 29 bits: a NULL lies beyond any of them.
+    std::vector<qint32> keys(static_cast<size_t>(m_rows));
+    const qint32 null = m_nullsLast ? std::numeric_limits<qint32>::max() : std::numeric_limits<qint32>::min();
+    Kind filled = Null;
+    for (size_t r = 0; r < keys.size(); ++r) {
+        const size_t at = r * cols + order.column;
+        const Kind k = kindAt(at);
+        if (k == Null) {
+            keys[r] = null;
+        } else if ((k != Text && k != Int && k != Cents) || (filled != Null && k != filled)) {
+            return std::nullopt;
+        } else {
+            filled = k;
+            keys[r] = k == Text ? static_cast<qint32>(order.ranks[payloadAt(at)]) : inlineValue(m_cells[at]);
+        }
+        if (descending)
+            keys[r] = ~keys[r];
+    }
+    return keys;
+}
+
+std::optional<std::vector<int>> HeldRows::byKeys(std::vector<std::vector<qint32>> keys, const std::vector<int>& ties) const
+{
+    if (keys.empty() || keys.size() > 2)
+        return std::nullopt;
+    struct Item {
+        qint32 first;
+        qint32 second;
+        int place; // in ties
+        bool operator<(const Item& o) const { return std::tie(first, second, place) < std::tie(o.first, o.second, o.place); }
+    };
+    std::vector<Item> items(ties.size());
+    for (size_t i = 0; i < ties.size(); ++i) {
+        const auto r = static_cast<size_t>(ties[i]);
+        items[i] = {keys[0][r], keys.size() > 1 ? keys[1][r] : 0, static_cast<int>(i)};
+    }
+    // (Given back before the sort: the rows of a stocktake sheet take the program near its bound.)
+    std::vector<std::vector<qint32>>().swap(keys);
+    std::sort(items.begin(), items.end());
+    std::vector<int> rows(items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        rows[i] = ties[static_cast<size_t>(items[i].place)];
+    return rows;
 }
 
 int HeldRows::compare(const ColumnOrder& order, size_t row1, size_t row2) const

@@ -130,6 +130,14 @@ private:
     };
     ColumnOrder columnOrder(size_t column) const;
     int compare(const ColumnOrder& order, size_t row1, size_t row2) const;
+    // The column's cells as one number each that sorts as compare() does, where one kind of cell
+    // fills the column (texts by rank, whole numbers, whole cents; NULLs where the engine puts
+    // them), reversed for a descending order; nothing for a column of other or mixed kinds.
+    std::optional<std::vector<qint32>> sortKeys(const ColumnOrder& order, bool descending) const;
+    // The rows of `ties` by one or two such keys, equal rows in the order of `ties`: sorted as one
+    // array of keys and places (nothing for more keys). Comparing rows at their cells, scattered
+    // over the whole result, cost a visit to memory at every step of a long sort.
+    std::optional<std::vector<int>> byKeys(std::vector<std::vector<qint32>> keys, const std::vector<int>& ties) const;
     // The order of an ORDER BY list of the result's columns (nothing when it cannot be done here).
     std::optional<std::vector<int>> ordered(const QString& orderBy) const;
     static bool textsSortByBytes(const QSqlDatabase& db);
