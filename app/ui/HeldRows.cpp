@@ -315,8 +315,7 @@ quint32 HeldRows::heldText(ColumnTexts& column, const char* bytes, qsizetype len
 
 bool HeldRows::sameText(quint32 id, const char* bytes, qsizetype length) const
 {
-    const quint64 w = m_texts[id];
-    return (w & LengthMask) == static_cast<quint64>(length) && std::memcmp(m_bytes.at(w >> LengthBits), bytes, size_t(length)) == 0;
+    return textOf(id) == std::string_view(bytes, static_cast<size_t>(length));
 }
 
 void HeldRows::tableText(ColumnTexts& column, quint32 id, size_t hash)
@@ -336,8 +335,8 @@ void HeldRows::tableText(ColumnTexts& column, quint32 id, size_t hash)
         for (const quint32 entry : old) {
             if (entry == 0)
                 continue;
-            const auto [text, length] = std::pair{m_bytes.at(m_texts[entry - 1] >> LengthBits), m_texts[entry - 1] & LengthMask};
-            size_t slot = qHash(QByteArrayView(text, qsizetype(length))) & mask;
+            const std::string_view text = textOf(entry - 1);
+            size_t slot = qHash(QByteArrayView(text.data(), qsizetype(text.size()))) & mask;
             while (column.table[slot] != 0)
                 slot = (slot + 1) & mask;
             column.table[slot] = entry;
@@ -431,10 +430,15 @@ double HeldRows::realAt(size_t at) const
     }
 }
 
-std::pair<const char*, size_t> HeldRows::textAt(size_t at) const
+std::string_view HeldRows::textOf(quint32 id) const
 {
-    const quint64 w = m_texts[payloadAt(at)];
+    const quint64 w = m_texts[id];
     return {m_bytes.at(w >> LengthBits), static_cast<size_t>(w & LengthMask)};
+}
+
+std::string_view HeldRows::textAt(size_t at) const
+{
+    return textOf(payloadAt(at));
 }
 
 bool HeldRows::readLite(QSqlQuery& q, QString* error)
@@ -629,8 +633,8 @@ QVariant HeldRows::value(int row, int column) const
     case Cents:
         return QVariant(realAt(at));
     case Text: {
-        const auto [bytes, length] = textAt(at);
-        return QString::fromUtf8(bytes, static_cast<qsizetype>(length));
+        const std::string_view text = textAt(at);
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     }
     default:
         return driverValueAt(at);
@@ -686,10 +690,9 @@ int HeldRows::compare(size_t a, size_t b) const
     case 2: {
         if (payloadAt(a) == payloadAt(b))
             return 0;
-        const auto [ta, la] = textAt(a);
-        const auto [tb, lb] = textAt(b);
-        const int c = std::memcmp(ta, tb, std::min(la, lb));
-        return c != 0 ? (c < 0 ? -1 : 1) : la < lb ? -1 : la > lb ? 1 : 0;
+        // Bytes compared unsigned, shorter first on a tie, as the engines do.
+        const int c = textAt(a).compare(textAt(b));
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
     }
     case 3: {
         if (ka == Stamp && kb == Stamp) {
@@ -732,17 +735,13 @@ HeldRows::ColumnOrder HeldRows::columnOrder(size_t column) const
         return order;
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    const auto text = [this](quint32 id) {
-        const quint64 w = m_texts[id];
-        return std::string_view(m_bytes.at(w >> LengthBits), static_cast<size_t>(w & LengthMask));
-    };
-    // Bytes compared unsigned, shorter first on a tie, as compare() and the engines do.
-    std::sort(ids.begin(), ids.end(), [&text](quint32 x, quint32 y) { return text(x) < text(y); });
+    // In compare()'s order of texts.
+    std::sort(ids.begin(), ids.end(), [this](quint32 x, quint32 y) { return textOf(x) < textOf(y); });
     order.ranks.assign(m_texts.size(), 0);
     quint32 rank = 0;
     for (size_t i = 0; i < ids.size(); ++i) {
         // A text held twice (its column gave its table up) ranks once.
-        if (i > 0 && text(ids[i - 1]) != text(ids[i]))
+        if (i > 0 && textOf(ids[i - 1]) != textOf(ids[i]))
             ++rank;
         order.ranks[ids[i]] = rank;
     }

@@ -19,6 +19,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 struct pg_conn;
@@ -119,7 +120,9 @@ private:
     qint64 intAt(size_t at) const;
     static qint32 inlineValue(quint32 cell);
     double realAt(size_t at) const;
-    std::pair<const char*, size_t> textAt(size_t at) const;
+    // A held text by its number, and a cell's.
+    std::string_view textOf(quint32 id) const;
+    std::string_view textAt(size_t at) const;
     int compare(size_t a, size_t b) const;
     // A sort's comparison of one column: its texts by their rank in byte order, each distinct
     // text compared once beforehand instead of at every step of the sort (a drug's name on each
